@@ -1,0 +1,139 @@
+# Source folders become libraries, tool folders programs, test folders test programs.
+# Adding a .cpp file to an existing folder needs no change here.
+
+function(oe_glob out)
+  set(files)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Third-party C sources compiled into the engine (filled by cmake/thirdparty.cmake).
+set(OE_THIRDPARTY_SOURCES)
+include(${CMAKE_SOURCE_DIR}/cmake/thirdparty.cmake OPTIONAL)
+
+# The engine: subsystems 1-7 and 10 with the platform layers under them.
+oe_glob(OE_ENGINE_SOURCES engine platform)
+add_library(orvane STATIC ${OE_ENGINE_SOURCES} ${OE_THIRDPARTY_SOURCES})
+target_include_directories(orvane PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvane PUBLIC oe_deps)
+target_compile_options(orvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${OE_WARNINGS}>)
+set(OE_LIBS orvane)
+
+# The editor suite and the game, when they have sources.
+oe_glob(OE_EDITOR_SOURCES editor)
+if(OE_EDITOR_SOURCES)
+  add_library(orvane_editor STATIC ${OE_EDITOR_SOURCES})
+  target_link_libraries(orvane_editor PUBLIC orvane)
+  target_compile_options(orvane_editor PRIVATE ${OE_WARNINGS})
+  list(PREPEND OE_LIBS orvane_editor)
+endif()
+
+oe_glob(OE_GAME_SOURCES game)
+list(FILTER OE_GAME_SOURCES EXCLUDE REGEX "/game/main\\.cpp$")
+if(OE_GAME_SOURCES)
+  add_library(savanora_game STATIC ${OE_GAME_SOURCES})
+  target_link_libraries(savanora_game PUBLIC orvane)
+  if(TARGET orvane_editor)
+    target_link_libraries(savanora_game PUBLIC orvane_editor)
+  endif()
+  target_compile_options(savanora_game PRIVATE ${OE_WARNINGS})
+  list(PREPEND OE_LIBS savanora_game)
+endif()
+set(OE_LIBS ${OE_LIBS} CACHE INTERNAL "")
+
+# The program.
+if(EXISTS ${CMAKE_SOURCE_DIR}/game/main.cpp)
+  add_executable(Savanora ${CMAKE_SOURCE_DIR}/game/main.cpp)
+  target_link_libraries(Savanora PRIVATE ${OE_LIBS})
+  target_compile_options(Savanora PRIVATE ${OE_WARNINGS})
+endif()
+
+# The synchronisation server.
+oe_glob(OE_SERVER_SOURCES server)
+if(OE_SERVER_SOURCES)
+  add_executable(oe_server ${OE_SERVER_SOURCES})
+  target_link_libraries(oe_server PRIVATE orvane)
+  target_compile_options(oe_server PRIVATE ${OE_WARNINGS})
+endif()
+
+# Tools: every folder under tools/ is one program named after the folder.
+file(GLOB OE_TOOL_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*)
+foreach(dir ${OE_TOOL_DIRS})
+  if(IS_DIRECTORY ${dir})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(srcs)
+      get_filename_component(name ${dir} NAME)
+      add_executable(${name} ${srcs})
+      target_link_libraries(${name} PRIVATE ${OE_LIBS})
+      target_compile_options(${name} PRIVATE ${OE_WARNINGS})
+      if(EXISTS ${dir}/extra.cmake)
+        include(${dir}/extra.cmake)
+      endif()
+    endif()
+  endif()
+endforeach()
+
+# Tests: every folder under tests/ that holds .cpp files is one test program,
+# named after its path (tests/engine/core -> test_engine_core). A folder with its
+# own main.cpp links gtest without gtest_main.
+set(OE_TEST_ENV
+  OE_NO_MESSAGE_BOX=1
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  ALSOFT_DRIVERS=null
+  LIBGL_ALWAYS_SOFTWARE=1
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
+function(oe_add_test_folders root)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
+  set(dirs)
+  foreach(f ${all})
+    get_filename_component(d ${f} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    file(RELATIVE_PATH rel ${root} ${d})
+    string(REPLACE "/" "_" name "test_${rel}")
+    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    add_executable(${name} ${srcs})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${d})
+    target_compile_definitions(${name} PRIVATE
+      OE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      OE_TEST_DIR="${d}")
+    target_compile_options(${name} PRIVATE ${OE_WARNINGS})
+    if(EXISTS ${d}/main.cpp)
+      target_link_libraries(${name} PRIVATE ${OE_LIBS} GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${name} PRIVATE ${OE_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
+    if(EXISTS ${d}/extra.cmake)
+      include(${d}/extra.cmake)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# Benchmarks: every bench/*.cpp is one program (built by `make bench`, not run by the tests).
+function(oe_add_benchmarks root)
+  file(GLOB srcs CONFIGURE_DEPENDS ${root}/*.cpp)
+  add_custom_target(benchmarks)
+  foreach(f ${srcs})
+    get_filename_component(n ${f} NAME_WE)
+    add_executable(bench_${n} EXCLUDE_FROM_ALL ${f})
+    target_link_libraries(bench_${n} PRIVATE ${OE_LIBS})
+    if(TARGET benchmark::benchmark)
+      target_link_libraries(bench_${n} PRIVATE benchmark::benchmark)
+    endif()
+    if(EXISTS ${root}/${n}.cmake)
+      include(${root}/${n}.cmake)
+    endif()
+    add_dependencies(benchmarks bench_${n})
+  endforeach()
+endfunction()

@@ -1,0 +1,7 @@
+#include "engine/render/noop.h"
+
+namespace OE {
+
+void NoOp() {}
+
+}  // namespace OE
