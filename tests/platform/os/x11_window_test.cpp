@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/os/clipboard.h"
+#include "platform/os/folders.h"
+#include "platform/os/messages.h"
+#include "platform/os/mouse.h"
+#include "platform/os/os_error.h"
+#include "platform/os/win_constants.h"
+#include "platform/os/window.h"
+
+extern char** environ;
+
+using namespace OS;
+
+// The same layer on a real X server (Xvfb): frames that change, cursors, confinement and
+// events the server itself sends. The X11Window tests run in a child of XServer.Run.
+
+namespace {
+
+bool underX11() { return getenv("OE_X11_CHILD") != nullptr; }
+
+std::vector<Message> seen;
+LResult record(WindowHandle w, UInt msg, WParam wp, LParam lp) {
+  seen.push_back(Message{w, msg, wp, lp});
+  return DefWindowProc(w, msg, wp, lp);
+}
+
+class X11Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!underX11()) GTEST_SKIP() << "runs under the X server started by XServer.Run";
+    ASSERT_TRUE(VideoInit()) << LastError();
+    WindowParams p;
+    p.title = u"x11";
+    p.style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    p.width = 400;
+    p.height = 300;
+    p.proc = record;
+    ASSERT_NE(WindowCreate(p), nullptr) << LastError();
+  }
+  void TearDown() override {
+    if (!underX11()) return;
+    WindowDestroy();
+    SetWindowProc(nullptr);
+    VideoQuit();
+  }
+};
+
+}  // namespace
+
+TEST_F(X11Window, FrameChangesAndServerEvents) {
+  EXPECT_FALSE(WindowIsResizable());
+  ASSERT_TRUE(WindowSetStyle(WS_CAPTION | WS_THICKFRAME | WS_VISIBLE)) << LastError();
+  EXPECT_TRUE(WindowIsResizable());
+  ASSERT_TRUE(WindowSetStyle(WS_POPUP | WS_VISIBLE)) << LastError();
+  EXPECT_TRUE(WindowIsBorderless());
+  EXPECT_FALSE(WindowIsResizable());
+
+  // A size change made through the server comes back as WM_SIZE.
+  ASSERT_TRUE(WindowSetRect(30, 40, 512, 256));
+  seen.clear();
+  bool sized = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!sized && std::chrono::steady_clock::now() < end) {
+    WaitMessage(100);
+    PumpMessages();
+    for (const Message& m : seen)
+      if (m.message == WM_SIZE && LoWord(m.lParam) == 512 && HiWord(m.lParam) == 256) sized = true;
+  }
+  EXPECT_TRUE(sized);
+}
+
+TEST_F(X11Window, CursorsAndConfinement) {
+  std::vector<Byte> pixels(32 * 32 * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = 0xFF;      // blue
+    pixels[i + 3] = 0xFF;  // opaque
+  }
+  Cursor* c = CursorCreate(pixels.data(), 32, 32, 0, 0);
+  ASSERT_NE(c, nullptr) << LastError();
+  CursorSet(c);
+  CursorSet(nullptr);
+  CursorDestroy(c);
+
+  Rect client;
+  ASSERT_TRUE(WindowClientRect(client));
+  Rect inside{client.left + 10, client.top + 10, client.left + 20, client.top + 20};
+  EXPECT_TRUE(MouseConfine(&inside)) << LastError();
+  EXPECT_TRUE(MouseConfine(nullptr)) << LastError();
+
+  ASSERT_TRUE(ClipboardSetText(u"schowek ż")) << LastError();
+  std::u16string back;
+  ASSERT_TRUE(ClipboardGetText(back)) << LastError();
+  EXPECT_EQ(back, u"schowek ż");
+}
+
+// Starts Xvfb on a free display and runs the X11Window tests there in a child process.
+TEST(XServer, Run) {
+  if (underX11()) GTEST_SKIP();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // dup2 clears close-on-exec
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const char* xargv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                         "-nolisten", "tcp", nullptr};
+  pid_t server = -1;
+  int rc = posix_spawnp(&server, "Xvfb", &fa, nullptr, const_cast<char* const*>(xargv), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  std::string display;
+  pollfd p{fds[0], POLLIN, 0};
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (display.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (poll(&p, 1, 200) <= 0) continue;
+    char buf[32];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    display.append(buf, n);
+  }
+  close(fds[0]);
+  if (display.find('\n') == std::string::npos) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    FAIL() << "Xvfb did not report its display";
+  }
+  display = ":" + display.substr(0, display.find('\n'));
+
+  std::string exe = ExecutablePath();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0))
+      env.push_back(v);
+  }
+  env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("DISPLAY=" + display);
+  env.push_back("OE_X11_CHILD=1");
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const char* cargv[] = {exe.c_str(), "--gtest_filter=X11Window.*", nullptr};
+  pid_t child = -1;
+  rc = posix_spawn(&child, exe.c_str(), nullptr, nullptr, const_cast<char* const*>(cargv),
+                   envp.data());
+  int status = -1;
+  if (rc == 0) waitpid(child, &status, 0);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  ASSERT_EQ(rc, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the X11Window tests failed under " << display;
+}
