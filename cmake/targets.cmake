@@ -86,7 +86,7 @@ set(OE_TEST_ENV
   SDL_AUDIODRIVER=dummy
   ALSOFT_DRIVERS=null
   LIBGL_ALWAYS_SOFTWARE=1
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 function(oe_add_test_folders root)

@@ -1,0 +1,7 @@
+#include "engine/app/app.h"
+
+namespace OE {
+
+constinit App TheApp;
+
+}  // namespace OE

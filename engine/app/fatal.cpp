@@ -1,0 +1,94 @@
+#include "engine/app/fatal.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "engine/app/app.h"
+#include "engine/core/chars.h"
+#include "engine/core/number_text.h"
+#include "platform/os/message_box.h"
+#include "platform/os/utf8.h"
+
+// The C++ run-time's exit processing: with a null handle it runs every
+// registered exit handler, global destructors included, in reverse order,
+// without ending the process.
+extern "C" void __cxa_finalize(void* dso);
+
+namespace OE {
+
+namespace {
+
+void WriteToStderr(const Char* text) {
+  char utf8[4 * ERROR_TEXT_SIZE + 2];
+  Int n = Utf16ToUtf8(text, utf8, 4 * ERROR_TEXT_SIZE);
+  utf8[n++] = '\n';
+  for (Int done = 0; done < n;) {
+    ssize_t w = write(STDERR_FILENO, utf8 + done, size_t(n - done));
+    if (w <= 0) break;
+    done += Int(w);
+  }
+}
+
+[[noreturn]] void EndProcess(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace
+
+const Char* ErrorBoxTitle(Int language) {
+  switch (language) {
+    case 21: return u"Błąd";
+    case 25: return u"Ошибка";
+    case 22: return u"Erro";
+    case 4: return u"错误";
+    default: return u"Error";
+  }
+}
+
+void App::setError(Char* dest, const Char* text) { Set(dest, text, ERROR_TEXT_SIZE); }
+
+void App::exitNow() {
+  if (exitCallback) exitCallback(errorText);
+  showError(false);
+  if (flags & APP_DEBUG_BREAK_ON_FATAL) std::raise(SIGTRAP);
+  EndProcess(-1);
+}
+
+void App::showError(Bool atExit) {
+  Bool leakReport = (flags & APP_LEAK_REPORT) && liveAllocations != 0 && !errorText[0] && atExit;
+  UInt leaks = 0;
+  if (leakReport) {
+    __cxa_finalize(nullptr);
+    Int count = std::atomic_ref<Int>(liveAllocations).load();
+    leaks = count < 0 ? 0u - UInt(count) : UInt(count);
+    if (leaks) {
+      Char temp[256];
+      setError(errorText, FormatUInt(leaks, temp, -1, 0));
+      Append(errorText, u" Memory Leak(s)", ERROR_TEXT_SIZE);
+    }
+  }
+  if (errorText[0]) {
+    // Stand-in: hiding a full-screen application window before the box comes
+    // with the display device and the window; neither exists yet.
+    WriteToStderr(errorText);
+    ShowErrorBox(ErrorBoxTitle(language), errorText);
+  }
+  // Exit code 0 when the destruction of the globals released every block.
+  if (leakReport) EndProcess(leaks ? -1 : 0);
+}
+
+void Exit(Str text) {
+  App::setError(TheApp.errorText, text.data);
+  text.del();
+  TheApp.exitNow();
+}
+
+Str PickLanguageText(Str english, Int language, Str other) {
+  return TheApp.language == language ? other : english;
+}
+
+}  // namespace OE

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/core/str.h"
+
+namespace OE {
+
+// Fatal error: the text goes to the application's error text, the exit
+// callback, standard error and (where a display exists) an error box; then
+// the process ends at once with exit code -1.
+[[noreturn]] void Exit(Str text);
+
+// The other text when the application language equals language, else the English text.
+Str PickLanguageText(Str english, Int language, Str other);
+
+// Title of the error box for a language: 21 "Błąd", 25 "Ошибка", 22 "Erro", 4 "错误", else "Error".
+const Char* ErrorBoxTitle(Int language);
+
+}  // namespace OE

@@ -1,0 +1,292 @@
+#include "engine/core/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/app/app.h"
+#include "engine/core/chars.h"
+#include "engine/core/number_text.h"
+
+namespace OE {
+
+namespace {
+
+void CountUp() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_add(1); }
+void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
+
+// "Can't allocate 1 048 576 bytes of memory." then the fatal end. Nothing
+// here allocates: the text is built in the error buffer and a stack temporary.
+[[noreturn]] void AllocFailed(ULong size) {
+  Char temp[256];
+  App::setError(TheApp.errorText, u"Can't allocate ");
+  Append(TheApp.errorText, FormatULong(size, temp, -1, 3), ERROR_TEXT_SIZE);
+  Append(TheApp.errorText, u" bytes of memory.", ERROR_TEXT_SIZE);
+  TheApp.exitNow();
+}
+
+void* AllocCounted(std::size_t size) {
+  void* p = std::malloc(size);
+  if (!p) AllocFailed(size);
+  CountUp();
+  return p;
+}
+
+void* AllocAligned(std::size_t size, std::size_t align) {
+  if (size == 0) size = 1;
+  if (align < sizeof(void*)) align = sizeof(void*);
+  void* p = nullptr;
+  // posix_memalign blocks are released by free(), so FreeBlock serves both.
+  if (posix_memalign(&p, align, size) != 0 || !p) AllocFailed(size);
+  CountUp();
+  return p;
+}
+
+// A zero-size request of the global operators still needs a unique pointer.
+void* AllocNew(std::size_t size) { return AllocCounted(size ? size : 1); }
+
+void LoadWord(UInt& v, const Byte* p) { std::memcpy(&v, p, 4); }
+void StoreWord(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+void* Alloc(UInt size) {
+  if (!size) return nullptr;
+  return AllocCounted(size);
+}
+
+void* AllocZero(UInt size) {
+  void* p = Alloc(size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void FreeBlock(void* data) {
+  if (!data) return;
+  std::free(data);
+  CountDown();
+}
+
+void ReallocBlock(void*& data, Int newSize, Int oldSize) {
+  if (newSize == oldSize) {
+    if (newSize == 0) Free(data);
+    return;
+  }
+  void* fresh = Alloc(UInt(newSize));
+  Int keep = newSize < oldSize ? newSize : oldSize;
+  if (fresh && data && keep > 0) std::memcpy(fresh, data, keep);
+  Free(data);
+  data = fresh;
+}
+
+void ZeroMem(void* data, Int size) {
+  if (data && size > 0) std::memset(data, 0, size);
+}
+
+void SetMem(void* data, Byte value, Int size) {
+  if (data && size > 0) std::memset(data, value, size);
+}
+
+void CopyMem(void* dest, const void* src, Int size) {
+  if (dest && src && size > 0) std::memmove(dest, src, size);
+}
+
+void CopyMasked(void* dest, const void* src, const Bool* mask, Int count, Int elementSize) {
+  if (!mask) {
+    if (dest && src && count && elementSize) CopyMem(dest, src, count * elementSize);
+    return;
+  }
+  if (!dest || !src) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  for (Int i = 0; i < count; i++, s += elementSize) {
+    if (!mask[i]) continue;
+    if (elementSize == 1) {
+      *d = *s;
+    } else if (elementSize == 4) {
+      UInt v;
+      LoadWord(v, s);
+      StoreWord(d, v);
+    } else {
+      std::memmove(d, s, elementSize);
+    }
+    d += elementSize;
+  }
+}
+
+void Copy8To32(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  for (Int i = 0; i < count; i++) StoreWord(d + 4 * i, s[i]);
+}
+
+void Copy16To32(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  for (Int i = 0; i < count; i++) {
+    UShort v;
+    std::memcpy(&v, s + 2 * i, 2);
+    StoreWord(d + 4 * i, v);
+  }
+}
+
+void Copy24To32(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  Int i = 0;
+  for (; i < count - 1; i++) {  // whole words: the fourth byte belongs to the next element
+    UInt v;
+    LoadWord(v, s + 3 * i);
+    StoreWord(d + 4 * i, v & 0xFFFFFF);
+  }
+  const Byte* last = s + 3 * i;
+  StoreWord(d + 4 * i, UInt(last[0]) | UInt(last[1]) << 8 | UInt(last[2]) << 16);
+}
+
+void Copy32To8(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  for (Int i = 0; i < count; i++) {
+    UInt v;
+    LoadWord(v, s + 4 * i);
+    d[i] = Byte(v);
+  }
+}
+
+void Copy32To16(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  for (Int i = 0; i < count; i++) {
+    UInt v;
+    LoadWord(v, s + 4 * i);
+    UShort h = UShort(v);
+    std::memcpy(d + 2 * i, &h, 2);
+  }
+}
+
+void Copy32To24(void* dest, const void* src, Int count) {
+  if (!dest || !src || count <= 0) return;
+  Byte* d = static_cast<Byte*>(dest);
+  const Byte* s = static_cast<const Byte*>(src);
+  Int i = 0;
+  for (; i < count - 1; i++) {  // the fourth byte is overwritten by the next element
+    UInt v;
+    LoadWord(v, s + 4 * i);
+    StoreWord(d + 3 * i, v);
+  }
+  UInt v;
+  LoadWord(v, s + 4 * i);
+  d[3 * i] = Byte(v);
+  d[3 * i + 1] = Byte(v >> 8);
+  d[3 * i + 2] = Byte(v >> 16);
+}
+
+void Swap(void* a, void* b, Int size) {
+  Byte* x = static_cast<Byte*>(a);
+  Byte* y = static_cast<Byte*>(b);
+  for (Int n = size / 4; n > 0; n--, x += 4, y += 4) {
+    UInt u, v;
+    LoadWord(u, x);
+    LoadWord(v, y);
+    StoreWord(x, v);
+    StoreWord(y, u);
+  }
+  for (Int n = size % 4; n > 0; n--, x++, y++) {
+    Byte t = *x;
+    *x = *y;
+    *y = t;
+  }
+}
+
+void ReverseOrder(void* data, Int count, Int elementSize) {
+  if (count < 2) return;
+  Byte* lo = static_cast<Byte*>(data);
+  Byte* hi = lo + (count - 1) * elementSize;
+  for (Int n = count / 2; n > 0; n--, lo += elementSize, hi -= elementSize) {
+    switch (elementSize) {
+      case 1: {
+        Byte t = *lo;
+        *lo = *hi;
+        *hi = t;
+      } break;
+      case 4: {
+        UInt u, v;
+        LoadWord(u, lo);
+        LoadWord(v, hi);
+        StoreWord(lo, v);
+        StoreWord(hi, u);
+      } break;
+      case 8: {
+        ULong u, v;
+        std::memcpy(&u, lo, 8);
+        std::memcpy(&v, hi, 8);
+        std::memcpy(lo, &v, 8);
+        std::memcpy(hi, &u, 8);
+      } break;
+      default:
+        Swap(lo, hi, elementSize);
+    }
+  }
+}
+
+void RotateOrder(void* data, Int count, Int elementSize, Int offset) {
+  if (count < 2) return;
+  Int k = offset % count;
+  if (k == 0) return;
+  if (k < 0) k += count;
+  Int m = count - k;
+  Int small = (k < m ? k : m) * elementSize;
+  Byte stackArea[2048];
+  Byte* temp = stackArea;
+  if (small > Int(sizeof(stackArea))) temp = static_cast<Byte*>(Alloc(UInt(small)));
+  Byte* p = static_cast<Byte*>(data);
+  if (k <= m) {
+    std::memcpy(temp, p + m * elementSize, k * elementSize);
+    std::memmove(p + k * elementSize, p, m * elementSize);
+    std::memcpy(p, temp, k * elementSize);
+  } else {
+    std::memcpy(temp, p, m * elementSize);
+    std::memmove(p, p + m * elementSize, k * elementSize);
+    std::memcpy(p + k * elementSize, temp, m * elementSize);
+  }
+  if (temp != stackArea) Free(temp);
+}
+
+}  // namespace OE
+
+// The program's global allocation operators, all counted through the engine's allocator.
+void* operator new(std::size_t size) { return OE::AllocNew(size); }
+void* operator new[](std::size_t size) { return OE::AllocNew(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return OE::AllocNew(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return OE::AllocNew(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  return OE::AllocAligned(size, std::size_t(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return OE::AllocAligned(size, std::size_t(align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return OE::AllocAligned(size, std::size_t(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return OE::AllocAligned(size, std::size_t(align));
+}
+
+void operator delete(void* p) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p) noexcept { OE::FreeBlock(p); }
+void operator delete(void* p, std::size_t) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p, std::size_t) noexcept { OE::FreeBlock(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { OE::FreeBlock(p); }
+void operator delete(void* p, std::align_val_t) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { OE::FreeBlock(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { OE::FreeBlock(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { OE::FreeBlock(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { OE::FreeBlock(p); }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/core/types.h"
+
+namespace OE {
+
+// Allocation. Every block comes from the C heap and is counted in
+// TheApp.liveAllocations; an exhausted heap ends the program.
+void* Alloc(UInt size);
+void* AllocZero(UInt size);
+void FreeBlock(void* data);  // releases one block from Alloc; null does nothing
+void ReallocBlock(void*& data, Int newSize, Int oldSize);
+
+template <typename T>
+inline T*& Alloc(T*& data, UInt size) {
+  data = static_cast<T*>(Alloc(size));
+  return data;
+}
+
+template <typename T>
+inline void Free(T*& data) {
+  if (data) {
+    FreeBlock(const_cast<void*>(static_cast<const void*>(data)));
+    data = nullptr;
+  }
+}
+
+// Byte sizes.
+template <typename T>
+inline void Realloc(T*& data, Int newSize, Int oldSize) {
+  void* p = const_cast<void*>(static_cast<const void*>(data));
+  ReallocBlock(p, newSize, oldSize);
+  data = static_cast<T*>(p);
+}
+
+// Arrays of pointers: counts of pointers.
+template <typename T>
+inline void Realloc(T**& data, Int newCount, Int oldCount) {
+  void* p = data;
+  ReallocBlock(p, newCount * Int(sizeof(void*)), oldCount * Int(sizeof(void*)));
+  data = static_cast<T**>(p);
+}
+
+// Raw memory. Null pointers and zero sizes or counts do nothing.
+void ZeroMem(void* data, Int size);
+void SetMem(void* data, Byte value, Int size);
+void CopyMem(void* dest, const void* src, Int size);  // overlapping ranges allowed
+void CopyMasked(void* dest, const void* src, const Bool* mask, Int count, Int elementSize);
+void Copy8To32(void* dest, const void* src, Int count);
+void Copy16To32(void* dest, const void* src, Int count);
+void Copy24To32(void* dest, const void* src, Int count);
+void Copy32To8(void* dest, const void* src, Int count);
+void Copy32To16(void* dest, const void* src, Int count);
+void Copy32To24(void* dest, const void* src, Int count);
+void Swap(void* a, void* b, Int size);
+void ReverseOrder(void* data, Int count, Int elementSize);
+void RotateOrder(void* data, Int count, Int elementSize, Int offset);
+
+}  // namespace OE

@@ -1,0 +1,7 @@
+# The leak report ends its process after destroying the globals: the test runs
+# it in a small program of its own.
+add_executable(oe_leak_report_child ${d}/leak_report_child.cc)
+target_link_libraries(oe_leak_report_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_leak_report_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_leak_report_child)
+target_compile_definitions(${name} PRIVATE OE_LEAK_CHILD="$<TARGET_FILE:oe_leak_report_child>")
