@@ -10,7 +10,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "platform/os/message_box.h"
-#include "platform/os/utf8.h"
+#include "platform/os/utf.h"
 
 // The C++ run-time's exit processing: with a null handle it runs every
 // registered exit handler, global destructors included, in reverse order,
@@ -23,7 +23,7 @@ namespace {
 
 void WriteToStderr(const Char* text) {
   char utf8[4 * ERROR_TEXT_SIZE + 2];
-  Int n = Utf16ToUtf8(text, utf8, 4 * ERROR_TEXT_SIZE);
+  Int n = OS::Utf16ToUtf8(text, utf8, 4 * ERROR_TEXT_SIZE);
   utf8[n++] = '\n';
   for (Int done = 0; done < n;) {
     ssize_t w = write(STDERR_FILENO, utf8 + done, size_t(n - done));
@@ -75,7 +75,7 @@ void App::showError(Bool atExit) {
     // Stand-in: hiding a full-screen application window before the box comes
     // with the display device and the window; neither exists yet.
     WriteToStderr(errorText);
-    ShowErrorBox(ErrorBoxTitle(language), errorText);
+    OS::ShowErrorBox(ErrorBoxTitle(language), errorText);
   }
   // Exit code 0 when the destruction of the globals released every block.
   if (leakReport) EndProcess(leaks ? -1 : 0);

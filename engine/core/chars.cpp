@@ -242,7 +242,7 @@ void InitCharTables() {
 
   for (Int c = 0; c < 65536; c++) WideToNarrow[c] = '?';
   for (Int c = 255; c >= 0; c--) {
-    Char w = AnsiCodePageToWide(Byte(c));
+    Char w = OS::AnsiCodePageToWide(Byte(c));
     NarrowToWide[c] = w;
     WideToNarrow[w] = Char8(c);
   }

@@ -1,11 +1,11 @@
 #include "platform/os/code_page.h"
 
-namespace OE {
+namespace OS {
 
 namespace {
 
 // Windows-1250, codes 0x80 to 0xFF.
-constexpr Char High[128] = {
+constexpr OE::Char High[128] = {
     0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 88
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -26,6 +26,6 @@ constexpr Char High[128] = {
 
 }  // namespace
 
-Char AnsiCodePageToWide(Byte code) { return code < 0x80 ? Char(code) : High[code - 0x80]; }
+OE::Char AnsiCodePageToWide(OE::Byte code) { return code < 0x80 ? OE::Char(code) : High[code - 0x80]; }
 
-}  // namespace OE
+}  // namespace OS

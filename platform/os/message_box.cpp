@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "platform/os/utf8.h"
+#include "platform/os/utf.h"
 
-namespace OE {
+namespace OS {
 
 ErrorBoxHook ErrorBoxCapture = nullptr;
 
-void ShowErrorBox(const Char* title, const Char* text) {
+void ShowErrorBox(const OE::Char* title, const OE::Char* text) {
   if (ErrorBoxCapture) ErrorBoxCapture(title, text);
   if (std::getenv("OE_NO_MESSAGE_BOX")) return;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -22,4 +22,4 @@ void ShowErrorBox(const Char* title, const Char* text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title8, text8, nullptr);
 }
 
-}  // namespace OE
+}  // namespace OS

@@ -14,22 +14,40 @@ void appendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes one code point as UTF-8 into b; returns the byte count (1 to 4).
+int encodeUtf8(char32_t cp, char* b) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    b[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  b[0] = static_cast<char>(0xF0 | (cp >> 18));
+  b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// The code point at text[i] (a surrogate pair is one, an unpaired surrogate
+// U+FFFD); i moves past it.
+char32_t decodeUtf16(std::u16string_view text, size_t& i) {
+  char32_t c = text[i++];
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) return 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return ReplacementChar;
+  }
+  if (c >= 0xDC00 && c <= 0xDFFF) return ReplacementChar;
+  return c;
 }
 
 }  // namespace
@@ -90,22 +108,25 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      } else {
-        c = ReplacementChar;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = ReplacementChar;
-    }
-    appendUtf8(out, c);
-  }
+  char b[4];
+  for (size_t i = 0; i < text.size();) out.append(b, encodeUtf8(decodeUtf16(text, i), b));
   return out;
+}
+
+int Utf16ToUtf8(const OE::Char* text, char* dest, int destSize) {
+  if (!dest || destSize < 1) return 0;
+  int n = 0;
+  if (text) {
+    std::u16string_view view(text);
+    char b[4];
+    for (size_t i = 0; i < view.size();) {
+      int len = encodeUtf8(decodeUtf16(view, i), b);
+      if (n + len > destSize - 1) break;
+      for (int k = 0; k < len; ++k) dest[n++] = b[k];
+    }
+  }
+  dest[n] = 0;
+  return n;
 }
 
 std::string Utf16ToUtf8(const OE::Char* text) {

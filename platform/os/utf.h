@@ -23,4 +23,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Zero-terminated UTF-16 text (null gives an empty result).
 std::string Utf16ToUtf8(const OE::Char* text);
 
+// The same into a caller's buffer of destSize bytes, terminator included; the
+// text is cut at a whole character when the buffer is full. Returns the bytes
+// written before the terminator. Allocates nothing (usable after the heap ran out).
+int Utf16ToUtf8(const OE::Char* text, char* dest, int destSize);
+
 }  // namespace OS

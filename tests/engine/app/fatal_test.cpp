@@ -8,7 +8,7 @@
 
 #include "engine/app/app.h"
 #include "platform/os/message_box.h"
-#include "platform/os/utf8.h"
+#include "platform/os/utf.h"
 
 using namespace OE;
 
@@ -17,14 +17,14 @@ namespace {
 // Error boxes are disabled in tests: the hook writes what the box would show.
 void PrintBox(const Char* title, const Char* text) {
   char t[64], x[4096];
-  Utf16ToUtf8(title, t, sizeof(t));
-  Utf16ToUtf8(text, x, sizeof(x));
+  OS::Utf16ToUtf8(title, t, sizeof(t));
+  OS::Utf16ToUtf8(text, x, sizeof(x));
   std::fprintf(stderr, "box[%s] %zu chars: %s\n", t, std::char_traits<char16_t>::length(text), x);
 }
 
 void PrintCallback(const Char* text) {
   char x[64];
-  Utf16ToUtf8(text, x, sizeof(x));
+  OS::Utf16ToUtf8(text, x, sizeof(x));
   std::fprintf(stderr, "callback(%s)\n", x);
 }
 
@@ -33,7 +33,7 @@ void PrintCallback(const Char* text) {
 TEST(FatalDeathTest, ExitShowsTheTextAndEndsWithMinusOne) {
   EXPECT_EXIT(
       {
-        ErrorBoxCapture = PrintBox;
+        OS::ErrorBoxCapture = PrintBox;
         TheApp.exitCallback = PrintCallback;
         Exit(u"Can't load \"Img/a.gfx\"");
       },
@@ -46,7 +46,7 @@ TEST(FatalDeathTest, ExitShowsTheTextAndEndsWithMinusOne) {
 TEST(FatalDeathTest, LongTextIsCutTo1023Characters) {
   EXPECT_EXIT(
       {
-        ErrorBoxCapture = PrintBox;
+        OS::ErrorBoxCapture = PrintBox;
         Str text;
         for (Int i = 0; i < 2000; i++) text += Char(u'a' + i % 26);
         Exit(text);
@@ -62,7 +62,7 @@ TEST(FatalDeathTest, BoxTitleFollowsTheLanguage) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
-          ErrorBoxCapture = PrintBox;
+          OS::ErrorBoxCapture = PrintBox;
           TheApp.language = c.language;
           Exit(u"x");
         },

@@ -6,7 +6,7 @@
 #include "engine/app/app.h"
 #include "engine/core/memory.h"
 #include "platform/os/message_box.h"
-#include "platform/os/utf8.h"
+#include "platform/os/utf.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ Holder holder;
 
 void PrintBox(const OE::Char* title, const OE::Char* text) {
   char t[64], x[4096];
-  OE::Utf16ToUtf8(title, t, sizeof(t));
-  OE::Utf16ToUtf8(text, x, sizeof(x));
+  OS::Utf16ToUtf8(title, t, sizeof(t));
+  OS::Utf16ToUtf8(text, x, sizeof(x));
   std::fprintf(stderr, "box[%s] %d chars: %s\n", t, int(std::strlen(x)), x);
 }
 
@@ -33,7 +33,7 @@ void PrintBox(const OE::Char* title, const OE::Char* text) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  OE::ErrorBoxCapture = PrintBox;
+  OS::ErrorBoxCapture = PrintBox;
   OE::TheApp.flags |= OE::APP_LEAK_REPORT;
   for (void*& b : holder.blocks) b = OE::Alloc(32);
   holder.releaseAtExit = std::strcmp(argv[1], "freed") == 0;

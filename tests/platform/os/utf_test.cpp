@@ -35,3 +35,13 @@ TEST(Utf, Utf16ToUtf8Cases) {
   const std::u16string all = u"x\u00FF\u07FF\u0800\uFFFD\xD800\xDC00\xDBFF\xDFFF";
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(all)), all);
 }
+
+TEST(Utf, Utf16ToUtf8IntoABufferCutsAtWholeCharacters) {
+  char b[8];
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D\xDE00ż", b, sizeof(b)), 7);
+  EXPECT_STREQ(b, "a\xF0\x9F\x98\x80\xC5\xBC");
+  EXPECT_EQ(Utf16ToUtf8(u"abcdeż", b, 7), 5);  // "ż" needs two bytes, one place is left
+  EXPECT_STREQ(b, "abcde");
+  EXPECT_EQ(Utf16ToUtf8(nullptr, b, 8), 0);
+  EXPECT_STREQ(b, "");
+}
