@@ -69,6 +69,52 @@ TEST(SoundRing, RefilledByHalvesPlaysSeamlessly) {
   b->Release();
 }
 
+// A refill that comes after playback needed the half's first chunk: that chunk plays what the
+// memory held (the previous pass), the rest plays the new data, and later passes are whole.
+TEST(SoundRing, LateRefillLosesOnlyTheQueuedChunk) {
+  Device dev(kRate, 1);
+  const OE::UInt size = kMono16.nBlockAlign * kRate * 320 / 1000, half = size / 2;
+  const OE::UInt ring_frames = size / 2, chunk_frames = ring_frames / 8;
+  IDirectSoundBuffer* b = dev.Create(kMono16, size, kFlat);
+  long long written = 0;
+  auto fill = [&](OE::UInt h) {
+    void* p = nullptr;
+    OE::UInt n = 0;
+    ASSERT_EQ(b->Lock(h * half, half, &p, &n, nullptr, nullptr, 0), DS_OK);
+    FillTone(static_cast<OE::Byte*>(p), kMono16, written, n / 2, 440.0, {0.5});
+    written += n / 2;
+    ASSERT_EQ(b->Unlock(p, n, nullptr, 0), DS_OK);
+  };
+  fill(0);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  fill(1);
+  std::vector<float> out;
+  auto render = [&](OE::UInt frames) {
+    const auto part = dev.Render(frames);
+    out.insert(out.end(), part.begin(), part.end());
+  };
+  // First pass: half 0 is refilled only 300 frames before the ring's end.
+  render(ring_frames - 300);
+  fill(0);
+  OE::UInt last_filled = 0;
+  while (out.size() < 3 * size_t(ring_frames)) {
+    render(441);
+    const OE::UInt p = Cursor(b);
+    if ((p >= half) == (last_filled == 1)) {
+      last_filled = 1 - last_filled;
+      fill(last_filled);
+    }
+  }
+  const size_t stale_from = ring_frames, stale_to = ring_frames + chunk_frames;
+  double worst = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const long long heard = (i >= stale_from && i < stale_to) ? i - ring_frames : i;
+    worst = std::max(worst, std::fabs(out[i] - ToneAt(heard)));
+  }
+  EXPECT_LT(worst, 1e-3);
+  b->Release();
+}
+
 // Nobody refills: the ring keeps playing what its memory holds, pass after pass.
 TEST(SoundRing, UnrefilledRingRepeatsItsMemory) {
   Device dev(kRate, 1);
