@@ -20,8 +20,9 @@
 // - Deadlines are served by a service thread every 5 ms on a real device; a loopback device
 //   serves them inside RenderLoopback before every slice it renders, so its timing follows the
 //   rendered frames exactly and involves no clock.
-// - Volume in millibels (-10000..0) is the gain 10^(mB/2000); frequency (100..200000 Hz) is the
-//   pitch frequency/original. Pan is not supported (DSBCAPS_CTRLPAN is accepted; pan stays
+// - Volume in millibels (-10000..0) is the gain 10^(mB/2000), -10000 being silence; frequency
+//   (100..200000 Hz) is the pitch frequency/original. OpenAL fades a source in over a few ms
+//   when it starts anywhere but at frame 0. Pan is not supported (DSBCAPS_CTRLPAN is accepted; pan stays
 //   centre). DSBCAPS_GLOBALFOCUS is accepted and has no effect (playback never depends on focus).
 // - 3D buffers must be mono. Coordinates are left-handed as at this interface (x right, y up,
 //   z forward); the layer negates z for OpenAL. The distance model is inverse distance clamped
