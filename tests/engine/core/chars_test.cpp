@@ -117,10 +117,11 @@ TEST(Chars, PathComparisons) {
   for (const Case& c : cases) {
     EXPECT_EQ(StartsPath(c.path, c.start), c.starts) << S(c.path) << " " << S(c.start);
     const Char* rest = SkipStartPath(c.path, c.start);
-    if (c.rest && c.rest[0] == u'=')
+    if (c.rest && c.rest[0] == u'=') {
       EXPECT_EQ(rest, c.path) << S(c.path);
-    else
+    } else {
       EXPECT_EQ(U(rest), U(c.rest)) << S(c.path) << " " << S(c.start);
+    }
   }
   EXPECT_FALSE(StartsPath(nullptr, u"a"));
   EXPECT_EQ(SkipStartPath(nullptr, u"a"), nullptr);

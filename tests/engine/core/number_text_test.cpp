@@ -103,8 +103,11 @@ TEST(NumberText, TextNumberScanner) {
     const Char* end = TextNumber(c.text, v);
     EXPECT_EQ(v.type, c.type) << S(c.text);
     EXPECT_EQ(end - c.text, c.consumed) << S(c.text);
-    if (c.type == CalcValue::INT) EXPECT_EQ(v.i, Int(c.value)) << S(c.text);
-    if (c.type == CalcValue::REAL) EXPECT_DOUBLE_EQ(v.r, c.value) << S(c.text);
+    if (c.type == CalcValue::INT) {
+      EXPECT_EQ(v.i, Int(c.value)) << S(c.text);
+    } else if (c.type == CalcValue::REAL) {
+      EXPECT_DOUBLE_EQ(v.r, c.value) << S(c.text);
+    }
   }
   CalcValue v;
   EXPECT_EQ(TextNumber(static_cast<const Char*>(nullptr), v), nullptr);
