@@ -1,0 +1,202 @@
+// The Direct3D object and the device as a whole: adapter, caps, formats, reset,
+// targets, copies between surfaces and the back buffer.
+#include "gpu_fixture.h"
+
+namespace {
+
+TEST(Direct3D, AdapterModesAndCapabilities) {
+  EXPECT_EQ(Direct3DCreate9(31), nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DADAPTER_IDENTIFIER9 id;
+  ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+  EXPECT_NE(std::string(id.Description), "");
+  UINT n = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+  ASSERT_GE(n, 1u);
+  D3DDISPLAYMODE prev{}, m;
+  for (UINT i = 0; i < n; i++) {
+    ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+    EXPECT_GT(m.Width, 0u);
+    EXPECT_TRUE(m.Width > prev.Width || (m.Width == prev.Width && m.Height >= prev.Height));
+    prev = m;
+  }
+  EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, n, &m), D3DERR_INVALIDCALL);
+  D3DCAPS9 caps;
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_EQ(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion), 3u);
+  EXPECT_EQ(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion), 3u);
+  EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+  EXPECT_GE(caps.MaxAnisotropy, 1u);
+  EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_CUBEMAP_POW2 | D3DPTEXTURECAPS_VOLUMEMAP_POW2),
+            0u);
+  EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING);
+  EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS);
+  EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+  D3D9GlForcePow2(true);
+  d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  D3D9GlForcePow2(false);
+  EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_POW2);
+
+  struct Check {
+    DWORD usage;
+    D3DRESOURCETYPE type;
+    D3DFORMAT format;
+    HRESULT want;
+  };
+  const Check checks[] = {
+      {0, D3DRTYPE_TEXTURE, D3DFMT_DXT5, D3D_OK},
+      {0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_DXT5, D3DERR_NOTAVAILABLE},
+      {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A16B16G16R16F, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_NULL, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_L8, D3DERR_NOTAVAILABLE},
+      {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_INTZ, D3D_OK},
+      {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, D3D_OK},
+      {D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3D_OK},
+      {D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3D_OK},
+      {0, D3DRTYPE_TEXTURE, D3DFMT_R8G8B8, D3DERR_NOTAVAILABLE},
+      {0, D3DRTYPE_TEXTURE, (D3DFORMAT)0, D3DERR_NOTAVAILABLE},
+  };
+  for (const Check& c : checks)
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.want)
+        << c.format << " usage " << c.usage;
+  EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, TRUE), D3D_OK);
+  DWORD q = 9;
+  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE, &q),
+            D3DERR_NOTAVAILABLE);
+  d3d->Release();
+}
+
+class Targets : public Gpu {};
+
+TEST_F(Targets, ResetResizesTheBackBufferAndRestoresDefaults) {
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DPRESENT_PARAMETERS p = Params();
+  p.BackBufferWidth = 48;
+  p.BackBufferHeight = 20;
+  ASSERT_EQ(dev->Reset(&p), D3D_OK);
+  IDirect3DSurface9* bb = nullptr;
+  ASSERT_EQ(dev->GetBackBuffer(0, 0, 0, &bb), D3D_OK);
+  D3DSURFACE_DESC d;
+  bb->GetDesc(&d);
+  EXPECT_EQ(d.Width, 48u);
+  EXPECT_EQ(d.Height, 20u);
+  IDirect3DSurface9* rt0 = nullptr;
+  ASSERT_EQ(dev->GetRenderTarget(0, &rt0), D3D_OK);
+  EXPECT_EQ(rt0, bb);
+  rt0->Release();
+  bb->Release();
+  DWORD v;
+  dev->GetRenderState(D3DRS_CULLMODE, &v);
+  EXPECT_EQ(v, (DWORD)D3DCULL_CCW);
+  D3DVIEWPORT9 vp;
+  dev->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 48u);
+  IDirect3DSurface9* none = nullptr;
+  EXPECT_EQ(dev->GetRenderTarget(1, &none), D3DERR_NOTFOUND);
+  EXPECT_EQ(dev->BeginScene(), D3D_OK);
+  EXPECT_EQ(dev->BeginScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->EndScene(), D3D_OK);
+  D3DGAMMARAMP ramp, back;
+  for (int i = 0; i < 256; i++) ramp.red[i] = ramp.green[i] = ramp.blue[i] = (WORD)(i * 200);
+  dev->SetGammaRamp(0, D3DSGR_CALIBRATE, &ramp);  // a display may refuse it; the device keeps it
+  dev->GetGammaRamp(0, &back);
+  EXPECT_EQ(back.green[10], 2000);
+}
+
+TEST_F(Targets, FourTargetsTakeTheirOwnOutputs) {
+  IDirect3DSurface9* rts[4] = {renderTarget(D3DFMT_A8R8G8B8), renderTarget(D3DFMT_A16B16G16R16F),
+                               renderTarget(D3DFMT_R32F), renderTarget(D3DFMT_A8R8G8B8)};
+  for (DWORD i = 0; i < 4; i++) ASSERT_EQ(dev->SetRenderTarget(i, rts[i]), D3D_OK);
+  dev->SetDepthStencilSurface(nullptr);
+  shaders(kColorVS,
+          "layout(location = 0) out vec4 oC0;\nlayout(location = 1) out vec4 oC1;\n"
+          "layout(location = 2) out vec4 oC2;\nlayout(location = 3) out vec4 oC3;\n"
+          "void main() { oC0 = vec4(1,0,0,1); oC1 = vec4(2.5,0,0,1); oC2 = vec4(-7.0); oC3 = vec4(0,0,1,1); }\n");
+  colorDecl();
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE3, D3DCOLORWRITEENABLE_RED);  // target 3 keeps its blue
+  ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, 0), D3D_OK);
+  EXPECT_EQ(pixels(rts[0])[5], kRed);
+  std::vector<uint16_t> h = raw<uint16_t>(rts[1], W * H * 4);
+  EXPECT_EQ(h[20], 0x4100u);  // 2.5 as a half
+  EXPECT_EQ(raw<float>(rts[2], W * H)[5], -7.0f);
+  EXPECT_EQ(pixels(rts[3])[5], 0u);
+  EXPECT_EQ(dev->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+  IDirect3DTexture9* plain = nullptr;
+  dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &plain, nullptr);
+  IDirect3DSurface9* level = nullptr;
+  plain->GetSurfaceLevel(0, &level);
+  EXPECT_EQ(dev->SetRenderTarget(1, level), D3DERR_INVALIDCALL) << "not a render target";
+  level->Release();
+  plain->Release();
+}
+
+TEST_F(Targets, NullColourTargetDrawsDepthOnly) {
+  IDirect3DTexture9* nul = nullptr;
+  ASSERT_EQ(dev->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_NULL, D3DPOOL_DEFAULT, &nul, nullptr), D3D_OK);
+  keep(nul);
+  IDirect3DSurface9* s = nullptr;
+  nul->GetSurfaceLevel(0, &s);
+  keep(s);
+  dev->SetRenderTarget(0, s);
+  IDirect3DSurface9* ds = depthSurface(D3DFMT_D24X8, 16, 8);
+  dev->SetDepthStencilSurface(ds);
+  dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0);
+  colorPipeline();
+  dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+  ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.75f, kRed), D3D_OK);
+  std::vector<uint32_t> d = raw<uint32_t>(ds, 16 * 8);
+  EXPECT_NEAR((d[20] >> 8) / 16777215.0, 0.75, 1e-5);
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL) << "no pixels to lock";
+}
+
+TEST_F(Targets, StretchRectColorFillAndTheBackBuffer) {
+  IDirect3DSurface9* src = renderTarget(D3DFMT_A8R8G8B8, 8, 4);
+  RECT left = {0, 0, 4, 4}, right = {4, 0, 8, 4};
+  ASSERT_EQ(dev->ColorFill(src, &left, kRed), D3D_OK);
+  ASSERT_EQ(dev->ColorFill(src, &right, kGreen), D3D_OK);
+  std::vector<uint32_t> px = pixels(src);
+  EXPECT_EQ(px[0], kRed);
+  EXPECT_EQ(px[7], kGreen);
+  IDirect3DSurface9* dst = renderTarget(D3DFMT_A8R8G8B8, 4, 2);
+  ASSERT_EQ(dev->StretchRect(src, nullptr, dst, nullptr, D3DTEXF_POINT), D3D_OK);
+  px = pixels(dst);
+  EXPECT_EQ(px[0], kRed);
+  EXPECT_EQ(px[1], kRed);
+  EXPECT_EQ(px[2], kGreen);
+  EXPECT_EQ(px[7], kGreen);
+  // A rectangle into a rectangle, with linear filtering across the colour edge.
+  IDirect3DSurface9* wide = renderTarget(D3DFMT_A8R8G8B8, 16, 1);
+  RECT band = {2, 1, 6, 2}, into = {0, 0, 16, 1};
+  ASSERT_EQ(dev->StretchRect(src, &band, wide, &into, D3DTEXF_LINEAR), D3D_OK);
+  px = pixels(wide);
+  EXPECT_EQ(px[0], kRed);
+  EXPECT_EQ(px[15], kGreen);
+  uint32_t mid = px[8];
+  EXPECT_GT((mid >> 8) & 0xFF, 0u);
+  EXPECT_GT((mid >> 16) & 0xFF, 0u);
+  RECT outside = {0, 0, 9, 4};
+  EXPECT_EQ(dev->StretchRect(src, &outside, dst, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->StretchRect(src, nullptr, src, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+  // The back buffer is a target like the others: copy into it, read it and present it.
+  IDirect3DSurface9* bb = nullptr;
+  dev->GetBackBuffer(0, 0, 0, &bb);
+  keep(bb);
+  ASSERT_EQ(dev->StretchRect(src, nullptr, bb, nullptr, D3DTEXF_POINT), D3D_OK);
+  px = pixels(bb);
+  EXPECT_EQ(px[0], kRed);
+  EXPECT_EQ(px[W - 1], kGreen);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(((uint8_t*)lr.pBits)[2], 0xFF) << "BGRA bytes: red third";
+  bb->UnlockRect();
+  const D3D9GlStats* s = D3D9GlGetStats(dev);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(s->presents, 1u);
+  EXPECT_EQ(s->colorFills, 2u);
+  EXPECT_EQ(s->stretchRects, 3u);
+}
+
+}  // namespace
