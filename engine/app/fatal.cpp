@@ -32,8 +32,10 @@ void WriteToStderr(const Char* text) {
   }
 }
 
-[[noreturn]] void EndProcess(int code) {
-  std::fflush(nullptr);
+// flush: the leak report ends a normal exit, whose buffered output is due;
+// a fatal error ends at once (another thread may hold a stream's lock).
+[[noreturn]] void EndProcess(int code, Bool flush) {
+  if (flush) std::fflush(nullptr);
   _exit(code);
 }
 
@@ -55,7 +57,7 @@ void App::exitNow() {
   if (exitCallback) exitCallback(errorText);
   showError(false);
   if (flags & APP_DEBUG_BREAK_ON_FATAL) std::raise(SIGTRAP);
-  EndProcess(-1);
+  EndProcess(-1, false);
 }
 
 void App::showError(Bool atExit) {
@@ -78,7 +80,7 @@ void App::showError(Bool atExit) {
     OS::ShowErrorBox(ErrorBoxTitle(language), errorText);
   }
   // Exit code 0 when the destruction of the globals released every block.
-  if (leakReport) EndProcess(leaks ? -1 : 0);
+  if (leakReport) EndProcess(leaks ? -1 : 0, true);
 }
 
 void Exit(Str text) {
