@@ -1,0 +1,168 @@
+#include "engine/app/socket.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "loopback.h"
+
+using namespace OE;
+
+namespace {
+
+UInt Ip(const char* dotted) { return inet_addr(dotted); }
+
+long long ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+}  // namespace
+
+TEST(SockAddr, StartsZeroedAsIPv4AndMatchesTheSystemLayout) {
+  SockAddr a;
+  Byte bytes[16];
+  std::memcpy(bytes, &a, 16);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, AF_INET);
+  for (int i = 2; i < 16; i++) EXPECT_EQ(bytes[i], 0) << i;
+
+  a.set(NarrowStr("10.1.2.3"), 5000);
+  std::memcpy(bytes, &a, 16);
+  const Byte wire[8] = {0x13, 0x88, 10, 1, 2, 3};  // port and address in network order
+  EXPECT_EQ(std::memcmp(bytes + 2, wire, 8), 0);
+  EXPECT_EQ(std::memcmp(bytes + 8, "\0\0\0\0\0\0\0\0", 8), 0);
+}
+
+TEST(SockAddr, FromText) {
+  struct Case {
+    const Char* text;
+    Bool ok;
+    const char* ip;
+    int port;
+  } cases[] = {
+      {u"127.0.0.1:5000", true, "127.0.0.1", 5000},
+      {u"192.168.0.7:0x10", true, "192.168.0.7", 16},
+      {u"127.0.0.1:abc", true, "127.0.0.1", 0},   // port is not a number
+      {u"127.0.0.1:", true, "127.0.0.1", 0},
+      {u"nohost:80", true, "255.255.255.255", 80},  // invalid address: all bits set
+      {u"127.0.0.1:80:90", true, "127.0.0.1", 80},
+  };
+  for (const Case& c : cases) {
+    SockAddr a;
+    ASSERT_EQ(a.fromText(Str(c.text)), c.ok);
+    EXPECT_EQ(a.address, Ip(c.ip));
+    EXPECT_EQ(ntohs(a.port), c.port);
+    EXPECT_EQ(a.family, AF_INET);
+  }
+
+  SockAddr keep;
+  keep.set(NarrowStr("1.2.3.4"), 9);
+  EXPECT_FALSE(keep.fromText(Str(u"127.0.0.1")));
+  EXPECT_FALSE(keep.fromText(Str()));
+  EXPECT_EQ(keep.address, Ip("1.2.3.4"));  // a refused text changes nothing
+  EXPECT_EQ(ntohs(keep.port), 9);
+}
+
+TEST(Socket, WithoutAHandleEverythingFails) {
+  Socket s;
+  s.del();
+  s.del();
+  EXPECT_EQ(s.handle, Socket::NONE);
+  EXPECT_FALSE(s.block(true));
+  EXPECT_FALSE(s.block(false));
+  EXPECT_FALSE(s.waitReadable(0));
+  EXPECT_FALSE(s.waitWritable(10));
+  char b[4] = {};
+  EXPECT_EQ(s.send(b, 4), -1);
+  EXPECT_EQ(s.receive(b, 4), -1);
+  EXPECT_FALSE(s.connect(SockAddr()));
+  EXPECT_TRUE(InitSocket());
+}
+
+TEST(Socket, ExchangesBytesOverLoopback) {
+  Listener l;
+  ASSERT_GT(l.port, 0);
+  Socket s;
+  ASSERT_TRUE(s.create());
+  int first = s.handle;
+  ASSERT_TRUE(s.create());  // a second create replaces the handle
+  EXPECT_NE(s.handle, Socket::NONE);
+  if (s.handle != first) {
+    EXPECT_EQ(fcntl(first, F_GETFD), -1);  // the old one is closed
+  }
+  ASSERT_TRUE(s.connect(l.address()));
+  int peer = l.accept();
+  ASSERT_GE(peer, 0);
+
+  EXPECT_TRUE(s.waitWritable(0));
+  EXPECT_FALSE(s.waitReadable(0));  // nothing sent yet: a poll of 0 ms
+  EXPECT_EQ(s.send("hello", 5), 5);
+  char got[8] = {};
+  ASSERT_EQ(ReadExactly(peer, got, 5), 5);
+  EXPECT_STREQ(got, "hello");
+
+  ASSERT_TRUE(s.block(false));
+  EXPECT_EQ(s.receive(got, 8), -1);  // non-blocking and nothing there
+  EXPECT_TRUE(Socket::wouldBlock());
+
+  ASSERT_TRUE(WriteAll(peer, "abc", 3));
+  ASSERT_TRUE(s.waitReadable(2000));
+  EXPECT_EQ(s.receive(got, 8), 3);
+  EXPECT_EQ(std::memcmp(got, "abc", 3), 0);
+
+  ::close(peer);
+  ASSERT_TRUE(s.waitReadable(2000));  // the close is readable
+  EXPECT_EQ(s.receive(got, 8), 0);
+  // Sending to a closed peer fails instead of raising SIGPIPE.
+  int r = 0;
+  for (int i = 0; i < 20 && r >= 0; i++) {
+    r = s.send("x", 1);
+    s.waitReadable(10);
+  }
+  EXPECT_EQ(r, -1);
+  s.del();
+  EXPECT_EQ(s.handle, Socket::NONE);
+}
+
+TEST(Socket, ConnectToAPortWithoutListenerFails) {
+  SockAddr a;
+  {
+    Listener l;  // take a free port, then free it again
+    a = l.address();
+  }
+  Socket s;
+  ASSERT_TRUE(s.create());
+  EXPECT_FALSE(s.connect(a));
+}
+
+TEST(Socket, NonBlockingConnectReportsItsProgressAsAnError) {
+  Listener l;
+  Socket s;
+  ASSERT_TRUE(s.create());
+  ASSERT_TRUE(s.block(false));
+  EXPECT_FALSE(s.connect(l.address()));  // in progress (or refused): not a success
+  EXPECT_TRUE(s.waitWritable(2000));     // done once writable
+  int peer = l.accept();
+  EXPECT_GE(peer, 0);
+  if (peer >= 0) ::close(peer);
+}
+
+TEST(Socket, TimedWaitEndsAfterItsTime) {
+  Listener l;
+  Socket s;
+  ASSERT_TRUE(s.create());
+  ASSERT_TRUE(s.connect(l.address()));
+  int peer = l.accept();
+  ASSERT_GE(peer, 0);
+  auto t = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.waitReadable(150));
+  long long ms = ElapsedMs(t);
+  EXPECT_GE(ms, 140);
+  EXPECT_LT(ms, 1500);
+  t = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.waitReadable(-5));  // a negative time polls once
+  EXPECT_LT(ElapsedMs(t), 100);
+  ::close(peer);
+}
