@@ -1,0 +1,122 @@
+// Image files through stb_image (and the DDS reader), and whole files from disk.
+#include "platform/d3dx/image_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace d3dx {
+namespace {
+
+D3DXIMAGE_FILEFORMAT Kind(const uint8_t* d, size_t n) {
+  auto is = [&](const char* m, size_t k) { return n >= k && !memcmp(d, m, k); };
+  if (is("\x89PNG", 4)) return D3DXIFF_PNG;
+  if (is("\xFF\xD8", 2)) return D3DXIFF_JPG;
+  if (is("BM", 2)) return D3DXIFF_BMP;
+  if (is("GIF8", 4)) return D3DXIFF_GIF;
+  if (is("8BPS", 4)) return D3DXIFF_PSD;
+  if (is("#?", 2)) return D3DXIFF_HDR;
+  if (n >= 2 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6') return D3DXIFF_PPM;
+  return D3DXIFF_TGA;  // no signature: stb_image decides
+}
+
+// Largest pixel count decoded from a file (a claim beyond it is taken as damage).
+constexpr uint64_t kMaxPixels = 64ull << 20;
+
+}  // namespace
+
+HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out) {
+  if (!data || !size) return D3DXERR_INVALIDDATA;
+  if (size >= 4 && !memcmp(data, "DDS ", 4)) return ReadDds(data, size, headerOnly, out);
+  if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(data, (int)size, &w, &h, &comp) || w <= 0 || h <= 0 || (UINT)w > kMaxImageSize ||
+      (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels)
+    return D3DXERR_INVALIDDATA;
+  ImageData img;
+  img.file = Kind(data, size);
+  img.w = (UINT)w, img.h = (UINT)h;
+  bool hdr = stbi_is_hdr_from_memory(data, (int)size);
+  img.format = hdr ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8;
+  if (!headerOnly) {
+    int w2, h2, c2;
+    if (hdr) {
+      float* px = stbi_loadf_from_memory(data, (int)size, &w2, &h2, &c2, 4);
+      if (!px || w2 != w || h2 != h) {
+        stbi_image_free(px);
+        return D3DXERR_INVALIDDATA;
+      }
+      const uint8_t* b = (const uint8_t*)px;
+      img.subs.emplace_back(b, b + (size_t)w * h * 16);
+      stbi_image_free(px);
+    } else {
+      uint8_t* px = stbi_load_from_memory(data, (int)size, &w2, &h2, &c2, 4);
+      if (!px || w2 != w || h2 != h) {
+        stbi_image_free(px);
+        return D3DXERR_INVALIDDATA;
+      }
+      std::vector<uint8_t> bgra((size_t)w * h * 4);
+      for (size_t i = 0; i < bgra.size(); i += 4)
+        bgra[i] = px[i + 2], bgra[i + 1] = px[i + 1], bgra[i + 2] = px[i], bgra[i + 3] = px[i + 3];
+      stbi_image_free(px);
+      img.subs.push_back(std::move(bgra));
+    }
+  }
+  out = std::move(img);
+  return D3D_OK;
+}
+
+HRESULT ReadWholeFile(LPCWSTR path, std::vector<uint8_t>& out) {
+  if (!path) return D3DERR_INVALIDCALL;
+  std::string name;
+  for (const char16_t* p = path; *p; p++) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+    if (c == '\\') c = '/';
+    if (c < 0x80) {
+      name += (char)c;
+    } else if (c < 0x800) {
+      name += (char)(0xC0 | (c >> 6)), name += (char)(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+      name += (char)(0xE0 | (c >> 12)), name += (char)(0x80 | ((c >> 6) & 63)), name += (char)(0x80 | (c & 63));
+    } else {
+      name += (char)(0xF0 | (c >> 18)), name += (char)(0x80 | ((c >> 12) & 63));
+      name += (char)(0x80 | ((c >> 6) & 63)), name += (char)(0x80 | (c & 63));
+    }
+  }
+  FILE* f = fopen(name.c_str(), "rb");
+  if (!f) return D3DERR_NOTFOUND;
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+    if (data.size() + n > (512u << 20)) {
+      fclose(f);
+      return D3DXERR_INVALIDDATA;
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
+  bool err = ferror(f);
+  fclose(f);
+  if (err) return D3DERR_NOTFOUND;
+  out.swap(data);
+  return D3D_OK;
+}
+
+}  // namespace d3dx
