@@ -174,8 +174,9 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
     D3DXIMAGE_INFO info;
     const void* p = c.data.empty() ? (const void*)"" : c.data.data();
     // The header of a PNG cut after it still describes the image; loading it fails.
-    if (std::string(c.what) != "png cut in half")
+    if (std::string(c.what) != "png cut in half") {
       EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(p, (UINT)c.data.size(), &info), D3DXERR_INVALIDDATA);
+    }
     IDirect3DTexture9* t = nullptr;
     EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, p, (UINT)c.data.size(), D3DX_DEFAULT_NONPOW2,
                                                   D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
