@@ -743,5 +743,13 @@ HRESULT D3D9GlCreatePixelShader(IDirect3DDevice9* device, const char* text, size
 // the padded-texture paths); off by default.
 void D3D9GlForcePow2(bool on);
 
+// A window for tools and tests (made with SDL_WINDOW_OPENGL), and its removal.
+HWND D3D9GlCreateWindow(const char* title, UINT width, UINT height, bool shown);
+void D3D9GlDestroyWindow(HWND window);
+void D3D9GlPumpEvents();
+// What the X server shows of the window, as 0xAARRGGBB pixels, rows top first.
+// Returns the pixel count; 0 when the window is not on X11 or `capacity` is short.
+size_t D3D9GlCaptureWindow(HWND window, uint32_t* out, size_t capacity, UINT* width, UINT* height);
+
 // The window the device presents into.
 HWND D3D9GlWindow(IDirect3DDevice9* device);
