@@ -202,7 +202,8 @@ class Direct3D : public Counted<IDirect3D9> {
     // Depth formats are render targets only through the depth usage, and the
     // depth usage wants a depth format.
     if (f->depth && (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_NOTAVAILABLE;
-    if (!f->depth && (usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_NOTAVAILABLE;
+    if (f->depth != ((usage & D3DUSAGE_DEPTHSTENCIL) != 0)) return D3DERR_NOTAVAILABLE;
+    if (!f->bytes && !(usage & D3DUSAGE_RENDERTARGET)) return D3DERR_NOTAVAILABLE;  // NULL: targets only
     if (f->depth && rtype == D3DRTYPE_CUBETEXTURE) return D3DERR_NOTAVAILABLE;
     return (f->caps & need) == need ? D3D_OK : D3DERR_NOTAVAILABLE;
   }
