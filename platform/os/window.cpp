@@ -1,6 +1,7 @@
 #include "platform/os/window.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 UInt windowStyle = 0;
+UInt creatorThread = 0;  // kernel id of the thread that made the window
 // The decoration the window manager gave the last decorated window.
 Rect knownBorders{0, 0, 0, 0};
 
@@ -67,6 +69,7 @@ WindowHandle WindowCreate(const WindowParams& p) {
     return nullptr;
   }
   windowStyle = p.style;
+  creatorThread = UInt(gettid());
   if (p.style & WS_VISIBLE) {
     SDL_ShowWindow(window);
     rememberBorders();
@@ -80,10 +83,13 @@ void WindowDestroy() {
   SDL_DestroyWindow(window);
   window = nullptr;
   windowStyle = 0;
+  creatorThread = 0;
   AcceptDrops(false);
 }
 
 WindowHandle MainWindow() { return window; }
+
+UInt WindowThread(WindowHandle w) { return w && w == window ? creatorThread : 0; }
 
 bool WindowSetStyle(UInt style) {
   if (!window) {

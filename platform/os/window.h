@@ -41,6 +41,8 @@ WindowHandle WindowCreate(const WindowParams& params);
 void WindowDestroy();
 // The window, null when none.
 WindowHandle MainWindow();
+// Kernel id of the thread that created the window `w` (0 for no window or not ours).
+UInt WindowThread(WindowHandle w);
 
 // How far the frame of `style` reaches beyond the client area on each side (all >= 0).
 void FrameMargins(UInt style, Rect& margins);
