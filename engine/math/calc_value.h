@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/str.h"
 #include "engine/core/types.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vec.h"
@@ -7,6 +8,9 @@
 namespace OE {
 
 // The expression calculator's tagged value; also the result of the number scanner.
+// The operations work in place: they combine this (the left operand) with the
+// right one, write the result here and return true; for operand kinds they do
+// not take they return false and change nothing.
 struct CalcValue {
   enum : Int { NONE = 0, INT = 1, REAL = 2, VEC2 = 3, VEC = 4, VEC4 = 5, MATRIX = 6 };
 
@@ -28,6 +32,41 @@ struct CalcValue {
   double asReal() const;
   // As asReal, rounded half away from zero.
   Int asInt() const;
+
+  // Arithmetic: Int with Int wraps (and divides to a Real), other scalars give
+  // a Real, vectors work per component or with a scalar, in double precision.
+  Bool add(const CalcValue& b);
+  Bool sub(const CalcValue& b);
+  Bool mul(const CalcValue& b);
+  Bool div(const CalcValue& b);
+  Bool pow(const CalcValue& b);  // two scalars, always a Real
+
+  // Comparisons and logic give the Int 1 or 0.
+  Bool equal(const CalcValue& b);  // scalars exactly, same-kind vectors within 5e-7
+  Bool notEqual(const CalcValue& b);
+  Bool greater(const CalcValue& b);  // scalars only
+  Bool less(const CalcValue& b);
+  Bool greaterEqual(const CalcValue& b);
+  Bool lessEqual(const CalcValue& b);
+  Bool logicalAnd(const CalcValue& b);  // scalars; not 0 (or NaN) is true
+  Bool logicalOr(const CalcValue& b);
+  Bool logicalXor(const CalcValue& b);
+
+  Bool neg();
+  Bool logicalNot();  // Int and Real keep their kind; vectors are normalised
+  Bool bitNot();      // Int complement; Matrix inverse
+  Bool sqrt();        // 0 at or below 0; an Int gives a Real
 };
+
+// The calculator's error text: at most 127 characters and the terminator.
+extern Char CalcError[128];
+
+// Copies text into CalcError (cut to 127 characters); returns false.
+Bool CalcSetError(Str text);
+// Writes "name(Kind, Kind)" for the given operands into CalcError; returns false.
+Bool CalcTypeError(Str name, const CalcValue& a);
+Bool CalcTypeError(Str name, const CalcValue& a, const CalcValue& b);
+Bool CalcTypeError(Str name, const CalcValue& a, const CalcValue& b, const CalcValue& c);
+Bool CalcTypeError(Str name, const CalcValue& a, const CalcValue& b, const CalcValue& c, const CalcValue& d);
 
 }  // namespace OE

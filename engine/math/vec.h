@@ -49,6 +49,7 @@ struct Vec {
 
   Vec& div(const Matrix3& m, Bool normalized);
   Vec& div(const Matrix& m, Bool normalized);
+  Vec& mulKeepLength(const Matrix3& m);  // transformed, then given back its length
   float length() const;
   float normalize();
   float setLength(float length);
