@@ -6,6 +6,13 @@
 
 namespace OE {
 
+namespace {
+
+float Width(const Rect& r) { return r.max.x - r.min.x; }
+float Height(const Rect& r) { return r.max.y - r.min.y; }
+
+}  // namespace
+
 // Rect
 
 Rect& Rect::extend(float e) {
@@ -144,8 +151,8 @@ float Dist(const Vec2& p, const Rect& r) {
 }
 
 float Dist(const Rect& a, const Rect& b) {
-  float dy = std::fabs((a.min.y + a.max.y) * 0.5f - (b.min.y + b.max.y) * 0.5f) - (a.h() + b.h()) * 0.5f;
-  float dx = std::fabs((a.min.x + a.max.x) * 0.5f - (b.min.x + b.max.x) * 0.5f) - (a.w() + b.w()) * 0.5f;
+  float dy = std::fabs((a.min.y + a.max.y) * 0.5f - (b.min.y + b.max.y) * 0.5f) - (Height(a) + Height(b)) * 0.5f;
+  float dx = std::fabs((a.min.x + a.max.x) * 0.5f - (b.min.x + b.max.x) * 0.5f) - (Width(a) + Width(b)) * 0.5f;
   if (dy < 0) dy = 0;
   if (dx < 0) dx = 0;
   return Sqrt(dx * dx + dy * dy);
@@ -157,12 +164,12 @@ void RectGrid::set(const Rect& r, const VecI2& cells) {
   rect = r;
   cellsX = cells.x < 2 ? 1 : cells.x;
   cellsY = cells.y < 2 ? 1 : cells.y;
-  cellW = r.w() / cellsX;
-  cellH = r.h() / cellsY;
+  cellW = Width(r) / cellsX;
+  cellH = Height(r) / cellsY;
 }
 
 void RectGrid::set(const Rect& r, Int n) {
-  float w = r.w(), h = r.h();
+  float w = Width(r), h = Height(r);
   float big = w > h ? w : h, small = w > h ? h : w;
   VecI2 cells;
   if (big < 25 * small) {

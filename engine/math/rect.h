@@ -14,9 +14,6 @@ struct Rect {
   constexpr Rect(const Vec2& min, const Vec2& max) : min(min), max(max) {}
   constexpr Rect(float minX, float minY, float maxX, float maxY) : min(minX, minY), max(maxX, maxY) {}
 
-  float w() const { return max.x - min.x; }
-  float h() const { return max.y - min.y; }
-
   Rect& extend(float e);
   Rect& extend(float x, float y);
   Rect& operator&=(const Rect& r);  // intersection; inverted when they do not overlap
