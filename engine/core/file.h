@@ -1,0 +1,151 @@
+#pragma once
+
+#include <type_traits>
+
+#include "engine/core/str.h"
+#include "engine/core/types.h"
+
+namespace OE {
+
+class Secure;
+struct Pak;
+struct PakEntry;
+
+// Kinds of a file stream.
+enum : Byte {
+  FILE_NONE = 0,
+  FILE_OS = 1,       // an operating-system file, through the buffer
+  FILE_MEMORY = 2,   // a read-only memory block of the caller
+  FILE_GROWING = 3,  // growing memory made of blocks
+};
+
+constexpr Int FILE_BUFFER_SIZE = 524288;   // buffer of an operating-system file
+constexpr Int FILE_DIRECT_READ = 262144;   // reads still wanting this much bypass the buffer
+constexpr Int FILE_COPY_BUFFER = 2097152;  // largest work buffer of copyTo
+
+// Stand-in: the block memory of a growing stream, laid out as the block array of the
+// containers (element size 1, blocks of a power-of-two size, elements never move); the
+// engine's block array replaces it.
+struct FileBlocks {
+  Int count = 0;          // bytes in use
+  Int blockElements = 32; // bytes per block, a power of two
+  Int blocks = 0;         // allocated blocks; 0 or a power of two
+  Int shift = 5;          // log2 of blockElements
+  Byte** blockTable = nullptr;
+
+  void setBlockSize(Int size);  // frees everything; size rounded up to a power of two
+  void setCount(Int n);         // grows (never moves bytes) or lowers the count
+  void del();                   // every block and the table freed
+  Byte* operator[](Int i) const { return blockTable[i >> shift] + (i & (blockElements - 1)); }
+};
+
+// The engine's byte stream: nothing, an operating-system file, a memory block, growing
+// memory, or a part of another source (a pak entry). Positions and sizes are 64-bit; an
+// optional cipher is applied to every byte at its absolute position in the source.
+class File {
+ public:
+  Byte kind = FILE_NONE;
+  Byte bufferMode = 0;   // FILE_OS: 0 the buffer holds bytes read ahead, 1 bytes to write
+  ULong offset = 0;      // where the stream starts in its source
+  ULong pos = 0;         // relative to offset
+  ULong size = 0;
+  Pak* pak = nullptr;    // the pak whose file or memory this stream reads
+  Secure* cipher = nullptr;
+  FileBlocks blocks;     // FILE_GROWING
+  Byte* data = nullptr;  // FILE_OS: the owned buffer; FILE_MEMORY: the caller's block
+  Int bufferCount = 0;   // FILE_OS: bytes unread (reading) or waiting (writing)
+  Int bufferPos = 0;     // FILE_OS reading: where the unread bytes start
+  Int descriptor = -1;   // FILE_OS
+
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  void close();
+  Bool flush();
+
+  // Opening; each closes first and returns true on success (a failure leaves it closed).
+  Bool openRead(Str name, Secure* cipher = nullptr);  // paks, then the disk, then the data folder
+  Bool openRead(Pak& pak, PakEntry& entry);
+  Bool openReadOS(Str name, Secure* cipher = nullptr);
+  Bool openWrite(Str name, Secure* cipher = nullptr);
+  Bool openAppend(Str name, Secure* cipher = nullptr);
+  Bool openMemory(const void* data, Int size, Secure* cipher = nullptr);
+  Bool openGrowingMemory(Int blockSize, Secure* cipher = nullptr);
+  // The same, or the program ends with "Can't open/create/append" and the name.
+  File& openReadOrExit(Str name, Secure* cipher = nullptr);
+  File& openReadOrExit(Pak& pak, PakEntry& entry);
+  File& openWriteOrExit(Str name, Secure* cipher = nullptr);
+  File& openAppendOrExit(Str name, Secure* cipher = nullptr);
+
+  // Position and size.
+  Bool seek(Long newPos);
+  Bool skip(Long n) { return seek(Long(pos) + n); }
+  Bool atEnd() const { return pos >= size; }
+  ULong left() const { return pos < size ? size - pos : 0; }  // bytes a read can still get
+  void clearMemory();
+  // A sub-stream of newSize bytes from the current position; popLimit ends it, keeping what
+  // was read inside. The new size never reaches past what the stream holds.
+  void pushLimit(Long& savedSize, Long& savedPos, Long newSize);
+  void popLimit(Long& savedSize, Long& savedPos);
+
+  // Raw transfers. getUpTo returns the bytes read and zero-fills the rest of data.
+  Int getUpTo(void* data, Int size);
+  Bool get(void* data, Int size) { return size < 1 ? size == 0 : getUpTo(data, size) == size; }
+  Bool put(const void* data, Int size);  // null data writes zero bytes
+  // Copies size bytes (negative: all that is left) to dest through a work buffer (the
+  // caller's, or one of workSize bytes, or one of at most 2 MiB).
+  Bool copyTo(File& dest, Int workSize = 0, void* work = nullptr, Long size = -1,
+              Bool flush = false);
+
+  // Fixed-size typed transfers, little-endian; a value read past the end is zero-filled.
+  Byte getByte() {
+    Byte b;
+    getUpTo(&b, 1);
+    return b;
+  }
+  Int getInt() {
+    Int i;
+    getUpTo(&i, 4);
+    return i;
+  }
+  Bool putInt(Int i) { return put(&i, 4); }
+  template <typename T>
+    requires(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>)
+  File& operator>>(T& value) {
+    getUpTo(&value, Int(sizeof(T)));
+    return *this;
+  }
+  template <typename T>
+    requires(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>)
+  File& operator<<(const T& value) {
+    put(&value, Int(sizeof(T)));
+    return *this;
+  }
+
+  // Variable-length integers: 1 to 5 bytes.
+  File& putVarUInt(UInt value);
+  File& getVarUInt(UInt& value);
+  File& getVarInt(Int& value);
+
+  // The string form: u32 length, bit 31 set when UTF-16 characters follow, else one byte
+  // per character; no terminator. A null text is written as the empty string. Reads never
+  // take more characters than the stream still holds.
+  File& putString(const Char* t);
+  File& putString(const Char8* t);
+  File& putString(const Str& s) { return putString(s.data); }
+  File& getString(Str& s);
+  File& getString(NarrowStr& s);
+  Str getString();
+  // The old forms: u32 length L, then L + 1 characters including the terminator.
+  Str getStringOld();
+  NarrowStr getStringOldNarrow();
+
+ private:
+  Bool openOS(const Str& name, int flags, Byte mode, Secure* cipher);
+  Int readOS(Byte* dest, Int n);
+  Int writeOS(const Byte* src, Int n);
+};
+
+}  // namespace OE
