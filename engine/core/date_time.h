@@ -5,7 +5,7 @@
 
 namespace OE {
 
-class File;
+struct File;
 
 // Days per month and days before the month in a common year, indexed 1 to 12.
 inline constexpr Int DaysInMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

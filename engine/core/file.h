@@ -42,8 +42,7 @@ struct FileBlocks {
 // The engine's byte stream: nothing, an operating-system file, a memory block, growing
 // memory, or a part of another source (a pak entry). Positions and sizes are 64-bit; an
 // optional cipher is applied to every byte at its absolute position in the source.
-class File {
- public:
+struct File {
   Byte kind = FILE_NONE;
   Byte bufferMode = 0;   // FILE_OS: 0 the buffer holds bytes read ahead, 1 bytes to write
   ULong offset = 0;      // where the stream starts in its source

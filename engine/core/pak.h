@@ -10,7 +10,7 @@
 namespace OE {
 
 class Secure;
-class File;
+struct File;
 
 // Source kinds of a pak.
 enum : Byte {

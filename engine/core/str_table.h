@@ -5,7 +5,7 @@
 
 namespace OE {
 
-class File;
+struct File;
 
 // Texts stored once in a file and referenced by index. An offset with bit 31 set points at
 // UTF-16 text (bit 31 cleared), otherwise at 8-bit text; texts are zero-terminated.
