@@ -16,16 +16,6 @@ namespace {
 void CountUp() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_add(1); }
 void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
 
-// "Can't allocate 1 048 576 bytes of memory." then the fatal end. Nothing
-// here allocates: the text is built in the error buffer and a stack temporary.
-[[noreturn]] void AllocFailed(ULong size) {
-  Char temp[256];
-  App::setError(TheApp.errorText, u"Can't allocate ");
-  Append(TheApp.errorText, FormatULong(size, temp, -1, 3), ERROR_TEXT_SIZE);
-  Append(TheApp.errorText, u" bytes of memory.", ERROR_TEXT_SIZE);
-  TheApp.exitNow();
-}
-
 void* AllocCounted(std::size_t size) {
   void* p = std::malloc(size);
   if (!p) AllocFailed(size);
@@ -50,6 +40,16 @@ void LoadWord(UInt& v, const Byte* p) { std::memcpy(&v, p, 4); }
 void StoreWord(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
+
+// "Can't allocate 1 048 576 bytes of memory." then the fatal end. Nothing
+// here allocates: the text is built in the error buffer and a stack temporary.
+void AllocFailed(ULong size) {
+  Char temp[256];
+  App::setError(TheApp.errorText, u"Can't allocate ");
+  Append(TheApp.errorText, FormatULong(size, temp, -1, 3), ERROR_TEXT_SIZE);
+  Append(TheApp.errorText, u" bytes of memory.", ERROR_TEXT_SIZE);
+  TheApp.exitNow();
+}
 
 void* Alloc(UInt size) {
   if (!size) return nullptr;

@@ -10,6 +10,8 @@ void* Alloc(UInt size);
 void* AllocZero(UInt size);
 void FreeBlock(void* data);  // releases one block from Alloc; null does nothing
 void ReallocBlock(void*& data, Int newSize, Int oldSize);
+// The fatal end of an allocation of size bytes that cannot be had.
+[[noreturn]] void AllocFailed(ULong size);
 
 template <typename T>
 inline T*& Alloc(T*& data, UInt size) {

@@ -667,4 +667,17 @@ Str ToLowerCase(const Str& t) {
   return r;
 }
 
+_Memc<Str> Split(Str text, Char separator) {
+  _Memc<Str> pieces;
+  Str* piece = pieces.addNew();
+  for (Int i = 0; i < text.length; i++) {
+    if (text.data[i] == separator) {
+      piece = pieces.addNew();
+    } else {
+      *piece += text.data[i];
+    }
+  }
+  return pieces;
+}
+
 }  // namespace OE

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/array.h"
 #include "engine/core/types.h"
 
 namespace OE {
@@ -158,5 +159,7 @@ Str SkipEnd(const Str& t, const Char* end);           // case-insensitive
 Str Replace(const Str& t, Char from, Char to);        // to = 0 removes every from
 Str Replace(const Str& t, const Char* from, const Char* to, Bool cs = false, Bool ww = false);
 Str ToLowerCase(const Str& t);
+// The pieces of text between separators: one more than the separators.
+_Memc<Str> Split(Str text, Char separator);
 
 }  // namespace OE

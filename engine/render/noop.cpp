@@ -3,5 +3,6 @@
 namespace OE {
 
 void NoOp() {}
+void NoOp(void*) {}
 
 }  // namespace OE

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/app/app.h"
 #include "engine/math/vec.h"
 #include "text_helpers.h"
@@ -257,6 +259,26 @@ TEST(Str, BuffersAreCounted) {
     Str t = s + s;
     NarrowStr n("abc");
     EXPECT_EQ(TheApp.liveAllocations, before + 3);
+  }
+  EXPECT_EQ(TheApp.liveAllocations, before);
+}
+
+TEST(Str, SplitGivesOneMorePieceThanSeparators) {
+  struct Case {
+    const Char* text;
+    std::vector<std::u16string> pieces;
+  } cases[] = {
+      {u"", {u""}},
+      {u"abc", {u"abc"}},
+      {u"a,,b", {u"a", u"", u"b"}},
+      {u",x,", {u"", u"x", u""}},
+  };
+  Int before = TheApp.liveAllocations;
+  for (const Case& c : cases) {
+    _Memc<Str> pieces = Split(Str(c.text), u',');
+    std::vector<std::u16string> got;
+    for (Int i = 0; i < pieces.count; i++) got.push_back(U(pieces[i]));
+    EXPECT_EQ(got, c.pieces) << S(c.text);
   }
   EXPECT_EQ(TheApp.liveAllocations, before);
 }
