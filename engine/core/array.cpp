@@ -175,7 +175,9 @@ Bool _Memc<void>::loadRaw(File& f) {
 
 _Memb::_Memb(Int elementSize, Int blockElements, ElementFunc construct, ElementFunc destruct)
     : elementSize(elementSize), construct(construct), destruct(destruct) {
-  this->blockElements = Int(NextPowerOf2(UInt(blockElements < 0 ? 0 : blockElements)));
+  // At most 2^30 elements per block, so that the count stays an Int.
+  UInt want = UInt(blockElements < 0 ? 0 : blockElements);
+  this->blockElements = Int(NextPowerOf2(want < 0x40000000u ? want : 0x40000000u));
   shift = HighestBit(UInt(this->blockElements));
 }
 

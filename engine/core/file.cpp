@@ -31,42 +31,6 @@ void Decipher(Secure* cipher, Byte* p, Int n, ULong at) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Block memory of growing streams
-
-void FileBlocks::setBlockSize(Int size) {
-  del();
-  UInt s = 1;
-  shift = 0;
-  while (s < UInt(size > 1 ? size : 1) && s < 0x40000000u) {
-    s <<= 1;
-    shift++;
-  }
-  blockElements = Int(s);
-}
-
-void FileBlocks::setCount(Int n) {
-  if (n < 0) n = 0;
-  if (n > count) {
-    Int needed = Int((Long(n) + blockElements - 1) >> shift);
-    if (needed > blocks) {
-      Int table = 1;
-      while (table < needed) table <<= 1;
-      Realloc(blockTable, table, blocks);
-      for (Int b = blocks; b < table; b++) blockTable[b] = static_cast<Byte*>(Alloc(UInt(blockElements)));
-      blocks = table;
-    }
-  }
-  count = n;
-}
-
-void FileBlocks::del() {
-  for (Int b = blocks - 1; b >= 0; b--) Free(blockTable[b]);
-  Free(blockTable);
-  blocks = 0;
-  count = 0;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Opening and closing
 
 File::~File() {
@@ -203,7 +167,8 @@ Bool File::openMemory(const void* block, Int blockSize, Secure* cipher) {
 Bool File::openGrowingMemory(Int blockSize, Secure* cipher) {
   close();
   kind = FILE_GROWING;
-  blocks.setBlockSize(blockSize);
+  blocks.~_Memb();
+  new (&blocks) _Memb(1, blockSize, nullptr, nullptr);
   this->cipher = cipher;
   return true;
 }
@@ -351,7 +316,7 @@ Int File::getUpTo(void* dest, Int want) {
       ULong a = offset + pos;
       Long room = blocks.blockElements - Long(a & ULong(blocks.blockElements - 1));
       Int c = Int(n < room ? n : room);
-      const Byte* src = blocks[Int(a)];
+      const Byte* src = static_cast<const Byte*>(blocks[Int(a)]);
       if (cipher)
         cipher->decrypt(out, src, c, Int(UInt(a)));
       else
@@ -405,14 +370,14 @@ Bool File::put(const void* src, Int count) {
       // Bytes skipped by a seek past the end read as zero, as in a file.
       Int gap = blocks.count;
       blocks.setCount(Int(need));
-      for (; gap < start; gap++) *blocks[gap] = 0;
+      for (; gap < start; gap++) *static_cast<Byte*>(blocks[gap]) = 0;
     }
     Int rest = count;
     while (rest > 0) {
       ULong a = offset + pos;
       Int room = blocks.blockElements - Int(a & ULong(blocks.blockElements - 1));
       Int c = rest < room ? rest : room;
-      Byte* dest = blocks[Int(a)];
+      Byte* dest = static_cast<Byte*>(blocks[Int(a)]);
       if (in)
         std::memcpy(dest, in, size_t(c));
       else

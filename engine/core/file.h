@@ -23,22 +23,6 @@ constexpr Int FILE_BUFFER_SIZE = 524288;   // buffer of an operating-system file
 constexpr Int FILE_DIRECT_READ = 262144;   // reads still wanting this much bypass the buffer
 constexpr Int FILE_COPY_BUFFER = 2097152;  // largest work buffer of copyTo
 
-// Stand-in: the block memory of a growing stream, laid out as the block array of the
-// containers (element size 1, blocks of a power-of-two size, elements never move); the
-// engine's block array replaces it.
-struct FileBlocks {
-  Int count = 0;          // bytes in use
-  Int blockElements = 32; // bytes per block, a power of two
-  Int blocks = 0;         // allocated blocks; 0 or a power of two
-  Int shift = 5;          // log2 of blockElements
-  Byte** blockTable = nullptr;
-
-  void setBlockSize(Int size);  // frees everything; size rounded up to a power of two
-  void setCount(Int n);         // grows (never moves bytes) or lowers the count
-  void del();                   // every block and the table freed
-  Byte* operator[](Int i) const { return blockTable[i >> shift] + (i & (blockElements - 1)); }
-};
-
 // The engine's byte stream: nothing, an operating-system file, a memory block, growing
 // memory, or a part of another source (a pak entry). Positions and sizes are 64-bit; an
 // optional cipher is applied to every byte at its absolute position in the source.
@@ -50,7 +34,7 @@ struct File {
   ULong size = 0;
   Pak* pak = nullptr;    // the pak whose file or memory this stream reads
   Secure* cipher = nullptr;
-  FileBlocks blocks;     // FILE_GROWING
+  _Memb blocks{1, 32, nullptr, nullptr};  // FILE_GROWING: bytes, elements never move
   Byte* data = nullptr;  // FILE_OS: the owned buffer; FILE_MEMORY: the caller's block
   Int bufferCount = 0;   // FILE_OS: bytes unread (reading) or waiting (writing)
   Int bufferPos = 0;     // FILE_OS reading: where the unread bytes start

@@ -345,7 +345,7 @@ TEST(FileCipher, GrowingMemoryRoundTripsThroughSeeks) {
   f.put(plain.data(), 300);
   f.put(plain.data() + 300, 700);
   // The blocks hold ciphered bytes at their absolute positions.
-  for (Int i = 0; i < 1000; i++) EXPECT_EQ(*f.blocks[i], Enciphered(cipher, {plain[i]}, i)[0]);
+  for (Int i = 0; i < 1000; i++) EXPECT_EQ(*static_cast<Byte*>(f.blocks[i]), Enciphered(cipher, {plain[i]}, i)[0]);
   // Reading back from arbitrary offsets gives the plain bytes.
   for (Int at : {0, 1, 7, 8, 15, 16, 17, 333, 999}) {
     ASSERT_TRUE(f.seek(at));
