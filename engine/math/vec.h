@@ -56,6 +56,8 @@ struct Vec {
   void clampLength(float min, float max);
   Vec& negate();
   Vec& abs();
+  // The largest component (the luminance of a colour).
+  float max() const { return x > y ? (x > z ? x : z) : (y > z ? y : z); }
 };
 
 struct Vec4 {

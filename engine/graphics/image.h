@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/core/str.h"
+#include "engine/core/types.h"
+#include "engine/graphics/image_type.h"
+#include "engine/math/color.h"
+#include "engine/math/vec.h"
+
+namespace OE {
+
+class File;
+
+// What an image is: a Direct3D resource of one kind, or pixels in memory.
+enum ImageMode : Int {
+  IMAGE_MODE_TEXTURE = 0,        // 2D texture, managed, with mips
+  IMAGE_MODE_VOLUME = 1,         // volume texture, managed, with mips
+  IMAGE_MODE_CUBE = 2,           // cube texture, managed, with mips
+  IMAGE_MODE_SOFT = 3,           // memory block, always locked
+  IMAGE_MODE_RT = 4,             // render-target texture
+  IMAGE_MODE_SURF_SCRATCH = 5,   // plain surfaces, lockable
+  IMAGE_MODE_SURF_SYSTEM = 6,
+  IMAGE_MODE_SURF = 7,
+  IMAGE_MODE_SURF_RT = 8,        // render-target surface, multisampled by the display setting
+  IMAGE_MODE_RT_CUBE = 9,        // cube render target
+  IMAGE_MODE_DS = 10,            // depth-stencil surface
+  IMAGE_MODE_DS_MS = 11,         // depth-stencil surface, multisampled
+  IMAGE_MODE_DS_TEXTURE = 12,    // depth texture (INTZ, RAWZ, DF24)
+  IMAGE_MODE_DS_TEXTURE2 = 13,   // depth texture (D24S8, D24X8)
+};
+
+enum LockMode : Byte {
+  LOCK_READ = 1,
+  LOCK_WRITE = 2,
+  LOCK_READ_WRITE = 3,
+};
+
+// Releases a counted Direct3D object and clears the pointer; null does nothing.
+template <typename T>
+inline void SafeRelease(T*& p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
+
+// The engine's image: a texture, volume, cube, render target, depth buffer, plain
+// surface or software image, with its requested and hardware sizes and, while a
+// level is locked, that level's pixels. Moved by raw byte copies; owns one reference
+// of each Direct3D object and, in software mode, its pixel block.
+struct Image {
+  Int w = 0, h = 0, d = 0;           // requested size
+  Int lw = 0, lh = 0, ld = 0;        // size of the locked level
+  Int hw_w = 0, hw_h = 0, hw_d = 0;  // size of level 0 of the resource
+  Byte mips = 0;
+  Byte byte_pp = 0;
+  Byte lock_level = 0;
+  Byte lock_face = 0;
+  Byte lock_mode = 0;
+  Byte scale_mode = 0;
+  UInt pitch = 0;        // bytes per row (per row of blocks for the block types)
+  UInt slice_pitch = 0;  // bytes per depth slice
+  Byte* data = nullptr;
+  IDirect3DSurface9* surface = nullptr;
+  IDirect3DBaseTexture9* base = nullptr;  // not a reference of its own
+  IDirect3DTexture9* texture = nullptr;
+  IDirect3DVolumeTexture9* volume = nullptr;
+  IDirect3DCubeTexture9* cube = nullptr;
+  ImageType type = IMAGE_NONE;
+  ImageMode mode = IMAGE_MODE_TEXTURE;
+
+  Image() = default;
+  Image(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mips);
+  ~Image() { del(); }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // ---- the object
+  Bool create(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mips);
+  void mustCreate(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mips);
+  void createSoft(Int w, Int h, ImageType type);
+  Image& del();
+  Bool lock(LockMode lock_mode = LOCK_READ_WRITE, Int level = 0, Int face = 0);
+  Image& unlock();
+  Image& updateMipMaps();
+  Bool share(const Image& src);
+  Bool setFromBackBuffer();
+  Bool multiSample() const { return mode == IMAGE_MODE_SURF_RT || mode == IMAGE_MODE_DS_MS; }
+  Bool highPrecision() const;
+  Bool compressed() const { return ImageTypes[type].compressed != 0; }
+
+  // ---- pixels of the locked level; outside or without data: nothing, zero
+  UInt pixel(UInt x, UInt y) const;
+  UInt pixel(UInt x, UInt y, UInt z) const;
+  void setPixel(UInt x, UInt y, UInt raw);
+  void setPixel(UInt x, UInt y, UInt z, UInt raw);
+  Color color(UInt x, UInt y) const;
+  Color color(UInt x, UInt y, UInt z) const;
+  void setColor(UInt x, UInt y, Color c);
+  void setColor(UInt x, UInt y, UInt z, Color c);
+  Vec4 colorF(UInt x, UInt y) const;
+  Vec4 colorF(UInt x, UInt y, UInt z) const;
+  void setColorF(UInt x, UInt y, const Vec4& c);
+  void setColorF(UInt x, UInt y, UInt z, const Vec4& c);
+  void setPixelF(UInt x, UInt y, float v);
+  float pixelF(UInt x, UInt y) const;
+  // The pixel of a DXT3 or DXT5 image, decoded from its block.
+  Color decodeBlock(UInt x, UInt y) const;
+  Color decodeBlock(UInt x, UInt y, UInt z) const;
+
+  // Bilinear and bicubic (Catmull-Rom) samples; clamp, else wrap.
+  float pixelFLinear(float x, float y, Bool clamp = true) const;
+  Vec4 colorFLinear(float x, float y, Bool clamp = true) const;
+  float getPixelF(float x, float y, Bool clamp = true) const;
+  Vec4 colorFCubic(float x, float y, Bool clamp = true) const;
+
+  Image& clear();
+  void clearHw(const Vec4& color);
+
+  // ---- GFX files
+  Bool save(File& f);
+  Bool saveData(File& f);
+  Bool save(Str name);
+  Bool load(File& f);
+  Bool loadData(File& f);
+  Bool load(Str name);
+  Bool loadDataConverted(File& f, Int w, Int h, Int d, Int mips, ImageType type, ImageMode mode);
+  Bool savePVRTC(File& f);
+  Bool loadPVRTC(File& f);
+
+ private:
+  Bool setInfo(Int w, Int h, Int d, ImageType type, ImageMode mode);
+  Byte* pixelAddress(UInt x, UInt y, UInt z) const;
+  Color decodeBlockAt(const Byte* block, UInt x, UInt y) const;
+};
+
+// Exchanges every field of two images (ownership moves with them).
+void Swap(Image& a, Image& b);
+
+// Raw pixel values and 8-bit colours.
+Color RawToColor(UInt raw, ImageType type);
+UInt ColorToRaw(ImageType type, Color c);
+
+}  // namespace OE

@@ -1,0 +1,39 @@
+// The display's Direct3D object and device on a hidden window (SDL's off-screen
+// driver in the tests), made once per test program and attached to the display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/app/display.h"
+#include "platform/d3d9/d3d9.h"
+
+inline bool UseTestDevice() {
+  static IDirect3D9* d3d = nullptr;
+  static IDirect3DDevice9* device = nullptr;
+  if (!device) {
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!d3d) return false;
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 16;
+    p.BackBufferHeight = 16;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
+      return false;
+  }
+  D3D9GlForcePow2(false);
+  OE::D.attach(d3d, device);
+  return true;
+}
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(UseTestDevice()); }
+  void TearDown() override {
+    D3D9GlForcePow2(false);
+    OE::D.attach(OE::D3D, OE::D3DDevice);
+  }
+};
