@@ -8,7 +8,7 @@
 
 namespace OE {
 
-class File;
+struct File;
 
 // What an image is: a Direct3D resource of one kind, or pixels in memory.
 enum ImageMode : Int {
@@ -132,6 +132,18 @@ struct Image {
   Byte* pixelAddress(UInt x, UInt y, UInt z) const;
   Color decodeBlockAt(const Byte* block, UInt x, UInt y) const;
 };
+
+// The optional PVRTC codec of GFX files, never installed by this system. Outputs
+// are blocks of the C heap, released by the caller with free.
+//   compress: w x h R8G8B8A8 pixels -> compressed bytes
+//   decompress: compressed bytes -> w x h colours of 4 bytes
+typedef Bool (*PVRTCCompressFunc)(Int w, Int h, const void* pixels, Bool two_bit, void*& out, Int& out_size);
+typedef Bool (*PVRTCDecompressFunc)(Int w, Int h, const void* data, Bool two_bit, void*& out, Int& out_size);
+extern PVRTCCompressFunc PVRTCCompress;
+extern PVRTCDecompressFunc PVRTCDecompress;
+
+// The pixel type of a type code of GFX files of versions 0 to 2.
+ImageType ImageTypeFromOld(Byte code);
 
 // Exchanges every field of two images (ownership moves with them).
 void Swap(Image& a, Image& b);
