@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
 #include "engine/graphics/image_type.h"
@@ -147,6 +148,14 @@ ImageType ImageTypeFromOld(Byte code);
 
 // Exchanges every field of two images (ownership moves with them).
 void Swap(Image& a, Image& b);
+
+// An image array deletes its images, from the last to the first, before its block.
+template <>
+inline void Mems<Image>::del() {
+  for (Int i = count - 1; i >= 0; i--) data[i].del();
+  Free(data);
+  count = 0;
+}
 
 // Raw pixel values and 8-bit colours.
 Color RawToColor(UInt raw, ImageType type);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "engine/app/app.h"
+#include "engine/core/array.h"
 #include "engine/core/memory.h"
 #include "engine/graphics/image.h"
 
@@ -358,4 +360,23 @@ TEST(ImageDeath, MustCreateNamesSizeTypeAndMode) {
         Image img(64, 64, 1, IMAGE_I24, IMAGE_MODE_TEXTURE, 1);
       },
       testing::ExitedWithCode(255), "Can't create texture 64x64x1, type I24, mode 0\\.");
+}
+
+TEST(ImageArray, DelReleasesEveryImage) {
+  Int before = TheApp.liveAllocations;
+  {
+    Mems<Image> images;
+    images.setCount(3);
+    ZeroMem(images.data, 3 * Int(sizeof(Image)));
+    images[0].createSoft(4, 4, IMAGE_L8);
+    images[2].createSoft(2, 2, IMAGE_F32_4);
+    EXPECT_EQ(TheApp.liveAllocations, before + 3);
+    images.del();
+    EXPECT_EQ(images.count, 0);
+    EXPECT_EQ(TheApp.liveAllocations, before);
+    images.setCount(1);
+    ZeroMem(images.data, Int(sizeof(Image)));
+    images[0].createSoft(1, 1, IMAGE_A8);
+  }  // the destructor deletes too
+  EXPECT_EQ(TheApp.liveAllocations, before);
 }
