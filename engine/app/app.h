@@ -76,6 +76,36 @@ struct App {
 
   constexpr App() = default;
 
+  // The start-up sequence; false when the start was refused (single-instance check, or the
+  // game's second hook).
+  Bool create(const Char* commandLine, void* instance);
+  // Runs frames until the closed flag is set or a state step returns false.
+  void loop();
+  // The shutdown sequence; tolerates whatever create did not make.
+  void del();
+
+  // Sets the name only while the current one is empty and the given one is not.
+  void name(Str name);
+  // A close request (window, Left Alt+F4).
+  void close();
+  void setActive(Bool on);
+  void setModal(Bool on);
+  Bool active() const { return isActive; }
+  Bool minimized() const { return isMinimized; }
+  // The primary screen's current size in pixels, asked of the system on each call.
+  Int desktopWidth() const;
+  Int desktopHeight() const;
+  // False when another copy of this executable runs and APP_SINGLE_INSTANCE is set; with
+  // APP_AWAIT_RUNNING_COPIES waits until the other copies have ended.
+  Bool checkInstance();
+  // Moves the executable file; on success the executable path follows it.
+  Bool renameExe(Str to);
+  // Removes the executable file when a self-delete was requested.
+  void selfDelete();
+  // The window (window.cpp).
+  void windowCreate();
+  void windowDel();
+
   // Ends the process with the text already in errorText; exit code -1.
   [[noreturn]] void exitNow();
   // Leak report (only at exit) and error box.

@@ -1,0 +1,7 @@
+#include "engine/render/renderer.h"
+
+namespace OE {
+
+constinit Renderer TheRenderer;
+
+}  // namespace OE

@@ -1,0 +1,35 @@
+#include "game/frame/startup.h"
+
+#include "engine/app/state.h"
+#include "engine/render/noop.h"
+
+namespace SVGame {
+
+OE::Bool Started = false;
+
+namespace {
+
+// Stand-in: the game's intro screen, until the game frame's screens are built. It runs until
+// the window is closed.
+OE::Bool IntroUpdate() { return true; }
+constinit OE::State StateIntro(IntroUpdate, OE::NoOp);
+
+}  // namespace
+
+}  // namespace SVGame
+
+// Stand-in: the game frame's first hook (data paks, language, settings file, application
+// name) replaces this.
+void InitBeforeDisplay() {}
+
+// Stand-in: the game frame's second hook (display settings, volumes, cursor, start-up
+// loading) replaces this.
+OE::Bool InitGame() { return true; }
+
+// Hands over to the game's intro screen at once. Stand-in: hiding the mouse cursor comes
+// with the mouse.
+OE::Bool StartUpdate() {
+  SVGame::StateIntro.set(0, false);
+  SVGame::Started = true;
+  return true;
+}
