@@ -5,3 +5,10 @@ target_link_libraries(oe_leak_report_child PRIVATE ${OE_LIBS})
 target_compile_options(oe_leak_report_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_leak_report_child)
 target_compile_definitions(${name} PRIVATE OE_LEAK_CHILD="$<TARGET_FILE:oe_leak_report_child>")
+
+# The application run with the leak report on, in a program of its own.
+add_executable(oe_app_run_child ${d}/app_run_child.cc)
+target_link_libraries(oe_app_run_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_app_run_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_app_run_child)
+target_compile_definitions(${name} PRIVATE OE_APP_RUN_CHILD="$<TARGET_FILE:oe_app_run_child>")

@@ -1,0 +1,60 @@
+// A small program for the application test: create, a few frames of a state that switches
+// with a fade, delete. Exit code 0 means that the run left as many live allocations as it
+// found.
+//
+// The graphics driver that SDL loads for the window allocates through the global operators
+// too and keeps part of it until the process ends, so one window is made and destroyed first
+// and the count is taken after it.
+#include <cstdio>
+
+#include "engine/app/app.h"
+#include "engine/app/game_hooks.h"
+#include "engine/app/state.h"
+#include "platform/os/event_inject.h"
+#include "platform/os/video.h"
+#include "platform/os/win_constants.h"
+#include "platform/os/window.h"
+
+namespace {
+
+int Frames = 0;
+
+OE::Bool Second() {
+  if (++Frames == 20) OE::TheApp.close();
+  return true;
+}
+OE::State Last(Second, [] {});
+OE::State First([] {
+  Last.set(0.01f);
+  return OE::Bool(true);
+}, [] {});
+
+void Before() {}
+OE::Bool Start() {
+  First.set(0);
+  return true;
+}
+
+}  // namespace
+
+const OE::GameHooks OE::TheGameHooks{Before, nullptr, Start};
+
+int main() {
+  if (!OS::VideoInit()) return 4;
+  OS::WindowParams p;
+  p.style = OS::WS_CAPTION | OS::WS_VISIBLE;
+  OS::WindowCreate(p);
+  OS::WindowDestroy();
+  OS::VideoQuit();
+  const int before = OE::TheApp.liveAllocations;
+  if (OE::TheApp.create(u"", nullptr)) {
+    OS::InjectWindowEvent(OS::WindowEventKind::FocusGained);
+    OE::TheApp.loop();
+  }
+  OE::TheApp.del();
+  // The application object keeps its path and name until the program's globals go.
+  const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -
+                    (OE::TheApp.appName.data ? 1 : 0);
+  std::fprintf(stderr, "frames %d, live allocations %d before, %d after\n", Frames, before, after);
+  return Frames != 20 ? 3 : after != before ? 1 : 0;
+}
