@@ -34,8 +34,7 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 run: build
-	@if [ -x $(BUILD)/Savanora ]; then cd $(BUILD) && ./Savanora; \
-	else echo "The program has no main screen yet (the application frame is not built)."; fi
+	@cd $(BUILD) && ./Savanora
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log

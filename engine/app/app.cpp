@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/app_steps.h"
+#include "engine/core/frame_clock.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
@@ -44,7 +45,7 @@ void App::setActive(Bool on) {
       DisplayDesktopMode(false);
     }
   }
-  ClockSkipNextDelta();
+  Clock.skipNextDelta();
   InputDevicesAcquire();
 }
 

@@ -6,10 +6,13 @@
 
 #include "engine/app/app.h"
 #include "engine/app/app_steps.h"
+#include "engine/app/cpu.h"
 #include "engine/app/fatal.h"
 #include "engine/app/game_hooks.h"
 #include "engine/app/socket.h"
 #include "engine/app/state.h"
+#include "engine/core/frame_clock.h"
+#include "engine/math/random.h"
 #include "engine/render/renderer.h"
 #include "platform/os/folders.h"
 #include "platform/os/messages.h"
@@ -26,7 +29,7 @@ Bool VideoStarted = false;
 }  // namespace
 
 Bool App::create(const Char* cmdLine, void* inst) {
-  ProcessorCheck();
+  TheCpu.create();
 
   horizontalAlign = -1;
   verticalAlign = 1;
@@ -43,8 +46,8 @@ Bool App::create(const Char* cmdLine, void* inst) {
   exePath = exe.c_str();
 
   // COM has no counterpart here.
-  RandomSeed();
-  ClockInit();
+  SharedRandom.randomize();
+  Clock.init();
   CurrentFolderToExe();
   InitSocket();
   if (TheGameHooks.initBeforeDisplay) TheGameHooks.initBeforeDisplay();
@@ -73,7 +76,7 @@ void App::loop() {
       InputDevicesClear();
       continue;
     }
-    ClockUpdate();
+    Clock.update();
     InputDevicesUpdate();
     TheRenderer.fadeUpdate();
     if (!StateUpdate()) return;

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/core/lock.h"
 #include "platform/os/utf.h"
 
 namespace OE {
@@ -20,25 +19,9 @@ struct StandInDisplay {
   Bool created = false;
   Bool fullScreen = false;
   Int width = 0, height = 0;
-  std::recursive_mutex lock;
+  CriticalSection lock;
 };
-StandInDisplay& Display() {
-  static StandInDisplay d;
-  return d;
-}
-
-// Stand-in: the frame clock's delta and timings, until the frame clock is built.
-struct StandInClock {
-  std::chrono::steady_clock::time_point start, last;
-  Bool started = false;
-  Bool skipNext = false;
-  float delta = 0;
-};
-StandInClock Timer;
-
-double Since(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+constinit StandInDisplay Disp;
 
 // Stand-in: the GUI manager's create and delete, called by the display's create and delete,
 // until the GUI is built.
@@ -46,12 +29,6 @@ void GuiCreate() {}
 void GuiDel() {}
 
 }  // namespace
-
-// Stand-in: the processor check comes with the runtime services.
-void ProcessorCheck() {}
-
-// Stand-in: the random generator comes with the runtime services.
-void RandomSeed() {}
 
 // Stand-in: the file system's OE::SetCurrentFolderToExe replaces this.
 void CurrentFolderToExe() {
@@ -93,63 +70,40 @@ Bool ExeFileRename(const Str& from, const Str& to) {
   return !a.empty() && !b.empty() && std::rename(a.c_str(), b.c_str()) == 0;
 }
 
-// Stand-in: OE::FrameClock (the global clock) replaces these.
-void ClockInit() {
-  Timer.start = Timer.last = std::chrono::steady_clock::now();
-  Timer.started = true;
-  Timer.delta = 0;
-  Timer.skipNext = false;
-}
-void ClockUpdate() {
-  auto now = std::chrono::steady_clock::now();
-  if (Timer.skipNext) {
-    Timer.skipNext = false;
-  } else {
-    double d = std::chrono::duration<double>(now - Timer.last).count();
-    Timer.delta = float(d < 0 ? 0 : d > 1 ? 1 : d);
-  }
-  Timer.last = now;
-}
-float ClockDelta() { return Timer.delta; }
-double ClockSeconds() { return Timer.started ? Since(Timer.start) : 0; }
-void ClockSkipNextDelta() { Timer.skipNext = true; }
-void ClockSetUpdateTime(float) {}
-void ClockSetDrawTime(float) {}
-
 // Stand-in: OE::Display replaces these. The stand-in creates no device: the window stays as
 // the window layer made it.
 void DisplayCreate() {
-  Display().created = true;
+  Disp.created = true;
   GuiCreate();
 }
 void DisplayDel() {
-  if (Display().created) GuiDel();
-  Display().created = false;
+  if (Disp.created) GuiDel();
+  Disp.created = false;
 }
-Bool DisplayCreated() { return Display().created; }
-Bool DisplayFullScreen() { return Display().fullScreen; }
-void DisplaySetFullScreen(Bool full) { Display().fullScreen = full; }
-Int DisplayWidth() { return Display().width; }
-Int DisplayHeight() { return Display().height; }
+Bool DisplayCreated() { return Disp.created; }
+Bool DisplayFullScreen() { return Disp.fullScreen; }
+void DisplaySetFullScreen(Bool full) { Disp.fullScreen = full; }
+Int DisplayWidth() { return Disp.width; }
+Int DisplayHeight() { return Disp.height; }
 void DisplaySetResolution(Int width, Int height) {
-  Display().width = width;
-  Display().height = height;
+  Disp.width = width;
+  Disp.height = height;
 }
 void DisplayMode(Int width, Int height, Int fullScreen) {
-  if (width > 0) Display().width = width;
-  if (height > 0) Display().height = height;
-  if (fullScreen >= 0) Display().fullScreen = fullScreen != 0;
+  if (width > 0) Disp.width = width;
+  if (height > 0) Disp.height = height;
+  if (fullScreen >= 0) Disp.fullScreen = fullScreen != 0;
 }
 Bool DisplayDesktopMode(Bool) { return true; }
 void DisplayViewFull() {}
 Bool DisplayFlip() { return true; }
-void DisplayLock() { Display().lock.lock(); }
-void DisplayUnlock() { Display().lock.unlock(); }
+void DisplayLock() { Disp.lock.enter(); }
+void DisplayUnlock() { Disp.lock.leave(); }
 
 // Stand-in: the fade image is one of the renderer's render targets, made with the display;
 // copying and drawing it come with images and the main shader (OE::Image::copyHw,
 // "Blend" with "Step").
-Bool FadeImageExists() { return Display().created; }
+Bool FadeImageExists() { return Disp.created; }
 void FadeCopyBackBuffer() {}
 void FadeDrawImage(float) {}
 // Stand-in: OE::Renderer::resetLuminance.

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the application object, the states and the window procedure call of the other parts
-// of the engine: the devices, the caches and the frame clock. Each step is one small function
+// of the engine: the devices and the caches. Each step is one small function
 // here, so that a part that is not built yet is stood in for in exactly one place
 // (app_steps.cpp) and its owner replaces the body with the real call.
 
@@ -11,8 +11,6 @@
 namespace OE {
 
 // Create and delete.
-void ProcessorCheck();            // fatal without SSE2; sets the floating-point precision
-void RandomSeed();                // seeds the shared random generator
 void CurrentFolderToExe();        // the executable's folder becomes the current folder
 void ExeDataPaksLoad();           // the packs stored in the executable
 Bool SoundDeviceCreate();
@@ -24,15 +22,6 @@ void PhysicsDel();
 void ResourceCachesClear();       // object templates, enums, animations and skeletons
 void PaksClear();
 Bool ExeFileRename(const Str& from, const Str& to);  // moves a file, replacing the target
-
-// Frame clock.
-void ClockInit();
-void ClockUpdate();
-float ClockDelta();               // this frame's delta in seconds
-double ClockSeconds();            // seconds since ClockInit
-void ClockSkipNextDelta();
-void ClockSetUpdateTime(float seconds);
-void ClockSetDrawTime(float seconds);
 
 // Input devices, once per frame and on activation.
 void InputDevicesUpdate();

@@ -2,6 +2,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/app_steps.h"
+#include "engine/core/frame_clock.h"
 #include "engine/app/game_hooks.h"
 #include "engine/render/noop.h"
 #include "engine/render/renderer.h"
@@ -25,21 +26,21 @@ void State::set(float fadeTime, Bool copyNow) {
 }
 
 Bool StateUpdate() {
-  if (CurrentState) CurrentState->time += ClockDelta();
+  if (CurrentState) CurrentState->time += Clock.delta;
   if (RequestedState != CurrentState) {
     if (CurrentState && CurrentState->shut) CurrentState->shut();
     CurrentState = RequestedState;
     if (!CurrentState) return false;
     if (CurrentState->init && !CurrentState->init()) return false;
     CurrentState->time = 0;
-    ClockSkipNextDelta();
+    Clock.skipNextDelta();
     RendererResetLuminance();
   }
   if (!CurrentState || !CurrentState->update) return false;
   DisplayViewFull();
-  double start = ClockSeconds();
+  double start = Clock.seconds();
   Bool result = CurrentState->update();
-  ClockSetUpdateTime(float(ClockSeconds() - start));
+  Clock.updateTime = float(Clock.seconds() - start);
   return result;
 }
 
@@ -47,13 +48,13 @@ Bool StateDraw() {
   if (TheApp.isMinimized || (DisplayFullScreen() && !TheApp.isActive)) return true;
   if (!CurrentState || !CurrentState->draw) return false;
   DisplayLock();
-  double start = ClockSeconds();
+  double start = Clock.seconds();
   DisplayViewFull();
   CurrentState->draw();
   TheRenderer.fadeDraw();
   MouseDrawCursor();
   Bool result = DisplayFlip();
-  ClockSetDrawTime(float(ClockSeconds() - start));
+  Clock.drawTime = float(Clock.seconds() - start);
   DisplayUnlock();
   return result;
 }

@@ -1,4 +1,5 @@
 #include "engine/app/app_steps.h"
+#include "engine/core/frame_clock.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -36,7 +37,7 @@ void Renderer::fade(float time, Bool copyNow) {
 
 void Renderer::fadeUpdate() {
   if (!fadeActive) return;
-  fadeProgress += ClockDelta() / fadeDuration;
+  fadeProgress += Clock.delta / fadeDuration;
   if (fadeProgress >= 1.0f) FadeStop(*this);
 }
 

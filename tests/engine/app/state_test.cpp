@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_reset.h"
+#include "engine/core/frame_clock.h"
 
 using namespace OE;
 
@@ -52,12 +53,12 @@ TEST_F(States, SwitchCallsShutInitUpdateInOrder) {
 
 TEST_F(States, TimeStartsAtZeroAndGrowsByTheDelta) {
   One.set(0);
-  ClockInit();
+  Clock.init();
   ASSERT_TRUE(StateUpdate());
   EXPECT_EQ(TimeSeen, 0);
-  ClockUpdate();
+  Clock.update();
   ASSERT_TRUE(StateUpdate());
-  EXPECT_FLOAT_EQ(TimeSeen, ClockDelta());
+  EXPECT_FLOAT_EQ(TimeSeen, Clock.delta);
 }
 
 TEST_F(States, FailuresEndTheLoop) {

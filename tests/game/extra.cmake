@@ -1,0 +1,6 @@
+# The program test starts the Savanora program on an X server and closes its window as a
+# window manager would (Xlib).
+find_package(X11 REQUIRED)
+target_link_libraries(${name} PRIVATE X11::X11)
+add_dependencies(${name} Savanora)
+target_compile_definitions(${name} PRIVATE OE_PROGRAM="$<TARGET_FILE:Savanora>")
