@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/app/app.h"
-#include "engine/core/lock.h"
+#include "engine/app/display.h"
 #include "platform/os/utf.h"
 
 namespace OE {
@@ -19,7 +19,6 @@ struct StandInDisplay {
   Bool created = false;
   Bool fullScreen = false;
   Int width = 0, height = 0;
-  CriticalSection lock;
 };
 constinit StandInDisplay Disp;
 
@@ -71,7 +70,7 @@ Bool ExeFileRename(const Str& from, const Str& to) {
 }
 
 // Stand-in: OE::Display replaces these. The stand-in creates no device: the window stays as
-// the window layer made it.
+// the window layer made it. The display lock is already the display's own.
 void DisplayCreate() {
   Disp.created = true;
   GuiCreate();
@@ -97,8 +96,8 @@ void DisplayMode(Int width, Int height, Int fullScreen) {
 Bool DisplayDesktopMode(Bool) { return true; }
 void DisplayViewFull() {}
 Bool DisplayFlip() { return true; }
-void DisplayLock() { Disp.lock.enter(); }
-void DisplayUnlock() { Disp.lock.leave(); }
+void DisplayLock() { D.lock.enter(); }
+void DisplayUnlock() { D.lock.leave(); }
 
 // Stand-in: the fade image is one of the renderer's render targets, made with the display;
 // copying and drawing it come with images and the main shader (OE::Image::copyHw,
