@@ -1,5 +1,6 @@
 #include "engine/math/calc_value.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/math/scalar.h"
@@ -296,6 +297,160 @@ Bool CalcValue::sqrt() {
   } else {
     return false;
   }
+  return true;
+}
+
+// The calculator functions' operations
+
+namespace {
+
+double SignOf(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
+double SatOf(double x) { return x >= 1 ? 1.0 : 0 >= x ? 0.0 : x; }
+double AbsOf(double x) { return std::fabs(x); }
+double SqrOf(double x) { return x * x; }
+double CubeOf(double x) { return x * (x * x); }
+double CbrtOf(double x) { return Cbrt(x); }
+double MinOf(double a, double b) { return b > a ? a : b; }
+double MaxOf(double a, double b) { return a > b ? a : b; }
+double AvgOf(double a, double b) { return (a + b) * 0.5; }
+
+// f on a Real or on every component of a vector; false for other kinds.
+Bool EachComponent(CalcValue& c, double (*f)(double)) {
+  if (c.type == CalcValue::REAL) {
+    c.r = f(c.r);
+    return true;
+  }
+  if (!IsVector(c.type)) return false;
+  double* p = Comps(c);
+  for (Int k = Components(c.type); k--;) p[k] = f(p[k]);
+  return true;
+}
+
+// f on two scalars (a Real) or on same-kind vectors, component by component.
+Bool PairComponents(CalcValue& a, const CalcValue& b, double (*f)(double, double)) {
+  if (IsScalar(a.type) && IsScalar(b.type)) {
+    SetReal(a, f(a.asReal(), b.asReal()));
+    return true;
+  }
+  if (!IsVector(a.type) || a.type != b.type) return false;
+  double* p = Comps(a);
+  const double* q = Comps(b);
+  for (Int k = Components(a.type); k--;) p[k] = f(p[k], q[k]);
+  return true;
+}
+
+double SumOfSquares(const CalcValue& c) {
+  const double* p = Comps(c);
+  double s = 0;
+  for (Int k = 0; k < Components(c.type); k++) s += p[k] * p[k];
+  return s;
+}
+
+}  // namespace
+
+Bool CalcValue::abs() {
+  if (type == INT) {
+    if (i < 0) i = Int(0u - UInt(i));
+  } else if (type == MATRIX) {
+    float* f = &m.x.x;
+    for (Int k = 0; k < 12; k++) f[k] = std::fabs(f[k]);
+  } else {
+    return EachComponent(*this, AbsOf);
+  }
+  return true;
+}
+
+Bool CalcValue::sign() {
+  if (type != INT) return EachComponent(*this, SignOf);
+  i = i > 0 ? 1 : i < 0 ? -1 : 0;
+  return true;
+}
+
+Bool CalcValue::sat() {
+  if (type != INT) return EachComponent(*this, SatOf);
+  i = i < 1 ? 0 : 1;
+  return true;
+}
+
+Bool CalcValue::min(const CalcValue& b) {
+  if (type != INT || b.type != INT) return PairComponents(*this, b, MinOf);
+  if (!(b.i > i)) i = b.i;
+  return true;
+}
+
+Bool CalcValue::max(const CalcValue& b) {
+  if (type != INT || b.type != INT) return PairComponents(*this, b, MaxOf);
+  if (!(i > b.i)) i = b.i;
+  return true;
+}
+
+Bool CalcValue::avg(const CalcValue& b) { return PairComponents(*this, b, AvgOf); }
+
+Bool CalcValue::alignFloor(const CalcValue& step) {
+  if (!IsScalar(type) || !IsScalar(step.type)) return false;
+  double s = step.asReal();
+  SetReal(*this, double(Floor(asReal() / s)) * s);
+  return true;
+}
+
+Bool CalcValue::alignCeil(const CalcValue& step) {
+  if (!IsScalar(type) || !IsScalar(step.type)) return false;
+  double s = step.asReal();
+  SetReal(*this, double(Ceil(asReal() / s)) * s);
+  return true;
+}
+
+Bool CalcValue::log(const CalcValue& base) {
+  if (!IsScalar(type) || !IsScalar(base.type)) return false;
+  SetReal(*this, Log(asReal(), base.asReal()));
+  return true;
+}
+
+Bool CalcValue::sqr() {
+  if (type != INT) return EachComponent(*this, SqrOf);
+  i = Int(UInt(i) * UInt(i));
+  return true;
+}
+
+Bool CalcValue::cube() {
+  if (type != INT) return EachComponent(*this, CubeOf);
+  i = Int(UInt(i) * UInt(i) * UInt(i));
+  return true;
+}
+
+Bool CalcValue::cbrt() {
+  if (type == INT) {
+    SetReal(*this, Cbrt(double(i)));
+    return true;
+  }
+  return EachComponent(*this, CbrtOf);
+}
+
+Bool CalcValue::length() {
+  if (!IsVector(type)) return false;
+  SetReal(*this, std::sqrt(SumOfSquares(*this)));
+  return true;
+}
+
+Bool CalcValue::length2() {
+  if (!IsVector(type)) return false;
+  SetReal(*this, SumOfSquares(*this));
+  return true;
+}
+
+Bool CalcValue::cross(const CalcValue& b) {
+  if (type != VEC || b.type != VEC) return false;
+  v = Cross(v, b.v);
+  return true;
+}
+
+Bool CalcValue::perp() {
+  if (type == VEC2)
+    v2 = Perp(v2);
+  else if (type == VEC)
+    v = Perp(v);
+  else
+    return false;
   return true;
 }
 

@@ -56,6 +56,25 @@ struct CalcValue {
   Bool logicalNot();  // Int and Real keep their kind; vectors are normalised
   Bool bitNot();      // Int complement; Matrix inverse
   Bool sqrt();        // 0 at or below 0; an Int gives a Real
+
+  // The calculator functions' own operations, same rules: in place, false
+  // and nothing changed for kinds they do not take.
+  Bool abs();                              // Int (most negative stays), Real, vectors, Matrix
+  Bool sign();                             // Int 1/-1/0; Real and components 1.0/-1.0/0.0
+  Bool sat();                              // Int 0 below 1 else 1; Real and components into [0, 1]
+  Bool min(const CalcValue& b);            // keeps this only when b is strictly greater
+  Bool max(const CalcValue& b);            // keeps this only when it is strictly greater
+  Bool avg(const CalcValue& b);            // (a + b) * 0.5; scalars give a Real
+  Bool alignFloor(const CalcValue& step);  // Real floor(x / step) * step
+  Bool alignCeil(const CalcValue& step);   // Real ceil(x / step) * step
+  Bool log(const CalcValue& base);         // Real ln(x) / ln(base)
+  Bool sqr();                              // Int wraps
+  Bool cube();                             // Int wraps; x * (x * x)
+  Bool cbrt();                             // an Int gives a Real
+  Bool length();                           // vectors only, a Real
+  Bool length2();                          // vectors only, a Real
+  Bool cross(const CalcValue& b);          // two Vec
+  Bool perp();                             // Vec2 and Vec, not normalised
 };
 
 // The calculator's error text: at most 127 characters and the terminator.

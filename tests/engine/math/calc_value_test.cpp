@@ -7,58 +7,15 @@
 #include <limits>
 #include <string>
 
+#include "calc_values.h"
+
 using namespace OE;
+using namespace calc_values;
 
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Infinity = std::numeric_limits<double>::infinity();
-
-CalcValue I(Int i) {
-  CalcValue c;
-  c.type = CalcValue::INT;
-  c.i = i;
-  return c;
-}
-
-CalcValue R(double r) {
-  CalcValue c;
-  c.type = CalcValue::REAL;
-  c.r = r;
-  return c;
-}
-
-CalcValue V2(double x, double y) {
-  CalcValue c;
-  c.type = CalcValue::VEC2;
-  c.v2 = DoubleVec2(x, y);
-  return c;
-}
-
-CalcValue V(double x, double y, double z) {
-  CalcValue c;
-  c.type = CalcValue::VEC;
-  c.v = DoubleVec(x, y, z);
-  return c;
-}
-
-CalcValue V4(double x, double y, double z, double w) {
-  CalcValue c;
-  c.type = CalcValue::VEC4;
-  c.v4 = DoubleVec4(x, y, z, w);
-  return c;
-}
-
-CalcValue M() {
-  CalcValue c;
-  c.type = CalcValue::MATRIX;
-  c.m.setRotateZ(0.5f);
-  c.m *= 2;
-  c.m.pos = Vec(1, -2, 3);
-  return c;
-}
-
-CalcValue None() { return CalcValue(); }
 
 // Every byte, for "nothing changed".
 Bool SameBits(const CalcValue& a, const CalcValue& b) { return std::memcmp(&a, &b, sizeof(CalcValue)) == 0; }
