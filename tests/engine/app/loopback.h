@@ -45,7 +45,10 @@ struct Listener {
   int accept(int ms = 2000) const {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, ms) != 1) return -1;
-    return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int one = 1;  // small test packets go out at once
+    if (peer >= 0) setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return peer;
   }
 };
 
