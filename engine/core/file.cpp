@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"
@@ -168,7 +169,7 @@ Bool File::openGrowingMemory(Int blockSize, Secure* cipher) {
   close();
   kind = FILE_GROWING;
   blocks.~_Memb();
-  new (&blocks) _Memb(1, blockSize, nullptr, nullptr);
+  new (&blocks) _Memb(1, blockSize > 1 ? blockSize : 1, nullptr, nullptr);
   this->cipher = cipher;
   return true;
 }
@@ -365,13 +366,8 @@ Bool File::put(const void* src, Int count) {
   } else if (kind == FILE_GROWING) {
     ULong need = offset + pos + ULong(count);
     if (need > 0x7FFFFFFFu) return false;
-    Int start = Int(offset + pos);
-    if (Int(need) > blocks.count) {
-      // Bytes skipped by a seek past the end read as zero, as in a file.
-      Int gap = blocks.count;
-      blocks.setCount(Int(need));
-      for (; gap < start; gap++) *static_cast<Byte*>(blocks[gap]) = 0;
-    }
+    // Bytes skipped by a seek past the end read as zero, as in a file.
+    if (Int(need) > blocks.count) blocks.setCountZero(Int(need));
     Int rest = count;
     while (rest > 0) {
       ULong a = offset + pos;

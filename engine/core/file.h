@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
 

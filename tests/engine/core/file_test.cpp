@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 #include <vector>
 
@@ -430,6 +433,40 @@ TEST_F(FileOnDisk, AppendAndTruncate) {
   EXPECT_EQ(ReadBytes(path), Bytes{'z'});
 }
 
+TEST_F(FileOnDisk, RefusedWritesFailAndNoByteIsWrittenTwice) {
+  File f;
+  // A device that takes nothing: buffered bytes stay pending, a direct write fails.
+  ASSERT_TRUE(f.openWrite(u"/dev/full"));
+  EXPECT_TRUE(f.put("abc", 3));
+  EXPECT_FALSE(f.flush());
+  EXPECT_EQ(f.bufferCount, 3);
+  Bytes big(FILE_BUFFER_SIZE);
+  ASSERT_TRUE(f.openWrite(u"/dev/full"));  // a fresh, empty buffer
+  EXPECT_FALSE(f.put(big.data(), FILE_BUFFER_SIZE));
+  f.close();
+
+  // A file size limit lets the system take only part of the buffer: the part taken is not
+  // written again when the flush is retried.
+  std::string path = dir / "limited.bin";
+  Bytes plain = PatternBytes(1500);
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_TRUE(f.openWrite(EngineName(path)));
+  f.put(plain.data(), 1500);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Bool first = f.flush();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(f.bufferCount, 500);
+  EXPECT_TRUE(f.flush());
+  f.close();
+  EXPECT_EQ(ReadBytes(path), plain);
+}
+
 TEST_F(FileOnDisk, SeeksInsideAndOutsideTheReadBuffer) {
   std::string path = dir / "data.bin";
   Bytes plain = PatternBytes(2 * FILE_BUFFER_SIZE + 5000);
@@ -448,9 +485,9 @@ TEST_F(FileOnDisk, SeeksInsideAndOutsideTheReadBuffer) {
   expectAt(1015, 100);
   // A large read drains the buffer and reads the rest straight into the caller's memory;
   // a small step back after it must not reuse the stale buffer.
-  expectAt(1115, 700000);
-  EXPECT_TRUE(f.seek(701115 - 100));
-  expectAt(701015, 200);
+  expectAt(1115, 1000000);
+  EXPECT_TRUE(f.seek(1001115 - 100));
+  expectAt(1001015, 200);
   EXPECT_TRUE(f.seek(Long(plain.size()) - 3));
   expectAt(plain.size() - 3, 3);
   EXPECT_TRUE(f.atEnd());
