@@ -15,6 +15,7 @@ struct Random {
   UInt next();
 
   UInt operator()(UInt n);            // [0, n); 0 without a draw for n = 0
+  UInt operator()(Int n) { return (*this)(UInt(n)); }  // counts held as Int
   Int operator()(Int min, Int max);   // [min, max]; min without a draw for the full Int range
   float operator()(float max);        // [0, max], max itself possible after rounding
   float operator()(float min, float max);

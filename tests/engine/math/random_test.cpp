@@ -36,7 +36,7 @@ TEST(Random, FixedStatesGiveFixedSequences) {
 
 TEST(Random, RangesDrawInOrder) {
   Random r;
-  EXPECT_EQ(r(10u), 0x07082BD1u % 10);                   // 7
+  EXPECT_EQ(r(10), 0x07082BD1u % 10);                    // 7
   EXPECT_EQ(r(-5, 5), -1);                                // 0xA460EA10 % 11 - 5
   EXPECT_FLOAT_EQ(r(2.5f), 0.09132067859172821f);         // 0x0959EAAD / 2^32 x 2.5
   EXPECT_FLOAT_EQ(r(-1.0f, 3.0f), -0.301136314868927f);   // -1 + 4 x 0x2CBA2EC0 / 2^32
