@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "engine/core/memory.h"
+
 #include "platform/os/process.h"
 #include "platform/os/utf.h"
 #include "platform/os/window.h"
@@ -17,6 +19,18 @@ void* FindProcessWindow(UInt processId) {
   OS::WindowHandle w = OS::MainWindow();
   if (!w || !(OS::WindowIsVisible() || OS::WindowIsMinimized())) return nullptr;
   return w;
+}
+
+void ListProcesses(_Memc<UInt>& ids) {
+  constexpr Int MAX_PROCESSES = 2048;
+  ids.construct = nullptr;
+  ids.destruct = nullptr;
+  ids.clear();
+  UInt found[MAX_PROCESSES];
+  Int n = OS::ListProcessIds(found, MAX_PROCESSES);
+  if (n <= 0) return;
+  ids.setCount(n);
+  CopyMem(ids.data, found, n * Int(sizeof(UInt)));
 }
 
 Str ProcessExePath(UInt processId) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/core/array.h"
 #include "engine/core/integer.h"
 #include "engine/core/path_part.h"
 #include "engine/core/process.h"
@@ -161,6 +162,16 @@ TEST(Process, ExecutablePathsAndListsQuietFailures) {
   EXPECT_EQ(U(ProcessExePath(UInt(getpid()))), self);
   EXPECT_EQ(ProcessExePath(0).length, 0);
   EXPECT_EQ(ProcessExePath(0x7FFFFFF0u).length, 0);
+
+  _Memc<UInt> ids;
+  ids.setCount(3);
+  ListProcesses(ids);
+  ASSERT_GT(ids.count, 1);
+  EXPECT_LE(ids.count, 2048);
+  for (Int i = 1; i < ids.count; i++) EXPECT_LT(ids[i - 1], ids[i]);
+  Bool listed = false;
+  for (Int i = 0; i < ids.count; i++) listed = listed || ids[i] == UInt(getpid());
+  EXPECT_TRUE(listed || ids.count == 2048);
 
   EXPECT_EQ(FindProcessWindow(0), nullptr);
   EXPECT_EQ(FindProcessWindow(UInt(getpid())), nullptr);  // no window made

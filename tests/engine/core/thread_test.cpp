@@ -1,17 +1,16 @@
 #include "engine/core/thread.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "engine/core/frame_clock.h"
 #include "engine/core/lock.h"
+#include "address_space.h"
 
 using namespace OE;
 using Ms = std::chrono::milliseconds;
@@ -311,22 +310,6 @@ TEST(Thread, ShutdownTimeOutDetachesAStuckThread) {
   EXPECT_TRUE(Eventually([&] { return b.returned.load(); }));
   std::this_thread::sleep_for(Ms(10));  // the thread ends without touching the object
 }
-
-namespace {
-
-// Leaves the process address space for no further thread stack.
-Bool LimitAddressSpace() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  Bool read = f && std::fscanf(f, "%lu", &pages) == 1;
-  if (f) std::fclose(f);
-  if (!read) return false;
-  rlimit r;
-  r.rlim_cur = r.rlim_max = pages * 4096 + (1 << 20);
-  return setrlimit(RLIMIT_AS, &r) == 0;
-}
-
-}  // namespace
 
 TEST(ThreadDeathTest, StartFailsCleanlyWhenNoThreadCanBeMade) {
   EXPECT_EXIT(
