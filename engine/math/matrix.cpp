@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/math/box.h"
 #include "engine/math/orientation.h"
 #include "engine/math/scalar.h"
 
@@ -406,6 +407,17 @@ Matrix& Matrix::setScalePos(float s, const Vec& p) {
   return *this;
 }
 
+Matrix& Matrix::setNormalize(const Box& box) {
+  Vec size = box.size();
+  float e = size.x >= size.y && size.x >= size.z ? size.x
+            : size.y >= size.x && size.y >= size.z ? size.y
+                                                   : size.z;
+  float s = e > EPS ? 1 / e : 1;
+  Matrix3::setScale(s);
+  pos = -(box.min + box.max) / 2 * s;
+  return *this;
+}
+
 Matrix& Matrix::setRotateX(float angle) {
   static_cast<Matrix3&>(*this) = RotationX(angle);
   pos = Vec(0, 0, 0);
@@ -471,6 +483,14 @@ Matrix& Matrix::operator*=(float s) {
 Matrix& Matrix::scale(const Vec& s) {
   Matrix3::scale(s);
   pos *= s;
+  return *this;
+}
+
+Matrix& Matrix::mirror(const Plane& plane) {
+  x = Reflect(x, plane.normal);
+  y = Reflect(y, plane.normal);
+  z = Reflect(z, plane.normal);
+  pos = Mirror(pos, plane.pos, plane.normal);
   return *this;
 }
 

@@ -5,6 +5,8 @@
 namespace OE {
 
 struct Matrix4;
+struct Box;
+struct Plane;
 struct Orientation;
 struct PosOrientation;
 
@@ -84,6 +86,9 @@ struct Matrix : Matrix3 {
   Matrix& setPos(const Vec& pos);  // identity orientation
   Matrix& setScale(const Vec& s);
   Matrix& setScalePos(float s, const Vec& pos);
+  // Moves the box centre to the origin and scales its largest extent to 1 (scale 1 for a
+  // flat or empty box).
+  Matrix& setNormalize(const Box& box);
   Matrix& setRotateX(float angle);
   Matrix& setRotateY(float angle);
   Matrix& setRotateZ(float angle);
@@ -100,6 +105,7 @@ struct Matrix : Matrix3 {
   void mul(const Matrix4& m, Matrix4& dest) const;
   Matrix& operator*=(float s);  // all 12 components
   Matrix& scale(const Vec& s);   // axes and pos
+  Matrix& mirror(const Plane& plane);  // reflected in the plane
 
   Matrix& inverse(Matrix& dest, Bool normalized) const;
   Matrix& inverseGeneral(Matrix& dest) const;

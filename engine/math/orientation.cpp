@@ -1,5 +1,6 @@
 #include "engine/math/orientation.h"
 
+#include "engine/math/plane.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -29,7 +30,7 @@ Bool Orientation::fix() {
 }
 
 Orientation& Orientation::fixPerp() {
-  perp -= dir * Dot(perp, dir);  // onto the plane through the origin with normal dir
+  perp = PointOnPlane(perp, dir);
   if (perp.normalize() == 0) perp = PerpN(dir);
   return *this;
 }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "engine/math/box.h"
+#include "engine/math/mesh_records.h"
 #include "engine/math/scalar.h"
+#include "engine/math/triangle.h"
 
 namespace OE {
 
@@ -14,6 +17,18 @@ float Height(const Rect& r) { return r.max.y - r.min.y; }
 }  // namespace
 
 // Rect
+
+Rect::Rect(const Tri2& t) { MinMax(t.p, 3, min, max); }
+
+Rect::Rect(const MeshBase& mesh) {
+  Box b;
+  if (mesh.getBox(b)) {
+    min = Vec2(b.min.x, b.min.y);
+    max = Vec2(b.max.x, b.max.y);
+  } else {
+    min = max = Vec2(0, 0);
+  }
+}
 
 Rect& Rect::extend(float e) {
   min.x -= e;
@@ -156,6 +171,23 @@ float Dist(const Rect& a, const Rect& b) {
   if (dy < 0) dy = 0;
   if (dx < 0) dx = 0;
   return Sqrt(dx * dx + dy * dy);
+}
+
+Bool Overlap(const Edge2& e, const Rect& r) {
+  const Vec2 &p0 = e.p[0], &p1 = e.p[1];
+  if (Inside(p0, r) || Inside(p1, r)) return true;
+  // Each side in turn: x = min.x, x = max.x, y = min.y, y = max.y.
+  for (Int s = 0; s < 4; s++) {
+    Bool vertical = s < 2;
+    float side = s == 0 ? r.min.x : s == 1 ? r.max.x : s == 2 ? r.min.y : r.max.y;
+    float d0 = (vertical ? p0.x : p0.y) - side, d1 = (vertical ? p1.x : p1.y) - side;
+    if (Sign(d0) == Sign(d1)) continue;
+    float a0 = vertical ? p0.y : p0.x, a1 = vertical ? p1.y : p1.x;
+    float c = a0 + (a1 - a0) / (d0 - d1) * d0;
+    float lo = vertical ? r.min.y : r.min.x, hi = vertical ? r.max.y : r.max.x;
+    if (c >= lo && c <= hi) return true;
+  }
+  return false;
 }
 
 // RectGrid

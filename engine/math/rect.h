@@ -5,6 +5,10 @@
 
 namespace OE {
 
+struct Tri2;
+struct Edge2;
+struct MeshBase;
+
 // Axis-aligned rectangle with float corners; y grows upwards, so min is the
 // bottom-left corner. An inverted rectangle (min above max) is a valid value.
 struct Rect {
@@ -13,6 +17,8 @@ struct Rect {
   Rect() = default;
   constexpr Rect(const Vec2& min, const Vec2& max) : min(min), max(max) {}
   constexpr Rect(float minX, float minY, float maxX, float maxY) : min(minX, minY), max(maxX, maxY) {}
+  explicit Rect(const Tri2& t);         // bounds of the three points
+  explicit Rect(const MeshBase& mesh);  // x and y of the vertex bounds; zeros without vertices
 
   Rect& extend(float e);
   Rect& extend(float x, float y);
@@ -46,6 +52,7 @@ Bool Inside(const Vec2& p, const Rect& r);
 Bool Inside(const VecI2& p, const RectI& r);
 Bool Overlap(const Rect& a, const Rect& b);
 Bool Overlap(const RectI& a, const RectI& b);
+Bool Overlap(const Edge2& e, const Rect& r);  // the segment touches or crosses the rectangle
 // Distances: 0 inside, on the edges, and for overlapping or touching rectangles.
 float Dist(const Vec2& p, const Rect& r);
 float Dist(const Rect& a, const Rect& b);

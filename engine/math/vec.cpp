@@ -5,6 +5,7 @@
 
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
+#include "engine/math/plane.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -34,13 +35,6 @@ inline double SatD(double x) {
   if (x >= 1) return 1;
   if (x <= 0) return 0;
   return x;
-}
-
-// Stand-in: the signed distance of a point from a plane belongs to the shape
-// module (DistPointPlane); replace with it when that exists.
-double DistPointPlane(const Vec& point, const Vec& pos, const Vec& normal) {
-  return (double(point.x) - pos.x) * normal.x + (double(point.y) - pos.y) * normal.y +
-         (double(point.z) - pos.z) * normal.z;
 }
 
 template <typename V>
@@ -245,6 +239,7 @@ void Transform(Vec* points, const Matrix& m, Int n) {
 
 // Products
 
+float Dot(const Vec2& a, const Vec2& b) { return a.y * b.y + a.x * b.x; }
 float Dot(const Vec& a, const Vec& b) { return a.z * b.z + a.y * b.y + a.x * b.x; }
 
 Vec Cross(const Vec& a, const Vec& b) {

@@ -219,6 +219,7 @@ void Transform(Vec* points, const Matrix3& m, Int n);
 void Transform(Vec* points, const Matrix& m, Int n);
 
 // Products.
+float Dot(const Vec2& a, const Vec2& b);
 float Dot(const Vec& a, const Vec& b);
 Vec Cross(const Vec& a, const Vec& b);
 DoubleVec Cross(const DoubleVec& a, const DoubleVec& b);

@@ -1,0 +1,106 @@
+#pragma once
+
+// Stand-in: the few mesh, GPU buffer and skeleton fields that the bounds and the random
+// surface points read. The mesh subsystem (meshes, animation) and the GPU vertex and
+// index buffers of the display replace every record of this file; only the names and
+// meanings of the fields used here have to survive.
+
+#include "engine/math/box.h"
+
+namespace OE {
+
+// Vertex components read here (bits of the vertex-component mask).
+enum : UInt {
+  VTX_POSITION = 0x00000001,
+  VTX_BONE_INDEX = 0x00000040,
+  VTX_BONE_WEIGHT = 0x00000080,
+};
+
+// Stand-in: a vertex buffer; `memory` takes the place of the device buffer.
+struct VtxBuf {
+  Byte lockMode = 0;  // 0 not locked, 1 reading, 2 writing
+  Int vtxSize = 0;
+  Int vtxCount = 0;
+  Byte* locked = nullptr;
+  Byte* memory = nullptr;  // the caller's; null for an empty buffer
+
+  Byte* lock(Int mode);  // null for an empty buffer
+  void unlock();
+};
+
+// Stand-in: an index buffer; `memory` takes the place of the device buffer.
+struct IndBuf {
+  Bool bit16 = false;
+  Byte lockMode = 0;
+  Int indCount = 0;
+  void* locked = nullptr;
+  void* memory = nullptr;
+
+  void* lock(Int mode);
+  void unlock();
+};
+
+// Stand-in: the editable geometry of a mesh part.
+struct MeshBase {
+  Int vtxs = 0;
+  Vec* vtxPos = nullptr;
+  ByteVec4* vtxBone = nullptr;  // bone bytes, the first two used; null without skinning
+  float* vtxBlend = nullptr;    // first blend weight; null without skinning
+  Int tris = 0;
+  VecI* triInd = nullptr;
+  Int quads = 0;
+  VecI4* quadInd = nullptr;
+
+  // The bounds of the vertex positions; false (box unchanged) without vertices.
+  Bool getBox(Box& box) const;
+};
+
+// Stand-in: one split part of the GPU geometry.
+struct MeshSplitPart {
+  Byte boneMap[256];  // indexed by a vertex's bone byte
+  Int tris;           // consecutive triangles covered
+};
+
+// Stand-in: the GPU geometry of a mesh part.
+struct MeshRender {
+  Int tris = 0;
+  Int vtxSize = 0;  // stride in bytes
+  VtxBuf vb;
+  IndBuf ib;
+  Bool ind16 = false;
+  Int splits = 0;
+  MeshSplitPart* split = nullptr;
+  UInt flags = 0;  // vertex-component mask, uncompressed layout
+
+  // Byte offset of a component inside the vertex, -1 when absent.
+  Int vtxOfs(UInt component) const;
+};
+
+// Stand-in: a mesh part.
+struct MeshPart {
+  MeshBase base;
+  MeshRender render;
+};
+
+// Stand-in: a mesh (its array of parts).
+struct Mesh {
+  MeshPart* parts = nullptr;
+  Int partCount = 0;
+};
+
+// Stand-in: the posed state of one bone.
+struct BoneState {
+  Matrix matrix;  // its pose in the skeleton's space
+};
+
+// Stand-in: a skeleton in its current pose.
+struct AnimatedSkeleton {
+  BoneState root;
+  BoneState* bones = nullptr;
+  Int boneCount = 0;
+
+  // The bone state of that index, or the root state when the index is past the bones.
+  const BoneState& bone(Byte index) const;
+};
+
+}  // namespace OE
