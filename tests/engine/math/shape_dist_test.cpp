@@ -10,6 +10,7 @@
 #include "engine/math/plane.h"
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
+#include "tests/engine/math/shape_test_helpers.h"
 
 using namespace OE;
 
@@ -18,13 +19,7 @@ namespace {
 const float R2 = std::sqrt(2.0f), R3 = std::sqrt(3.0f);
 const Vec ZERO(0, 0, 0), X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
 
-#define EXPECT_VEC(a, b)                \
-  do {                                  \
-    Vec a_ = (a), b_ = (b);             \
-    EXPECT_NEAR(a_.x, b_.x, 1e-5f);     \
-    EXPECT_NEAR(a_.y, b_.y, 1e-5f);     \
-    EXPECT_NEAR(a_.z, b_.z, 1e-5f);     \
-  } while (0)
+#define EXPECT_VEC(a, b) EXPECT_VEC_NEAR(a, b, 1e-5f)
 
 Matrix Rot90Z(const Vec& pos) {  // x -> y, y -> -x
   Matrix m;
