@@ -66,6 +66,7 @@ float Mod(float x, float y) {
 Int Round(float x) { return x >= 0 ? TruncToInt(x + 0.5f) : TruncToInt(x - 0.5f); }
 
 Int Sign(float x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+Int Sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
 float ScaleFactor(float x) { return x >= 0 ? 1 + x : 1 / (1 - x); }
 

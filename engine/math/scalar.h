@@ -31,6 +31,7 @@ Int Mod(Int a, Int b);        // 0 for b = 0; in 0..b-1 for b > 0
 float Mod(float x, float y);  // in [0, y) for y > 0
 Int Round(float x);           // halves away from zero
 Int Sign(float x);            // 1, -1, or 0 (also for -0 and NaN)
+Int Sign(double x);
 float ScaleFactor(float x);
 float LerpRS(float from, float to, float value);
 Int Solve2(float a1, float a2, float b1, float b2, float c1, float c2, float& x, float& y);

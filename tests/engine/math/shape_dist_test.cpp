@@ -46,6 +46,9 @@ TEST(ShapeDist, PlanesLinesAndCuts) {
   EXPECT_FLOAT_EQ(DistPointLine2(Vec2(2, -3), Vec2(0, 0), Vec2(1, 0)), 3);
   EXPECT_VEC(CutPoint(ZERO, Vec(0, 0, 4), 1, -3), Vec(0, 0, 1));
   EXPECT_FLOAT_EQ(CutLerp(0, 4, 1, -3), 1);
+  EXPECT_EQ(Sign(1e-300), 1);  // below the float range, still positive
+  EXPECT_EQ(Sign(-1e-300), -1);
+  EXPECT_EQ(Sign(-0.0), 0);
 
   // Mirrors and matrix mirrors go through the plane distance.
   EXPECT_VEC(Mirror(Vec(1, 5, 0), Vec(0, 2, 0), Y), Vec(1, -1, 0));

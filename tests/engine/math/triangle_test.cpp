@@ -7,6 +7,7 @@
 
 #include "engine/math/box_grid.h"
 #include "engine/math/cell_walker.h"
+#include "engine/math/mesh_records.h"
 #include "engine/math/rect.h"
 #include "tests/engine/math/shape_test_helpers.h"
 
@@ -158,6 +159,19 @@ TEST(Triangle, RectangleBoundsAndEdgeOverlap) {
   EXPECT_EQ(r.min.y, -2);
   EXPECT_EQ(r.max.x, 1);
   EXPECT_EQ(r.max.y, 5);
+
+  MeshBase mesh;
+  Rect none(mesh);  // no vertices: a zero rectangle
+  EXPECT_EQ(none.min.x, 0);
+  EXPECT_EQ(none.max.y, 0);
+  Vec pts[] = {Vec(1, -2, 9), Vec(-3, 4, -9)};
+  mesh.vtxPos = pts;
+  mesh.vtxs = 2;
+  Rect fromMesh(mesh);
+  EXPECT_EQ(fromMesh.min.x, -3);
+  EXPECT_EQ(fromMesh.min.y, -2);
+  EXPECT_EQ(fromMesh.max.x, 1);
+  EXPECT_EQ(fromMesh.max.y, 4);
 
   Rect box(0, 0, 2, 2);
   struct Case {
