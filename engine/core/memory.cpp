@@ -1,6 +1,7 @@
 #include "engine/core/memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,25 +17,51 @@ namespace {
 void CountUp() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_add(1); }
 void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
 
-void* AllocCounted(std::size_t size) {
-  void* p = std::malloc(size);
-  if (!p) AllocFailed(size);
-  CountUp();
-  return p;
+// Every block carries a 16-byte head in front of it: the start of the heap
+// block (aligned requests move the data) and whether the block was counted.
+// The global operators are used by the shared libraries the program loads too
+// (the GL driver keeps thousands of blocks until the process ends); blocks
+// they ask for are not the engine's and stay out of the count.
+struct alignas(16) BlockHead {
+  void* base;
+  UInt counted;
+  UInt spare;
+};
+static_assert(sizeof(BlockHead) == 16, "block head must keep 16-byte alignment");
+
+BlockHead* HeadOf(void* data) { return static_cast<BlockHead*>(data) - 1; }
+
+void* AllocBlock(std::size_t size, std::size_t align, bool counted) {
+  if (align < alignof(BlockHead)) align = alignof(BlockHead);
+  std::size_t extra = sizeof(BlockHead) + (align > alignof(BlockHead) ? align : 0);
+  void* base = size <= SIZE_MAX - extra ? std::malloc(size + extra) : nullptr;
+  if (!base) AllocFailed(size);
+  std::uintptr_t data = reinterpret_cast<std::uintptr_t>(base) + sizeof(BlockHead);
+  data = (data + align - 1) & ~std::uintptr_t(align - 1);
+  BlockHead* head = HeadOf(reinterpret_cast<void*>(data));
+  head->base = base;
+  head->counted = counted;
+  if (counted) CountUp();
+  return reinterpret_cast<void*>(data);
 }
 
-void* AllocAligned(std::size_t size, std::size_t align) {
-  if (size == 0) size = 1;
-  if (align < sizeof(void*)) align = sizeof(void*);
-  void* p = nullptr;
-  // posix_memalign blocks are released by free(), so FreeBlock serves both.
-  if (posix_memalign(&p, align, size) != 0 || !p) AllocFailed(size);
-  CountUp();
-  return p;
+}  // namespace
+
+// The program's own code: the executable's text (the engine is linked in statically).
+extern "C" char __executable_start;
+extern "C" char etext;
+
+bool CalledFromProgram(const void* returnAddress) {
+  const char* a = static_cast<const char*>(returnAddress);
+  return a >= &__executable_start && a < &etext;
 }
 
 // A zero-size request of the global operators still needs a unique pointer.
-void* AllocNew(std::size_t size) { return AllocCounted(size ? size : 1); }
+void* AllocNew(std::size_t size, std::size_t align, const void* caller) {
+  return AllocBlock(size ? size : 1, align, CalledFromProgram(caller));
+}
+
+namespace {
 
 void LoadWord(UInt& v, const Byte* p) { std::memcpy(&v, p, 4); }
 void StoreWord(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
@@ -53,7 +80,7 @@ void AllocFailed(ULong size) {
 
 void* Alloc(UInt size) {
   if (!size) return nullptr;
-  return AllocCounted(size);
+  return AllocBlock(size, alignof(BlockHead), true);
 }
 
 void* AllocZero(UInt size) {
@@ -64,8 +91,9 @@ void* AllocZero(UInt size) {
 
 void FreeBlock(void* data) {
   if (!data) return;
-  std::free(data);
-  CountDown();
+  BlockHead* head = HeadOf(data);
+  if (head->counted) CountDown();
+  std::free(head->base);
 }
 
 void ReallocBlock(void*& data, Int newSize, Int oldSize) {
@@ -260,24 +288,30 @@ void RotateOrder(void* data, Int count, Int elementSize, Int offset) {
 
 }  // namespace OE
 
-// The program's global allocation operators, all counted through the engine's allocator.
-void* operator new(std::size_t size) { return OE::AllocNew(size); }
-void* operator new[](std::size_t size) { return OE::AllocNew(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return OE::AllocNew(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return OE::AllocNew(size); }
+// The program's global allocation operators, all through the engine's allocator;
+// blocks asked for by the program's own code are counted.
+#define OE_CALLER __builtin_return_address(0)
+void* operator new(std::size_t size) { return OE::AllocNew(size, 0, OE_CALLER); }
+void* operator new[](std::size_t size) { return OE::AllocNew(size, 0, OE_CALLER); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return OE::AllocNew(size, 0, OE_CALLER);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return OE::AllocNew(size, 0, OE_CALLER);
+}
 void* operator new(std::size_t size, std::align_val_t align) {
-  return OE::AllocAligned(size, std::size_t(align));
+  return OE::AllocNew(size, std::size_t(align), OE_CALLER);
 }
 void* operator new[](std::size_t size, std::align_val_t align) {
-  return OE::AllocAligned(size, std::size_t(align));
+  return OE::AllocNew(size, std::size_t(align), OE_CALLER);
 }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return OE::AllocAligned(size, std::size_t(align));
+  return OE::AllocNew(size, std::size_t(align), OE_CALLER);
 }
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return OE::AllocAligned(size, std::size_t(align));
+  return OE::AllocNew(size, std::size_t(align), OE_CALLER);
 }
-
+#undef OE_CALLER
 void operator delete(void* p) noexcept { OE::FreeBlock(p); }
 void operator delete[](void* p) noexcept { OE::FreeBlock(p); }
 void operator delete(void* p, std::size_t) noexcept { OE::FreeBlock(p); }

@@ -5,7 +5,9 @@
 namespace OE {
 
 // Allocation. Every block comes from the C heap and is counted in
-// TheApp.liveAllocations; an exhausted heap ends the program.
+// TheApp.liveAllocations; an exhausted heap ends the program. The global
+// new and delete operators go through here too; of their blocks, those asked
+// for by shared libraries the program loads (not the engine's) are not counted.
 void* Alloc(UInt size);
 void* AllocZero(UInt size);
 void FreeBlock(void* data);  // releases one block from Alloc; null does nothing

@@ -2,9 +2,9 @@
 // with a fade, delete. Exit code 0 means that the run left as many live allocations as it
 // found.
 //
-// The graphics driver that SDL loads for the window allocates through the global operators
-// too and keeps part of it until the process ends, so one window is made and destroyed first
-// and the count is taken after it.
+// The platform layer keeps a few tables for the rest of the process once its first window
+// has existed (they go with the program's globals), so one window is made and destroyed
+// first and the count is taken after it.
 #include <cstdio>
 
 #include "engine/app/app.h"

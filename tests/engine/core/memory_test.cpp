@@ -77,6 +77,23 @@ TEST(Memory, GlobalOperatorsAreCounted) {
   EXPECT_EQ(Live(), before);
 }
 
+extern "C" void* ForeignNew(unsigned size);
+extern "C" void ForeignDelete(void* p);
+
+TEST(Memory, SharedLibraryBlocksAreNotCounted) {
+  Int before = Live();
+  void* foreign = ForeignNew(32);
+  EXPECT_EQ(Live(), before);
+  // Released by the program's own code: still not counted.
+  ::operator delete(foreign);
+  EXPECT_EQ(Live(), before);
+  // The program's block released by the library: counted down.
+  void* own = ::operator new(32);
+  EXPECT_EQ(Live(), before + 1);
+  ForeignDelete(own);
+  EXPECT_EQ(Live(), before);
+}
+
 TEST(Memory, Realloc) {
   Int before = Live();
   Byte* p = nullptr;
