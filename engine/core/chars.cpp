@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "engine/core/file_name.h"
 #include "engine/core/str.h"
 #include "platform/os/code_page.h"
 
@@ -223,17 +224,6 @@ PathWalk WalkPath(const Char* path, const Char* start, const Char*& rest) {
   }
 }
 
-// Stand-in: the folder part of a name follows the file-name services
-// (FolderPart, IsDriveRoot), which are not built yet; replace with FolderPart.
-Int FolderPartLength(const Char* name) {
-  Int len = LengthT(name);
-  Bool letter = len >= 2 && ((name[0] >= u'a' && name[0] <= u'z') || (name[0] >= u'A' && name[0] <= u'Z'));
-  if (letter && name[1] == u':' && (len == 2 || (len == 3 && IsSep(name[2])))) return 0;
-  for (Int i = len - 1; i >= 0; i--)
-    if (IsSep(name[i])) return i ? i : 1;
-  return 0;
-}
-
 }  // namespace
 
 void InitCharTables() {
@@ -432,13 +422,7 @@ const Char* SkipStartPath(const Char* path, const Char* start) {
   }
 }
 
-Char* GetPath(const Char* name, Char* buffer) {
-  Int n = FolderPartLength(name);
-  if (n > 259) n = 259;
-  for (Int i = 0; i < n; i++) buffer[i] = name[i];
-  buffer[n] = 0;
-  return buffer;
-}
+Char* GetPath(const Char* name, Char* buffer) { return FolderPart(name, buffer); }
 
 const Char* SkipStart(const Char* t, const Char* start) {
   if (!start || !start[0]) return t;

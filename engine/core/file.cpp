@@ -10,7 +10,7 @@
 
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"
-#include "engine/core/data_folder.h"
+#include "engine/core/file_system.h"
 #include "engine/core/memory.h"
 #include "engine/core/pak.h"
 #include "engine/core/secure.h"
@@ -39,10 +39,11 @@ File::~File() {
   blocks.del();
 }
 
-void File::close() {
+Bool File::close() {
+  Bool ok = true;
   if (kind == FILE_OS) {
-    if (bufferMode == 1) flush();
-    ::close(descriptor);
+    if (bufferMode == 1) ok = flush();
+    if (::close(descriptor) != 0) ok = false;
     Free(data);
   }
   blocks.del();
@@ -54,6 +55,7 @@ void File::close() {
   data = nullptr;
   bufferCount = bufferPos = 0;
   descriptor = -1;
+  return ok;
 }
 
 Bool File::flush() {

@@ -46,7 +46,8 @@ struct File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  void close();
+  // True when the pending bytes of a written file reached the system and it closed the file.
+  Bool close();
   Bool flush();
 
   // Opening; each closes first and returns true on success (a failure leaves it closed).

@@ -53,4 +53,39 @@ UID& UID::generate() {
   return *this;
 }
 
+Str UID::toHex() const {
+  static const Char digits[] = u"0123456789ABCDEF";
+  Char text[33];
+  for (Int k = 0; k < 16; k++) {
+    Byte v = b[15 - k];
+    text[2 * k] = digits[v >> 4];
+    text[2 * k + 1] = digits[v & 15];
+  }
+  text[32] = 0;
+  return Str(text);
+}
+
+namespace {
+
+Int HexDigit(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Bool UID::parseHex(Str text) {
+  Byte read[16];
+  Bool ok = text.length >= 32;
+  for (Int k = 0; ok && k < 16; k++) {
+    Int hi = HexDigit(text.data[2 * k]), lo = HexDigit(text.data[2 * k + 1]);
+    if (hi < 0 || lo < 0) ok = false;
+    else read[15 - k] = Byte(hi * 16 + lo);
+  }
+  for (Int k = 0; k < 16; k++) b[k] = ok ? read[k] : 0;
+  return ok;
+}
+
 }  // namespace OE

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/str.h"
 #include "engine/core/types.h"
 
 namespace OE {
@@ -13,6 +14,11 @@ struct UID {
 
   // Fills the identifier with a new random (version 4) UUID and returns it.
   UID& generate();
+  // The text form: 32 upper-case hexadecimal digits, byte 15 first.
+  Str toHex() const;
+  // Reads the text form (either case; characters after the 32nd are ignored). A shorter text
+  // or any other character zeroes the identifier and gives false.
+  Bool parseHex(Str text);
 };
 
 static_assert(sizeof(UID) == 16, "UID is 16 bytes");

@@ -112,6 +112,12 @@ std::string ResolvePathCase(const std::string& path) {
   return result;
 }
 
+std::string SystemPath(const OE::Char* name) {
+  std::string path = NativePath(name);
+  if (path.empty() || Exists(path)) return path;
+  return ResolvePathCase(path);
+}
+
 int OpenPath(const OE::Char* name, int flags, int mode) {
   std::string path = NativePath(name);
   if (path.empty()) return -1;

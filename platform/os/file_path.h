@@ -17,6 +17,10 @@ std::string NativePath(const OE::Char* name);
 // the rest is kept as written, so the result also serves to create a missing file.
 std::string ResolvePathCase(const std::string& path);
 
+// The native form of an engine path, matched case-insensitively when it does not exist as
+// written: the path to hand to any system call other than open.
+std::string SystemPath(const OE::Char* name);
+
 // open(2) of an engine path: tried as written first; when that fails because a component is
 // missing, tried again under the case-insensitive form. Returns the descriptor or -1.
 int OpenPath(const OE::Char* name, int flags, int mode = 0);

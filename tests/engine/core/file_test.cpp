@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
-#include "engine/core/data_folder.h"
+#include "engine/core/file_system.h"
 #include "engine/core/pak.h"
 #include "engine/core/secure.h"
 #include "file_test_helpers.h"
@@ -591,6 +591,15 @@ TEST_F(FileOnDisk, NamesWithBackslashesAnyCaseAndTheDataFolder) {
   EXPECT_FALSE(f.openRead(u"Gfx\\Other.gfx"));
 }
 
+// A pak entry of a name, offset and size.
+PakEntry Entry(const Char* name, ULong offset, ULong size) {
+  PakEntry e;
+  e.name = name;
+  e.offset = offset;
+  e.size = size;
+  return e;
+}
+
 TEST_F(FileOnDisk, EntriesOfAFilePakShareTheDescriptor) {
   std::string path = dir / "pack.pak";
   Secure cipher = MakeCipher(3);
@@ -601,7 +610,7 @@ TEST_F(FileOnDisk, EntriesOfAFilePakShareTheDescriptor) {
   pak.sourceName = EngineName(path);
   pak.cipher = &cipher;
   pak.dataStart = 100;
-  PakEntry first{u"a.bin", 0, 1000}, second{u"b.bin", 2500, 1400};
+  PakEntry first = Entry(u"a.bin", 0, 1000), second = Entry(u"b.bin", 2500, 1400);
   File f;
   ASSERT_TRUE(f.openRead(pak, first));
   Int fd = f.descriptor;
@@ -624,7 +633,7 @@ TEST_F(FileOnDisk, EntriesOfAFilePakShareTheDescriptor) {
   inMemory.memory = stored.data();
   inMemory.cipher = &cipher;
   inMemory.dataStart = 10;
-  PakEntry third{u"c.bin", 5, 20};
+  PakEntry third = Entry(u"c.bin", 5, 20);
   ASSERT_TRUE(f.openRead(inMemory, third));
   EXPECT_EQ(f.kind, FILE_MEMORY);
   f.seek(3);
@@ -651,7 +660,7 @@ TEST(FileDeathTest, FatalOpensNameTheFileInTheApplicationLanguage) {
       {21, "Nie można nadpisać \"/nonexistent/c.bin\"", [](File& f) { f.openAppendOrExit(u"/nonexistent/c.bin"); }},
       {9, "Can't open \"Gfx\\\\entry.gfx\"", [](File& f) {
          Pak pak;
-         PakEntry entry{u"Gfx\\entry.gfx", 0, 1};
+         PakEntry entry = Entry(u"Gfx\\entry.gfx", 0, 1);
          f.openReadOrExit(pak, entry);
        }},
   };
