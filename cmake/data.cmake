@@ -1,1 +1,51 @@
-# The data packs: Data/Engine.pak and Data/Desc.pak in the build folder, made by the tools.
+# The data packs: Data/Engine.pak and Data/Desc.pak in the build folder, made by the pak tool.
+#
+# Each pack is made from two trees, merged by the tool (for a path in both, the build folder's
+# file wins):
+#   data/<tree>                  in the source folder: files kept in the repository
+#   ${OE_DATA_BUILD_DIR}/<tree>  in the build folder: files that data-building steps generate
+# A data-building step writes its outputs into the build folder's tree and declares them as
+# inputs of the pack, so that the pack is made again whenever they change:
+#
+#   add_custom_command(OUTPUT ${OE_DATA_BUILD_DIR}/engine/Shader/Main.shdr
+#     COMMAND shader_pack ... DEPENDS shader_pack ...)
+#   oe_pak_input(engine ${OE_DATA_BUILD_DIR}/engine/Shader/Main.shdr)
+#
+# Steps go into the section "Data-building steps" below, before the packs are defined.
+
+set(OE_DATA_BUILD_DIR ${CMAKE_BINARY_DIR}/data)
+
+# Declares generated files (absolute paths under ${OE_DATA_BUILD_DIR}/<tree>) as inputs of the
+# pack made from <tree>.
+function(oe_pak_input tree)
+  set_property(GLOBAL APPEND PROPERTY OE_PAK_INPUTS_${tree} ${ARGN})
+endfunction()
+
+# ---- Data-building steps ----------------------------------------------------------------------
+
+
+# ---- Packs ------------------------------------------------------------------------------------
+
+# Makes ${CMAKE_BINARY_DIR}/Data/<pak> from the two trees of <tree>.
+function(oe_pak tree pak)
+  set(source ${CMAKE_SOURCE_DIR}/data/${tree})
+  set(generated_dir ${OE_DATA_BUILD_DIR}/${tree})
+  set(output ${CMAKE_BINARY_DIR}/Data/${pak})
+  file(MAKE_DIRECTORY ${generated_dir})
+  # The folders are inputs too: a file added or removed changes its folder.
+  file(GLOB_RECURSE sources LIST_DIRECTORIES true CONFIGURE_DEPENDS ${source}/*)
+  get_property(generated GLOBAL PROPERTY OE_PAK_INPUTS_${tree})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Data ${generated_dir}
+    COMMAND pak create ${output} ${source} ${generated_dir}
+    DEPENDS pak ${source} ${sources} ${generated}
+    COMMENT "Packing Data/${pak}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY OE_PAKS ${output})
+endfunction()
+
+oe_pak(engine Engine.pak)
+oe_pak(desc Desc.pak)
+
+get_property(OE_PAK_FILES GLOBAL PROPERTY OE_PAKS)
+add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES})
