@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/app_steps.h"
+#include "engine/core/file_system.h"
 #include "engine/core/frame_clock.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/utf.h"
@@ -82,7 +83,7 @@ Bool App::checkInstance() {
 }
 
 Bool App::renameExe(Str to) {
-  if (!ExeFileRename(exePath, to)) return false;
+  if (!FileRename(exePath, to)) return false;
   exePath = to;
   return true;
 }

@@ -11,6 +11,8 @@
 #include "engine/app/game_hooks.h"
 #include "engine/app/socket.h"
 #include "engine/app/state.h"
+#include "engine/core/file_system.h"
+#include "engine/core/pak.h"
 #include "engine/core/frame_clock.h"
 #include "engine/math/random.h"
 #include "engine/render/renderer.h"
@@ -48,12 +50,12 @@ Bool App::create(const Char* cmdLine, void* inst) {
   // COM has no counterpart here.
   SharedRandom.randomize();
   Clock.init();
-  CurrentFolderToExe();
+  SetCurrentFolderToExe();
   InitSocket();
   if (TheGameHooks.initBeforeDisplay) TheGameHooks.initBeforeDisplay();
   name(u"Project");
   if (!checkInstance()) return false;
-  ExeDataPaksLoad();
+  LoadExeDataPak();
   windowCreate();
   SoundDeviceCreate();
   if (!InputDevicesCreate())
@@ -93,7 +95,7 @@ void App::del() {
   DisplayDel();
   SoundDeviceDel();
   ResourceCachesClear();
-  PaksClear();
+  LoadedPaks.clear();
   ShutSocket();
   windowDel();
   InputDevicesDel();

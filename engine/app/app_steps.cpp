@@ -29,18 +29,6 @@ void GuiDel() {}
 
 }  // namespace
 
-// Stand-in: the file system's OE::SetCurrentFolderToExe replaces this.
-void CurrentFolderToExe() {
-  std::string path = OS::Utf16ToUtf8(TheApp.exePath.data);
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return;
-  path.resize(slash ? slash : 1);
-  if (chdir(path.c_str()) != 0) return;
-}
-
-// Stand-in: the pak registry's OE::LoadExeDataPak replaces this.
-void ExeDataPaksLoad() {}
-
 // Stand-in: the sound device (OE::SoundCreate, OE::SoundDel) replaces these; until then the
 // program runs without sound, as it does when the device fails.
 Bool SoundDeviceCreate() { return false; }
@@ -59,15 +47,6 @@ void PhysicsDel() {}
 
 // Stand-in: OE::ClearObjectCache, OE::ClearEnumCache and OE::ClearAnimCaches, in this order.
 void ResourceCachesClear() {}
-
-// Stand-in: OE::PakRegistry::clear on the registry of loaded paks.
-void PaksClear() {}
-
-// Stand-in: the file system's OE::FileRename (which also moves across volumes) replaces this.
-Bool ExeFileRename(const Str& from, const Str& to) {
-  std::string a = OS::Utf16ToUtf8(from.data), b = OS::Utf16ToUtf8(to.data);
-  return !a.empty() && !b.empty() && std::rename(a.c_str(), b.c_str()) == 0;
-}
 
 // Stand-in: OE::Display replaces these. The stand-in creates no device: the window stays as
 // the window layer made it. The display lock is already the display's own.

@@ -11,8 +11,6 @@
 namespace OE {
 
 // Create and delete.
-void CurrentFolderToExe();        // the executable's folder becomes the current folder
-void ExeDataPaksLoad();           // the packs stored in the executable
 Bool SoundDeviceCreate();
 void SoundDeviceDel();
 Bool InputDevicesCreate();
@@ -20,8 +18,6 @@ void InputDevicesDel();
 void WorldDel();                  // stops the world's loader thread, releases its areas
 void PhysicsDel();
 void ResourceCachesClear();       // object templates, enums, animations and skeletons
-void PaksClear();
-Bool ExeFileRename(const Str& from, const Str& to);  // moves a file, replacing the target
 
 // Input devices, once per frame and on activation.
 void InputDevicesUpdate();
