@@ -1,1 +1,9 @@
 # Third-party sources compiled into the engine: append to OE_THIRDPARTY_SOURCES.
+
+# The LZMA SDK's encoder, match finder and decoder from Debian's lzma-dev, single-threaded.
+set(OE_LZMA_SDK_SOURCES
+  /usr/include/lzma/LzmaEnc.c
+  /usr/include/lzma/LzmaDec.c
+  /usr/include/lzma/LzFind.c)
+set_source_files_properties(${OE_LZMA_SDK_SOURCES} PROPERTIES COMPILE_DEFINITIONS _7ZIP_ST)
+list(APPEND OE_THIRDPARTY_SOURCES ${OE_LZMA_SDK_SOURCES})
