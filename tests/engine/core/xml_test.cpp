@@ -1,0 +1,294 @@
+#include "engine/core/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "file_test_helpers.h"
+#include "text_helpers.h"
+
+using namespace OE;
+
+namespace {
+
+std::vector<Byte> Ascii(const std::string& s) { return std::vector<Byte>(s.begin(), s.end()); }
+
+// An element tree as one line: name[attr=value ...]{words}(children).
+std::u16string Dump(const XmlElement& e) {
+  std::u16string s = U(e.name);
+  if (e.attributes.count) {
+    s += u"[";
+    for (Int i = 0; i < e.attributes.count; i++) {
+      if (i) s += u" ";
+      s += U(e.attributes[i].name) + u"=" + U(e.attributes[i].value);
+    }
+    s += u"]";
+  }
+  if (e.data.count) {
+    s += u"{";
+    for (Int i = 0; i < e.data.count; i++) s += (i ? u" " : u"") + U(e.data[i]);
+    s += u"}";
+  }
+  if (e.children.count) {
+    s += u"(";
+    for (Int i = 0; i < e.children.count; i++) s += (i ? u"," : u"") + Dump(e.children[i]);
+    s += u")";
+  }
+  return s;
+}
+
+std::u16string Dump(const XmlDocument& d) {
+  std::u16string s;
+  for (Int i = 0; i < d.elements.count; i++) s += (i ? u" " : u"") + Dump(d.elements[i]);
+  return s;
+}
+
+// Loads the text as a document; the dump, or "failed".
+std::u16string LoadText(const TempFolder& dir, const std::string& text) {
+  WriteBytes(dir / "d.xml", Ascii(text));
+  XmlDocument d;
+  if (!d.load(EngineName(dir / "d.xml"))) return u"failed";
+  return Dump(d);
+}
+
+const char* const PARK =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- a comment -- with dashes -->\r\n"
+    "<Park name = \"x &amp; y\" size=\"3\">\n"
+    "  1 2\n"
+    "3 \n"
+    "  <Animal kind=\"lion\" note=\"&lt;big&gt; &quot;cat&quot; &apos;s\"/>\n"
+    "  <Animal kind=\"zebra\">striped &amp;lt; fast</Animal>\n"
+    "  <!-- inside -->\n"
+    "  <Empty></Empty>\n"
+    "</Park>\n"
+    "<Second/>\n";
+
+const char16_t* const PARK_TREE =
+    u"Park[name=x & y size=3]{1 2 3}(Animal[kind=lion note=<big> \"cat\" 's],"
+    u"Animal[kind=zebra]{striped &lt; fast},Empty) Second";
+
+}  // namespace
+
+TEST(Xml, PullReaderItems) {
+  TempFolder dir;
+  WriteBytes(dir / "p.xml", Ascii("<a x=\"1\">hi <b/></a>"));
+  XmlReader r;
+  ASSERT_TRUE(r.open(EngineName(dir / "p.xml")));
+  struct Item {
+    Bool more;
+    UInt kind;
+    std::u16string text, value;
+  } items[] = {
+      {true, XML_ELEMENT, u"a", u""},     {true, XML_ATTRIBUTE, u"x", u"1"},
+      {true, XML_START_TAG_END, u"", u""}, {true, XML_TEXT, u"hi", u""},
+      {true, XML_ELEMENT, u"b", u""},     {true, XML_START_TAG_END, u"", u""},
+      {false, 0, u"", u""},                // the end of b
+      {false, 0, u"", u""},                // the closing tag of a
+      {false, 0, u"", u""},                // the end of the file
+  };
+  for (const Item& it : items) {
+    ASSERT_EQ(r.next(), it.more);
+    if (!it.more) continue;
+    EXPECT_EQ(r.kind, it.kind);
+    EXPECT_EQ(U(r.file.text), it.text);
+    if (it.kind == XML_ATTRIBUTE) {
+      EXPECT_EQ(U(r.value), it.value);
+    }
+    if (it.kind == XML_ELEMENT) r.enterElement();
+  }
+  EXPECT_FALSE(r.open(EngineName(dir / "missing.xml")));
+}
+
+TEST(Xml, PullReaderSkipsElementsNotEntered) {
+  TempFolder dir;
+  WriteBytes(dir / "s.xml", Ascii("<r><a x=\"1\"><c>deep<d/></c>t</a><b>u v</b>w</r><z/>"));
+  XmlReader r;
+  ASSERT_TRUE(r.open(EngineName(dir / "s.xml")));
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(U(r.file.text), u"r");
+  r.enterElement();
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.kind, XML_START_TAG_END);
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(U(r.file.text), u"a");  // not entered: the next call passes over all of it
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.kind, XML_ELEMENT);
+  EXPECT_EQ(U(r.file.text), u"b");
+  r.enterElement();
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.kind, XML_START_TAG_END);
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(U(r.file.text), u"u");
+  r.skipElement();  // drops v and the closing tag of b
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.kind, XML_TEXT);
+  EXPECT_EQ(U(r.file.text), u"w");
+  EXPECT_FALSE(r.next());
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(U(r.file.text), u"z");
+
+  // Just opened, nothing is skipped until the first enter: the items inside come flat.
+  WriteBytes(dir / "f.xml", Ascii("<a><b>1</b></a>"));
+  ASSERT_TRUE(r.open(EngineName(dir / "f.xml")));
+  std::u16string flat;
+  while (r.next()) flat += U(r.file.text) + u";";
+  EXPECT_EQ(flat, u"a;;b;;1;");
+}
+
+TEST(Xml, DocumentLoadSaveLoad) {
+  TempFolder dir;
+  EXPECT_EQ(LoadText(dir, PARK), PARK_TREE);
+
+  XmlDocument d;
+  ASSERT_TRUE(d.load(EngineName(dir / "d.xml")));
+  // Saved in UTF-16 without the flag, read back through the same loader.
+  ASSERT_TRUE(d.save(EngineName(dir / "u16.xml"), false, TEXT_UTF16));
+  TextFile t;
+  ASSERT_TRUE(t.openRead(EngineName(dir / "u16.xml")));
+  EXPECT_EQ(t.encoding, TEXT_UTF16);
+  std::u16string saved;
+  while (!t.atEnd()) saved += t.getChar();
+  EXPECT_EQ(saved,
+            u"<Park name=\"x &amp; y\" size=\"3\">1 2 3\r\n"
+            u"   <Animal kind=\"lion\" note=\"&lt;big&gt; &quot;cat&quot; &apos;s\"/>\r\n"
+            u"   <Animal kind=\"zebra\">striped &amp;lt; fast</Animal>\r\n"
+            u"   <Empty/>\r\n"
+            u"</Park>\r\n"
+            u"<Second/>\r\n");
+  XmlDocument again;
+  ASSERT_TRUE(again.load(EngineName(dir / "u16.xml")));
+  EXPECT_EQ(Dump(again), PARK_TREE);
+
+  // Attributes on lines of their own, in UTF-8.
+  ASSERT_TRUE(d.save(EngineName(dir / "u8.xml"), true, TEXT_UTF8));
+  EXPECT_EQ(ReadBytes(dir / "u8.xml"),
+            Ascii("\xEF\xBB\xBF<Park\r\n"
+                  "   name=\"x &amp; y\"\r\n"
+                  "   size=\"3\"\r\n"
+                  ">1 2 3\r\n"
+                  "   <Animal\r\n"
+                  "      kind=\"lion\"\r\n"
+                  "      note=\"&lt;big&gt; &quot;cat&quot; &apos;s\"\r\n"
+                  "   />\r\n"
+                  "   <Animal\r\n"
+                  "      kind=\"zebra\"\r\n"
+                  "   >striped &amp;lt; fast</Animal>\r\n"
+                  "   <Empty/>\r\n"
+                  "</Park>\r\n"
+                  "<Second/>\r\n"));
+  ASSERT_TRUE(again.load(EngineName(dir / "u8.xml")));
+  EXPECT_EQ(Dump(again), PARK_TREE);
+
+  EXPECT_FALSE(d.save(EngineName(dir / "no/such/folder.xml"), false, TEXT_UTF8));
+  EXPECT_FALSE(d.load(EngineName(dir / "missing.xml")));
+  EXPECT_EQ(d.elements.count, 0);
+}
+
+TEST(Xml, NonAsciiTextSurvivesEachEncoding) {
+  TempFolder dir;
+  XmlDocument d;
+  XmlElement* e = d.elements.addNew();
+  e->setName(Str(u"Gra"));
+  e->attributes.addNew()->set(Str(u"nazwa"), Str(u"\u017Bubr \u0142\u0105ka"));
+  *e->data.addNew() = Str(u"\u20AC5");
+  for (UInt enc : {TEXT_8BIT, TEXT_UTF16, TEXT_UTF8}) {
+    ASSERT_TRUE(d.save(EngineName(dir / "n.xml"), false, enc));
+    XmlDocument back;
+    ASSERT_TRUE(back.load(EngineName(dir / "n.xml")));
+    EXPECT_EQ(Dump(back), u"Gra[nazwa=\u017Bubr \u0142\u0105ka]{\u20AC5}") << "encoding " << enc;
+  }
+}
+
+TEST(Xml, Entities) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* decoded;
+  } cases[] = {
+      {u"&amp;lt;", u"&lt;"},  // decoded once, not twice
+      {u"&LT;&Gt;", u"<>"},    // any case
+      {u"a&quot;b&apos;c", u"a\"b'c"},
+      {u"&amp;amp;", u"&amp;"},
+      {u"&unknown; &", u"&unknown; &"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    Str s(c.in);
+    XmlDecode(s);
+    EXPECT_EQ(U(s), c.decoded) << S(c.in);
+  }
+  EXPECT_EQ(U(XmlEncode(Str(u"<a & 'b'>\""))), u"&lt;a &amp; &apos;b&apos;&gt;&quot;");
+  EXPECT_EQ(U(XmlEncode(Str(u"plain"))), u"plain");
+}
+
+TEST(Xml, FindByNameAndIndex) {
+  TempFolder dir;
+  WriteBytes(dir / "f.xml", Ascii("<r a=\"1\" b=\"2\" A=\"3\"><k>x</k><K>y</K></r><R/>"));
+  XmlDocument d;
+  ASSERT_TRUE(d.load(EngineName(dir / "f.xml")));
+  XmlElement* r = d.findElement(Str(u"R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(U(r->findAttribute(Str(u"a"))->value), u"1");
+  EXPECT_EQ(U(r->findAttribute(Str(u"a"), 1)->value), u"3");
+  EXPECT_EQ(r->findAttribute(Str(u"a"), 2), nullptr);
+  EXPECT_EQ(r->findAttribute(Str(u"a"), 3), nullptr);
+  EXPECT_EQ(r->findAttribute(Str(u"c")), nullptr);
+  EXPECT_EQ(U(r->findElement(Str(u"k"), 1)->data[0]), u"y");
+  EXPECT_EQ(r->findElement(Str(u"k"), 2), nullptr);
+  EXPECT_EQ(d.findElement(Str(u"r"), 1), &d.elements[1]);
+}
+
+TEST(Xml, DamagedDocumentsAreAbsorbed) {
+  TempFolder dir;
+  struct Case {
+    std::string text;
+    const char16_t* tree;
+  } cases[] = {
+      {"<a x=\"abc", u"a[x=abc]"},                    // unclosed value: to the end of the file
+      {"<a>t<!-- x </a>", u"a{t}"},                    // unclosed comment
+      {"<a><b>t", u"a(b{t})"},                         // missing closing tags
+      {"<a><b></a></b><c/>", u"a(b) c"},               // closing tags are not compared
+      {"<a x=1 y=\"2\" z=\"3\">", u"a[x=2 z=3]"},      // unquoted value: the next quoted text
+      {"<!DOCTYPE r><r>1</r><!-- c --><s/>", u"s"},     // a declaration reads as a comment
+      {"</x><a/>", u""},                               // a stray closing tag ends the document
+      {"<a", u""},
+      {"<", u""},
+      {"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoadText(dir, c.text), c.tree) << c.text;
+
+  // Every truncation of a real document loads.
+  std::string park = PARK;
+  for (size_t n = 0; n <= park.size(); n++) EXPECT_NE(LoadText(dir, park.substr(0, n)), u"failed");
+
+  // Random markup soup ends, whatever it holds.
+  std::mt19937 rng(5);
+  const char alphabet[] = "<>/=\"!?-ab &;\n";
+  for (int k = 0; k < 300; k++) {
+    std::string s;
+    for (int i = 0; i < 120; i++) s += alphabet[rng() % (sizeof(alphabet) - 1)];
+    EXPECT_NE(LoadText(dir, s), u"failed") << s;
+  }
+}
+
+TEST(Xml, NestingDepthIsBounded) {
+  TempFolder dir;
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; i++) s += "<e>";
+    return s + "x";
+  };
+  std::u16string ok = LoadText(dir, nested(XML_MAX_DEPTH));
+  EXPECT_EQ(ok.size(), size_t(XML_MAX_DEPTH) * 3 + 1);  // "e(" and ")" per level, "e{x}" inside
+  EXPECT_EQ(LoadText(dir, nested(XML_MAX_DEPTH + 1)), u"failed");
+
+  // The pull reader passes over far deeper elements without recursion.
+  WriteBytes(dir / "deep.xml", Ascii("<r>" + nested(200000) + "</r><after/>"));
+  XmlReader r;
+  ASSERT_TRUE(r.open(EngineName(dir / "deep.xml")));
+  r.skip = 0;
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(U(r.file.text), u"r");
+  EXPECT_FALSE(r.next()) << "r is skipped to the end of the file (its tags never close)";
+}
