@@ -1,0 +1,332 @@
+#include "engine/core/cache.h"
+
+#include "engine/app/display.h"
+#include "engine/app/fatal.h"
+#include "engine/core/chars.h"
+#include "engine/core/data_folder.h"
+#include "engine/core/file.h"
+#include "engine/core/memory.h"
+
+namespace OE {
+
+namespace {
+
+// Stand-in: the existence test of the file system (paks first, then the disk), which
+// replaces this function.
+Bool FileExists(const Str& name) {
+  File f;
+  return f.openRead(name);
+}
+
+// Gives up every level of the display lock that the calling thread holds; returns the count.
+Int ReleaseDisplay() {
+  Int levels = 0;
+  // A destroyed section keeps its owner: the bound ends the loop then.
+  while (D.lock.ownedByCaller() && levels < 65536) {
+    D.lock.leave();
+    levels++;
+  }
+  return levels;
+}
+
+void RetakeDisplay(Int levels) {
+  while (levels-- > 0) D.lock.enter();
+}
+
+// The display lock given up for a scope, then taken back to the same depth.
+struct DisplayHandOff {
+  Int levels = ReleaseDisplay();
+  DisplayHandOff() = default;
+  ~DisplayHandOff() { RetakeDisplay(levels); }
+  DisplayHandOff(const DisplayHandOff&) = delete;
+  DisplayHandOff& operator=(const DisplayHandOff&) = delete;
+};
+
+struct SectionLock {
+  CriticalSection& section;
+  explicit SectionLock(CriticalSection& s) : section(s) { section.enter(); }
+  ~SectionLock() { section.leave(); }
+  SectionLock(const SectionLock&) = delete;
+  SectionLock& operator=(const SectionLock&) = delete;
+};
+
+// A name with the data folder removed (unchanged when outside it).
+Str RelativeName(const Char* name) {
+  const Char* rest = SkipStartPath(name, GetDataFolder());
+  return Str(rest);
+}
+
+// folder + backslash + name; the name alone for an empty folder.
+Str JoinPath(const Str& folder, const Char* name) {
+  if (!folder.length) return Str(name);
+  Str r(folder, Length(name) + 1);
+  r.tailSlash(true);
+  r += name;
+  return r;
+}
+
+}  // namespace
+
+Cache<void>::Cache(Int blockElements, Int offset, CacheLoad loader)
+    : dataOffset(offset),
+      elements(CACHE_DATA_OFFSET, blockElements, ElementConstructor<CacheElm>(), ElementDestructor<CacheElm>()),
+      load(loader) {}
+
+Cache<void>::~Cache() { del(); }
+
+void Cache<void>::setLoadUser(CacheLoadUser loader, void* u) {
+  loadUser = loader;
+  user = u;
+  load = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The name order
+
+Int Cache<void>::orderPosition(const Char* name, Bool& found) const {
+  Int lo = 0, hi = count;
+  found = false;
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    Int c = ComparePath(order[mid]->name.data, name, caseSensitive);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      if (c == 0) found = true;
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+CacheElm* Cache<void>::searchOne(const Char* name) const {
+  Bool found;
+  Int i = orderPosition(name, found);
+  return found ? order[i] : nullptr;
+}
+
+CacheElm* Cache<void>::search(const Char* name, const Char* path) const {
+  if (path) {
+    Str candidate = JoinPath(RelativeName(path), name);
+    if (CacheElm* e = searchOne(candidate.data)) return e;
+  }
+  if (CacheElm* e = searchOne(name)) return e;
+  const Char* folder = GetDataFolder();
+  if (folder[0] && StartsPath(name, folder)) {
+    Str relative = RelativeName(name);
+    if (CacheElm* e = searchOne(relative.data)) return e;
+  }
+  return nullptr;
+}
+
+void Cache<void>::insertOrder(CacheElm* e) {
+  Bool found;
+  Int i = orderPosition(e->name.data, found);
+  CopyMem(order + i + 1, order + i, (count - i) * Int(sizeof(CacheElm*)));
+  order[i] = e;
+  count++;
+}
+
+void Cache<void>::removeOrder(CacheElm* e) {
+  Bool found;
+  Int i = orderPosition(e->name.data, found);
+  while (i < count && order[i] != e && !ComparePath(order[i]->name.data, e->name.data, caseSensitive))
+    i++;
+  if (i >= count || order[i] != e) {
+    // Not where its name puts it: look everywhere.
+    for (i = 0; i < count && order[i] != e; i++) {
+    }
+    if (i >= count) return;
+  }
+  CopyMem(order + i, order + i + 1, (count - i - 1) * Int(sizeof(CacheElm*)));
+  count--;
+}
+
+CacheElm* Cache<void>::addElement() {
+  CacheElm* e = static_cast<CacheElm*>(elements.addNew());
+  if (elements.valid.capacity > orderCapacity) {
+    Realloc(order, elements.valid.capacity, orderCapacity);
+    orderCapacity = elements.valid.capacity;
+  }
+  return e;
+}
+
+CacheElm* Cache<void>::elementOf(const void* resource) const {
+  if (!resource || deleting || !elements.count()) return nullptr;
+  Int slot = elements.slots.index(resource);
+  if (slot < 0) return nullptr;
+  void* e = static_cast<Byte*>(elements.slots[slot]) + MemPool::HEADER_SIZE;
+  return elements.slotIndex(e) >= 0 ? static_cast<CacheElm*>(e) : nullptr;
+}
+
+Bool Cache<void>::runLoader(CacheElm* e) {
+  Str name(e->name);
+  if (load) return load(resourceOf(e), name);
+  if (loadUser) return loadUser(resourceOf(e), name, user);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+
+void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
+  if (!name.length) return nullptr;
+  if (!NotEmpty(path)) path = nullptr;
+  DisplayHandOff handOff;
+  SectionLock hold(section);
+
+  if (CacheElm* e = search(name.data, path)) {
+    if (e->flags & CACHE_ELM_LOADING) return nullptr;
+    addReference(e, counted);
+    return resourceOf(e);
+  }
+  if (mode == CACHE_FIND) return nullptr;
+
+  CacheElm* e = addElement();
+  e->refs = counted ? 1 : CACHE_PERMANENT;
+  Str relative = RelativeName(name.data);
+  Str relativePath = path ? RelativeName(path) : Str();
+  if (mode != CACHE_NO_LOAD) {
+    e->flags = CACHE_ELM_LOADING;
+    if (path) {
+      e->name = JoinPath(relativePath, relative.data);
+      insertOrder(e);
+      if (runLoader(e)) {
+        e->flags &= ~CACHE_ELM_LOADING;
+        return resourceOf(e);
+      }
+      removeOrder(e);
+    }
+    e->name = relative;
+    insertOrder(e);
+    if (runLoader(e)) {
+      e->flags &= ~CACHE_ELM_LOADING;
+      return resourceOf(e);
+    }
+    removeOrder(e);
+    if (mode != CACHE_DUMMY) {
+      elements.removeData(e, false);
+      return nullptr;
+    }
+  }
+  e->flags = CACHE_ELM_DUMMY;
+  e->name = relative;
+  if (path) {
+    Str longer = JoinPath(relativePath, relative.data);
+    if (FileExists(longer)) e->name = longer;
+  }
+  insertOrder(e);
+  return resourceOf(e);
+}
+
+void* Cache<void>::require(const Str& name, const Char* path, Bool counted) {
+  void* r = get(name, path, counted);
+  if (!r && name.length && mode == CACHE_EXIT) {
+    Str english = Str(u"Can't load \"") + name + u'"';
+    Str polish = Str(u"Nie można wczytać \"") + name + u'"';
+    if (NotEmpty(path)) {
+      english += u"\nAdditional path \"";
+      english += path;
+      english += u'"';
+      polish += u"\nDodatkowa ścieżka \"";
+      polish += path;
+      polish += u'"';
+    }
+    Exit(PickLanguageText(english, 21, polish));
+  }
+  return r;
+}
+
+void* Cache<void>::find(const Str& name, const Char* path, Bool counted) {
+  if (!name.length) return nullptr;
+  if (!NotEmpty(path)) path = nullptr;
+  DisplayHandOff handOff;
+  SectionLock hold(section);
+  CacheElm* e = search(name.data, path);
+  if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
+  addReference(e, counted);
+  return resourceOf(e);
+}
+
+void Cache<void>::addReference(CacheElm* e, Bool counted) {
+  if (!counted) {
+    e->refs = CACHE_PERMANENT;
+  } else if (e->refs != CACHE_PERMANENT) {
+    e->refs++;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// References
+
+void Cache<void>::incRef(const void* resource) {
+  if (!resource) return;
+  DisplayHandOff handOff;
+  SectionLock hold(section);
+  if (CacheElm* e = elementOf(resource)) addReference(e, true);
+}
+
+void Cache<void>::decRef(const void* resource) {
+  if (!resource) return;
+  DisplayHandOff handOff;
+  SectionLock hold(section);
+  CacheElm* e = elementOf(resource);
+  if (!e || e->refs == CACHE_PERMANENT) return;
+  // A count kept at 0 (deletion refused) stays 0: it never wraps to the permanent value.
+  if (e->refs > 0) e->refs--;
+  if (e->refs != 0) return;
+  if (canDelete && !canDelete(resourceOf(e))) return;
+  removeOrder(e);
+  elements.removeData(e, false);
+}
+
+const Char* Cache<void>::name(const void* resource, const Char* path) {
+  if (!resource) return nullptr;
+  DisplayHandOff handOff;
+  SectionLock hold(section);
+  CacheElm* e = elementOf(resource);
+  if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
+  if (!NotEmpty(path)) return e->name.data ? e->name.data : u"";
+  Str relativePath = RelativeName(path);
+  const Char* rest = SkipStartPath(e->name.data, relativePath.data);
+  return rest ? rest : u"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lock and the end
+
+void Cache<void>::lock() {
+  if (section.ownedByCaller()) {
+    section.enter();
+    return;
+  }
+  Int levels = ReleaseDisplay();
+  section.enter();
+  relockDisplay = levels;
+}
+
+void Cache<void>::unlock() {
+  if (!section.ownedByCaller()) return;
+  Int levels = relockDisplay;
+  relockDisplay = 0;
+  section.leave();
+  if (section.ownedByCaller()) {
+    relockDisplay = levels;  // kept for the outer unlock
+  } else {
+    RetakeDisplay(levels);
+  }
+}
+
+void Cache<void>::del() {
+  SectionLock hold(section);
+  if (deleting) return;
+  // Resources destroyed here may release references into this cache: those are ignored.
+  deleting = true;
+  count = 0;
+  elements.del();
+  Free(order);
+  orderCapacity = 0;
+  deleting = false;
+}
+
+}  // namespace OE

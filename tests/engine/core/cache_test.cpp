@@ -1,0 +1,359 @@
+#include "engine/core/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/app/display.h"
+#include "engine/core/data_folder.h"
+#include "file_test_helpers.h"
+#include "text_helpers.h"
+
+using namespace OE;
+
+namespace {
+
+// A resource that counts its live objects and remembers the name it was loaded as.
+struct Res {
+  static inline std::atomic<int> live{0};
+  Int value = 0;
+  Str loadedAs;
+  Res() { live++; }
+  ~Res() { live--; }
+};
+
+// What the loader accepts and what it was asked for.
+std::set<std::u16string> Loadable;
+std::vector<std::u16string> Asked;
+
+Bool LoadRes(void* r, Str name) {
+  Asked.push_back(U(name));
+  if (!Loadable.count(U(name))) return false;
+  static_cast<Res*>(r)->loadedAs = name;
+  static_cast<Res*>(r)->value = 7;
+  return true;
+}
+
+struct CacheTest : testing::Test {
+  TempFolder dir;
+  Cache<Res> cache{8, LoadRes};
+  std::u16string data;  // the data folder, ending with a slash
+
+  void SetUp() override {
+    Loadable.clear();
+    Asked.clear();
+    data = U(EngineName(dir.path + "/Data/"));
+    SetDataFolder(Str(data.c_str()));
+  }
+  void TearDown() override { SetDataFolder(Str()); }
+
+  std::u16string nameOf(const Res* r, const Char* path = nullptr) { return U(cache.name(r, path)); }
+  Int refsOf(Int i) { return cache.elm(i).refs; }
+};
+
+}  // namespace
+
+TEST_F(CacheTest, NamesAreKeptRelativeToTheDataFolder) {
+  Loadable = {u"Img/a.gfx"};
+  Res* a = cache.get(Str(u"Img/a.gfx"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(cache.get(Str((data + u"Img/a.gfx").c_str())), a);
+  EXPECT_EQ(cache.get(Str(u"IMG\\A.GFX")), a) << "paths compare without case, either slash";
+  EXPECT_EQ(cache.elms(), 1);
+  EXPECT_EQ(cache.count, 1);
+  EXPECT_EQ(nameOf(a), u"Img/a.gfx");
+  EXPECT_EQ(U(a->loadedAs), u"Img/a.gfx");
+
+  // An absolute name inside the data folder is loaded by its relative name.
+  Loadable = {u"Img/b.gfx"};
+  Res* b = cache.get(Str((data + u"Img/b.gfx").c_str()));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(nameOf(b), u"Img/b.gfx");
+  EXPECT_EQ(cache.get(Str(u"img/b.gfx")), b);
+  EXPECT_EQ(cache.get(Str()), nullptr);
+}
+
+TEST_F(CacheTest, AdditionalPathIsTriedFirst) {
+  // The path's form fails to load, the name alone loads.
+  Loadable = {u"a"};
+  Res* a = cache.get(Str(u"a"), u"Sub");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Asked, (std::vector<std::u16string>{u"Sub\\a", u"a"}));
+  EXPECT_EQ(nameOf(a), u"a");
+
+  // The path's form loads; the path may be absolute inside the data folder.
+  Loadable = {u"Sub\\b"};
+  Asked.clear();
+  Res* b = cache.get(Str(u"b"), (data + u"Sub").c_str());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Asked, (std::vector<std::u16string>{u"Sub\\b"}));
+  EXPECT_EQ(nameOf(b), u"Sub\\b");
+  EXPECT_EQ(nameOf(b, u"Sub"), u"b");
+  EXPECT_EQ(cache.get(Str(u"b"), u"Sub"), b);
+  EXPECT_EQ(cache.get(Str(u"Sub/b")), b);
+  EXPECT_EQ(cache.find(Str(u"b")), nullptr) << "the name alone is another resource";
+  EXPECT_EQ(Asked.size(), 1u);
+
+  // Neither loads: nothing is left behind.
+  EXPECT_EQ(cache.get(Str(u"c"), u"Sub"), nullptr);
+  EXPECT_EQ(cache.elms(), 2);
+  EXPECT_EQ(cache.count, 2);
+}
+
+TEST_F(CacheTest, CountedAndPermanentReferences) {
+  Loadable = {u"a", u"b", u"c"};
+  int before = Res::live;
+  Res* a = cache.get(Str(u"a"), nullptr, true);
+  EXPECT_EQ(cache.get(Str(u"a"), nullptr, true), a);
+  EXPECT_EQ(refsOf(0), 2);
+  cache.decRef(a);
+  EXPECT_EQ(Res::live, before + 1);
+  cache.decRef(a);
+  EXPECT_EQ(Res::live, before) << "destroyed by the second release";
+  EXPECT_EQ(cache.elms(), 0);
+  EXPECT_EQ(cache.count, 0);
+
+  // Fetched once without counting: permanent, whatever follows.
+  Res* b = cache.get(Str(u"b"), nullptr, true);
+  EXPECT_EQ(cache.get(Str(u"b"), nullptr, false), b);
+  for (int i = 0; i < 4; i++) cache.decRef(b);
+  EXPECT_EQ(cache.find(Str(u"b"), nullptr, true), b);
+  EXPECT_EQ(refsOf(0), CACHE_PERMANENT);
+  cache.incRef(b);
+  EXPECT_EQ(refsOf(0), CACHE_PERMANENT);
+
+  // incRef and find with counting add references; addresses outside the cache change nothing.
+  Res* c = cache.get(Str(u"c"), nullptr, true);
+  cache.incRef(c);
+  EXPECT_EQ(cache.find(Str(u"c"), nullptr, true), c);
+  Res outside;
+  cache.decRef(&outside);
+  cache.decRef(nullptr);
+  cache.incRef(&outside);
+  EXPECT_EQ(refsOf(1), 3);
+  EXPECT_EQ(cache.name(&outside), nullptr);
+  for (int i = 0; i < 3; i++) cache.decRef(c);
+  EXPECT_EQ(cache.elms(), 1);
+  cache.decRef(c);  // a stale address: its slot is free now
+  EXPECT_EQ(cache.elms(), 1);
+
+  cache.del();
+  EXPECT_EQ(Res::live, before + 1) << "only the local one is left";
+  EXPECT_EQ(cache.count, 0);
+}
+
+TEST_F(CacheTest, CanDeleteMayKeepAnElementAtZero) {
+  static Bool allow = false;
+  cache.canDelete = [](void*) { return allow; };
+  Loadable = {u"m"};
+  Res* m = cache.get(Str(u"m"), nullptr, true);
+  cache.decRef(m);
+  EXPECT_EQ(cache.elms(), 1);
+  EXPECT_EQ(refsOf(0), 0);
+  cache.decRef(m);
+  EXPECT_EQ(refsOf(0), 0) << "never wraps to the permanent value";
+  EXPECT_EQ(cache.get(Str(u"m"), nullptr, true), m);
+  EXPECT_EQ(refsOf(0), 1) << "counts from 1 again";
+  EXPECT_EQ(Asked.size(), 1u);
+  allow = true;
+  cache.decRef(m);
+  EXPECT_EQ(cache.elms(), 0);
+}
+
+TEST_F(CacheTest, FailureModes) {
+  // Mode 1 (and 0 for get): null, nothing kept.
+  cache.mode = CACHE_NULL;
+  EXPECT_EQ(cache.get(Str(u"x")), nullptr);
+  EXPECT_EQ(cache.elms(), 0);
+
+  // Mode 2: a dummy, named after the path's form when that file exists.
+  mkdir((dir.path + "/Data").c_str(), 0755);
+  mkdir((dir.path + "/Data/Sub").c_str(), 0755);
+  WriteBytes(dir.path + "/Data/Sub/y", {});
+  cache.mode = CACHE_DUMMY;
+  Res* x = cache.get(Str(u"x"), u"Sub");
+  Res* y = cache.get(Str(u"y"), u"Sub");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(nameOf(x), u"x");
+  EXPECT_EQ(nameOf(y), u"Sub\\y");
+  EXPECT_EQ(cache.elm(0).flags, CACHE_ELM_DUMMY);
+  EXPECT_EQ(x->value, 0) << "default-constructed";
+  EXPECT_EQ(cache.find(Str(u"x")), x) << "find returns dummies too";
+
+  // Mode 3: only finds.
+  cache.mode = CACHE_FIND;
+  Loadable = {u"z"};
+  Asked.clear();
+  EXPECT_EQ(cache.get(Str(u"z")), nullptr);
+  EXPECT_EQ(cache.get(Str(u"x")), x);
+  EXPECT_TRUE(Asked.empty());
+
+  // Mode 4: creates without loading.
+  cache.mode = CACHE_NO_LOAD;
+  Res* z = cache.get(Str(u"z"));
+  ASSERT_NE(z, nullptr);
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(z->value, 0);
+  EXPECT_EQ(cache.elm(2).flags, CACHE_ELM_DUMMY);
+
+  // find never loads.
+  cache.mode = CACHE_EXIT;
+  Loadable = {u"w"};
+  EXPECT_EQ(cache.find(Str(u"w")), nullptr);
+  EXPECT_TRUE(Asked.empty());
+}
+
+namespace {
+
+Cache<Res>* Nested = nullptr;
+Res* SeenSelf = reinterpret_cast<Res*>(1);
+Res* SeenInner = nullptr;
+
+Bool LoadNested(void* r, Str name) {
+  if (U(name) == u"outer") {
+    SeenSelf = Nested->get(Str(u"outer"));
+    EXPECT_EQ(Nested->find(Str(u"outer")), nullptr);
+    SeenInner = Nested->get(Str(u"inner"), nullptr, true);
+  }
+  static_cast<Res*>(r)->loadedAs = name;
+  return true;
+}
+
+Bool LoadWithUser(void* r, Str name, void* user) {
+  static_cast<Res*>(r)->value = *static_cast<Int*>(user);
+  static_cast<Res*>(r)->loadedAs = name;
+  return true;
+}
+
+}  // namespace
+
+TEST(Cache, LoaderAskingItsOwnCache) {
+  Cache<Res> cache(4, LoadNested);
+  Nested = &cache;
+  Res* outer = cache.get(Str(u"outer"));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(SeenSelf, nullptr) << "the name being loaded gives null";
+  ASSERT_NE(SeenInner, nullptr);
+  EXPECT_EQ(U(SeenInner->loadedAs), u"inner");
+  EXPECT_EQ(cache.find(Str(u"inner")), SeenInner);
+  EXPECT_EQ(cache.count, 2);
+
+  Int user = 42;
+  cache.setLoadUser(LoadWithUser, &user);
+  EXPECT_EQ(cache.load, nullptr);
+  Res* u = cache.get(Str(u"u"));
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->value, 42);
+}
+
+TEST(CacheDeathTest, RequireOfAMissingResourceEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    Int language;
+    const Char* path;
+    const char* text;
+  } cases[] = {
+      {9, nullptr, "Can't load \"Img/none.gfx\"\n"},
+      {9, u"Gui", "Can't load \"Img/none.gfx\"\nAdditional path \"Gui\"\n"},
+      {21, nullptr, "Nie można wczytać \"Img/none.gfx\"\n"},
+      {21, u"Gui", "Nie można wczytać \"Img/none.gfx\"\nDodatkowa ścieżka \"Gui\"\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          TheApp.language = c.language;
+          Cache<Res> cache(4, LoadRes);
+          cache.require(Str(u"Img/none.gfx"), c.path);
+        },
+        testing::ExitedWithCode(255), c.text);
+  }
+  // Other modes, and empty names, give null.
+  Cache<Res> cache(4, LoadRes);
+  EXPECT_EQ(cache.require(Str()), nullptr);
+  cache.mode = CACHE_NULL;
+  EXPECT_EQ(cache.require(Str(u"Img/none.gfx")), nullptr);
+}
+
+namespace {
+
+Bool LoadWithoutDisplayLock(void* r, Str name) {
+  // The display lock is free here: another thread can take it while this one loads.
+  EXPECT_FALSE(D.lock.ownedByCaller());
+  std::thread other([] { DisplayLocker hold; });
+  other.join();
+  static_cast<Res*>(r)->loadedAs = name;
+  return true;
+}
+
+}  // namespace
+
+TEST(Cache, DisplayLockIsGivenUpAndTakenBackToTheSameDepth) {
+  Cache<Res> cache(4, LoadWithoutDisplayLock);
+  D.lock.enter();
+  D.lock.enter();
+  Res* r = cache.get(Str(u"r"), nullptr, true);
+  ASSERT_NE(r, nullptr);
+  cache.decRef(r);
+
+  // A walk between lock and unlock, nested.
+  cache.lock();
+  EXPECT_FALSE(D.lock.ownedByCaller());
+  EXPECT_EQ(cache.relockDisplay, 2);
+  cache.lock();
+  EXPECT_NE(cache.get(Str(u"s")), nullptr);
+  cache.unlock();
+  EXPECT_FALSE(D.lock.ownedByCaller()) << "the inner unlock keeps the record";
+  EXPECT_EQ(cache.relockDisplay, 2);
+  cache.unlock();
+  EXPECT_EQ(cache.relockDisplay, 0);
+  ASSERT_TRUE(D.lock.ownedByCaller());
+  D.lock.leave();
+  ASSERT_TRUE(D.lock.ownedByCaller());
+  D.lock.leave();
+  EXPECT_FALSE(D.lock.ownedByCaller());
+
+  // Without the display lock nothing is taken back.
+  cache.lock();
+  cache.unlock();
+  EXPECT_FALSE(D.lock.ownedByCaller());
+}
+
+namespace {
+
+Bool LoadUnderDisplayLock(void* r, Str name) {
+  DisplayLocker hold;  // as a texture is created
+  static_cast<Res*>(r)->loadedAs = name;
+  return true;
+}
+
+}  // namespace
+
+TEST(Cache, ThreadsHoldingTheDisplayLockShareACache) {
+  Cache<Res> cache(4, LoadUnderDisplayLock);
+  int before = Res::live;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([&cache, t] {
+      const Char* names[] = {u"a", u"b", u"c", u"d", u"e"};
+      for (int i = 0; i < 1500; i++) {
+        Bool display = (i + t) % 2 == 0;
+        if (display) D.lock.enter();
+        Res* r = cache.get(Str(names[(i * 7 + t) % 5]), nullptr, true);
+        EXPECT_NE(r, nullptr);
+        cache.decRef(r);
+        if (display) {
+          EXPECT_TRUE(D.lock.ownedByCaller());
+          D.lock.leave();
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(cache.elms(), 0);
+  EXPECT_EQ(Res::live, before);
+}
