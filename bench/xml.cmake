@@ -1,0 +1,10 @@
+# The XML benchmark compares the engine's XML layer with three libraries; only it links them.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(OE_BENCH_XML IMPORTED_TARGET pugixml tinyxml2 libxml-2.0)
+endif()
+if(OE_BENCH_XML_FOUND)
+  target_link_libraries(bench_xml PRIVATE PkgConfig::OE_BENCH_XML)
+else()
+  message(STATUS "bench_xml needs pugixml, tinyxml2 and libxml2 (scripts/packages.txt)")
+endif()
