@@ -143,31 +143,19 @@ Str& TextFile::getLineTrimmed() {
   return text;
 }
 
-Str& TextFile::getWord() {
-  text.clear();
-  for (;;) {
-    Char c = getChar();
-    if (!c) break;
-    if (c == TAB || c == LF || c == SPACE) {
-      if (text.length) break;
-      continue;
-    }
-    if (c < 33) continue;
-    AppendChar(text, c);
-  }
-  return text;
-}
+Str& TextFile::getWord() { return readWord(false); }
+Str& TextFile::getToken() { return readWord(true); }
 
-Str& TextFile::getToken() {
+Str& TextFile::readWord(Bool token) {
   text.clear();
   for (;;) {
     Char c = getChar();
     if (!c) break;
-    if (c == TAB || c == LF || c == SPACE || c == u'=') {
+    if (c == TAB || c == LF || c == SPACE || (token && c == u'=')) {
       if (text.length) break;
       continue;
     }
-    if (c == QUOTE) {
+    if (token && c == QUOTE) {
       if (text.length) break;
       AppendChar(text, QUOTE);
       for (;;) {

@@ -80,6 +80,7 @@ struct TextFile {
   void putLine(const Str& t, float value);
 
  private:
+  Str& readWord(Bool token);  // a word, or a token with "=" and double quotes
   void put(const Char* t, Int length);
 };
 
