@@ -3,20 +3,12 @@
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"
-#include "engine/core/data_folder.h"
-#include "engine/core/file.h"
+#include "engine/core/file_system.h"
 #include "engine/core/memory.h"
 
 namespace OE {
 
 namespace {
-
-// Stand-in: the existence test of the file system (paks first, then the disk), which
-// replaces this function.
-Bool FileExists(const Str& name) {
-  File f;
-  return f.openRead(name);
-}
 
 // Gives up every level of the display lock that the calling thread holds; returns the count.
 Int ReleaseDisplay() {

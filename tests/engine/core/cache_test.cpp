@@ -9,7 +9,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/display.h"
-#include "engine/core/data_folder.h"
+#include "engine/core/file_system.h"
 #include "file_test_helpers.h"
 #include "text_helpers.h"
 
