@@ -176,7 +176,7 @@ Bool XmlDocument::save(Str name, Bool attributesOnLines, UInt encoding) {
   TextFile f;
   if (!f.openWrite(name, encoding)) return false;
   for (Int i = 0; i < elements.count; i++) elements[i].save(f, attributesOnLines);
-  return f.file.flush();
+  return f.file.close();
 }
 
 // ---------------------------------------------------------------------------------------------
