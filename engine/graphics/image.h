@@ -5,6 +5,7 @@
 #include "engine/core/types.h"
 #include "engine/graphics/image_type.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 #include "engine/math/vec.h"
 
 namespace OE {
@@ -116,6 +117,46 @@ struct Image {
 
   Image& clear();
   void clearHw(const Vec4& color);
+
+  // ---- copy, conversion and resizing (negative arguments keep this image's values)
+  Bool copy(Image& dest, Int w = -1, Int h = -1, ImageType type = ImageType(-1), ImageMode mode = ImageMode(-1),
+            Int mips = -1, Int filter = 1);
+  Image& mustCopy(Image& dest, Int w = -1, Int h = -1, ImageType type = ImageType(-1),
+                  ImageMode mode = ImageMode(-1), Int mips = -1, Int filter = 1);
+  // Level 0 into level 0 of dest, resampled to dest's size and converted to its type;
+  // false when either cannot be locked.
+  Bool copySoft(Image& dest, Int filter);
+  // A cube texture from a strip of six faces (3.5 or more times as wide as high) or from
+  // one picture shown on every face; the strip of a cube's faces.
+  Bool toCube(const Image& src, ImageType type = IMAGE_NONE);
+  Bool fromCube(const Image& cube, ImageType type = IMAGE_NONE, ImageMode mode = IMAGE_MODE_SOFT);
+  // Around work on the pixels of a block-compressed image: an uncompressed software
+  // image, and back to the remembered type, mode and mips.
+  Bool uncompress(ImageType& type, ImageMode& mode, Int& mips);
+  Bool recompress(ImageType type, ImageMode mode, Int mips);
+  Image& resize(Int w, Int h, Int filter = 1, Bool keep_edges = false);
+  Image& bumpToNormal(Image& dest, float scale);
+  // Copies into dest on the graphics card, by StretchRect from the back buffer, else by
+  // drawing a quad into dest.
+  void copyHw(Image& dest, Bool restore_targets, const RectI* src_rect = nullptr, const RectI* dest_rect = nullptr,
+              Bool scale_rects = false);
+
+  // ---- filters over level 0 (every slice and face)
+  Image& blur(Byte range, Bool clamp);
+  Image& blurX(Byte range, Bool clamp);
+  Image& blurY(Byte range, Bool clamp);
+  Image& blurZ(Byte range, Bool clamp);
+  Bool minMax(Vec4& min, Vec4& max);
+  Image& mulAdd(const Vec4& mul, const Vec4& add);
+  Image& normalize(Bool r, Bool g, Bool b, Bool a);
+
+  // ---- import of image files (negative type, mode or mips: as loaded)
+  Bool import(Str name, Int type = -1, Int mode = -1, Int mips = -1);
+  void mustImport(Str name, Int type = -1, Int mode = -1, Int mips = -1);
+  Bool importFile(Str name, Int type = -1, Int mode = -1, Int mips = -1);
+  Bool importBMP(Str name);
+  Bool importTGA(Str name);
+  Bool importPSD(Str name);
 
   // ---- GFX files
   Bool save(File& f);
