@@ -173,6 +173,21 @@ TEST_F(ImageCopy, BlockCompressionRoundTrip) {
   EXPECT_NEAR(c.r, src.color(33, 33).r, 12);
   EXPECT_NEAR(c.a, src.color(33, 33).a, 12);
 
+  // Sizes that are not whole blocks, on a device that pads textures to powers of two.
+  D3D9GlForcePow2(true);
+  D.attach(D3D, D3DDevice);
+  Image odd, padded, odd_back;
+  odd.createSoft(10, 6, IMAGE_B8G8R8A8);  // one colour per block: only 5-6-5 rounding is lost
+  for (Int y = 0; y < 6; y++)
+    for (Int x = 0; x < 10; x++) odd.setColor(x, y, Color(Byte(x / 4 * 100), Byte(y / 4 * 100), 50, 200));
+  ASSERT_TRUE(odd.copy(padded, -1, -1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 1, 1));
+  EXPECT_EQ(padded.hw_w, 16);
+  EXPECT_EQ(padded.hw_h, 8);
+  ASSERT_TRUE(padded.copy(odd_back, -1, -1, IMAGE_B8G8R8A8, IMAGE_MODE_SOFT, 1, 1));
+  ASSERT_EQ(odd_back.w, 10);
+  for (Int y = 0; y < 6; y++)
+    for (Int x = 0; x < 10; x++) EXPECT_LE(MaxChannelError(odd_back.color(x, y), odd.color(x, y)), 4) << x << "," << y;
+
   // A software DXT image has no surface to expand from.
   Image soft_dxt;
   soft_dxt.mustCreate(8, 8, 1, IMAGE_DXT5, IMAGE_MODE_SOFT, 1);

@@ -1,0 +1,151 @@
+// Image throughput in one run: resizing a 4096x4096 B8G8R8A8 image to 1024x1024 with the
+// engine's filters beside stb_image_resize, and compressing a 2048x2048 image to DXT5 through
+// OE::Image::copy beside libsquish called directly with the same fit. MB/s of source pixels.
+// Runs without a display (SDL's off-screen driver) when none is set.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <squish.h>
+
+#include "engine/app/display.h"
+#include "engine/graphics/image.h"
+#include "platform/d3d9/d3d9.h"
+
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+using namespace OE;
+
+namespace {
+
+constexpr int ROUNDS = 3;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Best of the rounds, in MB/s of `bytes` source bytes.
+template <typename F>
+double Rate(double bytes, int rounds, F&& run) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; i++) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    double t = Seconds(start);
+    if (t < best) best = t;
+  }
+  return bytes / (1 << 20) / best;
+}
+
+// Pixels with some structure, so that the compressor has work to do.
+void Fill(std::vector<unsigned char>& rgba, int w, int h) {
+  rgba.resize(size_t(w) * h * 4);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      unsigned char* p = &rgba[(size_t(y) * w + x) * 4];
+      p[0] = (unsigned char)(x * 255 / (w - 1));
+      p[1] = (unsigned char)((x ^ y) & 255);
+      p[2] = (unsigned char)(y * 255 / (h - 1));
+      p[3] = (unsigned char)(((x / 16 + y / 16) & 1) ? 255 : 96);
+    }
+}
+
+// The same pixels as a B8G8R8A8 software image.
+void ToImage(const std::vector<unsigned char>& rgba, int w, int h, Image& img) {
+  img.createSoft(w, h, IMAGE_B8G8R8A8);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* p = &rgba[(size_t(y) * w + x) * 4];
+      img.setColor(x, y, Color(p[0], p[1], p[2], p[3]));
+    }
+}
+
+bool AttachDevice() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!d3d) return false;
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 16;
+  p.BackBufferHeight = 16;
+  p.BackBufferFormat = D3DFMT_A8R8G8B8;
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
+    return false;
+  D.attach(d3d, device);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  // ---- resize 4096x4096 -> 1024x1024
+  const int big = 4096, small = 1024;
+  std::vector<unsigned char> rgba;
+  Fill(rgba, big, big);
+  Image source;
+  ToImage(rgba, big, big, source);
+  double bytes = double(big) * big * 4;
+  std::printf("resize %dx%d -> %dx%d, B8G8R8A8 (MB/s of source)\n", big, big, small, small);
+  const char* names[] = {"nearest", "bilinear", "bicubic"};
+  for (int filter = 0; filter < 3; filter++) {
+    double rate = Rate(bytes, ROUNDS, [&] {
+      Image out;
+      source.copy(out, small, small, ImageType(-1), ImageMode(-1), -1, filter);
+    });
+    std::printf("  OE::Image::copy %-8s        %8.1f\n", names[filter], rate);
+  }
+  Image copies[ROUNDS];  // resize works in place: one copy of the source per round
+  for (Image& c : copies) source.copy(c, -1, -1, ImageType(-1), ImageMode(-1), -1, 1);
+  int round = 0;
+  double rate = Rate(bytes, ROUNDS, [&] { copies[round++].resize(small, small, 1, false); });
+  std::printf("  OE::Image::resize bilinear       %8.1f\n", rate);
+  std::vector<unsigned char> out(size_t(small) * small * 4);
+  rate = Rate(bytes, ROUNDS, [&] {
+    stbir_resize_uint8(rgba.data(), big, big, 0, out.data(), small, small, 0, 4);
+  });
+  std::printf("  stb_image_resize default         %8.1f\n", rate);
+  rate = Rate(bytes, ROUNDS, [&] {
+    stbir_resize_uint8_generic(rgba.data(), big, big, 0, out.data(), small, small, 0, 4, 3, 0, STBIR_EDGE_CLAMP,
+                               STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+  });
+  std::printf("  stb_image_resize triangle        %8.1f\n", rate);
+
+  // ---- DXT5 of 2048x2048
+  if (!AttachDevice()) {
+    std::printf("no device: DXT5 compression skipped\n");
+    return 0;
+  }
+  const int side = 2048;
+  Fill(rgba, side, side);
+  Image plain;
+  ToImage(rgba, side, side, plain);
+  bytes = double(side) * side * 4;
+  std::printf("compress %dx%d to DXT5 (MB/s of source)\n", side, side);
+  bool ok = true;
+  rate = Rate(bytes, 1, [&] {
+    Image dxt;
+    ok = plain.copy(dxt, -1, -1, IMAGE_DXT5, IMAGE_MODE_SURF_SCRATCH, 1, 1);
+  });
+  std::printf("  OE::Image::copy to DXT5          %8.1f%s\n", rate, ok ? "" : "  (failed)");
+  std::vector<unsigned char> blocks(size_t(squish::GetStorageRequirements(side, side, squish::kDxt5)));
+  rate = Rate(bytes, 1, [&] {
+    squish::CompressImage(rgba.data(), side, side, blocks.data(), squish::kDxt5 | squish::kColourClusterFit);
+  });
+  std::printf("  libsquish cluster fit            %8.1f\n", rate);
+  rate = Rate(bytes, 1, [&] {
+    squish::CompressImage(rgba.data(), side, side, blocks.data(), squish::kDxt5 | squish::kColourRangeFit);
+  });
+  std::printf("  libsquish range fit              %8.1f\n", rate);
+  return 0;
+}
