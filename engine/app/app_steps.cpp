@@ -7,6 +7,9 @@
 
 #include "engine/app/app.h"
 #include "engine/app/display.h"
+#include "engine/app/input.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
 #include "platform/os/utf.h"
 
 namespace OE {
@@ -34,12 +37,11 @@ void GuiDel() {}
 Bool SoundDeviceCreate() { return false; }
 void SoundDeviceDel() {}
 
-// Stand-in: the input layer (OE::InputCreate and the rest) replaces these.
-Bool InputDevicesCreate() { return true; }
-void InputDevicesDel() {}
-void InputDevicesUpdate() {}
-void InputDevicesClear() {}
-void InputDevicesAcquire() {}
+Bool InputDevicesCreate() { return InputCreate(); }
+void InputDevicesDel() { InputDel(); }
+void InputDevicesUpdate() { InputUpdate(); }
+void InputDevicesClear() { InputClear(); }
+void InputDevicesAcquire() { InputAcquire(); }
 
 // Stand-in: the world (OE::Game::World::del) and physics (OE::PhysicsManager::del).
 void WorldDel() {}
@@ -73,6 +75,20 @@ void DisplayMode(Int width, Int height, Int fullScreen) {
   if (fullScreen >= 0) Disp.fullScreen = fullScreen != 0;
 }
 Bool DisplayDesktopMode(Bool) { return true; }
+// Stand-in: OE::Display::toggle. Without a device the full-screen field flips; else the mode
+// changes to the windowed client size (windowed, or full screen keeping the window size) or
+// to the desktop size in full screen.
+void DisplayToggle(Bool keepWindowSize) {
+  if (!Disp.created) {
+    Disp.fullScreen = !Disp.fullScreen;
+  } else if (Disp.fullScreen) {
+    DisplayMode(TheApp.windowedClientW, TheApp.windowedClientH, 0);
+  } else if (keepWindowSize) {
+    DisplayMode(TheApp.windowedClientW, TheApp.windowedClientH, 1);
+  } else {
+    DisplayMode(TheApp.desktopW, TheApp.desktopH, 1);
+  }
+}
 void DisplayViewFull() {}
 Bool DisplayFlip() { return true; }
 void DisplayLock() { D.lock.enter(); }
@@ -87,25 +103,42 @@ void FadeDrawImage(float) {}
 // Stand-in: OE::Renderer::resetLuminance.
 void RendererResetLuminance() {}
 
-// Stand-in: OE::Keyboard replaces these.
-void KeyboardQueueKey(Int) {}
-void KeyboardQueueChar(Char) {}
-void KeyboardControlLatchOff() {}
-void KeyboardSetLanguage(Byte) {}
-void KeyboardImeTakeContext() {}
-void KeyboardImeReleaseContext() {}
-void KeyboardIme(Bool) {}
-void KeyboardImeComposition(const Char*, Int, Int, Int, Int) {}
-void KeyboardImeCandidatesClear() {}
-void KeyboardImeCandidateAdd(const Char*) {}
+void KeyboardQueueKey(Int virtualKey) { TheKeyboard.queueKey(virtualKey); }
+void KeyboardQueueChar(Char c) { TheKeyboard.queueChar(c); }
+void KeyboardControlLatchOff() { TheKeyboard.controlLatch = false; }
+void KeyboardSetLanguage(Byte language) {
+  TheKeyboard.setLayout(KeyboardLayoutOfLanguage(language));
+}
+void KeyboardImeTakeContext() { TheKeyboard.imeContext = TheApp.window; }
+void KeyboardImeReleaseContext() { TheKeyboard.imeContext = nullptr; }
+void KeyboardIme(Bool on) { TheKeyboard.ime(on); }
+void KeyboardImeComposition(const Char* text, Int length, Int cursor, Int clauseStart,
+                            Int clauseEnd) {
+  Keyboard& k = TheKeyboard;
+  k.imeCursor = cursor;
+  k.imeComposition.clear();
+  for (Int i = 0; i < length; i++) k.imeComposition += text[i];
+  k.imeClauseStart = clauseStart;
+  k.imeClauseEnd = clauseEnd;
+}
+void KeyboardImeCandidatesClear() { TheKeyboard.imeCandidates.clear(); }
+void KeyboardImeCandidateAdd(const Char* text) { TheKeyboard.imeCandidates.add(Str(text)); }
 
-// Stand-in: OE::Mouse replaces these.
-void MousePush(Int) {}
-void MouseRelease(Int) {}
-void MouseSetInWindow(Bool) {}
-void MouseApplyCursor() {}
-void MouseResetClip() {}
-Bool MouseWantsCapture() { return (TheApp.flags & APP_EXCLUSIVE_MOUSE) != 0; }
-void MouseDrawCursor() {}
+// SDL delivers button events to the window also while the mouse is relative: the exclusive
+// mouse takes its buttons from the device alone, as it gets no button messages there.
+void MousePush(Int button) {
+  if (!TheMouse.exclusiveMode()) TheMouse.push(Byte(button));
+}
+void MouseRelease(Int button) {
+  if (!TheMouse.exclusiveMode()) TheMouse.release(Byte(button));
+}
+void MouseSetInWindow(Bool in) { TheMouse.inWindow = in; }
+void MouseApplyCursor() { TheMouse.applyCursor(); }
+void MouseResetClip() { TheMouse.resetClip(); }
+Bool MouseWantsCapture() {
+  const Mouse& m = TheMouse;
+  return ((TheApp.flags & APP_EXCLUSIVE_MOUSE) || m.clipSet || m.clipToWindow) && m.mayAcquire;
+}
+void MouseDrawCursor() { TheMouse.drawCursor(); }
 
 }  // namespace OE

@@ -35,6 +35,7 @@ Int DisplayHeight();
 void DisplaySetResolution(Int width, Int height);
 void DisplayMode(Int width, Int height, Int fullScreen);  // -1 keeps the full-screen state
 Bool DisplayDesktopMode(Bool full);
+void DisplayToggle(Bool keepWindowSize);  // full screen <-> window (Left Alt+Enter)
 void DisplayViewFull();           // the view covers the whole screen
 Bool DisplayFlip();               // presents the frame
 void DisplayLock();               // the display lock (recursive)

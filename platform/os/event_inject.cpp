@@ -101,6 +101,13 @@ bool InjectMouseMotion(Int x, Int y, Int dx, Int dy) {
   return push(e);
 }
 
+bool InjectMousePosition(Int x, Int y) {
+  SDL_Window* w = MainWindow();
+  if (!w) return false;
+  SDL_WarpMouseInWindow(w, x, y);
+  return true;
+}
+
 bool InjectMouseWheel(Int notches, Int x, Int y) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;

@@ -24,6 +24,9 @@ bool InjectTextEditing(const char* utf8, Int cursor);
 // Buttons 0 left, 1 right, 2 middle, 3 X1, 4 X2; position in client pixels.
 bool InjectMouseButton(Int button, bool down, Int x, Int y);
 bool InjectMouseMotion(Int x, Int y, Int dx, Int dy);
+// Moves the system cursor to a client pixel as the user would: the cursor state changes and a
+// motion event follows.
+bool InjectMousePosition(Int x, Int y);
 bool InjectMouseWheel(Int notches, Int x = 0, Int y = 0);
 // One drop of several files: drop begin, one event per file, drop complete.
 bool InjectDrop(const char* const* files, Int count);

@@ -84,6 +84,15 @@ void MouseTake(MouseMotion& out) {
   f.dx = f.dy = f.dz = 0;
 }
 
+UInt MouseButtonsFed() {
+  Feed& f = feed();
+  std::lock_guard<std::mutex> g(f.lock);
+  UInt bits = 0;
+  for (Int i = 0; i < 8; ++i)
+    if (f.buttonState[i]) bits |= 1u << i;
+  return bits;
+}
+
 void InputFeedReset() {
   Feed& f = feed();
   std::lock_guard<std::mutex> g(f.lock);

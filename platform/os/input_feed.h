@@ -12,6 +12,7 @@ namespace OS {
 using OE::Bool;
 using OE::Byte;
 using OE::Int;
+using OE::UInt;
 
 constexpr Int InputBufferSize = 256;
 
@@ -40,6 +41,8 @@ void KeyboardState(Byte state[256]);
 Int MouseRead(MouseButtonEvent* out, Int max, Bool* overflow);
 // The buttons held now and the motion and wheel since the last call (which resets them).
 void MouseTake(MouseMotion& out);
+// The buttons that the fed events left held: bit n for button n.
+UInt MouseButtonsFed();
 
 // Forgets buffered events, held keys and buttons, and accumulated motion.
 void InputFeedReset();

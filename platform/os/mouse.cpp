@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/os/input_feed.h"
 #include "platform/os/os_error.h"
 #include "platform/os/window.h"
 
@@ -21,6 +22,16 @@ UInt engineButtons(Uint32 sdl) {
   return b;
 }
 
+// Whether the video driver knows the pointer on the whole desktop. Those that do not (offscreen,
+// dummy, Wayland) know it only in the window, and the buttons only from the events they
+// delivered: for them the desktop position is the window position plus the client origin, and
+// the buttons held are also those that the pumped events left held.
+bool globalPointer() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && (SDL_strcmp(d, "x11") == 0 || SDL_strcmp(d, "windows") == 0 ||
+               SDL_strcmp(d, "cocoa") == 0);
+}
+
 void sdlFailure(const char* what) {
   std::string text = std::string(what) + ": " + SDL_GetError();
   SetLastError(text.c_str());
@@ -30,20 +41,29 @@ void sdlFailure(const char* what) {
 
 UInt MouseGlobalState(Int* x, Int* y) {
   int gx = 0, gy = 0;
-  Uint32 b = SDL_GetGlobalMouseState(&gx, &gy);
+  UInt b;
+  if (globalPointer()) {
+    b = engineButtons(SDL_GetGlobalMouseState(&gx, &gy));
+  } else {
+    b = engineButtons(SDL_GetMouseState(&gx, &gy)) | MouseButtonsFed();
+    Rect c{0, 0, 0, 0};
+    WindowClientRect(c);
+    gx += c.left;
+    gy += c.top;
+  }
   if (x) *x = gx;
   if (y) *y = gy;
-  return engineButtons(b);
+  return b;
 }
 
 UInt MouseWindowState(Int* x, Int* y) {
-  int gx = 0, gy = 0;
-  Uint32 b = SDL_GetGlobalMouseState(&gx, &gy);
+  Int gx = 0, gy = 0;
+  UInt b = MouseGlobalState(&gx, &gy);
   Rect c{0, 0, 0, 0};
   WindowClientRect(c);
   if (x) *x = gx - c.left;
   if (y) *y = gy - c.top;
-  return engineButtons(b);
+  return b;
 }
 
 bool MouseSetRelative(bool on) {
@@ -73,6 +93,16 @@ bool MouseConfine(const Rect* desktopRect) {
     sdlFailure("can't confine the mouse");
     return false;
   }
+  return true;
+}
+
+bool MouseConfined(Rect& desktopRect) {
+  SDL_Window* w = MainWindow();
+  const SDL_Rect* r = w ? SDL_GetWindowMouseRect(w) : nullptr;
+  if (!r) return false;
+  Rect c{0, 0, 0, 0};
+  WindowClientRect(c);
+  desktopRect = Rect{c.left + r->x, c.top + r->y, c.left + r->x + r->w, c.top + r->y + r->h};
   return true;
 }
 

@@ -25,6 +25,8 @@ bool MouseRelative();
 
 // Confines the cursor to a rectangle in desktop pixels (null frees it). Needs the window.
 bool MouseConfine(const Rect* desktopRect);
+// The confinement in desktop pixels; false when the cursor is free.
+bool MouseConfined(Rect& desktopRect);
 
 using Cursor = SDL_Cursor;
 // A colour cursor from rows of B, G, R, A bytes (top row first) with its hot spot; null with

@@ -1,0 +1,65 @@
+#include "engine/app/input.h"
+
+#include "engine/app/app.h"
+#include "engine/app/joypad.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "platform/os/input_device.h"
+#include "platform/os/joypad.h"
+#include "platform/os/key_codes.h"
+
+namespace OE {
+
+// The keyboard and mouse devices stand directly on the events of the window: there is no
+// interface object of their own to create or release.
+Bool InputCreate() {
+  using namespace OS;
+  Keyboard& kb = TheKeyboard;
+  Mouse& ms = TheMouse;
+  if (!kb.device) kb.device = InputDeviceCreate(InputDeviceKind::Keyboard);
+  if (!ms.device) ms.device = InputDeviceCreate(InputDeviceKind::Mouse);
+  if (!kb.device || !ms.device) return false;
+  if (!InputDeviceSetLevel(kb.device, Keyboard::deviceLevel()) ||
+      !InputDeviceSetLevel(ms.device, Mouse::deviceLevel()))
+    return false;
+  if (!InputDeviceSetBufferSize(kb.device, InputBufferSize) ||
+      !InputDeviceSetBufferSize(ms.device, InputBufferSize))
+    return false;
+
+  ms.create();
+  // The system's layout is known only now that video runs.
+  kb.setLayout(KeyboardLayoutKind());
+  TheJoypads.enumerate();
+  if (TheApp.active()) InputAcquire();
+  return true;
+}
+
+void InputUpdate() {
+  TheKeyboard.update();
+  TheMouse.update();
+  for (Int i = TheJoypads.count() - 1; i >= 0; i--) TheJoypads[i].update();
+  TouchesUpdate();
+}
+
+void InputClear() {
+  TheKeyboard.clear();
+  TheMouse.clear();
+  TouchesClear();
+}
+
+void InputAcquire() {
+  OS::XInputEnable(TheApp.active());
+  TheKeyboard.acquire();
+  TheMouse.acquire();
+  for (Int i = TheJoypads.count() - 1; i >= 0; i--) TheJoypads[i].acquire();
+}
+
+void InputDel() {
+  for (Int i = 3; i >= 0; i--) TheJoypads[i].del();
+  TheJoypads.found = 0;
+  OS::JoypadsClose();
+  TheMouse.del();
+  TheKeyboard.del();
+}
+
+}  // namespace OE

@@ -1,0 +1,268 @@
+#include <cmath>
+
+#include "engine/graphics/image.h"
+#include "input_fixture.h"
+#include "platform/os/mouse.h"
+#include "platform/os/window.h"
+
+using namespace OE;
+using namespace OS;
+
+namespace {
+
+using MouseInput = InputTest;
+
+class ExclusiveMouse : public InputTest {
+ protected:
+  UInt flags() const override { return APP_EXCLUSIVE_MOUSE; }
+};
+
+// Screen half extents of the 800 x 600 client area.
+constexpr float W = 800.0f / 600.0f, H = 1.0f;
+
+void ExpectNear(const Vec2& v, float x, float y) {
+  EXPECT_NEAR(v.x, x, 1e-5f);
+  EXPECT_NEAR(v.y, y, 1e-5f);
+}
+
+Byte Button(Int i) { return TheMouse.buttons[i]; }
+
+void Click(Int button, bool down) { ASSERT_TRUE(InjectMouseButton(button, down, 10, 10)); }
+
+}  // namespace
+
+TEST_F(MouseInput, PositionFromTheSystemCursor) {
+  struct {
+    Int px, py;
+    float x, y;
+  } const cases[] = {
+      {0, 0, -W, H}, {799, 599, W, -H}, {0, 599, -W, -H}, {799, 0, W, H},
+  };
+  Vec2 last(0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.px << "," << c.py);
+    ASSERT_TRUE(InjectMousePosition(c.px, c.py));
+    Frame(now += 1);
+    EXPECT_EQ(TheMouse.windowPixel.x, c.px);
+    EXPECT_EQ(TheMouse.windowPixel.y, c.py);
+    ExpectNear(TheMouse.pos, c.x, c.y);
+    ExpectNear(TheMouse.delta, c.x - last.x, c.y - last.y);
+    last = TheMouse.pos;
+    EndFrame();
+  }
+  OS::Rect client;
+  ASSERT_TRUE(WindowClientRect(client));
+  EXPECT_EQ(TheMouse.desktopPixel.x, client.left + 799);
+  EXPECT_EQ(TheMouse.desktopPixelDelta.x, 799);
+}
+
+TEST_F(MouseInput, WheelAndMotionForOneFrame) {
+  ASSERT_TRUE(InjectMouseWheel(2));
+  ASSERT_TRUE(InjectMouseMotion(5, 5, 10, 4));
+  Frame(now += 1);
+  EXPECT_EQ(TheMouse.wheel, 1);
+  ExpectNear(TheMouse.deviceMotion, 0.05f, -0.02f);
+  EXPECT_TRUE(TheMouse.moved);
+  EndFrame();
+  EXPECT_EQ(TheMouse.wheel, 0);
+  ExpectNear(TheMouse.deviceMotion, 0, 0);
+
+  ASSERT_TRUE(InjectMouseWheel(-1));
+  Frame(now += 1);
+  EXPECT_EQ(TheMouse.wheel, -1);
+  EndFrame();
+  TheMouse.eatWheel();
+  EXPECT_EQ(TheMouse.wheel, 0);
+}
+
+TEST_F(MouseInput, ButtonsDoubleClickAndReleaseOutsideTheWindow) {
+  Click(0, true);
+  Frame(20);
+  EXPECT_EQ(Button(0), KEY_ON | KEY_PUSHED);
+  EXPECT_EQ(TheMouse.lastPushed, 0);
+  EndFrame();
+  Click(0, false);
+  Frame(20.1f);
+  EXPECT_EQ(Button(0), KEY_RELEASED);
+  EXPECT_EQ(TheMouse.lastPushed, -1);
+  EndFrame();
+
+  struct {
+    float second;
+    Bool doubled;
+  } const cases[] = {{30.25f, true}, {40.26f, false}};
+  // Button messages are handled when the frame pumps, before the clock moves on: the time of
+  // a press is the application time then.
+  for (const auto& c : cases) {
+    TheMouse.doubleCandidate = -1;
+    Clock.appTime = std::floor(c.second);
+    Click(1, true);
+    Click(1, false);
+    FullFrame(Clock.appTime);
+    Clock.appTime = c.second;
+    Click(1, true);
+    Click(1, false);
+    Frame(c.second);
+    EXPECT_EQ((Button(1) & KEY_DOUBLE) != 0, c.doubled) << c.second;
+    EndFrame();
+  }
+
+  // The system reports the button up without a message to the window.
+  Click(2, true);
+  FullFrame(now += 1);
+  EXPECT_EQ(Button(2), KEY_ON);
+  InputFeedReset();
+  Frame(now += 1);
+  EXPECT_EQ(Button(2), KEY_RELEASED);
+  EndFrame();
+
+  // Buttons from 8 on do not exist; eating clears a button for the frame.
+  TheMouse.push(8);
+  TheMouse.release(9);
+  TheMouse.push(3);
+  TheMouse.eat(3);
+  EXPECT_EQ(Button(3), 0);
+}
+
+TEST_F(ExclusiveMouse, DeviceOwnsButtonsAndPositionStaysOnScreen) {
+  ASSERT_TRUE(TheMouse.acquired);
+  ASSERT_TRUE(TheMouse.exclusiveMode());
+  Click(0, true);
+  Frame(now += 1);
+  EXPECT_EQ(Button(0), KEY_ON | KEY_PUSHED) << "one press, not one per source";
+  EndFrame();
+  Click(0, false);
+  Frame(now += 1);
+  EXPECT_EQ(Button(0), KEY_RELEASED);
+  EndFrame();
+
+  // Motion integrates (speed 0.005 per unit, y up) and is held to the screen.
+  ASSERT_TRUE(InjectMouseMotion(0, 0, 40, 20));
+  Frame(now += 1);
+  ExpectNear(TheMouse.pos, 0.2f, -0.1f);
+  ExpectNear(TheMouse.delta, 0.2f, -0.1f);
+  EndFrame();
+  ASSERT_TRUE(InjectMouseMotion(0, 0, 100000, 100000));
+  FullFrame(now += 1);
+  ExpectNear(TheMouse.pos, W, -H);
+  ASSERT_TRUE(InjectMouseMotion(0, 0, -100000, -100000));
+  FullFrame(now += 1);
+  ExpectNear(TheMouse.pos, -W, H);
+
+  // With a clip rectangle it is held to the rectangle.
+  const OE::Rect r(-0.5f, -0.25f, 0.5f, 0.25f);
+  TheMouse.clip(&r, -1);
+  ASSERT_TRUE(InjectMouseMotion(0, 0, 100000, -100000));
+  FullFrame(now += 1);
+  ExpectNear(TheMouse.pos, 0.5f, 0.25f);
+}
+
+TEST_F(MouseInput, ClipRectanglesBecomePixelConfinements) {
+  OS::Rect client, got;
+  ASSERT_TRUE(WindowClientRect(client));
+  struct {
+    OE::Rect r;
+    Int window;
+    OS::Rect pixels;  // client pixels
+  } const cases[] = {
+      // The whole screen.
+      {OE::Rect(-W, -H, W, H), -1, {0, 0, 800, 600}},
+      // The centre pixel: left = round(W * 799 / 2W) = 400 (399.5 rounds away from zero).
+      {OE::Rect(0, 0, 0, 0), -1, {400, 300, 401, 301}},
+      // Beyond the window, then limited to it.
+      {OE::Rect(-2 * W, -2 * H, 0, 0), -1, {-400, 300, 401, 900}},
+      {OE::Rect(-2 * W, -2 * H, 0, 0), 1, {0, 300, 401, 600}},
+  };
+  for (const auto& c : cases) {
+    TheMouse.clip(&c.r, c.window);
+    ASSERT_TRUE(MouseConfined(got));
+    EXPECT_EQ(got.left - client.left, c.pixels.left);
+    EXPECT_EQ(got.top - client.top, c.pixels.top);
+    EXPECT_EQ(got.right - client.left, c.pixels.right);
+    EXPECT_EQ(got.bottom - client.top, c.pixels.bottom);
+  }
+  // No rectangle: the window while clipping to it, else free.
+  TheMouse.clip(nullptr, -1);
+  ASSERT_TRUE(MouseConfined(got));
+  EXPECT_EQ(got.right - got.left, 800);
+  TheMouse.clip(nullptr, 0);
+  EXPECT_FALSE(MouseConfined(got));
+  EXPECT_FALSE(TheMouse.clipSet);
+
+  // An inactive application frees the cursor; activation confines it again.
+  const OE::Rect r(-W, -H, 0, 0);
+  TheMouse.clip(&r, -1);
+  TheApp.setActive(false);
+  EXPECT_FALSE(MouseConfined(got));
+  TheApp.setActive(true);
+  ASSERT_TRUE(MouseConfined(got));
+  EXPECT_EQ(got.right - client.left, 401);
+}
+
+TEST_F(MouseInput, FreezeHoldsTheCursorWhileRequested) {
+  ASSERT_TRUE(InjectMousePosition(100, 50));
+  FullFrame(now += 1);
+  OS::Rect got;
+  for (Int i = 0; i < 2; i++) {
+    TheMouse.freeze();
+    FullFrame(now += 1);
+    EXPECT_TRUE(TheMouse.frozen);
+    ASSERT_TRUE(MouseConfined(got));
+    EXPECT_EQ(got.left, TheMouse.desktopPixel.x);
+    EXPECT_EQ(got.right - got.left, 1);
+  }
+  FullFrame(now += 1);
+  EXPECT_FALSE(TheMouse.frozen);
+  EXPECT_FALSE(MouseConfined(got));
+}
+
+TEST_F(MouseInput, TouchEmulatedFromTheLeftButton) {
+  Click(0, true);
+  FullFrame(now += 1);
+  EXPECT_EQ(Touches.count, 0) << "emulation is off at start";
+  Click(0, false);
+  FullFrame(now += 1);
+
+  TouchEmulation = true;
+  ASSERT_TRUE(InjectMousePosition(400, 300));
+  Click(0, true);
+  Frame(now += 1);
+  ASSERT_EQ(Touches.count, 1);
+  EXPECT_EQ(Touches[0].state, KEY_ON | KEY_PUSHED);
+  EXPECT_EQ(Touches[0].source, &TheMouse);
+  EXPECT_FLOAT_EQ(Touches[0].startTime, now);
+  const Vec2 start = Touches[0].pos;
+  EndFrame();
+  EXPECT_EQ(Touches[0].state, KEY_ON);
+
+  ASSERT_TRUE(InjectMousePosition(410, 300));
+  Frame(now += 1);
+  ASSERT_EQ(Touches.count, 1);
+  EXPECT_EQ(Touches[0].state, KEY_ON);
+  EXPECT_GT(Touches[0].delta.x, 0);
+  EndFrame();
+
+  Click(0, false);
+  Frame(now += 1);
+  ASSERT_EQ(Touches.count, 1);
+  EXPECT_EQ(Touches[0].state, KEY_RELEASED);
+  ExpectNear(Touches[0].startPos, start.x, start.y);
+  EndFrame();
+  EXPECT_EQ(Touches.count, 0);
+}
+
+TEST_F(MouseInput, CursorImageWithoutColourCursors) {
+  // The offscreen driver has no cursors: the engine draws the image itself.
+  Image image;
+  image.createSoft(16, 16, IMAGE_B8G8R8A8);
+  EXPECT_EQ(CreateHardwareCursor(image), nullptr);
+  TheMouse.cursor(&image, true);
+  EXPECT_TRUE(TheMouse.hardwareWanted);
+  EXPECT_FALSE(TheMouse.hardwarePresent);
+  TheMouse.visible(false);
+  EXPECT_FALSE(TheMouse.isVisible);
+  TheMouse.visible(true);
+  TheMouse.drawCursor();
+  TheMouse.cursor(nullptr, false);
+  EXPECT_EQ(TheMouse.cursorImage, nullptr);
+}
