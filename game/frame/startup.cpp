@@ -1,5 +1,6 @@
 #include "game/frame/startup.h"
 
+#include "engine/app/mouse.h"
 #include "engine/app/state.h"
 #include "engine/render/noop.h"
 
@@ -26,10 +27,10 @@ void InitBeforeDisplay() {}
 // loading) replaces this.
 OE::Bool InitGame() { return true; }
 
-// Hands over to the game's intro screen at once. Stand-in: hiding the mouse cursor comes
-// with the mouse.
+// Hands over to the game's intro screen at once, with the mouse cursor hidden.
 OE::Bool StartUpdate() {
   SVGame::StateIntro.set(0, false);
+  OE::TheMouse.visible(false);
   SVGame::Started = true;
   return true;
 }
