@@ -289,14 +289,16 @@ void Mouse::drawCursor() {
 }
 
 OS::Cursor* CreateHardwareCursor(const Image& source) {
-  Image& image = const_cast<Image&>(source);
-  if (image.w <= 0 || image.h <= 0 || !image.lock(LOCK_READ)) return nullptr;
-  // Stand-in: the image is sampled to 32 x 32 by nearest pixels until the conversion of
-  // images (OE::Image::mustCopy) exists; a 32 x 32 image is read as it is.
+  Image& original = const_cast<Image&>(source);
+  Image copy;
+  if (original.w != 32 || original.h != 32)
+    original.mustCopy(copy, 32, 32, IMAGE_B8G8R8A8, IMAGE_MODE_SOFT, 1);
+  Image& image = copy.w ? copy : original;
+  if (!image.lock(LOCK_READ)) return nullptr;
   Byte bgra[32 * 32 * 4];
   for (Int y = 0; y < 32; y++) {
     for (Int x = 0; x < 32; x++) {
-      const Color c = image.color(UInt(x * image.w / 32), UInt(y * image.h / 32));
+      const Color c = image.color(UInt(x), UInt(y));
       Byte* p = bgra + (y * 32 + x) * 4;
       p[0] = c.b;
       p[1] = c.g;
