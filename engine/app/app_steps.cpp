@@ -10,27 +10,10 @@
 #include "engine/app/input.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
 namespace OE {
-
-namespace {
-
-// Stand-in: the display device's fields that the application frame reads and writes, until
-// the display device is built.
-struct StandInDisplay {
-  Bool created = false;
-  Bool fullScreen = false;
-  Int width = 0, height = 0;
-};
-constinit StandInDisplay Disp;
-
-// Stand-in: the GUI manager's create and delete, called by the display's create and delete,
-// until the GUI is built.
-void GuiCreate() {}
-void GuiDel() {}
-
-}  // namespace
 
 // Stand-in: the sound device (OE::SoundCreate, OE::SoundDel) replaces these; until then the
 // program runs without sound, as it does when the device fails.
@@ -50,58 +33,31 @@ void PhysicsDel() {}
 // Stand-in: OE::ClearObjectCache, OE::ClearEnumCache and OE::ClearAnimCaches, in this order.
 void ResourceCachesClear() {}
 
-// Stand-in: OE::Display replaces these. The stand-in creates no device: the window stays as
-// the window layer made it. The display lock is already the display's own.
-void DisplayCreate() {
-  Disp.created = true;
-  GuiCreate();
-}
-void DisplayDel() {
-  if (Disp.created) GuiDel();
-  Disp.created = false;
-}
-Bool DisplayCreated() { return Disp.created; }
-Bool DisplayFullScreen() { return Disp.fullScreen; }
-void DisplaySetFullScreen(Bool full) { Disp.fullScreen = full; }
-Int DisplayWidth() { return Disp.width; }
-Int DisplayHeight() { return Disp.height; }
+void DisplayCreate() { D.create(); }
+void DisplayDel() { D.del(); }
+Bool DisplayCreated() { return D.created(); }
+Bool DisplayFullScreen() { return D.fullScreen; }
+void DisplaySetFullScreen(Bool full) { D.fullScreen = full; }
+Int DisplayWidth() { return D.resW; }
+Int DisplayHeight() { return D.resH; }
 void DisplaySetResolution(Int width, Int height) {
-  Disp.width = width;
-  Disp.height = height;
+  D.resW = width;
+  D.resH = height;
 }
-void DisplayMode(Int width, Int height, Int fullScreen) {
-  if (width > 0) Disp.width = width;
-  if (height > 0) Disp.height = height;
-  if (fullScreen >= 0) Disp.fullScreen = fullScreen != 0;
-}
-Bool DisplayDesktopMode(Bool) { return true; }
-// Stand-in: OE::Display::toggle. Without a device the full-screen field flips; else the mode
-// changes to the windowed client size (windowed, or full screen keeping the window size) or
-// to the desktop size in full screen.
-void DisplayToggle(Bool keepWindowSize) {
-  if (!Disp.created) {
-    Disp.fullScreen = !Disp.fullScreen;
-  } else if (Disp.fullScreen) {
-    DisplayMode(TheApp.windowedClientW, TheApp.windowedClientH, 0);
-  } else if (keepWindowSize) {
-    DisplayMode(TheApp.windowedClientW, TheApp.windowedClientH, 1);
-  } else {
-    DisplayMode(TheApp.desktopW, TheApp.desktopH, 1);
-  }
-}
-void DisplayViewFull() {}
-Bool DisplayFlip() { return true; }
+void DisplayMode(Int width, Int height, Int fullScreen) { D.mode(width, height, fullScreen); }
+Bool DisplayDesktopMode(Bool full) { return D.desktopMode(full); }
+void DisplayViewFull() { D.viewRect(nullptr); }
+Bool DisplayFlip() { return D.flip(); }
+void DisplayToggle(Bool keepWindowSize) { D.toggle(keepWindowSize); }
 void DisplayLock() { D.lock.enter(); }
 void DisplayUnlock() { D.lock.leave(); }
 
-// Stand-in: the fade image is one of the renderer's render targets, made with the display;
-// copying and drawing it come with images and the main shader (OE::Image::copyHw,
-// "Blend" with "Step").
-Bool FadeImageExists() { return Disp.created; }
+Bool FadeImageExists() { return TheRenderer.fadeImage.texture != nullptr; }
+// Stand-in: copying the back buffer into the fade image and drawing it come with images and
+// the main shader (OE::Image::copyHw, "Blend" with "Step").
 void FadeCopyBackBuffer() {}
 void FadeDrawImage(float) {}
-// Stand-in: OE::Renderer::resetLuminance.
-void RendererResetLuminance() {}
+void RendererResetLuminance() { TheRenderer.resetLuminance(); }
 
 void KeyboardQueueKey(Int virtualKey) { TheKeyboard.queueKey(virtualKey); }
 void KeyboardQueueChar(Char c) { TheKeyboard.queueChar(c); }

@@ -7,10 +7,12 @@
 #include <cstdio>
 
 #include "engine/app/app.h"
+#include "engine/app/display.h"
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "platform/os/message_box.h"
 #include "platform/os/utf.h"
+#include "platform/os/window.h"
 
 // The C++ run-time's exit processing: with a null handle it runs every
 // registered exit handler, global destructors included, in reverse order,
@@ -74,8 +76,7 @@ void App::showError(Bool atExit) {
     }
   }
   if (errorText[0]) {
-    // Stand-in: hiding a full-screen application window before the box comes
-    // with the display device and the window; neither exists yet.
+    if (D.fullScreen && window) OS::WindowHide();
     WriteToStderr(errorText);
     OS::ShowErrorBox(ErrorBoxTitle(language), errorText);
   }

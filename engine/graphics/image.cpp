@@ -141,8 +141,9 @@ Bool Image::create(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mips
   if (!failed && !D3DDevice) failed = true;
   if (!failed) {
     D3DFORMAT format = ImageTypeFormat(type);
-    D3DMULTISAMPLE_TYPE ms = D.multiSample ? D3DMULTISAMPLE_NONMASKABLE : D3DMULTISAMPLE_NONE;
-    DWORD quality = D.multiSample ? D.multiSample - 1 : 0;
+    // The back buffer's multisampling.
+    D3DMULTISAMPLE_TYPE ms = D3DPresent.MultiSampleType;
+    DWORD quality = D3DPresent.MultiSampleQuality;
     HRESULT hr = E_FAIL;
     switch (mode) {
       case IMAGE_MODE_TEXTURE:
@@ -368,7 +369,7 @@ Bool Image::share(const Image& src) {
 Bool Image::setFromBackBuffer() {
   del();
   DisplayLocker locker;
-  if (!D3DDevice || FAILED(D3DDevice->GetRenderTarget(0, &surface))) {
+  if (!D3DDevice || FAILED(D3DDevice->GetBackBuffer(0, 0, 0, &surface))) {
     surface = nullptr;
     return false;
   }

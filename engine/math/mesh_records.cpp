@@ -4,32 +4,6 @@
 
 namespace OE {
 
-Byte* VtxBuf::lock(Int mode) {
-  if (!memory) return locked;
-  lockMode = Byte(mode);
-  return locked = memory;
-}
-
-void VtxBuf::unlock() {
-  if (memory && locked) {
-    locked = nullptr;
-    lockMode = 0;
-  }
-}
-
-void* IndBuf::lock(Int mode) {
-  if (!memory) return locked;
-  lockMode = Byte(mode);
-  return locked = memory;
-}
-
-void IndBuf::unlock() {
-  if (memory && locked) {
-    locked = nullptr;
-    lockMode = 0;
-  }
-}
-
 Bool MeshBase::getBox(Box& box) const { return vtxPos && box.from(vtxPos, vtxs); }
 
 Int MeshRender::vtxOfs(UInt component) const {

@@ -1,44 +1,13 @@
 #pragma once
 
-// Stand-in: the few mesh, GPU buffer and skeleton fields that the bounds and the random
-// surface points read. The mesh subsystem (meshes, animation) and the GPU vertex and
-// index buffers of the display replace every record of this file; only the names and
-// meanings of the fields used here have to survive.
+// Stand-in: the few mesh and skeleton fields that the bounds and the random surface points
+// read. The mesh subsystem (meshes, animation) replaces every record of this file; only the
+// names and meanings of the fields used here have to survive.
 
+#include "engine/app/gpu_buffer.h"
 #include "engine/math/box.h"
 
 namespace OE {
-
-// Vertex components read here (bits of the vertex-component mask).
-enum : UInt {
-  VTX_POSITION = 0x00000001,
-  VTX_BONE_INDEX = 0x00000040,
-  VTX_BONE_WEIGHT = 0x00000080,
-};
-
-// Stand-in: a vertex buffer; `memory` takes the place of the device buffer.
-struct VtxBuf {
-  Byte lockMode = 0;  // 0 not locked, 1 reading, 2 writing
-  Int vtxSize = 0;
-  Int vtxCount = 0;
-  Byte* locked = nullptr;
-  Byte* memory = nullptr;  // the caller's; null for an empty buffer
-
-  Byte* lock(Int mode);  // null for an empty buffer
-  void unlock();
-};
-
-// Stand-in: an index buffer; `memory` takes the place of the device buffer.
-struct IndBuf {
-  Bool bit16 = false;
-  Byte lockMode = 0;
-  Int indCount = 0;
-  void* locked = nullptr;
-  void* memory = nullptr;
-
-  void* lock(Int mode);
-  void unlock();
-};
 
 // Stand-in: the editable geometry of a mesh part.
 struct MeshBase {

@@ -4,21 +4,17 @@
 
 namespace OE {
 
-namespace {
-
-void FadeStop(Renderer& r) {
-  r.fadeActive = false;
-  r.fadeCopyPending = false;
-  r.fadeDuration = 0;
-  r.fadeProgress = 0;
+void Renderer::fadeStop() {
+  fadeActive = false;
+  fadeCopyPending = false;
+  fadeDuration = 0;
+  fadeProgress = 0;
 }
-
-}  // namespace
 
 void Renderer::fade(float time, Bool copyNow) {
   if (!FadeImageExists()) return;
   if (!(time > 0)) {
-    FadeStop(*this);
+    fadeStop();
     return;
   }
   if (copyNow) {
@@ -38,7 +34,7 @@ void Renderer::fade(float time, Bool copyNow) {
 void Renderer::fadeUpdate() {
   if (!fadeActive) return;
   fadeProgress += Clock.delta / fadeDuration;
-  if (fadeProgress >= 1.0f) FadeStop(*this);
+  if (fadeProgress >= 1.0f) fadeStop();
 }
 
 void Renderer::fadeDraw() {

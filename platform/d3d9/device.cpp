@@ -209,8 +209,12 @@ void Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
     SDL_SetWindowDisplayMode(window, &m);
     if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN)
       SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
-  } else if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
-    SDL_SetWindowFullscreen(window, 0);
+    deviceFullscreen_ = true;
+  } else if (deviceFullscreen_) {
+    // A window made full screen by someone else (a display-mode switch of the program)
+    // stays so while the device is windowed.
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    deviceFullscreen_ = false;
   }
 }
 

@@ -422,6 +422,7 @@ class Device : public IDirect3DDevice9 {
   std::thread::id owner_;
   SDL_GLContext context_ = nullptr;
   bool ownWindow_ = false;
+  bool deviceFullscreen_ = false;  // the window is full screen because of a reset
   D3DPRESENT_PARAMETERS params_{};
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;

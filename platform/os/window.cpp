@@ -265,6 +265,30 @@ bool WindowIsMinimized() {
 bool WindowIsMaximized() {
   return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED);
 }
+bool WindowGammaRamp(UShort* red, UShort* green, UShort* blue) {
+  if (!window) {
+    SetLastError("no window");
+    return false;
+  }
+  if (SDL_GetWindowGammaRamp(window, red, green, blue) != 0) {
+    sdlFailure("no gamma ramp");
+    return false;
+  }
+  return true;
+}
+
+bool WindowSetGammaRamp(const UShort* red, const UShort* green, const UShort* blue) {
+  if (!window) {
+    SetLastError("no window");
+    return false;
+  }
+  if (SDL_SetWindowGammaRamp(window, red, green, blue) != 0) {
+    sdlFailure("gamma ramp refused");
+    return false;
+  }
+  return true;
+}
+
 bool WindowHasFocus() {
   return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
 }

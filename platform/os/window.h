@@ -25,6 +25,7 @@ namespace OS {
 
 using OE::Byte;
 using OE::Char;
+using OE::UShort;
 
 struct WindowParams {
   const Char* title = nullptr;  // zero-terminated UTF-16; null = empty
@@ -82,6 +83,10 @@ bool WindowIsResizable();
 bool WindowIsVisible();
 bool WindowIsMinimized();
 bool WindowIsMaximized();
+// The gamma ramp of the screen under the window (256 entries per channel); false when the
+// video driver has none or refuses it.
+bool WindowGammaRamp(UShort* red, UShort* green, UShort* blue);
+bool WindowSetGammaRamp(const UShort* red, const UShort* green, const UShort* blue);
 // The window has the keyboard focus (it is the foreground window).
 bool WindowHasFocus();
 // The window under the mouse cursor (ours or null).

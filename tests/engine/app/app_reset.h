@@ -18,7 +18,7 @@ inline void ResetAppState() {
   TheApp.horizontalAlign = TheApp.verticalAlign = 0;
   CurrentState = nullptr;
   RequestedState = &StartState;
-  TheRenderer = Renderer();
+  TheRenderer.fadeStop();
   DisplayDel();
   DisplaySetResolution(0, 0);
   DisplaySetFullScreen(false);

@@ -4,10 +4,12 @@
 //
 // The platform layer keeps a few tables for the rest of the process once its first window
 // has existed (they go with the program's globals), so one window is made and destroyed
-// first and the count is taken after it.
+// first and the count is taken after it. The graphics layer keeps the adapter's facts in the
+// same way once a Direct3D object has asked for them.
 #include <cstdio>
 
 #include "engine/app/app.h"
+#include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
 #include "engine/app/state.h"
 #include "platform/os/event_inject.h"
@@ -45,6 +47,11 @@ int main() {
   p.style = OS::WS_CAPTION | OS::WS_VISIBLE;
   OS::WindowCreate(p);
   OS::WindowDestroy();
+  if (IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION)) {
+    D3DADAPTER_IDENTIFIER9 id;
+    d3d->GetAdapterIdentifier(0, 0, &id);
+    d3d->Release();
+  }
   OS::VideoQuit();
   const int before = OE::TheApp.liveAllocations;
   if (OE::TheApp.create(u"", nullptr)) {
@@ -52,9 +59,10 @@ int main() {
     OE::TheApp.loop();
   }
   OE::TheApp.del();
-  // The application object keeps its path and name until the program's globals go.
+  // The application object keeps its path and name, and the display its adapter's
+  // description, until the program's globals go.
   const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -
-                    (OE::TheApp.appName.data ? 1 : 0);
+                    (OE::TheApp.appName.data ? 1 : 0) - (OE::D.adapterDesc.data ? 1 : 0);
   std::fprintf(stderr, "frames %d, live allocations %d before, %d after\n", Frames, before, after);
   return Frames != 20 ? 3 : after != before ? 1 : 0;
 }

@@ -25,7 +25,9 @@ inline bool UseTestDevice() {
       return false;
   }
   D3D9GlForcePow2(false);
-  OE::D.attach(d3d, device);
+  OE::D3D = d3d;
+  OE::D3DDevice = device;
+  OE::D.getCaps();
   return true;
 }
 
@@ -34,6 +36,6 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(UseTestDevice()); }
   void TearDown() override {
     D3D9GlForcePow2(false);
-    OE::D.attach(OE::D3D, OE::D3DDevice);
+    OE::D.getCaps();
   }
 };

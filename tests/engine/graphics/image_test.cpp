@@ -73,7 +73,7 @@ TEST_F(ImageDevice, PowerOfTwoPadding) {
   EXPECT_EQ(img.mips, 7);
 
   D3D9GlForcePow2(true);
-  D.attach(D3D, D3DDevice);
+  D.getCaps();
   ASSERT_TRUE(D.texPow2 && D.volumePow2 && D.cubePow2);
   ASSERT_TRUE(img.create(100, 60, 1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 0));
   EXPECT_EQ(img.hw_w, 128);
@@ -344,13 +344,15 @@ TEST_F(ImageDevice, SwapExchangesOwnership) {
 TEST_F(ImageDevice, NothingOnTheCardWithoutADevice) {
   IDirect3D9* d3d = D3D;
   IDirect3DDevice9* dev = D3DDevice;
-  D.attach(nullptr, nullptr);
+  D3D = nullptr;
+  D3DDevice = nullptr;
   Image img;
   EXPECT_FALSE(img.create(4, 4, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 1));
   EXPECT_FALSE(img.create(4, 4, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SURF_SCRATCH, 1));
   EXPECT_TRUE(img.create(4, 4, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SOFT, 1));
   EXPECT_FALSE(img.setFromBackBuffer());
-  D.attach(d3d, dev);
+  D3D = d3d;
+  D3DDevice = dev;
 }
 
 TEST(ImageDeath, MustCreateNamesSizeTypeAndMode) {

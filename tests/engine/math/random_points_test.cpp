@@ -8,6 +8,7 @@
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
 #include "engine/math/triangle.h"
+#include "tests/engine/graphics/device_fixture.h"
 #include "tests/engine/math/shape_test_helpers.h"
 
 using namespace OE;
@@ -447,11 +448,16 @@ TEST(RandomPoints, MeshSurfaces) {
   ren.tris = 2;
   ren.vtxSize = 20;
   ren.flags = VTX_POSITION | VTX_BONE_INDEX | VTX_BONE_WEIGHT;
-  ren.vb.memory = reinterpret_cast<Byte*>(verts);
-  ren.vb.vtxSize = 20;
-  ren.vb.vtxCount = 4;
-  ren.ib.memory = ind;
-  ren.ib.indCount = 6;
+  ASSERT_TRUE(UseTestDevice());
+  auto upload = [&] {
+    ASSERT_TRUE(ren.vb.create(20, 4, false));
+    std::memcpy(ren.vb.lock(BUF_LOCK_WRITE), verts, sizeof verts);
+    ren.vb.unlock();
+    ASSERT_TRUE(ren.ib.create(6, true, false));
+    std::memcpy(ren.ib.lock(BUF_LOCK_WRITE), ind, sizeof ind);
+    ren.ib.unlock();
+  };
+  upload();
   ren.ind16 = true;
   ren.splits = 2;
   ren.split = split;
@@ -534,14 +540,14 @@ TEST(RandomPoints, MeshSurfaces) {
   Mesh one;
   one.parts = &parts[1];
   one.partCount = 1;
-  ren.vb.memory = nullptr;
+  ren.vb.del();
   SharedRandom = State(1);
   EXPECT_VEC(other(one, nullptr), ZERO);
-  ren.vb.memory = reinterpret_cast<Byte*>(verts);
   // Damaged indexes: the second triangle (GPU) or the quad (editable) reaches past the
   // vertices; picking it gives zero, the other element still gives a point.
   ind[4] = 4;
   quads[0].w = 5;
+  upload();
   for (MeshPart* damaged : {&parts[1], &parts[0]}) {
     one.parts = damaged;
     Int zeros = 0;

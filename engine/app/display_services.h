@@ -1,0 +1,68 @@
+#pragma once
+
+// What the display calls of the subsystems built on it: the main shader's constants, fonts,
+// the image cache, the batcher, meshes and physics, the renderer and the GUI. Each call is
+// one function here, so that a subsystem that is not built yet is stood in for in one place
+// (display_services.cpp) and its owner replaces the body, or the declaration, with the real
+// one.
+
+#include "engine/core/types.h"
+#include "engine/math/color.h"
+#include "engine/math/matrix.h"
+#include "engine/math/vec.h"
+
+namespace OE {
+
+// Stand-in: a constant of the main shader, until the shaders are built. It keeps the value
+// last set (a colour as four floats, each byte / 255) and whether it changed.
+struct ShaderParam {
+  const char* name;
+  Vec4 value;
+  Bool changed;
+
+  void set(float v);
+  void set(const Vec2& v);
+  void set(const Vec4& v);
+  void set(Color c);
+};
+
+// The main shader's constant of that name; null when the main shader is not loaded or has
+// no such constant.
+ShaderParam* FindShaderParam(const char* name);
+
+// Main shader and shader cache.
+void MainShaderLoad();                 // display create; a missing constant is fatal
+void MainShaderSetShaderModelFlags();  // end of render-target creation
+void ShaderCacheClear();               // display delete
+
+// Fonts.
+void CreateDefaultFont();
+void DeleteFonts();
+
+// The image cache's delete (display delete).
+void ImageCacheDel();
+
+// The batcher (create after the device exists, delete after the declaration cache is
+// emptied) and the immediate drawing's view.
+void DrawBatchCreate();
+void DrawBatchDel();
+void DrawViewUpdate();
+
+// Meshes, world and physics.
+void PhysicsPrecision(Int stepsPerSecond);
+Bool PhysicsAutomatic();  // the stored physics step rate is 0
+void MeshShadersReselect();  // the mesh and both area-resource caches, last element first
+void WorldResetAreaRender();
+
+// The renderer's own resources and the per-object constants.
+void RendererCreate();
+void RendererDel();
+void SetAngVel(const Vec& angVel);
+void SetStaticMatrix(const Matrix& m);
+
+// The GUI manager.
+void GuiCreate();
+void GuiDel();
+void GuiScreenChanged(float oldW, float oldH);
+
+}  // namespace OE
