@@ -99,6 +99,7 @@ TEST_F(States, FadeRequests) {
   EXPECT_FALSE(r.fadeCopyPending);
   EXPECT_EQ(RequestedState, &One);
 
+  DisplaySetResolution(320, 240);
   DisplayCreate();
   // The frame drawn after the request is captured, then faded out.
   Two.set(2);
