@@ -175,7 +175,7 @@ TEST_F(ImageCopy, BlockCompressionRoundTrip) {
 
   // Sizes that are not whole blocks, on a device that pads textures to powers of two.
   D3D9GlForcePow2(true);
-  D.attach(D3D, D3DDevice);
+  D.getCaps();
   Image odd, padded, odd_back;
   odd.createSoft(10, 6, IMAGE_B8G8R8A8);  // one colour per block: only 5-6-5 rounding is lost
   for (Int y = 0; y < 6; y++)
