@@ -10,6 +10,7 @@
 #include "engine/app/input.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/core/enum.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
@@ -30,8 +31,8 @@ void InputDevicesAcquire() { InputAcquire(); }
 void WorldDel() {}
 void PhysicsDel() {}
 
-// Stand-in: OE::ClearObjectCache, OE::ClearEnumCache and OE::ClearAnimCaches, in this order.
-void ResourceCachesClear() {}
+// Stand-in: OE::ClearObjectCache before and OE::ClearAnimCaches after the enum cache.
+void ResourceCachesClear() { ClearEnumCache(); }
 
 void DisplayCreate() { D.create(); }
 void DisplayDel() { D.del(); }
