@@ -84,6 +84,7 @@ struct VecI2 {
   VecI2& operator-=(const VecI2& v) { x -= v.x; y -= v.y; return *this; }
   VecI2& operator*=(Int s) { x *= s; y *= s; return *this; }
   Bool operator==(const VecI2& v) const { return x == v.x && y == v.y; }
+  Bool any() const { return x || y; }  // a component is not 0
 };
 
 struct VecI {
@@ -98,6 +99,7 @@ struct VecI {
   Bool operator==(const VecI& v) const { return x == v.x && y == v.y && z == v.z; }
   Bool operator!=(const VecI& v) const { return x != v.x || y != v.y || z != v.z; }
   Int find(Int value) const { return x == value ? 0 : y == value ? 1 : z == value ? 2 : -1; }
+  Bool any() const { return x || y || z; }
 };
 
 struct VecI4 {
@@ -110,6 +112,7 @@ struct VecI4 {
   VecI4& operator-=(const VecI4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
   Bool operator==(const VecI4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
   Bool operator!=(const VecI4& v) const { return x != v.x || y != v.y || z != v.z || w != v.w; }
+  Bool any() const { return x || y || z || w; }
 };
 
 // Four bytes, for packed bone indexes and byte colours in data members.
@@ -135,6 +138,7 @@ struct DoubleVec2 {
   DoubleVec2& operator*=(double s) { x *= s; y *= s; return *this; }
   DoubleVec2& operator/=(double s) { x /= s; y /= s; return *this; }
 
+  Bool any() const { return x != 0 || y != 0; }  // NaN counts as not 0
   double length() const;
   double normalize();
   DoubleVec2& negate();
@@ -155,6 +159,7 @@ struct DoubleVec {
   DoubleVec& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
   DoubleVec& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
 
+  Bool any() const { return x != 0 || y != 0 || z != 0; }  // NaN counts as not 0
   double length() const;
   double normalize();
   DoubleVec& negate();
@@ -175,6 +180,7 @@ struct DoubleVec4 {
   DoubleVec4& operator*=(double s) { x *= s; y *= s; z *= s; w *= s; return *this; }
   DoubleVec4& operator/=(double s) { x /= s; y /= s; z /= s; w /= s; return *this; }
 
+  Bool any() const { return x != 0 || y != 0 || z != 0 || w != 0; }  // NaN counts as not 0
   double length() const;
   double normalize();
   DoubleVec4& negate();
