@@ -1,7 +1,7 @@
 #include "engine/app/mouse.h"
 
 #include "engine/app/app.h"
-#include "engine/app/app_steps.h"
+#include "engine/app/display.h"
 #include "engine/app/gui_input.h"
 #include "engine/app/keyboard.h"
 #include "engine/core/frame_clock.h"
@@ -19,31 +19,9 @@ Bool TouchEmulation = false;
 
 namespace {
 
-// Stand-in: the display's screen half extents until the display keeps them: the height unit
-// is 1 and the width follows the resolution's aspect.
-float ScreenW() {
-  const Int w = DisplayWidth(), h = DisplayHeight();
-  return w > 0 && h > 0 ? float(w) / float(h) : 1.0f;
-}
-float ScreenH() { return 1.0f; }
-
 // The resolution for pixel conversions; at least one pixel each way.
-Int ResW() { return Max(DisplayWidth(), 1); }
-Int ResH() { return Max(DisplayHeight(), 1); }
-
-// Stand-in: OE::Display::pixelToScreenSize.
-Vec2 PixelToScreenSize(const VecI2& p) {
-  return Vec2(float(p.x) * 2 * ScreenW() / float(ResW()), float(p.y) * 2 * ScreenH() / float(ResH()));
-}
-
-// Stand-in: OE::Display::alignToPixel of a point.
-void AlignToPixel(Vec2& v) {
-  const float w = ScreenW(), h = ScreenH();
-  const Int px = Round((v.x + w) * float(ResW()) / (2 * w) - 0.001f);
-  const Int py = Round((h - v.y) * float(ResH()) / (2 * h) - 0.001f);
-  v.x = float(px) * 2 * w / float(ResW()) - w;
-  v.y = h - float(py) * 2 * h / float(ResH());
-}
+Int ResW() { return Max(D.resW, 1); }
+Int ResH() { return Max(D.resH, 1); }
 
 // Stand-in: OE::Image::draw (immediate drawing) until it exists: the rectangle is worked out,
 // nothing is drawn.
@@ -172,7 +150,7 @@ void Mouse::update() {
   }
 
   const Vec2 oldWindowPos = windowPos, oldExclusivePos = exclusivePos;
-  const float w = ScreenW(), h = ScreenH();
+  const float w = D.w, h = D.h;
 
   deviceMotion = Vec2(float(state.dx), -float(state.dy)) * speed;
   wheel = state.dz > 0 ? 1 : state.dz < 0 ? -1 : 0;
@@ -212,9 +190,12 @@ void Mouse::clip(const Rect* rect, Int window) {
   if (window >= 0) clipToWindow = window != 0;
 
   const Int resW = ResW(), resH = ResH();
+  const float w = D.w, h = D.h;
+  // Without the screen's extents (no display yet) a rectangle is only stored: the display
+  // confines the cursor again once it has them.
+  if (rect && (w <= 0 || h <= 0)) return;
   Int left, top, right, bottom;
   if (rect) {
-    const float w = ScreenW(), h = ScreenH();
     left = Round((rect->min.x + w) * float(resW - 1) / (2 * w));
     right = Round((rect->max.x + w) * float(resW - 1) / (2 * w)) + 1;
     top = Round(-(rect->max.y - h) * float(resH - 1) / (2 * h));
@@ -282,9 +263,9 @@ void Mouse::cursor(const Image* image, Bool hardware) {
 void Mouse::drawCursor() {
   if (!cursorImage || !isVisible || hardwarePresent) return;
   if (!exclusiveMode() && !inWindow) return;
-  const Vec2 size = PixelToScreenSize(VecI2(cursorImage->w, cursorImage->h));
+  const Vec2 size = D.pixelToScreenSize(VecI2(cursorImage->w, cursorImage->h));
   Vec2 at = pos;
-  AlignToPixel(at);
+  D.alignToPixel(at);
   DrawImage(*cursorImage, Rect(at.x, at.y - size.y, at.x + size.x, at.y));
 }
 

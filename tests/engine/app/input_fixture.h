@@ -10,6 +10,7 @@
 
 #include "app_reset.h"
 #include "engine/app/app.h"
+#include "engine/app/display.h"
 #include "engine/app/gui_input.h"
 #include "engine/app/input.h"
 #include "engine/app/joypad.h"
@@ -39,6 +40,9 @@ class InputTest : public ::testing::Test {
     TheApp.desktopH = 768;
     TheApp.workArea = App::Edges{0, 0, 1024, 768};
     TheApp.windowCreate();  // 800 x 600 client area
+    // The screen's half extents as the display sets them for it (height unit 1).
+    D.w = 800.0f / 600.0f;
+    D.h = 1;
     ASSERT_TRUE(InputCreate());
     TheApp.setActive(true);
     OS::FlushMessages();
@@ -55,6 +59,7 @@ class InputTest : public ::testing::Test {
     OS::VirtualDetachAll();
     ResetAppState();
     ResetDevices();
+    D.w = D.h = 0;
   }
 
   // The devices' frame state as a new process has it.
