@@ -10,16 +10,16 @@
 #include "engine/app/input.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/app/sound_device.h"
 #include "engine/core/enum.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
 namespace OE {
 
-// Stand-in: the sound device (OE::SoundCreate, OE::SoundDel) replaces these; until then the
-// program runs without sound, as it does when the device fails.
-Bool SoundDeviceCreate() { return false; }
-void SoundDeviceDel() {}
+// The sound device; the program goes on without sound when it fails.
+Bool SoundDeviceCreate() { return SoundCreate(); }
+void SoundDeviceDel() { SoundDel(); }
 
 Bool InputDevicesCreate() { return InputCreate(); }
 void InputDevicesDel() { InputDel(); }

@@ -12,3 +12,8 @@ target_link_libraries(oe_app_run_child PRIVATE ${OE_LIBS})
 target_compile_options(oe_app_run_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_app_run_child)
 target_compile_definitions(${name} PRIVATE OE_APP_RUN_CHILD="$<TARGET_FILE:oe_app_run_child>")
+
+# The sound tests make their Ogg files with the Vorbis encoder.
+if(TARGET PkgConfig::VORBISENC)
+  target_link_libraries(${name} PRIVATE PkgConfig::VORBISENC)
+endif()
