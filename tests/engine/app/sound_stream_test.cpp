@@ -1,6 +1,7 @@
 // Sound files: SFX, WAVE and Ogg Vorbis streams decoded to known sample counts, random access,
 // and damaged files that fail cleanly.
 
+#include "engine/core/pak.h"
 #include "sound_fixtures.h"
 
 using namespace soundfx;
@@ -242,4 +243,51 @@ TEST_F(SoundStreams, TruncatedOggNeverMisbehaves) {
     const Bytes all = ReadAll(s, 1000);
     EXPECT_LE(all.size(), size_t(s.format.size)) << n;
   }
+}
+
+// Sounds inside a mounted pak are found first and decode from their entry like from a file.
+TEST_F(SoundStreams, FilesInAMountedPakComeFirst) {
+  const Bytes ogg = Ogg(8000, 1, 4000, 350);
+  WaveSpec w;
+  const Bytes pcm = TonePcm(8000, 16, 1, 300, 440);
+  OE::Memb<OE::PakFileUpdate> records(4);
+  const std::pair<const char16_t*, const Bytes*> files[] = {
+      {u"Sound/a.wav", nullptr}, {u"Sound/b.ogg", &ogg}, {u"Sound/c.wav", nullptr}};
+  const Bytes wave = Wave(w, pcm);
+  for (auto [path, data] : files) {
+    OE::PakFileUpdate& r = *records.addNew();
+    r.name = path;
+    r.modified.year = 2024;
+    r.modified.month = r.modified.day = 1;
+    r.data.openGrowingMemory(256);
+    const Bytes& b = data ? *data : wave;
+    r.data.put(b.data(), OE::Int(b.size()));
+  }
+  const std::string pak_name = dir.path + "/Sounds.pak";
+  bool written = false;
+  {
+    OE::Pak pak;
+    pak.create(records, Name(pak_name), 0, nullptr, &written);
+  }
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(OE::LoadedPaks.add(Name(pak_name)));
+  SoundStream from_pak, from_disk;
+  ASSERT_TRUE(from_pak.open(u"sound\\B.ogg"));
+  EXPECT_NE(from_pak.file.pak, nullptr);
+  ASSERT_TRUE(Open(from_disk, "b.ogg", ogg));
+  EXPECT_EQ(from_pak.format.size, 8000u);
+  // Decoding (with seeks inside the entry) gives the bytes of the file on disk.
+  OE::Byte x[600], y[600];
+  for (OE::Int pos : {0, 3000, 200, 7400}) {
+    const OE::Int got = from_pak.read(x, pos, 600);
+    ASSERT_GT(got, 0);
+    ASSERT_EQ(from_disk.read(y, pos, got), got);
+    EXPECT_EQ(0, std::memcmp(x, y, size_t(got))) << pos;
+  }
+  SoundStream wav;
+  ASSERT_TRUE(wav.open(u"Sound/c.wav"));
+  EXPECT_EQ(ReadAll(wav, 100), pcm);
+  from_pak.del();
+  wav.del();
+  OE::LoadedPaks.clear();
 }
