@@ -30,7 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline void Put(Bytes& b, const void* p, size_t n) {
   const auto* c = static_cast<const std::uint8_t*>(p);
-  b.insert(b.end(), c, c + n);
+  if (n) b.insert(b.end(), c, c + n);
 }
 inline void Put32(Bytes& b, std::uint32_t v) { Put(b, &v, 4); }
 inline void Put16(Bytes& b, std::uint16_t v) { Put(b, &v, 2); }
@@ -195,7 +195,7 @@ struct Folder {
     FILE* f = std::fopen(full.c_str(), "wb");
     EXPECT_TRUE(f);
     if (f) {
-      std::fwrite(data.data(), 1, data.size(), f);
+      if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
       std::fclose(f);
     }
     return full;
