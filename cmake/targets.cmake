@@ -106,7 +106,11 @@ function(oe_add_test_folders root)
     target_compile_definitions(${name} PRIVATE
       OE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OE_BINARY_DIR="${CMAKE_BINARY_DIR}"
       OE_TEST_DIR="${d}")
-    target_compile_options(${name} PRIVATE ${OE_WARNINGS})
+    # Test code is compiled for build speed: no optimisation, no debug info, and one
+    # precompiled header per test program (the engine under test keeps its own flags).
+    target_compile_options(${name} PRIVATE ${OE_WARNINGS} -O0 -g0)
+    target_precompile_headers(${name} PRIVATE
+      <gtest/gtest.h> <string> <vector> <cstring> <cstdio> <cstdint>)
     if(EXISTS ${d}/main.cpp)
       target_link_libraries(${name} PRIVATE ${OE_LIBS} GTest::gtest GTest::gmock)
     else()

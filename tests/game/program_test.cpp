@@ -17,6 +17,8 @@
 #include <vector>
 
 // After the test headers: Xlib defines macros (Bool, None, ...) that they use as names.
+#include "tests/support/xvfb_server.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -25,36 +27,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Starts Xvfb on a free display; the display's name, or empty when there is no Xvfb.
-std::string StartXvfb(pid_t& server) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp", nullptr};
-  int rc = posix_spawnp(&server, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string display;
-  if (rc == 0) {
-    pollfd p{fds[0], POLLIN, 0};
-    auto end = Clock::now() + std::chrono::seconds(20);
-    while (display.find('\n') == std::string::npos && Clock::now() < end) {
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[32];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      display.append(buf, size_t(n));
-    }
-  }
-  close(fds[0]);
-  if (display.find('\n') == std::string::npos) return {};
-  return ":" + display.substr(0, display.find('\n'));
-}
 
 // The top-level window with this title, or 0.
 Window FindWindow(Display* d, Window w, const char* title) {
@@ -88,15 +60,9 @@ int WaitExit(pid_t pid, std::chrono::seconds limit) {
 }  // namespace
 
 TEST(Program, WindowOpensAndClosingEndsTheProgram) {
-  pid_t server = -1;
-  std::string display = StartXvfb(server);
-  if (display.empty()) {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-    GTEST_SKIP() << "no X server (Xvfb)";
-  }
+  TestSupport::XvfbServer server;
+  ASSERT_TRUE(server.start()) << "Xvfb did not start: " << server.log();
+  const std::string& display = server.display();
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -152,8 +118,6 @@ TEST(Program, WindowOpensAndClosingEndsTheProgram) {
     waitpid(program, nullptr, 0);
   }
   XCloseDisplay(d);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
   ASSERT_NE(status, -1) << "the program did not end after its window was closed";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

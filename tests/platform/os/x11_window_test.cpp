@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/xvfb_server.h"
 
 #include "platform/os/clipboard.h"
 #include "platform/os/folders.h"
@@ -42,7 +45,14 @@ class X11Window : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!underX11()) GTEST_SKIP() << "runs under the X server started by XServer.Run";
-    ASSERT_TRUE(VideoInit()) << LastError();
+    // Reconnecting right after the previous test's disconnect is now and then refused by
+    // the server; a few short retries keep that from failing the test.
+    bool up = VideoInit();
+    for (int i = 0; !up && i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      up = VideoInit();
+    }
+    ASSERT_TRUE(up) << LastError();
     WindowParams p;
     p.title = u"x11";
     p.style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
@@ -110,39 +120,9 @@ TEST_F(X11Window, CursorsAndConfinement) {
 // Starts Xvfb on a free display and runs the X11Window tests there in a child process.
 TEST(XServer, Run) {
   if (underX11()) GTEST_SKIP();
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // dup2 clears close-on-exec
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* xargv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                         "-nolisten", "tcp", nullptr};
-  pid_t server = -1;
-  int rc = posix_spawnp(&server, "Xvfb", &fa, nullptr, const_cast<char* const*>(xargv), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    GTEST_SKIP() << "Xvfb is not installed";
-  }
-  std::string display;
-  pollfd p{fds[0], POLLIN, 0};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (display.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    if (poll(&p, 1, 200) <= 0) continue;
-    char buf[32];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    display.append(buf, n);
-  }
-  close(fds[0]);
-  if (display.find('\n') == std::string::npos) {
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    FAIL() << "Xvfb did not report its display";
-  }
-  display = ":" + display.substr(0, display.find('\n'));
+  TestSupport::XvfbServer server;
+  ASSERT_TRUE(server.start()) << "Xvfb did not start: " << server.log();
+  const std::string& display = server.display();
 
   std::string exe = ExecutablePath();
   std::vector<std::string> env;
@@ -159,13 +139,13 @@ TEST(XServer, Run) {
   envp.push_back(nullptr);
   const char* cargv[] = {exe.c_str(), "--gtest_filter=X11Window.*", nullptr};
   pid_t child = -1;
-  rc = posix_spawn(&child, exe.c_str(), nullptr, nullptr, const_cast<char* const*>(cargv),
+  int rc = posix_spawn(&child, exe.c_str(), nullptr, nullptr, const_cast<char* const*>(cargv),
                    envp.data());
   int status = -1;
   if (rc == 0) waitpid(child, &status, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  server.stop();
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the X11Window tests failed under " << display;
+      << "the X11Window tests failed under " << display << "; the server said:\n"
+      << server.log();
 }

@@ -1,0 +1,129 @@
+#pragma once
+
+// A private X server (Xvfb) for tests that need a real X11 display. It takes a free
+// display number (-displayfd), is ready once its socket accepts a connection, keeps its
+// own messages for the failure report, and ends with the object.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace TestSupport {
+
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  ~XvfbServer() { stop(); }
+
+  // False when Xvfb is missing or did not come up within the time-out.
+  bool start(const char* screen = "1280x1024x24", int seconds = 30) {
+    char logName[] = "/tmp/oe-xvfb-XXXXXX";
+    int logFd = mkstemp(logName);
+    if (logFd < 0) return false;
+    close(logFd);
+    log_ = logName;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // dup2 clears close-on-exec
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_TRUNC, 0);
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                          "-nolisten", "tcp", nullptr};
+    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return false;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    number.resize(number.find('\n'));
+    display_ = ":" + number;
+    // Ready when the server's socket takes a connection.
+    std::string path = "/tmp/.X11-unix/X" + number;
+    while (std::chrono::steady_clock::now() < end) {
+      if (accepts(path)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!log_.empty()) {
+      std::ifstream in(log_);
+      std::stringstream s;
+      s << in.rdbuf();
+      logText_ = s.str();
+      unlink(log_.c_str());
+      log_.clear();
+    }
+  }
+
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+
+  // The server's own messages (complete once it has stopped).
+  std::string log() const {
+    if (log_.empty()) return logText_;
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  static bool accepts(const std::string& path) {
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string log_;
+  std::string logText_;
+};
+
+}  // namespace TestSupport
