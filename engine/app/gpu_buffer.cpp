@@ -70,6 +70,47 @@ SByteVec4 ToSigned(const ByteVec4& u) {
                    static_cast<signed char>(u.z - 128), static_cast<signed char>(u.w - 128)};
 }
 
+// Unlocks a locked buffer (while the device exists).
+template <typename Buffer, typename Data>
+void UnlockWhole(Buffer* buffer, Byte& lockMode, Data*& locked) {
+  if (!buffer || !lockMode) return;
+  {
+    DisplayLocker locker;
+    if (D.created()) buffer->Unlock();
+  }
+  locked = nullptr;
+  lockMode = BUF_UNLOCKED;
+}
+
+// Locks a whole buffer under the display lock (read-only for BUF_LOCK_READ); a lock that fails
+// gives null and leaves the buffer unlocked.
+template <typename Buffer, typename Data>
+Data* LockWhole(Buffer* buffer, Int mode, Byte& lockMode, Data*& locked) {
+  if (!buffer) return locked;
+  if (lockMode) UnlockWhole(buffer, lockMode, locked);
+  DisplayLocker locker;
+  void* data = nullptr;
+  if (FAILED(buffer->Lock(0, 0, &data, mode == BUF_LOCK_READ ? D3DLOCK_READONLY : 0)) || !data) return nullptr;
+  lockMode = Byte(mode);
+  locked = static_cast<Data*>(data);
+  return locked;
+}
+
+// Copies size bytes of a source buffer into a destination of the same size; false (and the
+// destination deleted) when either cannot be locked.
+template <typename Buf>
+Bool CopyContents(Buf& dest, Buf& src, Int bytes) {
+  if (!bytes) return true;
+  void* to = dest.lock(BUF_LOCK_WRITE);
+  const void* from = src.lock(BUF_LOCK_READ);
+  if (from && to) std::memcpy(to, from, size_t(bytes));
+  src.unlock();
+  dest.unlock();
+  if (from && to) return true;
+  dest.del();
+  return false;
+}
+
 }  // namespace
 
 Int VtxSize(UInt flags, Bool compressed) {
@@ -129,37 +170,15 @@ Bool VtxBuf::create(const VtxBuf& src, Bool soft) {
   if (&src == this) return true;
   VtxBuf& source = const_cast<VtxBuf&>(src);
   if (!create(source.vtxSize, source.vtxCount, soft)) return false;
-  const Int bytes = vtxSize * vtxCount;
-  if (!bytes) return true;
-  Byte* to = lock(BUF_LOCK_WRITE);
-  const Byte* from = source.lock(BUF_LOCK_READ);
-  if (from && to) std::memcpy(to, from, size_t(bytes));
-  source.unlock();
-  unlock();
-  if (from && to) return true;
-  del();
-  return false;
+  return CopyContents(*this, source, vtxSize * vtxCount);
 }
 
 Byte* VtxBuf::lock(Int mode) {
-  if (!buffer) return locked;
-  if (lockMode) unlock();
-  DisplayLocker locker;
-  void* data = nullptr;
-  if (FAILED(buffer->Lock(0, 0, &data, mode == BUF_LOCK_READ ? D3DLOCK_READONLY : 0)) || !data) return nullptr;
-  lockMode = Byte(mode);
-  locked = static_cast<Byte*>(data);
-  return locked;
+  return LockWhole(buffer, mode, lockMode, locked);
 }
 
 void VtxBuf::unlock() {
-  if (!buffer || !lockMode) return;
-  {
-    DisplayLocker locker;
-    if (D.created()) buffer->Unlock();
-  }
-  locked = nullptr;
-  lockMode = BUF_UNLOCKED;
+  UnlockWhole(buffer, lockMode, locked);
 }
 
 Bool VtxBuf::save(File& f) {
@@ -233,38 +252,15 @@ Bool IndBuf::create(const IndBuf& src, Bool soft) {
   if (&src == this) return true;
   IndBuf& source = const_cast<IndBuf&>(src);
   if (!create(source.indCount, source.bit16, soft)) return false;
-  const Int bytes = indCount * (bit16 ? 2 : 4);
-  if (!bytes) return true;
-  void* to = lock(BUF_LOCK_WRITE);
-  const void* from = source.lock(BUF_LOCK_READ);
-  if (from && to) std::memcpy(to, from, size_t(bytes));
-  source.unlock();
-  unlock();
-  if (from && to) return true;
-  del();
-  return false;
+  return CopyContents(*this, source, indCount * (bit16 ? 2 : 4));
 }
 
-// A lock that fails gives null and leaves the buffer unlocked.
 void* IndBuf::lock(Int mode) {
-  if (!buffer) return locked;
-  if (lockMode) unlock();
-  DisplayLocker locker;
-  void* data = nullptr;
-  if (FAILED(buffer->Lock(0, 0, &data, mode == BUF_LOCK_READ ? D3DLOCK_READONLY : 0)) || !data) return nullptr;
-  lockMode = Byte(mode);
-  locked = data;
-  return locked;
+  return LockWhole(buffer, mode, lockMode, locked);
 }
 
 void IndBuf::unlock() {
-  if (!buffer || !lockMode) return;
-  {
-    DisplayLocker locker;
-    if (D.created()) buffer->Unlock();
-  }
-  locked = nullptr;
-  lockMode = BUF_UNLOCKED;
+  UnlockWhole(buffer, lockMode, locked);
 }
 
 Bool IndBuf::save(File& f) {
