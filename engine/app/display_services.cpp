@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/graphics/image_cache.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -70,8 +71,7 @@ void ShaderCacheClear() { MainShaderLoaded = false; }
 void CreateDefaultFont() {}
 void DeleteFonts() {}
 
-// Stand-in: OE::Cache::del of the image cache, which the images subsystem adds.
-void ImageCacheDel() {}
+void ImageCacheDel() { Images.del(); }
 
 // Stand-in: OE::DrawBatch::create and its delete, and the view of the immediate drawing,
 // until the batcher is built.

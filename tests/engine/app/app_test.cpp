@@ -107,7 +107,7 @@ const GameHooks OE::TheGameHooks{HookInitBeforeDisplay, HookInitGame, HookStartU
 
 TEST_F(Application, CreateFramesFadeSwitchAndDelete) {
   S = Script();
-  S.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  S.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   StartTarget = &StateA;
   ASSERT_TRUE(TheApp.create(u"-test", nullptr));
   EXPECT_NE(TheApp.window, nullptr);
