@@ -23,6 +23,18 @@ endfunction()
 
 # ---- Data-building steps ----------------------------------------------------------------------
 
+# The default font, baked from DejaVu Sans (the page textures are made on a hidden device).
+set(OE_DEFAULT_FONT ${OE_DATA_BUILD_DIR}/engine/font/Arial.font)
+set(OE_DEFAULT_FONT_TTF /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+add_custom_command(OUTPUT ${OE_DEFAULT_FONT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DATA_BUILD_DIR}/engine/font
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+          $<TARGET_FILE:font_bake> ${OE_DEFAULT_FONT} --ttf ${OE_DEFAULT_FONT_TTF} --height 32
+  DEPENDS font_bake ${OE_DEFAULT_FONT_TTF}
+  COMMENT "Baking the default font"
+  VERBATIM)
+oe_pak_input(engine ${OE_DEFAULT_FONT})
+
 
 # ---- Packs ------------------------------------------------------------------------------------
 

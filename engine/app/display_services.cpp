@@ -67,10 +67,6 @@ void MainShaderSetShaderModelFlags() {}
 // Stand-in: OE::ShaderCacheClear; the main shader goes with the shader cache.
 void ShaderCacheClear() { MainShaderLoaded = false; }
 
-// Stand-in: the fonts' OE::CreateDefaultFont and OE::DeleteFonts.
-void CreateDefaultFont() {}
-void DeleteFonts() {}
-
 void ImageCacheDel() { Images.del(); }
 
 // Stand-in: OE::DrawBatch::create and its delete, and the view of the immediate drawing,

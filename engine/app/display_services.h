@@ -35,7 +35,7 @@ void MainShaderLoad();                 // display create; a missing constant is 
 void MainShaderSetShaderModelFlags();  // end of render-target creation
 void ShaderCacheClear();               // display delete
 
-// Fonts.
+// Fonts (engine/graphics/font.cpp).
 void CreateDefaultFont();
 void DeleteFonts();
 

@@ -193,6 +193,18 @@ inline void Mems<Image>::del() {
   count = 0;
 }
 
+// Resizing an image array releases the surplus images and starts new ones empty.
+template <>
+inline void Mems<Image>::setCount(Int n) {
+  if (n < 0) n = 0;
+  for (Int i = count - 1; i >= n; i--) data[i].del();
+  Int old = count;
+  void* p = data;
+  ResizeMems(p, count, n, Int(sizeof(Image)));
+  data = static_cast<Image*>(p);
+  for (Int i = old; i < count; i++) new (&data[i]) Image;
+}
+
 // Raw pixel values and 8-bit colours.
 Color RawToColor(UInt raw, ImageType type);
 UInt ColorToRaw(ImageType type, Color c);
