@@ -35,6 +35,28 @@ add_custom_command(OUTPUT ${OE_DEFAULT_FONT}
   VERBATIM)
 oe_pak_input(engine ${OE_DEFAULT_FONT})
 
+# Shader files: the packer compiles data/shaders into SHDR files for shader model 3 (the folder
+# the device's shader model selects, "Shader\3\" in the pak). The common declarations go first.
+# The device runs the same code when an adapter is held to shader model 2, so "Shader\2\" gets
+# copies.
+set(OE_SHADER_DIR ${OE_DATA_BUILD_DIR}/engine/Shader/3)
+set(OE_SHADER_DIR_SM2 ${OE_DATA_BUILD_DIR}/engine/Shader/2)
+file(GLOB OE_SHADER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/shaders/*.glsl)
+list(REMOVE_ITEM OE_SHADER_SOURCES ${CMAKE_SOURCE_DIR}/data/shaders/common.glsl)
+set(OE_SHADER_FILES Main "Ambient Occlusion" "Layered Clouds" "Volumetric Clouds" "Volumetric Lights" Hdr
+  "Motion Blur" "Depth of Field" Water)
+list(TRANSFORM OE_SHADER_FILES PREPEND ${OE_SHADER_DIR}/ OUTPUT_VARIABLE OE_SHADER_OUTPUTS)
+list(TRANSFORM OE_SHADER_FILES PREPEND ${OE_SHADER_DIR_SM2}/ OUTPUT_VARIABLE OE_SHADER_OUTPUTS_SM2)
+add_custom_command(OUTPUT ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_SHADER_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1
+    $<TARGET_FILE:shader_pack> ${OE_SHADER_DIR} ${CMAKE_SOURCE_DIR}/data/shaders/common.glsl ${OE_SHADER_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${OE_SHADER_DIR} ${OE_SHADER_DIR_SM2}
+  DEPENDS shader_pack ${CMAKE_SOURCE_DIR}/data/shaders/common.glsl ${OE_SHADER_SOURCES}
+  COMMENT "Packing the shader files"
+  VERBATIM)
+oe_pak_input(engine ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2})
+
 
 # ---- Packs ------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "engine/core/frame_clock.h"
 #include "engine/core/memory.h"
 #include "engine/core/sort.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
 #include "platform/os/window.h"
 
@@ -138,7 +139,7 @@ void Display::create() {
   if (!TheRenderer.rtCreate())
     Exit(u"Can't create RenderTargets.\nYour video card doesn't support some formats,\nor you're out of video "
          u"ram.");
-  MainShaderLoad();
+  MainShader.load();
   defaultStates();
   DrawBatchCreate();
   CreateDefaultFont();

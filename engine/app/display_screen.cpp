@@ -4,6 +4,7 @@
 #include "engine/app/display.h"
 #include "engine/app/display_services.h"
 #include "engine/core/integer.h"
+#include "engine/graphics/shader_param.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
 

@@ -1,39 +1,15 @@
 #pragma once
 
-// What the display calls of the subsystems built on it: the main shader's constants, fonts,
-// the image cache, the batcher, meshes and physics, the renderer and the GUI. Each call is
-// one function here, so that a subsystem that is not built yet is stood in for in one place
-// (display_services.cpp) and its owner replaces the body, or the declaration, with the real
-// one.
+// What the display calls of the subsystems built on it: fonts, the image cache, the batcher,
+// meshes and physics, the renderer and the GUI. Each call is one function here, so that a
+// subsystem that is not built yet is stood in for in one place (display_services.cpp) and its
+// owner replaces the body, or the declaration, with the real one.
 
 #include "engine/core/types.h"
-#include "engine/math/color.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vec.h"
 
 namespace OE {
-
-// Stand-in: a constant of the main shader, until the shaders are built. It keeps the value
-// last set (a colour as four floats, each byte / 255) and whether it changed.
-struct ShaderParam {
-  const char* name;
-  Vec4 value;
-  Bool changed;
-
-  void set(float v);
-  void set(const Vec2& v);
-  void set(const Vec4& v);
-  void set(Color c);
-};
-
-// The main shader's constant of that name; null when the main shader is not loaded or has
-// no such constant.
-ShaderParam* FindShaderParam(const char* name);
-
-// Main shader and shader cache.
-void MainShaderLoad();                 // display create; a missing constant is fatal
-void MainShaderSetShaderModelFlags();  // end of render-target creation
-void ShaderCacheClear();               // display delete
 
 // Fonts (engine/graphics/font.cpp).
 void CreateDefaultFont();

@@ -4,15 +4,22 @@
 #include "engine/app/fatal.h"
 #include "engine/core/integer.h"
 #include "engine/core/memory.h"
+#include "engine/graphics/shader_param.h"
 #include "platform/d3dx/d3dx9.h"
 
 namespace OE {
 
 namespace {
 
-// Stand-in: the shader image map's walk that unbinds a deleted image; while no map
-// exists there is no binding to clear.
-void UnbindFromShaderImages(const Image*) {}
+// Texture slots that still name a deleted image are left without one.
+void UnbindFromShaderImages(const Image* image) {
+  ShaderImageMap.lock();
+  for (Int i = ShaderImageMap.elements.count() - 1; i >= 0; i--) {
+    ShaderImage& slot = ShaderImageMap.value(i);
+    if (slot.image == image) slot.image = nullptr;
+  }
+  ShaderImageMap.unlock();
+}
 
 Bool IsPVRTC(ImageType type) { return type == IMAGE_PVRTC2 || type == IMAGE_PVRTC4; }
 

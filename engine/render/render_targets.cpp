@@ -9,6 +9,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/integer.h"
 #include "engine/core/memory.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
 
@@ -167,7 +168,8 @@ Bool Renderer::rtCreate() {
   fadeImage.create(W, H, 1, BGRA, RT, 1);
 
   // 9, 10.
-  MainShaderSetShaderModelFlags();
+  MainShader.bindRendererImages();
+  MainShader.setShaderModelFlags();
   if (!depthFloat.texture) {
     if (mainType == RT_DEFERRED) mainType = curType = RT_FORWARD;
     if (WaterReflectionType == RT_DEFERRED) WaterReflectionType = RT_FORWARD;

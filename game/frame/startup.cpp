@@ -2,6 +2,8 @@
 
 #include "engine/app/mouse.h"
 #include "engine/app/state.h"
+#include "engine/core/file_system.h"
+#include "engine/core/pak.h"
 #include "engine/render/noop.h"
 
 namespace SVGame {
@@ -20,8 +22,13 @@ constinit OE::State StateIntro(IntroUpdate, OE::NoOp);
 }  // namespace SVGame
 
 // Stand-in: the game frame's first hook (data paks, language, settings file, application
-// name) replaces this.
-void InitBeforeDisplay() {}
+// name) replaces this. Of it only the data paks are mounted so far: the display needs the
+// engine pak's shaders.
+void InitBeforeDisplay() {
+  OE::LoadedPaks.addOrExit(u"Data/Engine.pak");
+  OE::SetDataFolder(u"Data");
+  OE::LoadedPaks.addOrExit(u"Data/Desc.pak");
+}
 
 // Stand-in: the game frame's second hook (display settings, volumes, cursor, start-up
 // loading) replaces this.

@@ -4,3 +4,5 @@ find_package(X11 REQUIRED)
 target_link_libraries(${name} PRIVATE X11::X11)
 add_dependencies(${name} Savanora)
 target_compile_definitions(${name} PRIVATE OE_PROGRAM="$<TARGET_FILE:Savanora>")
+# The program mounts the data packs beside it.
+add_dependencies(${name} data_paks)

@@ -12,6 +12,9 @@
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
 #include "engine/app/state.h"
+#include "engine/core/pak.h"
+#include "engine/graphics/shader_main.h"
+#include "engine/graphics/shader_param.h"
 #include "platform/os/event_inject.h"
 #include "platform/os/video.h"
 #include "platform/os/win_constants.h"
@@ -31,7 +34,8 @@ OE::State First([] {
   return OE::Bool(true);
 }, [] {});
 
-void Before() {}
+// The engine pak beside the program (the build folder): the display loads its shaders.
+void Before() { OE::LoadedPaks.addOrExit(u"Data/Engine.pak"); }
 OE::Bool Start() {
   First.set(0);
   return true;
@@ -59,6 +63,11 @@ int main() {
     OE::TheApp.loop();
   }
   OE::TheApp.del();
+  // The shader constants and texture slots stay registered for the run, and the shader folder's
+  // text stays until the next load: emptied here, as the program's globals would be.
+  OE::ShaderParamMap.del();
+  OE::ShaderImageMap.del();
+  OE::ShaderFolder.del();
   // The application object keeps its path and name, and the display its adapter's
   // description, until the program's globals go.
   const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -

@@ -19,6 +19,7 @@
 #include "engine/app/window.h"
 #include "engine/render/renderer.h"
 #include "app_reset.h"
+#include "tests/engine/app/engine_pak.h"
 #include "platform/os/event_inject.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/messages.h"
@@ -35,8 +36,10 @@ std::vector<std::string> Log;
 Bool InitGameResult = true;
 State* StartTarget = nullptr;  // what the start state's update requests
 
+// Mounts the engine pak as the game's hook does.
 void HookInitBeforeDisplay() {
   Log.push_back("InitBeforeDisplay");
+  MountEnginePak();
   TheApp.name(u"AppTest");
 }
 Bool HookInitGame() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -11,9 +12,11 @@
 
 #include "engine/app/app.h"
 #include "engine/app/display.h"
+#include "engine/graphics/shader_param.h"
 #include "engine/render/renderer.h"
 #include "platform/os/video.h"
 #include "platform/os/window.h"
+#include "tests/engine/app/engine_pak.h"
 #include "tests/engine/app/forwarding_device.h"
 
 // A buffer whose locks fail; everything else goes to the real one.
@@ -142,6 +145,20 @@ struct WatchDevice : ForwardingDevice {
   }
 };
 
+// Component i of a shader constant's value as the shaders read it; a missing constant, or a
+// component past its storage, fails the test.
+inline float ShaderValue(const char* name, OE::Int i = 0) {
+  OE::ShaderParam* p = OE::FindShaderParam(name);
+  EXPECT_NE(p, nullptr) << name;
+  if (!p || !p->data || OE::UInt(i + 1) * 4 > p->size) {
+    ADD_FAILURE() << name << " has no component " << i;
+    return -1;
+  }
+  float v;
+  std::memcpy(&v, p->data + 4 * i, 4);
+  return v;
+}
+
 // Puts the display and the application's window fields back as a new process has them.
 inline void FreshDisplay() {
   using namespace OE;
@@ -172,6 +189,7 @@ class DisplayTest : public ::testing::Test {
     D.resW = 320;
     D.resH = 240;
     prepare();
+    MountEnginePak();
     TheApp.windowCreate();
     D.create();
     ASSERT_TRUE(D.created());

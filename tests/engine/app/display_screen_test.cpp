@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "engine/app/display.h"
-#include "engine/app/display_services.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/app/display_fixture.h"
 
@@ -16,11 +15,7 @@ namespace {
 
 class Screen : public DisplayTest {};
 
-float Param(const char* name, Int i = 0) {
-  ShaderParam* p = FindShaderParam(name);
-  EXPECT_NE(p, nullptr) << name;
-  return p ? (&p->value.x)[i] : -1;
-}
+float Param(const char* name, Int i = 0) { return ShaderValue(name, i); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "engine/app/display.h"
 #include "engine/app/display_services.h"
 #include "engine/core/frame_clock.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/app/display_fixture.h"
 
@@ -159,10 +160,10 @@ TEST_F(DisplayTest, CreateBuildsTheDeviceAndEverythingOnIt) {
   EXPECT_FLOAT_EQ(D.h, 1);
   EXPECT_FLOAT_EQ(D.w, 320.0f / 240.0f);
   EXPECT_EQ(D.viewRectI.max.x, 320);
-  ASSERT_NE(FindShaderParam("AmbRange"), nullptr);
-  EXPECT_FLOAT_EQ(FindShaderParam("AmbRange")->value.x, 0.3f);
-  EXPECT_FLOAT_EQ(FindShaderParam("GrassRangeSqr")->value.x, 2500);
-  EXPECT_FLOAT_EQ(FindShaderParam("HdrContrast")->value.x, 1 / 0.2f);
+  EXPECT_FLOAT_EQ(ShaderValue("AmbRange"), 0.3f);
+  EXPECT_FLOAT_EQ(ShaderValue("GrassRangeSqr"), 2500);
+  EXPECT_FLOAT_EQ(ShaderValue("HdrContrast"), 1 / 0.2f);
+  EXPECT_NE(MainShader.Draw, nullptr);
 
   D3DDevice = watch->real;
   D.del();
@@ -170,7 +171,9 @@ TEST_F(DisplayTest, CreateBuildsTheDeviceAndEverythingOnIt) {
   EXPECT_FALSE(D.d3dCreated());
   EXPECT_EQ(D.modes.count, 0);
   EXPECT_EQ(TheRenderer.depth.texture, nullptr);
-  EXPECT_EQ(FindShaderParam("AmbRange"), nullptr);
+  // The main file is emptied; its constants stay registered for the run.
+  EXPECT_EQ(MainShader.shader.techs.count, 0);
+  EXPECT_NE(FindShaderParam("AmbRange"), nullptr);
 }
 
 TEST(DisplayDeath, CreationChecksEndWithTheirMessages) {
@@ -237,6 +240,7 @@ TEST(DisplayAdapters, AdapterRulesLowerTheShaderModelAndTheDepth) {
       {"ATI Mobility Radeon X2300", 3, false},
       {"Radeon HD 3400", 3, false},
   };
+  MountEnginePak();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
     FreshDisplay();
@@ -251,6 +255,11 @@ TEST(DisplayAdapters, AdapterRulesLowerTheShaderModelAndTheDepth) {
     EXPECT_EQ(TheRenderer.depthIsTexture, c.depthTexture);
     EXPECT_EQ(TheRenderer.depth.mode, c.depthTexture ? IMAGE_MODE_DS_TEXTURE : IMAGE_MODE_DS_MS);
     EXPECT_EQ(TheRenderer.depth.type, c.depthTexture ? IMAGE_INTZ : IMAGE_D24S8);
+    // The main shader comes from the model's folder; the edge-smoothing passes that need
+    // shader model 3 are left out below it.
+    EXPECT_EQ(std::u16string(ShaderFolder.data), c.model == 2 ? u"Shader\\2\\" : u"Shader\\3\\");
+    EXPECT_EQ(MainShader.EdgeSoftenApply == nullptr, c.model == 2);
+    EXPECT_EQ(MainShader.EdgeSoftenCalcDist == nullptr, c.model == 2);
     if (c.model == 2) {
       // Shadows in cubes: the shadow map with its depth surface, the point shadows.
       EXPECT_NE(TheRenderer.shadowMap.cube, nullptr);

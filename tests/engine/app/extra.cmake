@@ -17,3 +17,6 @@ target_compile_definitions(${name} PRIVATE OE_APP_RUN_CHILD="$<TARGET_FILE:oe_ap
 if(TARGET PkgConfig::VORBISENC)
   target_link_libraries(${name} PRIVATE PkgConfig::VORBISENC)
 endif()
+
+# Creating the display loads the main shader from the engine pak of the build.
+add_dependencies(${name} data_paks)

@@ -5,6 +5,7 @@
 
 #include "app_reset.h"
 #include "engine/core/frame_clock.h"
+#include "tests/engine/app/engine_pak.h"
 
 using namespace OE;
 
@@ -100,6 +101,7 @@ TEST_F(States, FadeRequests) {
   EXPECT_EQ(RequestedState, &One);
 
   DisplaySetResolution(320, 240);
+  MountEnginePak();
   DisplayCreate();
   // The frame drawn after the request is captured, then faded out.
   Two.set(2);

@@ -9,6 +9,7 @@
 #include "platform/os/video.h"
 #include "platform/os/win_constants.h"
 #include "platform/os/window.h"
+#include "tests/engine/app/engine_pak.h"
 
 using namespace OE;
 using namespace OS;
@@ -46,6 +47,7 @@ TEST_F(WindowProcedure, ResizeActivationAndModalLoops) {
   // A resize is pending only for a windowed display whose device exists.
   Send(WM_SIZE, SIZE_RESTORED, MakeLParam(640, 480));
   EXPECT_FALSE(TheApp.resizePending);
+  MountEnginePak();
   DisplayCreate();
   Send(WM_SIZE, SIZE_RESTORED, MakeLParam(640, 480));
   EXPECT_TRUE(TheApp.resizePending);

@@ -96,15 +96,15 @@ TEST_F(RenderTargets, BindingSendsOnlyWhatChanged) {
   if (ds) ds->Release();
   EXPECT_EQ(D.clipAllowed, 0);
   EXPECT_EQ(r.boundW, 320);
-  EXPECT_FLOAT_EQ(FindShaderParam("RTSizeI")->value.x, 320);
-  EXPECT_FLOAT_EQ(FindShaderParam("PixelOffset")->value.y, 1.0f / 240);
+  EXPECT_FLOAT_EQ(ShaderValue("RTSizeI"), 320);
+  EXPECT_FLOAT_EQ(ShaderValue("PixelOffset", 1), 1.0f / 240);
 
   // The same targets again: nothing is bound, the pixel offset stays as it is.
-  FindShaderParam("PixelOffset")->value.x = 7;
+  FindShaderParam("PixelOffset")->set(Vec2(7, 0));
   D3D9GlResetStats(watch->real);
   r.setRT(&r.col[0], &r.col[1], &r.nrm, &r.lum, &r.depth, false);
   EXPECT_EQ(stats->renderTargetSets + stats->depthStencilSets, 0u);
-  EXPECT_FLOAT_EQ(FindShaderParam("PixelOffset")->value.x, 7);
+  EXPECT_FLOAT_EQ(ShaderValue("PixelOffset"), 7);
 
   // A real clear reaches the bound target.
   D.clearCol(Color(0, 255, 0, 255));

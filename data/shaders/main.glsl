@@ -1,0 +1,313 @@
+// The main shader: 2D drawing and text, screen-space passes, and the scene passes that the
+// renderer draws with it.
+//@file Main
+//@declare PixSize ImgSize RTSizeI Coords Viewport PixelOffset MatrixAngVelCam MatrixAngVel MatrixVel MatrixOC
+//@declare MatrixCam MatrixProj ClipPlane Material MultiMaterial0 MultiMaterial1 MultiMaterial2 MultiMaterial3
+//@declare Light_dir Light_point Light_sqr Light_cone Step Color Highlight BehindBias VtxSkinning VtxHeightmap
+//@declare VtxNrmMulAdd FontShadow FontPow FontShade0 FontShade1 LightMapScale LightMapColAdd LightMapSpecular
+//@declare BendTime BumpAspectSteps Volume Sun SkyDnsExp SkyHorExp SkyBoxBlend SkyHorCol SkySkyCol SkyStarOrn
+//@declare SkyFracMad SkyDnsMad SkySunHighlight SkySunPos FogColor_Density LocalFogColor_Density LocalFogInside
+//@declare VertexFogMad VertexFogColor ShdStep ShdsVec ShdsRange ShdJitterD ShdJitter ShdRange ShdRangeMul
+//@declare ShdRangeAdd ShdMatrix ShdMatrix4 ShdMatrix6 ParticleFrames DecalParams OverlayParams
+//@declare BloomOriginal BloomScale BloomCut BloomContrast AmbContrast AmbRange AmbScale AmbBias AmbColor
+//@declare MotionScale_2 HdrExposure HdrContrast HdrMaxDark HdrMaxBright DofPower DofZ DofRange
+//@declare TesselationDensity GrassRangeSqr
+
+// ---- 2D in screen units (the batcher's kinds 1 to 6)
+//@tech Draw2DFlat vs=Flat2D ps=Flat
+//@tech Draw2DCol vs=Col2D ps=Col
+//@tech DrawTex vs=Tex2D ps=Tex
+//@tech DrawTexC vs=Tex2D ps=TexC
+//@tech DrawTexHq vs=Tex2D ps=TexHq
+//@tech DrawMask vs=Mask2D ps=Mask
+//@tech FontH vs=Font2D ps=Font
+
+// ---- 3D (the batcher's kinds 7, 8, 12 and 13)
+//@tech Draw3DFlat vs=Flat3D ps=Flat
+//@tech Draw3DCol vs=Col3D ps=Col
+//@tech Simple vs=Simple ps=Simple
+
+// ---- full-screen passes over clip-space quads
+//@tech SetCol vs=Quad ps=SetCol
+//@tech Draw vs=Quad ps=Draw
+//@tech DrawC vs=Quad ps=TexC
+//@tech Blend vs=Quad ps=Blend
+//@tech Fade vs=Quad ps=Fade
+//@tech DownSample vs=Quad ps=DownSample
+//@tech DownSampleC vs=Quad ps=DownSample def=CLAMP:1
+//@tech BlurX vs=Quad ps=Blur def=DIR:vec2(1.0,0.0)
+//@tech BlurY vs=Quad ps=Blur def=DIR:vec2(0.0,1.0)
+//@tech MaxX vs=Quad ps=Max def=DIR:vec2(1.0,0.0)
+//@tech MaxY vs=Quad ps=Max def=DIR:vec2(0.0,1.0)
+//@tech ColTrans vs=Quad ps=ColTrans
+//@tech ColTransHB vs=Quad ps=ColTransHSB def=SATURATION:0
+//@tech ColTransHSB vs=Quad ps=ColTransHSB def=SATURATION:1
+
+// ---- not done yet: the scene passes wait for the renderer
+//@tech Bilb vs=Quad ps=Placeholder placeholder
+//@tech Laser vs=Quad ps=Placeholder placeholder
+//@tech LaserN vs=Quad ps=Placeholder placeholder
+//@tech Ripple vs=Quad ps=Placeholder placeholder
+//@tech RippleF vs=Quad ps=Placeholder placeholder
+//@tech Titles vs=Quad ps=Placeholder placeholder
+//@tech Outline vs=Quad ps=Placeholder placeholder
+//@tech OutlineSS vs=Quad ps=Placeholder placeholder
+//@tech CelShade vs=Quad ps=Placeholder placeholder
+//@tech EdgeDetect vs=Quad ps=Placeholder placeholder
+//@tech EdgeDetectA vs=Quad ps=Placeholder placeholder
+//@tech EdgeMask vs=Quad ps=Placeholder placeholder
+//@tech Combine vs=Quad ps=Placeholder placeholder
+//@tech CombineSS vs=Quad ps=Placeholder placeholder
+//@tech CombineSSAlpha vs=Quad ps=Placeholder placeholder
+//@tech SunRaysPre vs=Quad ps=Placeholder placeholder
+//@tech SunRaysH vs=Quad ps=Placeholder placeholder
+//@tech SunRays vs=Quad ps=Placeholder placeholder
+//@tech Fog vs=Quad ps=Placeholder placeholder
+//@tech ShdsDir vs=Quad ps=Placeholder placeholder
+//@tech ShdsDirS vs=Quad ps=Placeholder placeholder
+//@tech ShdsPnt vs=Quad ps=Placeholder placeholder
+//@tech ShdsPntS vs=Quad ps=Placeholder placeholder
+//@tech ShdBlur[H][W] vs=Quad ps=Placeholder placeholder
+//@tech EdgeSoften vs=Quad ps=Placeholder placeholder
+//@tech EdgeSoftenF vs=Quad ps=Placeholder placeholder
+//@tech EdgeSoftenEdgeDetect vs=Quad ps=Placeholder placeholder
+//@tech EdgeSoftenCalcDist vs=Quad ps=Placeholder placeholder
+//@tech EdgeSoftenApply vs=Quad ps=Placeholder placeholder
+//@tech ParticleFlat vs=Quad ps=Placeholder placeholder
+//@tech ParticleCol vs=Quad ps=Placeholder placeholder
+//@tech ParticleDraw vs=Quad ps=Placeholder placeholder
+//@tech ParticleTex[P][S](AA|A|) vs=Quad ps=Placeholder placeholder
+//@tech Decal vs=Quad ps=Placeholder placeholder
+//@tech DecalN vs=Quad ps=Placeholder placeholder
+//@tech DecalP vs=Quad ps=Placeholder placeholder
+//@tech Bloom[G]DS[C][H] vs=Quad ps=Placeholder placeholder
+//@tech Bloom vs=Quad ps=Placeholder placeholder
+//@tech BloomD vs=Quad ps=Placeholder placeholder
+
+//@vs Flat2D
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+void main() { gl_Position = ScreenToClip(aPos, Coords); }
+
+//@vs Col2D
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+out vec4 vCol;
+void main() {
+  gl_Position = ScreenToClip(aPos, Coords);
+  vCol = aCol;
+}
+
+//@vs Tex2D
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+out vec2 vUV;
+void main() {
+  gl_Position = ScreenToClip(aPos, Coords);
+  vUV = aUV;
+}
+
+//@vs Mask2D
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+layout(location = OE_ATTR_TEXCOORD1) in vec2 aUV1;
+out vec2 vUV;
+out vec2 vUV1;
+void main() {
+  gl_Position = ScreenToClip(aPos, Coords);
+  vUV = aUV;
+  vUV1 = aUV1;
+}
+
+//@vs Font2D
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+layout(location = OE_ATTR_PSIZE0) in float aShade;
+out vec2 vUV;
+out float vShade;
+void main() {
+  gl_Position = ScreenToClip(aPos, Coords);
+  vUV = aUV;
+  vShade = aShade;
+}
+
+//@vs Flat3D
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+void main() {
+  vec3 v = WorldToView(aPos, MatrixCam(0), MatrixCam(1), MatrixCam(2));
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+}
+
+//@vs Col3D
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+out vec4 vCol;
+void main() {
+  vec3 v = WorldToView(aPos, MatrixCam(0), MatrixCam(1), MatrixCam(2));
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+  vCol = aCol;
+}
+
+//@vs Simple
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_NORMAL0) in vec3 aNrm;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+out vec2 vUV;
+out vec4 vCol;
+out vec3 vNrm;
+void main() {
+  vec3 v = WorldToView(aPos, MatrixCam(0), MatrixCam(1), MatrixCam(2));
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+  vNrm = aNrm * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
+  vUV = aUV;
+  vCol = aCol;
+}
+
+//@ps Flat
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = Color(0) + Color(1); }
+
+//@ps Col
+in vec4 vCol;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = vCol * Color(0) + Color(1); }
+
+//@ps Tex
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = texture(Col, vUV); }
+
+//@ps TexC
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = texture(Col, vUV) * Color(0) + Color(1); }
+
+//@ps TexHq
+// Four samples a quarter of a screen pixel apart: minified images keep their detail
+// without shimmering.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 dx = dFdx(vUV) * 0.25, dy = dFdy(vUV) * 0.25;
+  vec4 c = texture(Col, vUV - dx - dy) + texture(Col, vUV + dx - dy) + texture(Col, vUV - dx + dy) +
+           texture(Col, vUV + dx + dy);
+  oC0 = c * 0.25 * Color(0) + Color(1);
+}
+
+//@ps Mask
+in vec2 vUV;
+in vec2 vUV1;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV) * Color(0) + Color(1);
+  oC0 = vec4(c.rgb, c.a * texture(Col1, vUV1).a);
+}
+
+//@ps Font
+// Glyph coverage in alpha; the shade runs from the top of the glyph (1.2) to its bottom
+// (-0.8) and blends the two shade factors.
+in vec2 vUV;
+in float vShade;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float a = pow(texture(Col, vUV).a, FontPow);
+  float s = mix(FontShade1, FontShade0, clamp(vShade, 0.0, 1.0));
+  oC0 = vec4(Color(0).rgb * s, Color(0).a * a) + Color(1);
+}
+
+//@ps Simple
+in vec2 vUV;
+in vec4 vCol;
+in vec3 vNrm;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float light = 0.6 + 0.4 * abs(normalize(vNrm).z);
+  vec4 c = texture(Col, vUV) * vCol * Color(0);
+  oC0 = vec4(c.rgb * light, c.a) + Color(1);
+}
+
+//@ps SetCol
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = Color(0); }
+
+//@ps Draw
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = texture(Col, vUV); }
+
+//@ps Blend
+// The image with its alpha scaled by "Step" (the screen fade draws with it).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  oC0 = vec4(c.rgb, c.a * Step);
+}
+
+//@ps Fade
+// The image faded towards the colour by "Step".
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = mix(texture(Col, vUV), Color(0), Step); }
+
+//@ps DownSample
+// The average of the four source pixels around the target pixel's centre.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 h = PixSize * 0.5;
+  vec4 c = (texture(Col, vUV + vec2(-h.x, -h.y)) + texture(Col, vUV + vec2(h.x, -h.y)) +
+            texture(Col, vUV + vec2(-h.x, h.y)) + texture(Col, vUV + vec2(h.x, h.y))) * 0.25;
+#if defined(CLAMP)
+  c = clamp(c, 0.0, 1.0);
+#endif
+  oC0 = c;
+}
+
+//@ps Blur
+// A Gaussian over nine source pixels along DIR.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  const float w[5] = float[5](0.2270270, 0.1945946, 0.1216216, 0.0540541, 0.0162162);
+  vec2 d = DIR * PixSize;
+  vec4 c = texture(Col, vUV) * w[0];
+  for (int i = 1; i < 5; i++) c += (texture(Col, vUV + d * float(i)) + texture(Col, vUV - d * float(i))) * w[i];
+  oC0 = c;
+}
+
+//@ps Max
+// The largest of five source pixels along DIR.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 d = DIR * PixSize;
+  vec4 c = texture(Col, vUV);
+  for (int i = 1; i <= 2; i++) c = max(c, max(texture(Col, vUV + d * float(i)), texture(Col, vUV - d * float(i))));
+  oC0 = c;
+}
+
+//@ps ColTrans
+// Colour transform: rows "Color[0]" to "Color[2]" times the colour, plus "Color[3]".
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  oC0 = vec4(dot(c.rgb, Color(0).rgb), dot(c.rgb, Color(1).rgb), dot(c.rgb, Color(2).rgb), c.a) + Color(3);
+}
+
+//@ps ColTransHSB
+// Hue shift by "Color[0]".x, saturation times "Color[0]".y (kept without SATURATION),
+// brightness times "Color[0]".z.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  vec3 hsb = RgbToHsb(c.rgb);
+  hsb.x = fract(hsb.x + Color(0).x);
+#if SATURATION
+  hsb.y = clamp(hsb.y * Color(0).y, 0.0, 1.0);
+#endif
+  hsb.z *= Color(0).z;
+  oC0 = vec4(HsbToRgb(hsb), c.a);
+}

@@ -1,0 +1,2 @@
+// Volumetric clouds: their users fetch the techniques they need themselves.
+//@file Volumetric Clouds

@@ -1,0 +1,2 @@
+# The tests run the packer program.
+add_dependencies(${name} shader_pack)

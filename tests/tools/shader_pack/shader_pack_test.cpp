@@ -1,0 +1,177 @@
+// The shader packer: its files load in the engine, broken sources fail, and the placeholder
+// list matches the count the README gives.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine/app/display.h"
+#include "engine/core/file.h"
+#include "engine/graphics/shader.h"
+#include "engine/graphics/shader_main.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/os/utf.h"
+
+using namespace OE;
+
+namespace {
+
+struct PackRun {
+  int code;
+  std::string out;
+};
+
+PackRun Pack(const std::string& outDir, const std::string& sources) {
+  std::string cmd = std::string(OE_BINARY_DIR) + "/shader_pack " + outDir + " " + sources + " 2>&1";
+  PackRun r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Temp(const std::string& name, const std::string& text) {
+  std::string path = testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+const char* kSource =
+    "//@const float4 PackTint[2] = 1 0 0 1  0 0 0 0\n"
+    "//@const struct PackLight size=24 { float vol @0; float3 dir @4; float2 range @16 }\n"
+    "//@image PackImg 2D\n"
+    "//@file Packed\n"
+    "//@tech Fill[A]{1,2} vs=V ps=P\n"
+    "//@tech Later vs=V ps=Z placeholder\n"
+    "//@vs V\n"
+    "layout(location = OE_ATTR_POSITION0) in vec2 aPos;\n"
+    "void main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n"
+    "//@ps P\n"
+    "layout(location = 0) out vec4 oC0;\n"
+    "void main() { oC0 = PackTint(0) * float(NUM0 + OPT_A) + texture(PackImg, PackLight_range).x\n"
+    "  * vec4(PackLight_dir, PackLight_vol); }\n"
+    "//@ps Z\n"
+    "layout(location = 0) out vec4 oC0;\n"
+    "void main() { oC0 = vec4(0.0); }\n";
+
+}  // namespace
+
+TEST(ShaderPack, PackedFileLoadsWithItsLayout) {
+  std::string dir = testing::TempDir();
+  PackRun r = Pack(dir, Temp("pack_ok.glsl", kSource));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("placeholder techniques: 1\n  Packed: Later"), std::string::npos) << r.out;
+
+  Shader s;
+  File f;
+  ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + "Packed").c_str())));
+  ASSERT_TRUE(s.load(f, Str(u"Packed")));
+  ASSERT_EQ(s.techs.count, 5);  // sorted: Fill1 Fill2 FillA1 FillA2 Later
+  EXPECT_STREQ(s.techs[0].name.data, "Fill1");
+  EXPECT_STREQ(s.techs[4].name.data, "Later");
+  EXPECT_EQ(s.psCode.count, 5);  // each variant is its own pixel stage
+  EXPECT_EQ(s.vsCode.count, 1);  // the vertex stage is shared
+
+  ShaderParam* tint = FindShaderParam("PackTint");
+  ASSERT_NE(tint, nullptr);
+  EXPECT_EQ(tint->size, 32u);
+  EXPECT_EQ(reinterpret_cast<float*>(tint->data)[3], 1.0f);
+  // The structure's members: dir fits behind vol in the first register, range starts the
+  // second; contiguous on both sides, the copy list makes one copy of them.
+  ShaderParam* light = FindShaderParam("PackLight");
+  ASSERT_NE(light, nullptr);
+  ASSERT_EQ(light->translation.count, 3);
+  EXPECT_EQ(light->translation[1].dest, 4u);
+  EXPECT_EQ(light->translation[2].dest, 16u);
+  EXPECT_EQ(light->size, 32u);
+  EXPECT_EQ(light->copyList.count, 1);
+
+  const ShaderTech& t = s.techs[0];
+  ASSERT_EQ(t.psConsts.count, 2);
+  EXPECT_EQ(t.psConsts[0].param, tint);
+  EXPECT_EQ(t.psConsts[0].first, 0u);
+  EXPECT_EQ(t.psConsts[1].first, 2u);
+  EXPECT_EQ(t.psConsts[1].count, 2u);
+  EXPECT_EQ(t.vsConsts.count, 0);
+  ASSERT_EQ(t.images.count, 1);
+  EXPECT_EQ(t.images[0].sampler, 0u);
+}
+
+// Stages written before any file serve every file of every source; a file's own stage of the
+// same name wins.
+TEST(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
+  std::string dir = testing::TempDir();
+  const std::string common =
+      "//@vs V\n"
+      "layout(location = OE_ATTR_POSITION0) in vec2 aPos;\n"
+      "void main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n"
+      "//@ps P\n"
+      "layout(location = 0) out vec4 oC0;\n"
+      "void main() { oC0 = vec4(0.25); }\n";
+  const std::string a = "//@file SharedA\n//@tech T vs=V ps=P\n";
+  const std::string b =
+      "//@file SharedB\n//@tech T vs=V ps=P\n"
+      "//@ps P\n"
+      "layout(location = 0) out vec4 oC0;\n"
+      "void main() { oC0 = vec4(0.75); }\n";
+  PackRun r = Pack(dir, Temp("shared_common.glsl", common) + " " + Temp("shared_a.glsl", a) + " " +
+                            Temp("shared_b.glsl", b));
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* name : {"SharedA", "SharedB"}) {
+    SCOPED_TRACE(name);
+    Shader s;
+    File f;
+    ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + name).c_str())));
+    ASSERT_TRUE(s.load(f, Str(OS::Utf8ToUtf16(name).c_str())));
+    ASSERT_EQ(s.techs.count, 1);
+    ASSERT_EQ(s.psCode.count, 1);
+    std::string ps(reinterpret_cast<const char*>(s.psCode[0].code.data), size_t(s.psCode[0].code.count));
+    EXPECT_NE(ps.find(std::string(name) == "SharedA" ? "vec4(0.25)" : "vec4(0.75)"), std::string::npos) << ps;
+  }
+  // Techniques still belong to a file.
+  EXPECT_EQ(Pack(dir, Temp("shared_bad.glsl", "//@tech T vs=V ps=P\n")).code, 1);
+}
+
+TEST(ShaderPack, BrokenSourcesFail) {
+  std::string dir = testing::TempDir();
+  const std::string bad[] = {
+      std::string(kSource) + "//@tech Broken vs=V ps=Q\n//@ps Q\nvoid main() { oC0 = undefined_thing; }\n",
+      std::string(kSource) + "//@tech Fill1 vs=V ps=P\n",
+      std::string(kSource) + "//@tech NoStage vs=V ps=Missing\n",
+      std::string(kSource) + "//@const float4 PackTint\n",
+      std::string(kSource) + "//@unknown thing\n",
+  };
+  for (size_t i = 0; i < sizeof(bad) / sizeof(bad[0]); i++) {
+    PackRun r = Pack(dir, Temp("pack_bad" + std::to_string(i) + ".glsl", bad[i]));
+    EXPECT_EQ(r.code, 1) << i << ": " << r.out;
+  }
+}
+
+TEST(ShaderPack, PlaceholderCountMatchesTheReadme) {
+  std::string data = std::string(OE_SOURCE_DIR) + "/data/shaders/";
+  std::string sources = data + "common.glsl";
+  for (const char* f : {"main", "ambient_occlusion", "layered_clouds", "volumetric_clouds", "volumetric_lights",
+                        "hdr", "motion_blur", "depth_of_field", "water"})
+    sources += " " + data + f + ".glsl";
+  PackRun r = Pack(testing::TempDir(), sources);
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("placeholder techniques: ([0-9]+)")));
+  std::ifstream in(std::string(OE_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::string text = readme.str();
+  std::smatch want;
+  ASSERT_TRUE(std::regex_search(text, want, std::regex("([0-9]+) placeholder techniques")));
+  EXPECT_EQ(m[1].str(), want[1].str());
+}

@@ -1,0 +1,54 @@
+// shader_pack: compiles annotated GLSL 3.30 sources into SHDR shader files.
+//
+//   shader_pack <output folder> <source.glsl>...
+//
+// Every source is read (constants and texture slots may be declared in any of them, once);
+// every source that names a file (//@file) becomes that file in the output folder. Each
+// stage is compiled and each technique linked on an off-screen device first, so a broken
+// source fails. The techniques still marked as placeholders are listed at the end.
+// Exit code 0 on success, 1 on a failure (told on standard error), 2 for bad usage.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tools/shader_pack/pack.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: shader_pack <output folder> <source.glsl>...\n");
+    return 2;
+  }
+  std::string outDir = argv[1];
+  Pack::Sources sources;
+  std::string error;
+  for (int i = 2; i < argc; i++) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "shader_pack: can't read %s\n", argv[i]);
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!Pack::Parse(argv[i], text.str(), sources, error)) {
+      std::fprintf(stderr, "shader_pack: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  std::vector<std::string> placeholders;
+  for (const Pack::FileSource& source : sources.files) {
+    Pack::FileOut file;
+    if (!Pack::Build(sources, source, file, error) || !Pack::CheckOnDevice(file, error) ||
+        !Pack::Write(file, outDir + "/" + file.name, error)) {
+      std::fprintf(stderr, "shader_pack: %s: %s\n", source.name.c_str(), error.c_str());
+      return 1;
+    }
+    for (const Pack::TechOut& t : file.techs)
+      if (t.placeholder) placeholders.push_back(file.name + ": " + t.name);
+    std::printf("%s: %zu techniques, %zu constants\n", file.name.c_str(), file.techs.size(),
+                file.constants.size());
+  }
+  std::printf("placeholder techniques: %zu\n", placeholders.size());
+  for (const std::string& p : placeholders) std::printf("  %s\n", p.c_str());
+  return 0;
+}
