@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <span>
+#include <sstream>
 #include <string>
 
 #include "device_fixture.h"
@@ -12,6 +19,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/math/rect.h"
 #include "engine/render/renderer.h"
+#include "platform/os/utf.h"
 #include "shader_fixture.h"
 
 using namespace OE;
@@ -170,6 +178,78 @@ TEST_F(MainShaderTest, LoadFindsEverythingRequired) {
   const float* nrm = reinterpret_cast<const float*>(MainShader.VtxNrmMulAdd->data);
   EXPECT_EQ(nrm[0], 2.0f);
   EXPECT_EQ(nrm[1], -1.0f);
+}
+
+// A main file that also holds every optional family: each family fills the number of slots
+// it has, every member found once and in the order of its names.
+TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
+  const std::string data = OE_SOURCE_DIR "/data/shaders/";
+  std::ifstream in(data + "main.glsl");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* family :
+       {"LinearizeDepthRAWZ[P]", "LinearizeDepth[P]{2,1,0}", "RebuildDepth[P]", "SkyTF{2,1}[C]", "SkyT{2,1}{2,1,0}",
+        "SkyAF[V][S][C]", "SkyA[V][S][D]{2,1,0}", "ShdDir{1,2,3,4,5,6}[C]", "ShdPnt", "ShdCone",
+        "LightDir[S][M][W]", "LightPnt[S][M][W]", "LightSqr[S][M][W]", "LightCone[S][I][M][W]",
+        "ColLight{0,1,2}[C]"})
+    text << "//@tech " << family << " vs=Quad ps=Placeholder placeholder\n";
+  const std::string dir = testing::TempDir() + "families/";
+  const std::string source = testing::TempDir() + "main_families.glsl";
+  std::ofstream(source) << text.str();
+  std::string cmd = "mkdir -p " + dir + " && " OE_BINARY_DIR "/shader_pack " + dir + " " + data + "common.glsl " +
+                    source + " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+
+  MainShader.shader.del();
+  File f;
+  ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + "Main").c_str())));
+  ASSERT_TRUE(MainShader.shader.load(f, Str()));
+  MainShader.getAll();
+
+  struct Case {
+    std::span<ShaderTech* const> slots;
+    Int names;  // different techniques; more slots hold each one in consecutive slots
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {MainShader.LinearizeDepthRAWZ, 2, "LinearizeDepthRAWZP", "LinearizeDepthRAWZ"},
+      {MainShader.LinearizeDepth, 6, "LinearizeDepthP2", "LinearizeDepth0"},
+      {MainShader.RebuildDepth, 2, "RebuildDepthP", "RebuildDepth"},
+      {MainShader.SkyTF, 4, "SkyTF2C", "SkyTF1"},
+      {MainShader.SkyT, 6, "SkyT22", "SkyT10"},
+      {MainShader.SkyAF, 8, "SkyAFVSC", "SkyAF"},
+      {MainShader.SkyA, 24, "SkyAVSD2", "SkyA0"},
+      {MainShader.ShdDir, 12, "ShdDir1C", "ShdDir6"},
+      {MainShader.ShdPnt, 1, "ShdPnt", "ShdPnt"},
+      {MainShader.ShdCone, 1, "ShdCone", "ShdCone"},
+      {MainShader.ShdBlur, 4, "ShdBlurHW", "ShdBlur"},
+      {MainShader.LightDir, 8, "LightDirSMW", "LightDir"},
+      {MainShader.LightPnt, 8, "LightPntSMW", "LightPnt"},
+      {MainShader.LightSqr, 8, "LightSqrSMW", "LightSqr"},
+      {MainShader.LightCone, 16, "LightConeSIMW", "LightCone"},
+      {MainShader.ColLight, 6, "ColLight0C", "ColLight2"},
+      {MainShader.ParticleTex, 12, "ParticleTexPSAA", "ParticleTex"},
+      {MainShader.BloomDS, 8, "BloomGDSCH", "BloomDS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::set<std::string> names;
+    for (ShaderTech* t : c.slots) {
+      ASSERT_NE(t, nullptr);
+      names.insert(t->name.data);
+    }
+    EXPECT_EQ(Int(names.size()), c.names);
+    const size_t per = c.slots.size() / size_t(c.names);
+    EXPECT_EQ(c.slots.size(), per * size_t(c.names));
+    for (size_t i = 0; i < c.slots.size(); i++) EXPECT_EQ(c.slots[i], c.slots[i - i % per]);
+    EXPECT_STREQ(c.slots.front()->name.data, c.first);
+    EXPECT_STREQ(c.slots.back()->name.data, c.last);
+  }
+
+  // Back to the packed main file for the other tests.
+  MainShader.shader.del();
+  MainShader.load();
 }
 
 TEST_F(MainShaderTest, DrawAndSetColGiveTheirPixels) {
