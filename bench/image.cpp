@@ -82,7 +82,9 @@ bool AttachDevice() {
   IDirect3DDevice9* device = nullptr;
   if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
     return false;
-  D.attach(d3d, device);
+  D3D = d3d;
+  D3DDevice = device;
+  D.getCaps();
   return true;
 }
 
