@@ -5,6 +5,7 @@
 #include "engine/core/types.h"
 #include "engine/graphics/image_type.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 #include "engine/math/vec.h"
 
 namespace OE {
@@ -135,6 +136,11 @@ struct Image {
   Bool recompress(ImageType type, ImageMode mode, Int mips);
   Image& resize(Int w, Int h, Int filter = 1, Bool keep_edges = false);
   Image& bumpToNormal(Image& dest, float scale);
+  // Copies into dest on the graphics card: by StretchRect from the renderer's back buffer,
+  // else by drawing this image as one quad into dest. Rectangles are in pixels of the
+  // resources, scaled by each image's render scale when scale_rects is set.
+  void copyHw(Image& dest, Bool restore_targets, const RectI* src_rect = nullptr, const RectI* dest_rect = nullptr,
+              Bool scale_rects = false);
 
   // ---- filters over level 0 (every slice and face)
   Image& blur(Byte range, Bool clamp);

@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "engine/app/display.h"
+#include "engine/app/draw_batch.h"
 #include "engine/app/fatal.h"
 #include "engine/core/integer.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
+#include "engine/render/renderer.h"
 #include "platform/d3dx/d3dx9.h"
 
 namespace OE {
@@ -317,6 +320,79 @@ Image& Image::bumpToNormal(Image& dest, float scale) {
   Swap(result, dest);
   result.del();
   return dest;
+}
+
+// ---------------------------------------------------------------- copies on the card
+
+namespace {
+
+// A rectangle of pixels for StretchRect: scaled by the render scale when asked, clamped to
+// the image; false when nothing of it is left.
+Bool StretchRectOf(const RectI& given, const Image& img, Bool scale, RECT& out) {
+  RectI r = given;
+  if (scale) ScaleToRenderRes(r, img.scale_mode);
+  if (r.min.x < 0) r.min.x = 0;
+  if (r.min.y < 0) r.min.y = 0;
+  if (r.max.x > img.w) r.max.x = img.w;
+  if (r.max.y > img.h) r.max.y = img.h;
+  if (r.max.x <= r.min.x || r.max.y <= r.min.y) return false;
+  out = RECT{r.min.x, r.min.y, r.max.x, r.max.y};
+  return true;
+}
+
+}  // namespace
+
+void Image::copyHw(Image& dest, Bool restore_targets, const RectI* src_rect, const RectI* dest_rect,
+                   Bool scale_rects) {
+  if (&dest == this) return;
+  Renderer& r = TheRenderer;
+
+  if (this == &r.backBuffer) {  // the back buffer is copied by the device, not drawn
+    if (!surface || !dest.surface || !D3DDevice) return;
+    RECT from, to;
+    if (src_rect && !StretchRectOf(*src_rect, *this, scale_rects, from)) return;
+    if (dest_rect && !StretchRectOf(*dest_rect, dest, scale_rects, to)) return;
+    D3DDevice->StretchRect(surface, src_rect ? &from : nullptr, dest.surface, dest_rect ? &to : nullptr,
+                           D3DTEXF_LINEAR);
+    return;
+  }
+
+  Image* saved[5] = {r.boundCol[0], r.boundCol[1], r.boundCol[2], r.boundCol[3], r.boundDepth};
+  r.setRT(&dest, nullptr, nullptr, nullptr, nullptr, false);
+  const Byte blending = D.alpha(ALPHA_NONE);
+
+  DrawBatch& batch = TheDrawBatch;
+  batch.image(this);
+  batch.shader(MainShader.Draw);
+  batch.begin(3, 2);
+  if (float* v = reinterpret_cast<float*>(batch.addVtx(4))) {
+    float x0 = -1, y0 = 1, x1 = 1, y1 = -1;  // top-left and bottom-right corners
+    if (dest_rect) {
+      RectI d = *dest_rect;
+      if (scale_rects) ScaleToRenderRes(d, dest.scale_mode);
+      x0 = 2.0f * float(d.min.x) / float(dest.hw_w) - 1;
+      x1 = 2.0f * float(d.max.x) / float(dest.hw_w) - 1;
+      y0 = 1 - 2.0f * float(d.min.y) / float(dest.hw_h);
+      y1 = 1 - 2.0f * float(d.max.y) / float(dest.hw_h);
+    }
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (src_rect) {
+      RectI s = *src_rect;
+      if (scale_rects) ScaleToRenderRes(s, scale_mode);
+      u0 = float(s.min.x) / float(hw_w);
+      u1 = float(s.max.x) / float(hw_w);
+      v0 = float(s.min.y) / float(hw_h);
+      v1 = float(s.max.y) / float(hw_h);
+    }
+    const float quad[16] = {x0, y0, u0, v0, x1, y0, u1, v0, x0, y1, u0, v1, x1, y1, u1, v1};
+    std::memcpy(v, quad, sizeof(quad));
+    batch.end();
+  } else {
+    batch.clear();
+  }
+
+  D.alpha(blending);
+  if (restore_targets) r.setRT(saved[0], saved[1], saved[2], saved[3], saved[4], false);
 }
 
 }  // namespace OE

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "device_fixture.h"
+#include "engine/app/display.h"
+#include "engine/core/pak.h"
+#include "engine/graphics/shader_main.h"
+#include "engine/render/renderer.h"
 #include "engine/graphics/image.h"
 #include "engine/math/scalar.h"
 
@@ -350,6 +355,93 @@ TEST_F(ImageCopy, HeightMapToNormalMap) {
   for (Int i = 0; i < 4; i++) wide.setPixel(i & 1, i >> 1, 65535);
   wide.bumpToNormal(normals, 1);
   EXPECT_EQ(normals.color(0, 0).a, 255);
+}
+
+// Copies on the card: a texture drawn as a quad into a render target, and the back buffer
+// stretched by the device.
+TEST_F(ImageCopy, HardwareCopiesDrawOrStretch) {
+  if (!MainShader.Draw) {
+    ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Engine.pak")));
+    D.shaderModel = 3;
+    MainShader.load();
+  }
+  ASSERT_NE(MainShader.Draw, nullptr);
+  auto pixels = [](Image& img) {
+    std::vector<uint32_t> px(size_t(img.hw_w) * img.hw_h);
+    EXPECT_EQ(D3D9GlReadSurface(img.surface, px.data(), px.size() * 4), px.size() * 4);
+    return px;
+  };
+  auto point = [] {
+    D3DDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    D3DDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  };
+  const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0x800000FFu, white = 0xFFFFFFFFu;
+  Image src, dest, other;
+  ASSERT_TRUE(src.create(2, 2, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 1));
+  ASSERT_TRUE(src.lock(LOCK_WRITE));
+  src.setColor(0, 0, Color(255, 0, 0, 255));
+  src.setColor(1, 0, Color(0, 255, 0, 255));
+  src.setColor(0, 1, Color(0, 0, 255, 128));
+  src.setColor(1, 1, Color(255, 255, 255, 255));
+  src.unlock();
+  ASSERT_TRUE(dest.create(8, 8, 1, IMAGE_B8G8R8A8, IMAGE_MODE_RT, 1));
+  ASSERT_TRUE(other.create(8, 8, 1, IMAGE_B8G8R8A8, IMAGE_MODE_RT, 1));
+  ASSERT_EQ(D3DDevice->BeginScene(), D3D_OK);
+  Renderer& r = TheRenderer;
+  r.setRT(&other, nullptr, nullptr, nullptr, nullptr, false);
+  D.alpha(ALPHA_ADD);
+
+  // The whole texture over the whole target, without blending (the half alpha of blue
+  // arrives as it is); the targets and the blending of before come back when asked.
+  point();
+  src.copyHw(dest, true);
+  std::vector<uint32_t> px = pixels(dest);
+  EXPECT_EQ(px[1 * 8 + 1], red);
+  EXPECT_EQ(px[1 * 8 + 6], green);
+  EXPECT_EQ(px[6 * 8 + 1], blue);
+  EXPECT_EQ(px[6 * 8 + 6], white);
+  EXPECT_EQ(r.boundCol[0], &other);
+  EXPECT_EQ(D.alphaMode, ALPHA_ADD);
+
+  // Texel (0, 1) into the top-right quarter only; dest stays bound without restoring.
+  point();
+  const RectI from(0, 1, 1, 2), to(4, 0, 8, 4);
+  src.copyHw(dest, false, &from, &to);
+  px = pixels(dest);
+  EXPECT_EQ(px[1 * 8 + 5], blue);
+  EXPECT_EQ(px[3 * 8 + 7], blue);
+  EXPECT_EQ(px[1 * 8 + 3], red);
+  EXPECT_EQ(px[5 * 8 + 5], white);
+  EXPECT_EQ(r.boundCol[0], &dest);
+
+  // An image is not copied onto itself.
+  D3D9GlResetStats(D3DDevice);
+  dest.copyHw(dest, true);
+  EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, 0u);
+
+  // The back buffer goes through StretchRect: 16 x 16 of one colour onto 8 x 8; a
+  // rectangle is clamped to the image, and one with nothing left copies nothing.
+  ASSERT_TRUE(r.backBuffer.setFromBackBuffer());
+  r.setRT(&r.backBuffer, nullptr, nullptr, nullptr, nullptr, false);
+  D.clearCol(Color(10, 20, 30, 255));
+  r.backBuffer.copyHw(dest, false);
+  px = pixels(dest);
+  for (uint32_t p : px) ASSERT_EQ(p, 0xFF0A141Eu);
+  D.clearCol(Color(200, 100, 50, 255));
+  const RectI wide(-5, -5, 100, 100), corner(0, 0, 2, 2), empty(3, 3, 3, 6), outside(20, 20, 30, 30);
+  r.backBuffer.copyHw(dest, false, &wide, &corner);
+  px = pixels(dest);
+  EXPECT_EQ(px[0], 0xFFC86432u);
+  EXPECT_EQ(px[1 * 8 + 1], 0xFFC86432u);
+  EXPECT_EQ(px[2 * 8 + 2], 0xFF0A141Eu);
+  D.clearCol(Color(0, 0, 0, 255));
+  r.backBuffer.copyHw(dest, false, nullptr, &empty);
+  r.backBuffer.copyHw(dest, false, &outside, nullptr);
+  EXPECT_EQ(pixels(dest), px);
+  D3DDevice->EndScene();
+  r.setRT(nullptr, nullptr, nullptr, nullptr, nullptr, false);
+  r.backBufferRelease();
+  D.alpha(ALPHA_BLEND);
 }
 
 TEST(ImageCopyDeath, MustCopyEndsTheProgram) {

@@ -452,6 +452,20 @@ TEST_F(ImageImport, DamagedAndTruncatedFilesFailCleanly) {
     }
   }
 
+  // The formats that D3DX reads: a cut or damaged PNG fails in every mode and leaves the
+  // image empty.
+  Bytes png = Png(8, 8, [](Int x, Int y) { return Color(Byte(x * 30), Byte(y * 30), 9, 255); });
+  Bytes damaged = png;
+  for (size_t i = 40; i < damaged.size(); i += 7) damaged[i] ^= 0x5A;
+  for (const Bytes& bad : {Bytes(png.begin(), png.begin() + long(png.size() / 2)), Bytes(png.begin(), png.begin() + 30),
+                           damaged}) {
+    Str name = WriteFile("bad.png", bad);
+    for (Int mode : {-1, Int(IMAGE_MODE_TEXTURE), Int(IMAGE_MODE_CUBE), Int(IMAGE_MODE_SURF_SCRATCH)}) {
+      EXPECT_FALSE(img.import(name, -1, mode, -1)) << mode;
+      EXPECT_EQ(img.type, IMAGE_NONE);
+    }
+  }
+
   // Sizes the file cannot hold are refused without making the image.
   Bytes huge_bmp = Bmp(1, 1, 24, [](Int, Int) { return Bytes{0, 0, 0}; });
   huge_bmp[18] = 0xFF, huge_bmp[19] = 0xFF, huge_bmp[20] = 0xFF, huge_bmp[21] = 0x7F;
