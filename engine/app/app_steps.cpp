@@ -12,6 +12,9 @@
 #include "engine/app/mouse.h"
 #include "engine/app/sound_device.h"
 #include "engine/core/enum.h"
+#include "engine/graphics/image.h"
+#include "engine/graphics/shader_main.h"
+#include "engine/graphics/shader_tech.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
@@ -54,10 +57,12 @@ void DisplayLock() { D.lock.enter(); }
 void DisplayUnlock() { D.lock.leave(); }
 
 Bool FadeImageExists() { return TheRenderer.fadeImage.texture != nullptr; }
-// Stand-in: copying the back buffer into the fade image and drawing it come with images and
-// the main shader (OE::Image::copyHw, "Blend" with "Step").
-void FadeCopyBackBuffer() {}
-void FadeDrawImage(float) {}
+void FadeCopyBackBuffer() { TheRenderer.backBuffer.copyHw(TheRenderer.fadeImage, false); }
+void FadeDrawImage(float step) {
+  if (!MainShader.Blend || !MainShader.Step) return;
+  MainShader.Step->set(step);
+  MainShader.Blend->draw(&TheRenderer.fadeImage);
+}
 void RendererResetLuminance() { TheRenderer.resetLuminance(); }
 
 void KeyboardQueueKey(Int virtualKey) { TheKeyboard.queueKey(virtualKey); }

@@ -231,6 +231,8 @@ struct Display {
   Display& view(const Rect& rect, float nearZ, float farZ, const Vec2& fov, Int mode);
   Display& viewRect(const RectI* rect);
   Display& viewRange(float farZ);
+  // "Coords": screen coordinates to clip space for the current view (draw_immediate.cpp).
+  void setCoords();
   Display& lod(float general, float shadow, float mirror);
   void lodUpdate();
   void lodSetCurrent();

@@ -1,5 +1,6 @@
 #include "engine/app/display_services.h"
 
+#include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/render/renderer.h"
@@ -8,11 +9,9 @@ namespace OE {
 
 void ImageCacheDel() { Images.del(); }
 
-// Stand-in: OE::DrawBatch::create and its delete, and the view of the immediate drawing,
-// until the batcher is built.
-void DrawBatchCreate() {}
+void DrawBatchCreate() { TheDrawBatch.create(); }
 void DrawBatchDel() { TheDrawBatch.del(); }
-void DrawViewUpdate() {}
+void DrawViewUpdate() { D.setCoords(); }
 
 // Stand-in: OE::PhysicsManager::precision. The physics scene never exists, so nothing is
 // stored; the rate counts as automatic.

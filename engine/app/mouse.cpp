@@ -23,10 +23,6 @@ namespace {
 Int ResW() { return Max(D.resW, 1); }
 Int ResH() { return Max(D.resH, 1); }
 
-// Stand-in: OE::Image::draw (immediate drawing) until it exists: the rectangle is worked out,
-// nothing is drawn.
-void DrawImage(const Image&, const Rect&) {}
-
 // The client area's top-left in desktop pixels.
 VecI2 ClientOrigin() {
   OS::Rect c{0, 0, 0, 0};
@@ -266,7 +262,7 @@ void Mouse::drawCursor() {
   const Vec2 size = D.pixelToScreenSize(VecI2(cursorImage->w, cursorImage->h));
   Vec2 at = pos;
   D.alignToPixel(at);
-  DrawImage(*cursorImage, Rect(at.x, at.y - size.y, at.x + size.x, at.y));
+  cursorImage->draw(Rect(at.x, at.y - size.y, at.x + size.x, at.y));
 }
 
 OS::Cursor* CreateHardwareCursor(const Image& source) {

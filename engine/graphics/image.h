@@ -142,6 +142,27 @@ struct Image {
   void copyHw(Image& dest, Bool restore_targets, const RectI* src_rect = nullptr, const RectI* dest_rect = nullptr,
               Bool scale_rects = false);
 
+  // ---- immediate drawing in screen units (image_draw.cpp); c multiplies, a adds. The
+  // coloured forms draw nothing when both alphas are 0 in the blending alpha mode.
+  void draw(const Rect& r) const;
+  void drawTinted(Color c, Color a, const Rect& r) const;
+  void drawTransposed(Color c, Color a, const Rect& r) const;
+  void drawFit(const Rect& r) const;
+  void drawFit(Color c, Color a, const Rect& r) const;
+  // y is the top edge.
+  void drawPart(Color c, Color a, float x, float y, float w, float h, float tx0, float ty0, float tx1,
+                float ty1) const;
+  // Repeats every 1 / scale screen units.
+  void drawTiled(Color c, Color a, const Rect& r, float scale) const;
+  // A band of the given width along the inside of r, the image repeating along it.
+  void drawFrameStrip(Color c, Color a, const Rect& r, float width) const;
+  // Nine-slice grid without its centre cell, with it, and with u and v exchanged.
+  void drawFrame(Color c, Color a, const Rect& r, float border, float texBorder) const;
+  void drawBorder(Color c, Color a, const Rect& r, float border, float texBorder) const;
+  void drawBorderTransposed(Color c, Color a, const Rect& r, float border, float texBorder) const;
+  // A camera-facing sprite at pos; sets the alpha mode and leaves it set.
+  void drawBillboard(Color c, float sx, float sy, const Vec& pos, Byte alphaMode) const;
+
   // ---- filters over level 0 (every slice and face)
   Image& blur(Byte range, Bool clamp);
   Image& blurX(Byte range, Bool clamp);

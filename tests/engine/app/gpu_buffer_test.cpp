@@ -281,6 +281,7 @@ TEST_F(GpuBuffers, FailedLocksAreReported) {
 }
 
 TEST_F(GpuBuffers, DeclarationCache) {
+  const Int before = VtxDeclCache.count;  // the batcher's two
   IDirect3DVertexDeclaration9* a = GetVtxDecl(0x0F, true);
   IDirect3DVertexDeclaration9* b = GetVtxDecl(0x0F, false);
   ASSERT_NE(a, nullptr);
@@ -292,7 +293,7 @@ TEST_F(GpuBuffers, DeclarationCache) {
   Int n = VtxDeclElements(0x0F, true, want);
   EXPECT_EQ(std::memcmp(got, want, sizeof(D3DVERTEXELEMENT9) * (n + 1)), 0);
   EXPECT_FALSE(GetVtxDeclElements(nullptr, got));
-  EXPECT_EQ(VtxDeclCache.count, 2);
+  EXPECT_EQ(VtxDeclCache.count, before + 2);
 
   // Keys order by the mask as an unsigned number, then by compression.
   VtxDeclKey k1, k2;

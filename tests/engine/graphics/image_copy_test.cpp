@@ -5,6 +5,7 @@
 
 #include "device_fixture.h"
 #include "engine/app/display.h"
+#include "engine/app/draw_batch.h"
 #include "engine/core/pak.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
@@ -366,6 +367,7 @@ TEST_F(ImageCopy, HardwareCopiesDrawOrStretch) {
     MainShader.load();
   }
   ASSERT_NE(MainShader.Draw, nullptr);
+  if (!TheDrawBatch.vb.buffer) TheDrawBatch.create();
   auto pixels = [](Image& img) {
     std::vector<uint32_t> px(size_t(img.hw_w) * img.hw_h);
     EXPECT_EQ(D3D9GlReadSurface(img.surface, px.data(), px.size() * 4), px.size() * 4);

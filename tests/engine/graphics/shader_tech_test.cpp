@@ -13,6 +13,7 @@
 #include <string>
 
 #include "device_fixture.h"
+#include "engine/app/draw_batch.h"
 #include "engine/core/pak.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_effects.h"
@@ -160,6 +161,7 @@ class MainShaderTest : public DeviceTest {
     DeviceTest::SetUp();
     D.shaderModel = 3;
     if (!MainShader.Draw) MainShader.load();
+    if (!TheDrawBatch.vb.buffer) TheDrawBatch.create();
   }
 };
 
