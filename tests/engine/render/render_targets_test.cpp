@@ -126,6 +126,47 @@ TEST_F(RenderTargets, BindingSendsOnlyWhatChanged) {
   ASSERT_TRUE(r.backBufferSet());
 }
 
+// Each colour target of the set can be bound with a depth target of its size and drawn into:
+// the bound surface is the target's, and a clear reaches the pixels of the 32-bit ones.
+TEST_F(RenderTargets, EveryKindIsBoundAndCleared) {
+  Renderer& r = TheRenderer;
+  struct Case {
+    const char* name;
+    Image* colour;
+    Image* depth;
+    Bool readable;  // 4 bytes per pixel
+  };
+  const Case cases[] = {
+      {"colour 0", &r.col[0], &r.depth, true},     {"normals", &r.nrm, &r.depth, false},
+      {"float depth", &r.depthFloat, &r.depth, false}, {"blur", &r.blur, &r.depth, false},
+      {"half", &r.half[0], nullptr, true},         {"quarter B", &r.quarterB, nullptr, true},
+      {"screen", &r.screen, nullptr, true},        {"point shadows", &r.pointShadow, nullptr, true},
+      {"fade", &r.fadeImage, nullptr, true},       {"shadow colour", &r.shadowMapAux, &r.shadowMap, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.colour->surface, nullptr);
+    r.setRT(c.colour, nullptr, nullptr, nullptr, c.depth, false);
+    EXPECT_EQ(BoundTarget(0), c.colour->surface);
+    IDirect3DSurface9* ds = nullptr;
+    D3DDevice->GetDepthStencilSurface(&ds);
+    EXPECT_EQ(ds, c.depth ? c.depth->surface : nullptr);
+    if (ds) ds->Release();
+    EXPECT_EQ(r.boundW, c.colour->w);
+    EXPECT_EQ(r.boundH, c.colour->h);
+    EXPECT_EQ(D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | (c.depth ? D3DCLEAR_ZBUFFER : 0),
+                               D3DCOLOR_ARGB(255, 1, 2, 3), 1.0f, 0),
+              D3D_OK);
+    if (c.readable) {
+      std::vector<Byte> px(size_t(c.colour->hw_w) * c.colour->hw_h * 4);
+      ASSERT_EQ(D3D9GlReadSurface(c.colour->surface, px.data(), px.size()), px.size());
+      EXPECT_EQ(px[0], 3);
+      EXPECT_EQ(px[px.size() - 2], 1);
+    }
+  }
+  ASSERT_TRUE(r.backBufferSet());
+}
+
 TEST_F(RenderTargets, FallbacksWhenFormatsAreRefused) {
   struct Case {
     const char* what;
