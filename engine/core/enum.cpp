@@ -11,6 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/sort.h"
 #include "engine/core/text_file.h"
+#include "engine/graphics/material.h"
 #include "platform/os/utf.h"
 
 namespace OE {
@@ -45,9 +46,6 @@ void CutAt(Str& s, Char c) {
 }
 
 }  // namespace
-
-constinit Enum* MaterialUserShaderEnum = nullptr;
-constinit Enum* MaterialUserTypeEnum = nullptr;
 
 Cache<Enum> EnumCache(64, LoadEnum);
 

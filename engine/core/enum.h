@@ -73,9 +73,4 @@ void WriteEnumsHeader(Str folder);
 // (a Memb<Str>). True, so that the walk goes on.
 Bool CompileEnumHeader(const Char* fileName, FileStat& entry, void* headers);
 
-// Stand-in: the material code keeps these two enums (user shader kinds and user material
-// types); they move there when the materials are built.
-extern Enum* MaterialUserShaderEnum;
-extern Enum* MaterialUserTypeEnum;
-
 }  // namespace OE

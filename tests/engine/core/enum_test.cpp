@@ -10,6 +10,7 @@
 #include "engine/core/date_time.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
+#include "engine/graphics/material.h"
 #include "file_test_helpers.h"
 
 using namespace OE;
