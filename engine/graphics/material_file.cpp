@@ -44,7 +44,7 @@ struct MaterialReader {
     if (stringFits(false)) f.getString(s);
     return s;
   }
-  Str oldString() { return stringFits(true) ? f.getStringOld() : Str(); }
+  Str oldString() { return stringFits(true) ? Str(f.getStringOldNarrow()) : Str(); }
   NarrowStr oldNarrow() { return stringFits(true) ? f.getStringOldNarrow() : NarrowStr(); }
   Str fixedName() {
     Char8 field[OLD_NAME_FIELD + 1] = {};

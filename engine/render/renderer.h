@@ -58,6 +58,9 @@ struct Renderer {
   Byte pass = 0;
   UInt cullMode[2] = {D3DCULL_NONE, D3DCULL_CCW};  // culling off, on
 
+  // A material with a visible glow was set this frame (read by the bloom step).
+  Bool glow = false;
+
   // Screen fade.
   Bool fadeActive = false;
   Bool fadeCopyPending = false;  // the frame drawn next is copied into the fade image
