@@ -204,15 +204,20 @@ void main() {
 }
 
 //@ps Font
-// Glyph coverage in alpha; the shade runs from the top of the glyph (1.2) to its bottom
-// (-0.8) and blends the two shade factors.
+// Glyph coverage in alpha, its soft shadow in luminance. The shade runs from the top of the
+// glyph (1.2) to its bottom (-0.8): full colour at the top, FontShade0 of it at the bottom.
+// The glyph lies over its black shadow, whose strength is FontShadow.
 in vec2 vUV;
 in float vShade;
 layout(location = 0) out vec4 oC0;
 void main() {
-  float a = pow(texture(Col, vUV).a, FontPow);
-  float s = mix(FontShade1, FontShade0, clamp(vShade, 0.0, 1.0));
-  oC0 = vec4(Color(0).rgb * s, Color(0).a * a) + Color(1);
+  vec4 t = texture(Col, vUV);
+  float glyph = pow(t.a, FontPow);
+  float shadow = t.r * FontShadow;
+  float a = glyph + shadow * (1.0 - glyph);
+  float s = mix(FontShade0, 1.0, clamp(vShade, 0.0, 1.0));
+  vec3 c = a > 0.0 ? Color(0).rgb * s * (glyph / a) : vec3(0.0);
+  oC0 = vec4(c, Color(0).a * a) + Color(1);
 }
 
 //@ps Simple

@@ -116,6 +116,7 @@ struct Display {
   Int refreshRate = 0;          // requested full-screen rate, 0 default
   Int displayRefreshRate = 0;   // of the current display mode
   float gamma_ = 0;             // 0 = unchanged
+  float textBias = 0.75f;       // text draws with sampler 0's mip bias at minus this
   Mems<VecI2> modes;            // distinct 32-bit mode sizes, by width then height
   CriticalSection lock;         // the display lock
   Int shaderResetArg = 0;       // the argument of setShaders while it runs

@@ -3,6 +3,7 @@
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image_cache.h"
+#include "engine/graphics/material.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -26,9 +27,12 @@ void WorldResetAreaRender() {}
 
 // Stand-in: OE::Renderer::create and OE::Renderer::del, OE::SetAngVel and
 // OE::SetStaticMatrix, until the scene renderer is built. Of the renderer's resources only
-// the render targets exist so far.
-void RendererCreate() {}
-void RendererDel() { TheRenderer.rtDel(); }
+// the render targets and the material defaults exist so far.
+void RendererCreate() { LoadMaterialEnums(); }
+void RendererDel() {
+  ClearMaterialCache();
+  TheRenderer.rtDel();
+}
 void SetAngVel(const Vec&) {}
 void SetStaticMatrix(const Matrix&) {}
 

@@ -6,6 +6,7 @@
 #include "engine/app/fatal.h"
 #include "engine/core/integer.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/material.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/graphics/shader_tech.h"
@@ -94,9 +95,11 @@ const D3DVERTEXELEMENT9* const Decls[16] = {Decl0, Decl1, Decl2,  Decl3,  Decl4,
 ShaderImage* ColSlot() { return MainShader.Col ? MainShader.Col : GetShaderImage("Col"); }
 ShaderImage* ColMSSlot() { return MainShader.ColMS ? MainShader.ColMS : GetShaderImage("ColMS"); }
 
-// Stand-in: the materials forget the material remembered as current and the one of
-// multi-material slot 0 here, so that the next material set binds its textures again.
-void ForgetCurrentMaterials() {}
+// The next material set binds its textures again.
+void ForgetCurrentMaterials() {
+  MaterialCurrent = nullptr;
+  MaterialCurrentMulti[0] = nullptr;
+}
 
 void WriteVec2(Byte* at, const Vec2& v) { std::memcpy(at, &v, 8); }
 void WriteVec(Byte* at, const Vec& v) { std::memcpy(at, &v, 12); }
