@@ -211,8 +211,10 @@ template <class Iface>
 TextureBase<Iface>::~TextureBase() {
   {
     Guard g(dev_->mutex);
-    for (Surface* s : surfaces_) delete s;
+    // The storage goes first: the device unbinds targets by comparing their surfaces'
+    // storage, so those surfaces must still be alive then.
     delete st_;
+    for (Surface* s : surfaces_) delete s;
   }
   dev_->Release();
 }

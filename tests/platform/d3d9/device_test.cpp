@@ -154,6 +154,39 @@ TEST_F(Targets, NullColourTargetDrawsDepthOnly) {
   EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL) << "no pixels to lock";
 }
 
+// The device does not hold its targets: a texture released while its levels are bound
+// unbinds them, and the draw that follows goes to the targets that are left.
+TEST_F(Targets, ReleasedTexturesLeaveTheTargets) {
+  IDirect3DTexture9 *colour = nullptr, *depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(W, H, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &colour, nullptr),
+            D3D_OK);
+  ASSERT_EQ(dev->CreateTexture(W, H, 1, D3DUSAGE_DEPTHSTENCIL, (D3DFORMAT)MAKEFOURCC('I', 'N', 'T', 'Z'),
+                               D3DPOOL_DEFAULT, &depth, nullptr),
+            D3D_OK);
+  IDirect3DSurface9 *c = nullptr, *d = nullptr;
+  colour->GetSurfaceLevel(0, &c);
+  depth->GetSurfaceLevel(0, &d);
+  IDirect3DSurface9* rt = renderTarget();
+  ASSERT_EQ(dev->SetRenderTarget(0, rt), D3D_OK);
+  ASSERT_EQ(dev->SetRenderTarget(1, c), D3D_OK);
+  ASSERT_EQ(dev->SetDepthStencilSurface(d), D3D_OK);
+  c->Release();
+  d->Release();
+  EXPECT_EQ(colour->Release(), 0u);
+  EXPECT_EQ(depth->Release(), 0u);
+  IDirect3DSurface9* none = nullptr;
+  EXPECT_EQ(dev->GetRenderTarget(1, &none), D3DERR_NOTFOUND);
+  EXPECT_EQ(dev->GetDepthStencilSurface(&none), D3DERR_NOTFOUND);
+  IDirect3DSurface9* first = nullptr;
+  ASSERT_EQ(dev->GetRenderTarget(0, &first), D3D_OK);
+  EXPECT_EQ(first, rt);
+  first->Release();
+  colorPipeline();
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3D_OK);
+  EXPECT_EQ(pixels(rt)[5], kRed);
+}
+
 TEST_F(Targets, StretchRectColorFillAndTheBackBuffer) {
   IDirect3DSurface9* src = renderTarget(D3DFMT_A8R8G8B8, 8, 4);
   RECT left = {0, 0, 4, 4}, right = {4, 0, 8, 4};
