@@ -73,7 +73,8 @@ bool ReadPixel(D3DFORMAT f, const uint8_t* p, Rgba& c) {
     memcpy(&v, p + 4 * i, 4);
     return v;
   };
-  uint32_t w = Get(p, 4);
+  // The packed word holds only this pixel's bytes: the last pixel of a level may end its buffer.
+  uint32_t w = Get(p, std::min(BytesPerPixel(f), 4u));
   switch (f) {
     case D3DFMT_A8R8G8B8: c = {u8(2), u8(1), u8(0), u8(3)}; return true;
     case D3DFMT_X8R8G8B8: c = {u8(2), u8(1), u8(0), 1}; return true;

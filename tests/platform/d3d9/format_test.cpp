@@ -31,14 +31,15 @@ Rgba Decode(D3DFORMAT f, const uint8_t* p) {
   auto u8 = [&](int i) { return p[i] / 255.0f; };
   auto u16 = [&](int i) { uint16_t v; memcpy(&v, p + 2 * i, 2); return v; };
   auto f32 = [&](int i) { float v; memcpy(&v, p + 4 * i, 4); return v; };
-  uint32_t w;
-  memcpy(&w, p, 4);
+  auto word = [&] { uint32_t v; memcpy(&v, p, 4); return v; };  // read only by 32-bit formats
   switch (f) {
     case D3DFMT_A8R8G8B8: return {u8(2), u8(1), u8(0), u8(3)};
     case D3DFMT_X8R8G8B8: return {u8(2), u8(1), u8(0), 1};
     case D3DFMT_A8B8G8R8: return {u8(0), u8(1), u8(2), u8(3)};
-    case D3DFMT_A2B10G10R10:
+    case D3DFMT_A2B10G10R10: {
+      uint32_t w = word();
       return {(w & 1023) / 1023.0f, ((w >> 10) & 1023) / 1023.0f, ((w >> 20) & 1023) / 1023.0f, (w >> 30) / 3.0f};
+    }
     case D3DFMT_V8U8: return {std::max((int8_t)p[0] / 127.0f, -1.0f), std::max((int8_t)p[1] / 127.0f, -1.0f), 1, 1};
     case D3DFMT_A8: return {0, 0, 0, u8(0)};
     case D3DFMT_L8: return {u8(0), u8(0), u8(0), 1};
