@@ -91,7 +91,7 @@ inline std::string TempDir(const char* name) {
 inline void WriteFile(const std::string& path, const Bytes& b) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
+  if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);  // an empty list has no data pointer
   std::fclose(f);
 }
 

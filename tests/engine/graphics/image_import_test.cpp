@@ -50,7 +50,7 @@ Str WriteFile(const std::string& name, const Bytes& b) {
   std::string path = TempDir() + "/" + name;
   FILE* f = fopen(path.c_str(), "wb");
   if (f) {
-    fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) fwrite(b.data(), 1, b.size(), f);  // an empty list has no data pointer
     fclose(f);
   }
   return Str(path.c_str());
