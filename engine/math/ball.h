@@ -12,6 +12,11 @@ struct Ball {
   constexpr Ball(float r, const Vec& pos) : r(r), pos(pos) {}
 
   Ball& operator*=(const Matrix& m);  // centre transformed, r times the largest axis length
+  // A sphere with y up; resolution (slices, rings), negative for 24, at least 3.
+  void draw(Color c, Bool fill, const VecI2& resolution = VecI2(-1, -1)) const;
+  // The part between the latitudes from and to (radians) around up.
+  void drawBand(Color c, float from, float to, const Vec& up, Bool fill,
+                const VecI2& resolution = VecI2(-1, -1)) const;
 };
 
 // h is the whole height including both half-spheres; the inner segment runs from
@@ -24,6 +29,7 @@ struct Capsule {
   constexpr Capsule(float r, float h, const Vec& pos, const Vec& up) : r(r), h(h), pos(pos), up(up) {}
 
   Capsule& operator*=(const Matrix& m);
+  void draw(Color c, Bool fill, Int resolution = -1) const;
 };
 
 // A cylinder whose axis runs from pos - up h/2 to pos + up h/2.
@@ -35,6 +41,7 @@ struct Tube {
   constexpr Tube(float r, float h, const Vec& pos, const Vec& up) : r(r), h(h), pos(pos), up(up) {}
 
   Tube& operator*=(const Matrix& m);
+  void draw(Color c, Bool fill, Int segments = -1) const;
 };
 
 // R the main radius, r the tube radius; centred on pos, its axis along up.
@@ -46,6 +53,7 @@ struct Torus {
   constexpr Torus(float R, float r, const Vec& pos, const Vec& up) : R(R), r(r), pos(pos), up(up) {}
 
   Torus& operator*=(const Matrix& m);
+  void draw(Color c, Bool fill, Int mainSegments = -1, Int tubeSegments = -1) const;
 };
 
 Ball operator*(const Ball& b, const Matrix& m);

@@ -12,6 +12,7 @@ struct Pyramid;
 struct OrientedBox;
 struct Shape;
 struct MeshBase;
+struct Color;
 
 // Axis-aligned box.
 struct Box {
@@ -39,6 +40,7 @@ struct Box {
   // kind leaves the box as it was.
   Box& set(const Shape& shape);
   Box& operator*=(const Matrix& m);  // bounds of the 8 transformed corners
+  void draw(Color c, Bool fill) const;  // 6 quads or 12 lines
 };
 
 Box operator*(const Box& b, const Matrix& m);
@@ -57,6 +59,7 @@ struct OrientedBox {
   // matrix = matrix * m; unless keep_scale, the axes are normalised and the box takes
   // their former lengths.
   OrientedBox& mul(const Matrix& m, Bool keep_scale);
+  void draw(Color c, Bool fill) const;
 };
 
 // Touching boxes overlap.

@@ -10,6 +10,7 @@ struct Circle {
 
   Circle() = default;
   constexpr Circle(float r, const Vec2& pos) : r(r), pos(pos) {}
+  void draw(Color c, Bool fill, Int segments = -1) const;  // 2D
 };
 
 // Distances clamped at 0.

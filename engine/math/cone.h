@@ -4,6 +4,8 @@
 
 namespace OE {
 
+struct Color;
+
 // Radius r_low at pos, r_high at pos + up h.
 struct Cone {
   float r_low, r_high, h;
@@ -15,6 +17,7 @@ struct Cone {
 
   float area() const;  // the whole surface, both discs included
   Cone& operator*=(const Matrix& m);
+  void draw(Color c, Bool fill, Int resolution = -1) const;  // the side only
 };
 
 // Apex at pos; the square base is centred at pos + dir h with half-size scale h along
@@ -31,6 +34,7 @@ struct Pyramid : PosOrientation {
 
   float area() const;  // base and four sides
   Pyramid& operator*=(const Matrix& m);
+  void draw(Color c, Bool fill) const;
 };
 
 }  // namespace OE

@@ -16,6 +16,7 @@ struct Edge {
   // divided by the squared length of its axis.
   Edge& div(const Matrix& m, Bool normalized);
   Vec dir() const;  // normalised p[1] - p[0]
+  void draw(Color c) const;
 };
 
 struct Edge2 {
@@ -23,6 +24,7 @@ struct Edge2 {
 
   Edge2() = default;
   constexpr Edge2(const Vec2& a, const Vec2& b) : p{a, b} {}
+  void draw(Color c) const;
 };
 
 Edge operator-(const Edge& e, const Vec& v);

@@ -11,6 +11,8 @@ struct Plane {
 
   Plane() = default;
   constexpr Plane(const Vec& pos, const Vec& normal) : pos(pos), normal(normal) {}
+  // A square of half-size size in the plane, filled or as a grid of lines.
+  void draw(Color c, float size, Bool fill, Int resolution = -1) const;
 };
 
 // Signed distances, each product and the sum in double.

@@ -8,6 +8,7 @@ namespace OE {
 struct Tri2;
 struct Edge2;
 struct MeshBase;
+struct Color;
 
 // Axis-aligned rectangle with float corners; y grows upwards, so min is the
 // bottom-left corner. An inverted rectangle (min above max) is a valid value.
@@ -27,6 +28,13 @@ struct Rect {
   Rect& include(const Vec2& p);
   Rect& includeX(float a, float b);
   Rect operator+(const Vec2& v) const;
+
+  // Drawing in one batch each (shape_draw.cpp): filled or outlined, a band of width w along
+  // the inside, and gradients (the multiplying colour stays as it was).
+  void draw(Color c, Bool fill) const;
+  void drawBorder(Color c, float w) const;
+  void drawGradientH(Color left, Color right) const;
+  void drawGradientV(Color top, Color bottom) const;
 };
 
 Rect operator&(const Rect& a, const Rect& b);

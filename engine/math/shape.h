@@ -57,6 +57,7 @@ struct Shape {
   Shape& operator*=(const Matrix& m);  // Rectangle, Circle and Plane stay unchanged
   Matrix matrix() const;               // a matrix placed at the shape
   Str asText(Bool with_type) const;    // with_type: "Name(text)"
+  void draw(Color colour, Bool fill) const;  // by type, default resolutions
 };
 
 static_assert(sizeof(Shape) == 76, "a shape is its type and a 72-byte record");

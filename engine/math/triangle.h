@@ -29,6 +29,8 @@ struct Quad {
 
   float area() const;
   Bool valid() const;
+  // Filled: the strip p[0], p[1], p[3], p[2]; else the outline p[0] .. p[3], p[0].
+  void draw(Color c, Bool fill) const;
 };
 
 struct Tri2 {

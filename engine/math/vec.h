@@ -30,6 +30,8 @@ struct Vec2 {
   Vec2& rotate(float sin, float cos);
   Vec2& negate();
   Vec2& sat();
+  // A filled square of half-size r centred on the point, in screen units.
+  void draw(Color color, float r) const;
 };
 
 struct Vec {
@@ -58,6 +60,8 @@ struct Vec {
   Vec& abs();
   // The largest component (the luminance of a colour).
   float max() const { return x > y ? (x > z ? x : z) : (y > z ? y : z); }
+  // The square of Vec2::draw at the projected point, when the point is in front of the camera.
+  void draw(Color color, float r) const;
 };
 
 struct Vec4 {

@@ -8,6 +8,8 @@ namespace OE {
 constinit Renderer TheRenderer;
 Byte WaterReflectionType = RT_DEFERRED;
 View ActiveView;
+Matrix ObjMatrix = Matrix().identity();
+Matrix ViewMatrixInv = Matrix().identity();
 
 Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || WaterReflectionType == RT_DEFERRED; }
 
@@ -60,6 +62,23 @@ void View::setProjection() {
     projection.z = Vec4(0, 0, 1 / depth, 0);
     projection.w = Vec4(0, 0, -nearZ / depth, 1);
   }
+}
+
+Bool PosToScreen(const Vec& position, Vec2& screen) {
+  const Vec v = position * ObjMatrix * ViewMatrixInv;
+  const View& view = ActiveView;
+  const Rect r = D.pixelToScreen(view.rect);
+  const Vec2 half((r.max.x - r.min.x) / 2, (r.max.y - r.min.y) / 2);
+  if (view.mode < 3) {
+    const Vec2 e = view.perspectiveExtents();
+    screen.x = v.x / (e.x * v.z) * half.x;
+    screen.y = v.y / (e.y * v.z) * half.y;
+  } else {
+    screen.x = v.x / view.fov.x * half.x;
+    screen.y = v.y / view.fov.y * half.y;
+  }
+  screen += view.center;
+  return v.z > view.nearZ;
 }
 
 }  // namespace OE

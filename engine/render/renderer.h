@@ -46,6 +46,16 @@ struct View {
 
 extern View ActiveView;
 
+// Stand-in: the camera and object matrices of the scene renderer, until it is built: the
+// current object matrix and the inverse of the camera matrix (world to view), both identity
+// until someone sets them.
+extern Matrix ObjMatrix;
+extern Matrix ViewMatrixInv;
+// Stand-in: the scene renderer's projection of a position relative to the current object
+// matrix into screen units; false when it lies before the view's near distance (the screen
+// position is written anyway).
+Bool PosToScreen(const Vec& position, Vec2& screen);
+
 // Stand-in: the frame renderer of the scene-rendering subsystem, until it is built. It holds
 // what the application frame and the display touch: the render types and pass flags, the
 // cull-mode table, the screen fade, and the render-target set with the bound targets.

@@ -10,9 +10,65 @@
 #include "engine/graphics/shader_main.h"
 #include "tests/engine/app/display_fixture.h"
 
+// What one draw of the batcher sent: its primitive, count and vertices (as floats) and indexes.
+struct RecordedDraw {
+  D3DPRIMITIVETYPE type;
+  UINT prims;
+  std::vector<float> v;
+  std::vector<uint16_t> ind;
+
+  OE::Vec vec(int i) const { return OE::Vec(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]); }
+  OE::Vec2 vec2(int i) const { return OE::Vec2(v[i * 2], v[i * 2 + 1]); }
+};
+
+// Records the batcher's draws, reading the vertices back from its buffers at each draw.
+struct DrawRecorder : ForwardingDevice {
+  std::vector<RecordedDraw> draws;
+
+  using ForwardingDevice::ForwardingDevice;
+
+  void take(D3DPRIMITIVETYPE type, UINT prims, bool indexed) {
+    using namespace OE;
+    DrawBatch& b = TheDrawBatch;
+    RecordedDraw d{type, prims, {}, {}};
+    void* data = nullptr;
+    if (SUCCEEDED(b.vb.buffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+      const float* f = static_cast<const float*>(data);
+      d.v.assign(f, f + b.vtxNum * b.vb.vtxSize / 4);
+      b.vb.buffer->Unlock();
+    }
+    if (indexed && SUCCEEDED(b.ib.buffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+      const uint16_t* i = static_cast<const uint16_t*>(data);
+      d.ind.assign(i, i + b.indNum);
+      b.ib.buffer->Unlock();
+    }
+    draws.push_back(d);
+  }
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT prims) override {
+    take(type, prims, false);
+    return real->DrawPrimitive(type, start, prims);
+  }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT n, UINT start,
+                               UINT prims) override {
+    take(type, prims, true);
+    return real->DrawIndexedPrimitive(type, base, minIndex, n, start, prims);
+  }
+};
+
 class DrawTest : public DisplayTest {
  protected:
   std::vector<uint32_t> pixels;
+  DrawRecorder* recorder = nullptr;
+
+  // Puts the recorder in front of the device; its draws list what the batcher sends.
+  DrawRecorder& record() {
+    if (!recorder) {
+      recorder = new DrawRecorder(OE::D3DDevice);
+      OE::D3DDevice = recorder;
+    }
+    recorder->draws.clear();
+    return *recorder;
+  }
 
   void SetUp() override {
     DisplayTest::SetUp();
@@ -27,6 +83,10 @@ class DrawTest : public DisplayTest {
   void TearDown() override {
     using namespace OE;
     TheDrawBatch.clear();
+    if (recorder) {
+      D3DDevice = recorder->real;
+      delete recorder;
+    }
     if (D.inScene) D.endScene();
     DisplayTest::TearDown();
   }
