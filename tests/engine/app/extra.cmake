@@ -20,3 +20,10 @@ endif()
 
 # Creating the display loads the main shader from the engine pak of the build.
 add_dependencies(${name} data_paks)
+
+# The drawing screenshot: a small program draws a scene into a window on a private X server.
+add_executable(oe_draw_shot_child ${d}/draw_shot_child.cc)
+target_link_libraries(oe_draw_shot_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_draw_shot_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_draw_shot_child)
+target_compile_definitions(${name} PRIVATE OE_DRAW_SHOT_CHILD="$<TARGET_FILE:oe_draw_shot_child>")

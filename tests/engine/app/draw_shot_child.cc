@@ -1,0 +1,143 @@
+// A small program for the drawing screenshot test: the display in a window, a scene of
+// rectangles, a gradient, images fitted, tiled and as a nine-slice frame, and shape outlines,
+// presented, and what the X server shows of the window written as a PNG.
+//   oe_draw_shot_child ENGINE.pak OUT.png
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "engine/app/app.h"
+#include "engine/app/display.h"
+#include "engine/app/draw_batch.h"
+#include "engine/app/draw_immediate.h"
+#include "engine/app/game_hooks.h"
+#include "engine/core/pak.h"
+#include "engine/graphics/image.h"
+#include "engine/math/shape.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/os/video.h"
+
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
+
+namespace {
+
+using namespace OE;
+
+constexpr int W = 320, H = 240;
+
+// Screen units of a pixel edge (x to the right, y down).
+float X(float px) { return px * 2 * D.w / W - D.w; }
+float Y(float py) { return D.h - py * 2 * D.h / H; }
+Rect Px(float x0, float y0, float x1, float y1) { return Rect(X(x0), Y(y1), X(x1), Y(y0)); }
+float Size(float px) { return px * 2 * D.w / W; }
+
+Image Checker, Nine, Wide;
+
+Bool MakeImages() {
+  auto make = [](Image& img, int w, int h, auto f) {
+    if (!img.create(w, h, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 1) || !img.lock(LOCK_WRITE)) return false;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) img.setColor(UInt(x), UInt(y), f(x, y));
+    img.unlock();
+    return true;
+  };
+  return make(Checker, 8, 8,
+              [](int x, int y) {
+                return ((x < 4) != (y < 4)) ? Color(240, 200, 40, 255) : Color(40, 60, 160, 255);
+              }) &&
+         make(Nine, 30, 30,
+              [](int x, int y) {
+                int edges = (x < 10 || x >= 20) + (y < 10 || y >= 20);
+                return edges == 2 ? Color(200, 40, 40, 255)
+                                  : edges == 1 ? Color(40, 180, 60, 255) : Color(230, 230, 230, 255);
+              }) &&
+         make(Wide, 16, 8, [](int x, int) { return Color(Byte(x * 16), 120, Byte(255 - x * 16), 255); });
+}
+
+void DrawScene() {
+  D.viewRect(nullptr);
+  D.clear(Color(30, 30, 40, 255));
+  D.alpha(ALPHA_BLEND);
+  D.samplerDefault();
+  const Color none(0, 0, 0, 0), white(255, 255, 255, 255);
+
+  Px(10, 10, 70, 50).draw(Color(220, 60, 60, 255), true);           // filled rectangle
+  Px(80.5f, 10.5f, 140.5f, 50.5f).draw(Color(60, 220, 60, 255), false);  // outline
+  Px(150, 10, 210, 50).drawBorder(Color(80, 140, 255, 255), Size(6));
+  TheDrawBatch.color(white);
+  TheDrawBatch.colorAdd(none);
+  Px(220, 10, 310, 50).drawGradientH(Color(255, 0, 0, 255), Color(0, 0, 255, 255));
+
+  Nine.drawFrame(white, none, Px(10, 70, 90, 150), Size(20), 1.0f / 3);        // nine-slice frame
+  Nine.drawBorder(white, none, Px(100, 70, 180, 150), Size(20), 1.0f / 3);     // with its centre
+  Checker.drawTiled(white, none, Px(190, 70, 310, 150), 1 / Size(16));         // tiled
+  Wide.drawFit(Px(10, 160, 90, 230));                                          // fitted, 2:1
+
+  Circle(Size(30), Vec2(X(140), Y(195))).draw(Color(255, 220, 0, 255), false, 32);  // 2D outline
+  Edge2(Vec2(X(100), Y(230)), Vec2(X(180), Y(160))).draw(white);
+  // A wireframe ball in clip space (the camera constants are the identity), depth-tested.
+  D.clearDepth();
+  Ball(0.15f, Vec(0.53125f, -0.6667f, 0.5f)).draw(Color(0, 255, 200, 255), false, VecI2(12, 7));
+  D.depth(false);
+  Vec2(X(300), Y(220)).draw(Color(255, 0, 255, 255), Size(4));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: oe_draw_shot_child ENGINE.pak OUT.png\n");
+    return 2;
+  }
+  if (!OS::VideoInit()) return 3;
+  OS::DesktopSize(TheApp.desktopW, TheApp.desktopH);
+  TheApp.horizontalAlign = -1;
+  TheApp.verticalAlign = 1;
+  D.resW = W;
+  D.resH = H;
+  if (!LoadedPaks.add(Str(argv[1]))) return 4;
+  TheApp.windowCreate();
+  D.create();
+  if (!D.created() || !MakeImages()) return 5;
+
+  HWND window = D3D9GlWindow(D3DDevice);
+  std::vector<uint32_t> argb(size_t(W) * H), last;
+  UINT w = 0, h = 0;
+  size_t got = 0;
+  // The window may take a moment to be mapped: draw and present until two captures agree.
+  for (int i = 0; i < 40 && !got; i++) {
+    DrawScene();
+    D.flip();
+    D3D9GlPumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t n = D3D9GlCaptureWindow(window, argb.data(), argb.size(), &w, &h);
+    if (n && argb == last) got = n;
+    last = argb;
+  }
+  Checker.del();
+  Nine.del();
+  Wide.del();
+  D.del();
+  TheApp.windowDel();
+  OS::VideoQuit();
+  if (!got || w != UINT(W) || h != UINT(H)) {
+    std::fprintf(stderr, "oe_draw_shot_child: no capture of the window\n");
+    return 6;
+  }
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; i++) {
+    uint32_t c = argb[i];
+    rgba[i * 4] = uint8_t(c >> 16), rgba[i * 4 + 1] = uint8_t(c >> 8), rgba[i * 4 + 2] = uint8_t(c);
+    rgba[i * 4 + 3] = 255;
+  }
+  return stbi_write_png(argv[2], int(w), int(h), 4, rgba.data(), int(w) * 4) ? 0 : 7;
+}
