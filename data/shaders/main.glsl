@@ -22,10 +22,11 @@
 //@tech DrawMask vs=Mask2D ps=Mask
 //@tech FontH vs=Font2D ps=Font
 
-// ---- 3D (the batcher's kinds 7, 8, 12 and 13)
+// ---- 3D (the batcher's kinds 7, 8, 9, 12 and 13)
 //@tech Draw3DFlat vs=Flat3D ps=Flat
 //@tech Draw3DCol vs=Col3D ps=Col
 //@tech Simple vs=Simple ps=Simple
+//@tech Bilb vs=Bilb ps=Bilb
 
 // ---- full-screen passes over clip-space quads
 //@tech SetCol vs=Quad ps=SetCol
@@ -44,7 +45,6 @@
 //@tech ColTransHSB vs=Quad ps=ColTransHSB def=SATURATION:1
 
 // ---- not done yet: the scene passes wait for the renderer
-//@tech Bilb vs=Quad ps=Placeholder placeholder
 //@tech Laser vs=Quad ps=Placeholder placeholder
 //@tech LaserN vs=Quad ps=Placeholder placeholder
 //@tech Ripple vs=Quad ps=Placeholder placeholder
@@ -163,6 +163,24 @@ void main() {
   vCol = aCol;
 }
 
+//@vs Bilb
+// A camera-facing sprite: every corner sits at the position (plus the second position) and
+// is spread in camera space by its corner coordinates times the size.
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_POSITION1) in vec3 aPos1;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+layout(location = OE_ATTR_TEXCOORD1) in vec2 aSize;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+out vec2 vUV;
+out vec4 vCol;
+void main() {
+  vec3 v = WorldToView(aPos + aPos1, MatrixCam(0), MatrixCam(1), MatrixCam(2));
+  v.xy += vec2(aUV.x * 2.0 - 1.0, 1.0 - aUV.y * 2.0) * aSize;
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+  vUV = aUV;
+  vCol = aCol;
+}
+
 //@ps Flat
 layout(location = 0) out vec4 oC0;
 void main() { oC0 = Color(0) + Color(1); }
@@ -230,6 +248,12 @@ void main() {
   vec4 c = texture(Col, vUV) * vCol * Color(0);
   oC0 = vec4(c.rgb * light, c.a) + Color(1);
 }
+
+//@ps Bilb
+in vec2 vUV;
+in vec4 vCol;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = texture(Col, vUV) * vCol; }
 
 //@ps SetCol
 layout(location = 0) out vec4 oC0;

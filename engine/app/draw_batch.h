@@ -75,7 +75,7 @@ struct DrawBatch {
   // ---- opening, filling and closing
   void begin(Byte kind, Byte prim);
   void ensure(Byte kind, Byte prim) {
-    if (!kind_open()) begin(kind, prim);
+    if (!isOpen()) begin(kind, prim);
   }
   // Room for n vertices (drawing what is pending when they do not fit); null when n never fits.
   Byte* addVtx(Int n);
@@ -110,7 +110,7 @@ struct DrawBatch {
   void glyphShaded(float x, float y, float w, float h, float tx0, float ty0, float tx1, float ty1);
 
  private:
-  Bool kind_open() const { return kind != 0; }
+  Bool isOpen() const { return kind != 0; }
   void flushPlain();
   void flushIndexed();
   Bool lockVtx();

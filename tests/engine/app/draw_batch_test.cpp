@@ -226,3 +226,28 @@ TEST_F(DrawBatchTest, ColoursReachThePendingPixels) {
   EXPECT_EQ(rgb(5, 5), 0x000000u);
   EXPECT_EQ(rgb(105, 105), 0x00FFFFu) << "the vertex colour plus the added blue";
 }
+
+namespace {
+
+// A device that cannot make vertex buffers.
+struct NoVertexBuffers : ForwardingDevice {
+  using ForwardingDevice::ForwardingDevice;
+  HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9** b, HANDLE*) override {
+    *b = nullptr;
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+};
+
+}  // namespace
+
+TEST_F(DrawBatchTest, BuffersThatCannotBeMadeEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static NoVertexBuffers refusing(D3DDevice);
+        D3DDevice = &refusing;
+        TheDrawBatch.del();
+        TheDrawBatch.create();
+      },
+      testing::ExitedWithCode(255), "Can't create Vertex/Index Buffer");
+}

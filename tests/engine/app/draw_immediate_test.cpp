@@ -216,6 +216,22 @@ TEST_F(ImmediateDraw, Pixels) {
   EXPECT_EQ(rgb(245, 85), 0xFF0000u);
 }
 
+// A billboard spreads its four corners around the position (the camera constants are the
+// identity: camera space is clip space) and multiplies the image by its colour.
+TEST_F(ImmediateDraw, BillboardFacesTheCamera) {
+  Image img;
+  MakeImage(img, 4, 4, [](int, int) { return Color(255, 128, 0, 255); });
+  D.clearDepth();
+  img.drawBillboard(Color(255, 255, 255, 255), 0.25f, 0.5f, Vec(0, 0, 0.5f), ALPHA_NONE);
+  D.depth(false);
+  read();
+  EXPECT_EQ(rgb(160, 120), 0xFF8000u);
+  EXPECT_EQ(rgb(122, 63), 0xFF8000u) << "top-left corner: clip (-0.25, 0.5)";
+  EXPECT_EQ(rgb(197, 176), 0xFF8000u);
+  EXPECT_EQ(rgb(118, 120), 0x000000u);
+  EXPECT_EQ(rgb(160, 58), 0x000000u);
+}
+
 namespace {
 
 Color FadeFrom(255, 0, 0, 255), FadeTo(0, 0, 255, 255);
