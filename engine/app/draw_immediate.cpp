@@ -12,27 +12,24 @@ namespace OE {
 
 const Image* GuiShadowImage = nullptr;
 
-void DrawLineH(Color c, float y, float x0, float x1) {
+namespace {
+
+// One 2D line in one colour, drawn at once.
+void DrawLine(Color c, float x0, float y0, float x1, float y1) {
   DrawBatch& b = TheDrawBatch;
   b.color(c);
   b.begin(VTX2D_FLAT, PRIM_LINES);
   if (float* v = reinterpret_cast<float*>(b.addVtx(2))) {
-    v[0] = x0, v[1] = y;
-    v[2] = x1, v[3] = y;
+    v[0] = x0, v[1] = y0;
+    v[2] = x1, v[3] = y1;
   }
   b.end();
 }
 
-void DrawLineV(Color c, float x, float y0, float y1) {
-  DrawBatch& b = TheDrawBatch;
-  b.color(c);
-  b.begin(VTX2D_FLAT, PRIM_LINES);
-  if (float* v = reinterpret_cast<float*>(b.addVtx(2))) {
-    v[0] = x, v[1] = y0;
-    v[2] = x, v[3] = y1;
-  }
-  b.end();
-}
+}  // namespace
+
+void DrawLineH(Color c, float y, float x0, float x1) { DrawLine(c, x0, y, x1, y); }
+void DrawLineV(Color c, float x, float y0, float y1) { DrawLine(c, x, y0, x, y1); }
 
 void DrawQuad(Color c, const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, Bool fill) {
   DrawBatch& b = TheDrawBatch;

@@ -1,83 +1,13 @@
 // The drawing scene of draw_shot_child.cc, drawn in a real X window (under Xvfb), matches the
 // reference picture within a small tolerance.
-#include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
-#include "tests/support/xvfb_server.h"
-
-namespace {
-
-std::vector<uint8_t> LoadPng(const std::string& path, int* w, int* h) {
-  int c = 0;
-  uint8_t* p = stbi_load(path.c_str(), w, h, &c, 4);
-  std::vector<uint8_t> out;
-  if (p) out.assign(p, p + size_t(*w) * *h * 4);
-  stbi_image_free(p);
-  return out;
-}
-
-// Runs the drawing program on the X display; its exit status.
-int RunChild(const std::string& display, const std::string& out) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0)) env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("DISPLAY=" + display);
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string pak = OE_BINARY_DIR "/Data/Engine.pak";
-  const char* argv[] = {OE_DRAW_SHOT_CHILD, pak.c_str(), out.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, OE_DRAW_SHOT_CHILD, nullptr, nullptr, const_cast<char* const*>(argv), envp.data()))
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
+#include "tests/support/window_shot.h"
 
 TEST(DrawShot, SceneMatchesTheReference) {
-  TestSupport::XvfbServer server;
-  ASSERT_TRUE(server.start("640x480x24")) << "Xvfb did not start: " << server.log();
   std::string out = OE_BINARY_DIR "/draw_shot.png";
-  ASSERT_EQ(RunChild(server.display(), out), 0);
-
-  int w = 0, h = 0, rw = 0, rh = 0;
-  std::vector<uint8_t> got = LoadPng(out, &w, &h);
-  std::vector<uint8_t> ref = LoadPng(OE_SOURCE_DIR "/tests/engine/app/draw_shot.png", &rw, &rh);
-  ASSERT_FALSE(got.empty());
-  ASSERT_FALSE(ref.empty()) << "the reference picture is missing";
-  ASSERT_EQ(w, rw);
-  ASSERT_EQ(h, rh);
-  // Rasterisers may round a line or an edge differently: a few pixels may differ a little.
-  size_t far = 0, total = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    int d = std::abs(int(got[i]) - int(ref[i]));
-    total += size_t(d);
-    far += d > 40;
-  }
-  EXPECT_LE(far, got.size() / 200) << "channels far from the reference (see " << out << ")";
-  EXPECT_LE(double(total) / double(got.size()), 1.5) << "mean difference per channel";
+  std::vector<uint8_t> got;
+  int w = 0, h = 0;
+  TestSupport::ShootAndCompare(OE_DRAW_SHOT_CHILD, out, OE_SOURCE_DIR "/tests/engine/app/draw_shot.png", got, w, h);
+  if (HasFatalFailure()) return;
 
   // What the picture must show where.
   auto near = [&](int x, int y, int r, int g, int b) {

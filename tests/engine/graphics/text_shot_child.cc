@@ -2,29 +2,14 @@
 // with its shadow and a selection drawn with the default font, presented, and what the X
 // server shows of the window written as a PNG.
 //   oe_text_shot_child ENGINE.pak OUT.png
-#include <chrono>
-#include <cstdio>
-#include <thread>
-#include <vector>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/text_edit.h"
-#include "engine/core/pak.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_style.h"
-#include "platform/d3d9/d3d9.h"
-#include "platform/os/video.h"
+#include "tests/support/window_shot_child.h"
 
 const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
 
@@ -55,48 +40,7 @@ void DrawScene() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace OE;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: oe_text_shot_child ENGINE.pak OUT.png\n");
-    return 2;
-  }
-  if (!OS::VideoInit()) return 3;
-  OS::DesktopSize(TheApp.desktopW, TheApp.desktopH);
-  TheApp.horizontalAlign = -1;
-  TheApp.verticalAlign = 1;
-  D.resW = W;
-  D.resH = H;
-  if (!LoadedPaks.add(Str(argv[1]))) return 4;
-  TheApp.windowCreate();
-  D.create();
-  if (!D.created() || !DefaultFont.glyphs.count) return 5;
-
-  HWND window = D3D9GlWindow(D3DDevice);
-  std::vector<uint32_t> argb(size_t(W) * H), last;
-  UINT w = 0, h = 0;
-  size_t got = 0;
-  // The window may take a moment to be mapped: draw and present until two captures agree.
-  for (int i = 0; i < 40 && !got; i++) {
-    DrawScene();
-    D.flip();
-    D3D9GlPumpEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    size_t n = D3D9GlCaptureWindow(window, argb.data(), argb.size(), &w, &h);
-    if (n && argb == last) got = n;
-    last = argb;
-  }
-  D.del();
-  TheApp.windowDel();
-  OS::VideoQuit();
-  if (!got || w != UINT(W) || h != UINT(H)) {
-    std::fprintf(stderr, "oe_text_shot_child: no capture of the window\n");
-    return 6;
-  }
-  std::vector<uint8_t> rgba(size_t(w) * h * 4);
-  for (size_t i = 0; i < size_t(w) * h; i++) {
-    uint32_t c = argb[i];
-    rgba[i * 4] = uint8_t(c >> 16), rgba[i * 4 + 1] = uint8_t(c >> 8), rgba[i * 4 + 2] = uint8_t(c);
-    rgba[i * 4 + 3] = 255;
-  }
-  return stbi_write_png(argv[2], int(w), int(h), 4, rgba.data(), int(w) * 4) ? 0 : 7;
+  return TestSupport::ShotChildMain(
+      argc, argv,
+      {"oe_text_shot_child", W, H, [] { return OE::DefaultFont.glyphs.count != 0; }, DrawScene, nullptr});
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+// Screenshot tests: a small program draws a scene into a window on a private X server and
+// writes what the server shows as a PNG (window_shot_child.h); the test runs it and compares
+// the picture with a reference committed beside the test.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "tests/support/xvfb_server.h"
+
+namespace TestSupport {
+
+// RGBA bytes of a PNG file; empty when it cannot be read.
+inline std::vector<uint8_t> LoadPng(const std::string& path, int* w, int* h) {
+  int c = 0;
+  uint8_t* p = stbi_load(path.c_str(), w, h, &c, 4);
+  std::vector<uint8_t> out;
+  if (p) out.assign(p, p + size_t(*w) * *h * 4);
+  stbi_image_free(p);
+  return out;
+}
+
+// Runs the drawing program (arguments: the engine pak, the output PNG) on the X display;
+// its exit status.
+inline int RunShotChild(const char* child, const std::string& display, const std::string& out) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0)) env.push_back(v);
+  }
+  env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string pak = OE_BINARY_DIR "/Data/Engine.pak";
+  const char* argv[] = {child, pak.c_str(), out.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, child, nullptr, nullptr, const_cast<char* const*>(argv), envp.data())) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts Xvfb, runs the program and loads its picture and the reference. Rasterisers may
+// round an edge differently: a few pixels may differ a little from the reference.
+inline void ShootAndCompare(const char* child, const std::string& out, const std::string& reference,
+                            std::vector<uint8_t>& got, int& w, int& h) {
+  XvfbServer server;
+  ASSERT_TRUE(server.start("640x480x24")) << "Xvfb did not start: " << server.log();
+  ASSERT_EQ(RunShotChild(child, server.display(), out), 0);
+  int rw = 0, rh = 0;
+  got = LoadPng(out, &w, &h);
+  std::vector<uint8_t> ref = LoadPng(reference, &rw, &rh);
+  ASSERT_FALSE(got.empty());
+  ASSERT_FALSE(ref.empty()) << "the reference picture is missing";
+  ASSERT_EQ(w, rw);
+  ASSERT_EQ(h, rh);
+  size_t far = 0, total = 0;
+  for (size_t i = 0; i < got.size(); i++) {
+    int d = std::abs(int(got[i]) - int(ref[i]));
+    total += size_t(d);
+    far += d > 40;
+  }
+  EXPECT_LE(far, got.size() / 200) << "channels far from the reference (see " << out << ")";
+  EXPECT_LE(double(total) / double(got.size()), 1.5) << "mean difference per channel";
+}
+
+}  // namespace TestSupport
