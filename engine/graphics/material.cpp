@@ -43,11 +43,16 @@ Bool CreateMultiMaterial(void* value, const void* key, void*) {
   return true;
 }
 
+Bool LoadMaterialByName(void* m, Str name) { return static_cast<Material*>(m)->load(name); }
+
 }  // namespace
 
+// Defined in this order so that they go in the reverse one: materials take their
+// combinations out of the map when they are destroyed.
+Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
+Cache<Material> MaterialCache(64, LoadMaterialByName);
 Material MaterialDefault;
 Material MaterialDefaultNoCull;
-Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
 
 Bool MultiMaterialKey::operator<(const MultiMaterialKey& o) const {
   for (Int i = 0; i < 4; i++) {

@@ -8,7 +8,6 @@ namespace OE {
 
 namespace {
 
-Bool LoadMaterialByName(void* m, Str name) { return static_cast<Material*>(m)->load(name); }
 Bool CanDeleteMaterial(void* m) { return MaterialCanDelete(*static_cast<Material*>(m)); }
 
 constexpr Int OLD_NAME_FIELD = 80;  // version 0's fixed texture-name fields
@@ -89,7 +88,6 @@ Int UserIndex(const Enum* e, const NarrowStr& name) { return e ? e->find(name) :
 
 }  // namespace
 
-Cache<Material> MaterialCache(64, LoadMaterialByName);
 constinit Enum* MaterialUserShaderEnum = nullptr;
 constinit Enum* MaterialUserTypeEnum = nullptr;
 

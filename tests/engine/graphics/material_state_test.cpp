@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "engine/app/draw_batch.h"
 #include "engine/core/pak.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader_main.h"
@@ -94,6 +95,16 @@ TEST_F(MaterialState, SameMaterialUploadsNothingAgain) {
   MaterialClear();
   a.setSolid();
   EXPECT_EQ(Uploads(), 1u);
+
+  // Closing a batch forgets the single slot and multi slot 0.
+  a.setSolid();
+  TheDrawBatch.clear();
+  EXPECT_EQ(MaterialCurrent, nullptr);
+  b.setMulti(0);
+  b.setMulti(1);
+  TheDrawBatch.clear();
+  EXPECT_EQ(MaterialCurrentMulti[0], nullptr);
+  EXPECT_EQ(MaterialCurrentMulti[1], &b);
 }
 
 TEST_F(MaterialState, BumpStepsOncePerTextureSize) {
