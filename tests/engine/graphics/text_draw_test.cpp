@@ -14,6 +14,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/text_style.h"
+#include "font_fixture.h"
 #include "tests/engine/app/draw_fixture.h"
 
 using namespace OE;
@@ -210,4 +211,25 @@ TEST_F(TextDraw, CaretSelectionAndOverwriteBlock) {
     EXPECT_EQ(count(end + 1, 320, 0, 240, dark), 0) << "no block past the end";
   }
   style.edit = nullptr;
+}
+
+TEST_F(TextDraw, CoverageFontsBlendWithTheColour) {
+  // A font whose page holds full coverage: drawn with blending by the text colour.
+  Image page;
+  MakeImage(page, 4, 4, [](int, int) { return Color(255, 255, 255, 255); });
+  Font f;
+  ASSERT_TRUE(fonts::LoadFont(f, fonts::FontBytes(2, {1, 32, 0, 0, 0, 0}, {fonts::MakeGlyph(u'H', 32)},
+                                                    {fonts::GfxBytes(page)})));
+  style.font = &f;
+  style.color = Color(255, 0, 0, 255);
+  style.draw(sx(20), sy(40), u"HH");
+  EXPECT_EQ(stats().draws, 1u);
+  EXPECT_EQ(D.alphaMode, ALPHA_BLEND) << "the blending mode is put back";
+  EXPECT_EQ(D.blendFactorColor.r, 255);
+  EXPECT_EQ(D.blendFactorColor.g, 0);
+  read();
+  int cell = int(widthPx(style.size.x));  // one 32-pixel glyph
+  EXPECT_EQ(rgb(20 + cell / 2, 60), 0xFF0000u);
+  EXPECT_EQ(rgb(20 + cell + cell / 2, 60), 0xFF0000u);
+  EXPECT_EQ(rgb(20 + 2 * cell + 8, 60), 0u);
 }
