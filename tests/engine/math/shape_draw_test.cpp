@@ -198,8 +198,8 @@ TEST_F(ShapeDraw, ShapeDispatch) {
   EXPECT_EQ(rec.draws.size(), 1u);
 }
 
-// Pixels of the 2D forms: a filled and an outlined rectangle, a border band, gradients and a
-// point square.
+// Pixels of the 2D forms: a filled and an outlined rectangle, a border band, gradients, a
+// point square and a circle's outline.
 TEST_F(ShapeDraw, RectanglePixels) {
   px(10, 10, 50, 40).draw(Color(255, 0, 0, 255), true);
   px(60.5f, 10.5f, 100.5f, 40.5f).draw(Color(0, 255, 0, 255), false);
@@ -209,7 +209,24 @@ TEST_F(ShapeDraw, RectanglePixels) {
   px(10, 60, 110, 80).drawGradientH(Color(255, 0, 0, 255), Color(0, 0, 255, 255));
   px(120, 60, 140, 160).drawGradientV(Color(255, 255, 255, 255), Color(0, 0, 0, 255));
   Vec2(sx(200), sy(100)).draw(Color(255, 255, 0, 255), px(0, 0, 3, 3).max.x - px(0, 0, 3, 3).min.x);
+  const float r20 = px(0, 0, 20, 20).max.x - px(0, 0, 20, 20).min.x;
+  Circle(r20, Vec2(sx(260.3f), sy(200.3f))).draw(Color(255, 0, 255, 255), false);
   read();
+  // The circle's outline: lit at its four extremes (give or take the pixel a rasteriser
+  // picks for a line through a pixel centre), dark at its centre and beyond its radius.
+  auto lit = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++)
+        if (rgb(x + dx, y + dy) == 0xFF00FFu) return true;
+    return false;
+  };
+  EXPECT_TRUE(lit(280, 200));
+  EXPECT_TRUE(lit(240, 200));
+  EXPECT_TRUE(lit(260, 180));
+  EXPECT_TRUE(lit(260, 220));
+  EXPECT_EQ(rgb(260, 200), 0x000000u);
+  EXPECT_EQ(rgb(283, 200), 0x000000u);
+  EXPECT_EQ(rgb(260, 223), 0x000000u);
   EXPECT_EQ(rgb(10, 10), 0xFF0000u);
   EXPECT_EQ(rgb(49, 39), 0xFF0000u);
   EXPECT_EQ(rgb(50, 20), 0x000000u);
