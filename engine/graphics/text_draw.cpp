@@ -12,6 +12,7 @@
 #include "engine/core/chars.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/shader_main.h"
+#include "engine/math/rect.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -21,18 +22,8 @@ namespace {
 constexpr Color WHITE(255, 255, 255, 255);
 constexpr float FONT_SHADE1 = 5.0f;
 
-// Stand-in: OE::Rect::draw (filled) until the rectangles draw themselves: the colour, then
-// a kind-1 strip (min.x, max.y), (max.x, max.y), (min.x, min.y), (max.x, min.y).
-void FillRect(Color c, float x0, float y0, float x1, float y1) {
-  DrawBatch& b = TheDrawBatch;
-  b.color(c);
-  b.begin(VTX2D_FLAT, PRIM_TRIANGLE_STRIP);
-  if (Byte* v = b.addVtx(4)) {
-    const float p[8] = {x0, y1, x1, y1, x0, y0, x1, y0};
-    std::memcpy(v, p, sizeof(p));
-  }
-  b.end();
-}
+// A filled rectangle from (x0, y0) to (x1, y1).
+void FillRect(Color c, float x0, float y0, float x1, float y1) { Rect(x0, y0, x1, y1).draw(c, true); }
 
 void SetParam(ShaderParam* p, float v) {
   if (p) p->set(v);

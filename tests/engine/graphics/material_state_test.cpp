@@ -46,10 +46,11 @@ class MaterialState : public DeviceTest {
     tech->begin();
     MaterialClear();
     BumpSize[0] = BumpSize[1] = 0;
-    wide.createSoft(8, 4, IMAGE_L8);
-    wide2.createSoft(8, 4, IMAGE_L8);
-    square.createSoft(4, 4, IMAGE_L8);
-    other.createSoft(1, 1, IMAGE_L8);
+    // Textures: deleting one takes it out of every slot.
+    ASSERT_TRUE(wide.create(8, 4, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
+    ASSERT_TRUE(wide2.create(8, 4, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
+    ASSERT_TRUE(square.create(4, 4, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
+    ASSERT_TRUE(other.create(1, 1, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
   }
 
   // Software images stay bound when they are deleted, so the slots are emptied here: the
