@@ -80,7 +80,7 @@ TEST_F(MaterialTextures, OpaqueColourAloneMakesNoBase1) {
 
 TEST_F(MaterialTextures, ChannelsOfBothTextures) {
   Str col = source("c.gfx", IMAGE_B8G8R8A8, 4, 4, Color(200, 100, 50, 255));
-  Str spec = source("s.gfx", IMAGE_L8, 4, 4, Color(77, 77, 77, 255));
+  Str specular = source("s.gfx", IMAGE_L8, 4, 4, Color(77, 77, 77, 255));
   Str alpha = source("a.gfx", IMAGE_L8, 4, 4, Color(90, 90, 90, 255));
   Str glow = source("g.gfx", IMAGE_L8, 4, 4, Color(33, 33, 33, 255));
   Str folder(dir.c_str());
@@ -88,7 +88,7 @@ TEST_F(MaterialTextures, ChannelsOfBothTextures) {
   // Colour and specular: a flat normal in g and a, specular in r, 255 in b; bump 128 in base0.
   Material m;
   m.reset();
-  ASSERT_TRUE(m.createBaseTextures(col, u"", u"", u"", spec, u"", folder, false, false));
+  ASSERT_TRUE(m.createBaseTextures(col, u"", u"", u"", specular, u"", folder, false, false));
   ASSERT_NE(m.base1.image, nullptr);
   Color b1 = Texel(m.base1), b0 = Texel(m.base0);
   EXPECT_EQ(b1.r, 77);
@@ -110,7 +110,7 @@ TEST_F(MaterialTextures, ChannelsOfBothTextures) {
 
   // With a specular image as well, base1's third channel holds the alpha.
   m.reset();
-  ASSERT_TRUE(m.createBaseTextures(col, alpha, u"", u"", spec, glow, folder, false, false));
+  ASSERT_TRUE(m.createBaseTextures(col, alpha, u"", u"", specular, glow, folder, false, false));
   ASSERT_NE(m.base1.image, nullptr);
   EXPECT_EQ(Texel(m.base1).b, 90);
 }
