@@ -8,7 +8,6 @@
 #include "engine/core/pak.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader_main.h"
-#include "engine/graphics/shader_param.h"
 #include "engine/render/renderer.h"
 #include "shader_fixture.h"
 
@@ -51,18 +50,6 @@ class MaterialState : public DeviceTest {
     ASSERT_TRUE(wide2.create(8, 4, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
     ASSERT_TRUE(square.create(4, 4, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
     ASSERT_TRUE(other.create(1, 1, 1, IMAGE_L8, IMAGE_MODE_TEXTURE, 1));
-  }
-
-  // Software images stay bound when they are deleted, so the slots are emptied here: the
-  // next test's technique would otherwise read this test's freed images.
-  void TearDown() override {
-    for (Int i = ShaderImageMap.elements.count() - 1; i >= 0; i--) {
-      ShaderImage& slot = ShaderImageMap.value(i);
-      for (const Image* mine : {&wide, &wide2, &square, &other})
-        if (slot.image == mine) slot.image = nullptr;
-    }
-    MaterialClear();
-    DeviceTest::TearDown();
   }
 
   // Constant uploads of the next commit.
