@@ -58,10 +58,13 @@ void DisplayUnlock() { D.lock.leave(); }
 
 Bool FadeImageExists() { return TheRenderer.fadeImage.texture != nullptr; }
 void FadeCopyBackBuffer() { TheRenderer.backBuffer.copyHw(TheRenderer.fadeImage, false); }
+// The fade blends whatever alpha mode the state's draw left behind, and puts that mode back.
 void FadeDrawImage(float step) {
   if (!MainShader.Blend || !MainShader.Step) return;
   MainShader.Step->set(step);
+  const Byte mode = D.alpha(ALPHA_BLEND);
   MainShader.Blend->draw(&TheRenderer.fadeImage);
+  D.alpha(mode);
 }
 void RendererResetLuminance() { TheRenderer.resetLuminance(); }
 

@@ -272,3 +272,26 @@ TEST_F(ImmediateDraw, StateFadeShowsBothStatesMidway) {
   CurrentState = nullptr;
   RequestedState = &StartState;
 }
+
+// The fade blends the old frame over the new one whatever alpha mode the new state's draw
+// leaves, and leaves that mode as it found it.
+TEST_F(ImmediateDraw, StateFadeBlendsWhateverAlphaModeTheStateLeft) {
+  D.alpha(ALPHA_BLEND);
+  D.clear(FadeFrom);
+  TheRenderer.fade(1.0f, false);
+  TheRenderer.fadeDraw();  // the frame of the old state is taken
+  Clock.delta = 0.25f;
+  TheRenderer.fadeUpdate();
+  for (Byte mode : {Byte(ALPHA_NONE), Byte(ALPHA_ADD), Byte(ALPHA_MUL), Byte(ALPHA_BLEND)}) {
+    SCOPED_TRACE(int(mode));
+    D.clear(FadeTo);
+    D.alpha(mode);
+    TheRenderer.fadeDraw();
+    EXPECT_EQ(D.alphaMode, mode);
+    read();
+    const uint32_t c = pixels[160 * 240 + 120];
+    EXPECT_NEAR(double(c >> 16 & 0xFF), 191.0, 3.0) << "three quarters of the old frame";
+    EXPECT_NEAR(double(c & 0xFF), 64.0, 3.0) << "a quarter of the new";
+  }
+  TheRenderer.fadeStop();
+}
