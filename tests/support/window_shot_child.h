@@ -25,6 +25,17 @@
 
 namespace TestSupport {
 
+// Writes a capture (0xAARRGGBB pixels, rows top first) as an opaque PNG.
+inline bool WriteArgbPng(const char* path, const uint32_t* argb, UINT w, UINT h) {
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; i++) {
+    uint32_t c = argb[i];
+    rgba[i * 4] = uint8_t(c >> 16), rgba[i * 4 + 1] = uint8_t(c >> 8), rgba[i * 4 + 2] = uint8_t(c);
+    rgba[i * 4 + 3] = 255;
+  }
+  return stbi_write_png(path, int(w), int(h), 4, rgba.data(), int(w) * 4) != 0;
+}
+
 struct ShotScene {
   const char* name;
   int w, h;
@@ -73,13 +84,7 @@ inline int ShotChildMain(int argc, char** argv, const ShotScene& scene) {
     std::fprintf(stderr, "%s: no capture of the window\n", scene.name);
     return 6;
   }
-  std::vector<uint8_t> rgba(size_t(w) * h * 4);
-  for (size_t i = 0; i < size_t(w) * h; i++) {
-    uint32_t c = argb[i];
-    rgba[i * 4] = uint8_t(c >> 16), rgba[i * 4 + 1] = uint8_t(c >> 8), rgba[i * 4 + 2] = uint8_t(c);
-    rgba[i * 4 + 3] = 255;
-  }
-  return stbi_write_png(argv[2], int(w), int(h), 4, rgba.data(), int(w) * 4) ? 0 : 7;
+  return WriteArgbPng(argv[2], argb.data(), w, h) ? 0 : 7;
 }
 
 }  // namespace TestSupport

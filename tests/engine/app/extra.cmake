@@ -27,3 +27,11 @@ target_link_libraries(oe_draw_shot_child PRIVATE ${OE_LIBS})
 target_compile_options(oe_draw_shot_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_draw_shot_child)
 target_compile_definitions(${name} PRIVATE OE_DRAW_SHOT_CHILD="$<TARGET_FILE:oe_draw_shot_child>")
+
+# The fade screenshot: the application's loop fades between two states in a window on a
+# private X server.
+add_executable(oe_fade_shot_child ${d}/fade_shot_child.cc)
+target_link_libraries(oe_fade_shot_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_fade_shot_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_fade_shot_child)
+target_compile_definitions(${name} PRIVATE OE_FADE_SHOT_CHILD="$<TARGET_FILE:oe_fade_shot_child>")
