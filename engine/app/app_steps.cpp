@@ -99,6 +99,7 @@ void MouseRelease(Int button) {
 }
 void MouseSetInWindow(Bool in) { TheMouse.inWindow = in; }
 void MouseApplyCursor() { TheMouse.applyCursor(); }
+void MouseRebuildCursor() { TheMouse.rebuildCursor(); }
 void MouseResetClip() { TheMouse.resetClip(); }
 Bool MouseWantsCapture() {
   const Mouse& m = TheMouse;

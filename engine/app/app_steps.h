@@ -66,6 +66,7 @@ void MousePush(Int button);
 void MouseRelease(Int button);
 void MouseSetInWindow(Bool in);
 void MouseApplyCursor();
+void MouseRebuildCursor();        // after a display reset: the hardware cursor made again
 void MouseResetClip();
 // The mouse is to be captured (exclusive, or clipped) and may acquire: such a window
 // becomes active only through a click in its client area.

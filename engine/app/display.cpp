@@ -300,7 +300,7 @@ Int Display::reset() {
     SleepMs(100);
   }
   if (!TheRenderer.rtCreate()) return RESET_RENDER_TARGET_FAILED;
-  MouseApplyCursor();
+  MouseRebuildCursor();
   getCaps();
   afterReset();
   beginScene();

@@ -241,17 +241,21 @@ void Mouse::applyCursor() {
   }
 }
 
-void Mouse::cursor(const Image* image, Bool hardware) {
-  if (image == cursorImage && hardware == hardwareWanted) return;
+void Mouse::cursor(ImagePtr image, Bool hardware) {
+  if (image.image == cursorImage.image && hardware == hardwareWanted) return;
   cursorImage = image;
   hardwareWanted = hardware;
+  rebuildCursor();
+}
+
+void Mouse::rebuildCursor() {
   if (hardwareCursor) {
     OS::CursorSet(nullptr);
     OS::CursorDestroy(hardwareCursor);
     hardwareCursor = nullptr;
   }
-  if (hardware && !(TheApp.flags & APP_EXCLUSIVE_MOUSE) && image)
-    hardwareCursor = CreateHardwareCursor(*image);
+  if (hardwareWanted && !(TheApp.flags & APP_EXCLUSIVE_MOUSE) && cursorImage)
+    hardwareCursor = CreateHardwareCursor(*cursorImage);
   hardwarePresent = hardwareCursor != nullptr;
   if (inWindow) applyCursor();
 }

@@ -3,6 +3,7 @@
 #include "engine/core/array.h"
 #include "engine/core/sample_smoother.h"
 #include "engine/core/types.h"
+#include "engine/graphics/image_cache.h"
 #include "engine/math/rect.h"
 #include "engine/math/vec.h"
 
@@ -14,7 +15,6 @@ struct InputDevice;
 
 namespace OE {
 
-struct Image;
 struct GuiObj;
 
 // The mouse as the program sees it in a frame. In the normal mode the cursor is the system's:
@@ -52,8 +52,7 @@ struct Mouse {
   VecI2 desktopPixelDelta{0, 0};
   Rect clipRect{0, 0, 0, 0};
   SampleSmoother smoothers[2] = {SampleSmoother(5), SampleSmoother(5)};
-  // Stand-in: a plain pointer until the image cache gives counted references.
-  const Image* cursorImage = nullptr;
+  ImagePtr cursorImage;          // counted; null gives the system arrow
   OS::InputDevice* device = nullptr;
   OS::Cursor* hardwareCursor = nullptr;
 
@@ -73,7 +72,11 @@ struct Mouse {
   void freeze() { freezeRequest = true; }
   void visible(Bool on);
   void applyCursor();
-  void cursor(const Image* image, Bool hardware);
+  // The cursor image (null: the system arrow), as a hardware cursor when asked and possible,
+  // else drawn by the engine. The image is kept alive while it is the cursor.
+  void cursor(ImagePtr image, Bool hardware);
+  // The hardware cursor built again from the current image and flag, and set (display reset).
+  void rebuildCursor();
   void drawCursor();
   // rect null: none; window -1 keeps, 0 off, 1 on.
   void clip(const Rect* rect, Int window);

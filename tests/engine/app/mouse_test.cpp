@@ -1,7 +1,12 @@
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <string>
 
 #include "engine/graphics/image.h"
 #include "input_fixture.h"
+#include "tests/engine/app/draw_fixture.h"
 #include "platform/os/mouse.h"
 #include "platform/os/window.h"
 
@@ -264,5 +269,127 @@ TEST_F(MouseInput, CursorImageWithoutColourCursors) {
   TheMouse.visible(true);
   TheMouse.drawCursor();
   TheMouse.cursor(nullptr, false);
-  EXPECT_EQ(TheMouse.cursorImage, nullptr);
+  EXPECT_EQ(TheMouse.cursorImage.image, nullptr);
+}
+
+namespace {
+
+const Color kRed(255, 0, 0, 255), kBlue(0, 0, 255, 255);
+
+// Cursor images from files through the image cache, on a display of 320 x 240.
+class CursorImages : public DrawTest {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    char name[] = "/tmp/oe_cursor_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    // 8 x 8: red above the middle row, blue below it.
+    for (const char* n : {"arrow.gfx", "hand.gfx"}) {
+      Image img;
+      MakeImage(img, 8, 8, [](int, int y) { return y < 4 ? kRed : kBlue; });
+      ASSERT_TRUE(img.save(path(n)));
+    }
+  }
+  void TearDown() override {
+    Mouse& m = TheMouse;
+    m.cursor(nullptr, false);
+    m.inWindow = false;
+    m.pos = Vec2(0, 0);
+    Images.del();
+    for (const char* n : {"arrow.gfx", "hand.gfx"}) unlink((dir + "/" + n).c_str());
+    rmdir(dir.c_str());
+    DrawTest::TearDown();
+  }
+
+  Str path(const char* name) const { return Str((dir + "/" + name).c_str()); }
+
+  // The reference count of an image of the cache; -2 when the cache does not hold it.
+  static Int Refs(const Image* image) {
+    for (Int i = 0; i < Images.elms(); i++)
+      if (&Images[i] == image) return Images.elm(i).refs;
+    return -2;
+  }
+};
+
+}  // namespace
+
+TEST_F(CursorImages, TheCursorHoldsOneReferenceToItsImage) {
+  Mouse& m = TheMouse;
+  Image* arrow;
+  {
+    ImagePtr p(path("arrow.gfx"));
+    ASSERT_NE(p.image, nullptr);
+    arrow = p.image;
+    m.cursor(p, false);
+    EXPECT_EQ(Refs(arrow), 2);
+  }
+  EXPECT_EQ(Refs(arrow), 1) << "the cursor keeps the image once the caller lets go";
+  EXPECT_EQ(m.cursorImage.image, arrow);
+
+  // The same image again, also by name, changes no count; neither does a new hardware flag.
+  m.cursor(ImagePtr(path("arrow.gfx")), false);
+  m.cursor(arrow, true);
+  EXPECT_EQ(Refs(arrow), 1);
+  EXPECT_TRUE(m.hardwareWanted);
+
+  // Another image takes the place: the first one loses its last reference and leaves.
+  m.cursor(ImagePtr(path("hand.gfx")), true);
+  EXPECT_EQ(Refs(arrow), -2);
+  ASSERT_EQ(Images.elms(), 1);
+  EXPECT_EQ(Refs(m.cursorImage), 1);
+
+  // A missing file gives no image: the system arrow.
+  m.cursor(ImagePtr(path("none.gfx")), true);
+  EXPECT_EQ(m.cursorImage.image, nullptr);
+  EXPECT_EQ(Images.elms(), 0);
+}
+
+// The software cursor outlives a display reset and is drawn with its top-left corner at the
+// pixel corner nearest the mouse position, at its size in pixels.
+TEST_F(CursorImages, SoftwareCursorDrawnAtTheMouseAfterAReset) {
+  Mouse& m = TheMouse;
+  m.cursor(ImagePtr(path("arrow.gfx")), true);
+  Image* image = m.cursorImage;
+  ASSERT_NE(image, nullptr);
+  ASSERT_FALSE(m.hardwarePresent) << "the offscreen driver has no colour cursors";
+
+  ASSERT_EQ(D.reset(), RESET_OK);
+  EXPECT_EQ(m.cursorImage.image, image);
+  EXPECT_EQ(Refs(image), 1);
+  EXPECT_TRUE(m.hardwareWanted);
+  EXPECT_FALSE(m.hardwarePresent);
+
+  D.beginScene();
+  D.viewRect(nullptr);
+  D.alpha(ALPHA_NONE);
+  D.clear(Color(0, 0, 0, 255));
+  m.pos = Vec2(sx(100.4f), sy(60.4f));
+  m.drawCursor();
+  read();
+  EXPECT_EQ(rgb(105, 60), 0u) << "nothing while the cursor is outside the window";
+
+  m.inWindow = true;
+  DrawRecorder& rec = record();
+  m.drawCursor();
+  EXPECT_EQ(rec.draws.size(), 1u);
+  read();
+  struct {
+    int x, y;
+    uint32_t rgb;
+  } const cases[] = {
+      {100, 60, 0xFF0000}, {107, 63, 0xFF0000}, {100, 64, 0x0000FF}, {107, 67, 0x0000FF},
+      {99, 62, 0},         {108, 62, 0},        {103, 59, 0},        {103, 68, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rgb(c.x, c.y), c.rgb) << c.x << "," << c.y;
+
+  // Hidden, it is not drawn.
+  m.visible(false);
+  rec.draws.clear();
+  m.drawCursor();
+  EXPECT_TRUE(rec.draws.empty());
+  m.visible(true);
 }
