@@ -10,9 +10,8 @@
 
 #include <squish.h>
 
-#include "engine/app/display.h"
+#include "engine/app/bare_device.h"
 #include "engine/graphics/image.h"
-#include "platform/d3d9/d3d9.h"
 
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -70,22 +69,7 @@ void ToImage(const std::vector<unsigned char>& rgba, int w, int h, Image& img) {
 
 bool AttachDevice() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!d3d) return false;
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 16;
-  p.BackBufferHeight = 16;
-  p.BackBufferFormat = D3DFMT_A8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  IDirect3DDevice9* device = nullptr;
-  if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
-    return false;
-  D3D = d3d;
-  D3DDevice = device;
-  D.getCaps();
-  return true;
+  return AttachBareDevice();
 }
 
 }  // namespace

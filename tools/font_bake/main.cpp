@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/display.h"
+#include "engine/app/bare_device.h"
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/image.h"
-#include "platform/d3d9/d3d9.h"
 
 namespace {
 
@@ -191,24 +190,6 @@ Int Pack(std::vector<Cell>& cells, Int size) {
   return page + 1;
 }
 
-Bool UseDevice() {
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!d3d) return false;
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 16;
-  p.BackBufferHeight = 16;
-  p.BackBufferFormat = D3DFMT_A8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  IDirect3DDevice9* device = nullptr;
-  if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
-    return false;
-  D3D = d3d;
-  D3DDevice = device;
-  D.getCaps();
-  return true;
-}
 
 // One page texture with its mip chain: alpha the glyphs, luminance their shadows.
 Bool MakePage(Image& img, const std::vector<Cell>& cells, Int page, Int size) {
@@ -265,7 +246,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Int pages = Pack(cells, o.page);
-  if (!UseDevice()) {
+  if (!AttachBareDevice()) {
     std::fprintf(stderr, "font_bake: no device for the page textures\n");
     return 1;
   }
