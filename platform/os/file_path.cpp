@@ -119,14 +119,14 @@ std::string SystemPath(const OE::Char* name) {
 }
 
 int OpenPath(const OE::Char* name, int flags, int mode) {
-  std::string path = NativePath(name);
-  if (path.empty()) return -1;
   flags |= O_CLOEXEC;
   if (flags & O_CREAT) {
     // Creating "a.txt" beside "A.TXT" takes the existing file, as a case-blind system would.
-    if (!Exists(path)) path = ResolvePathCase(path);
-    return open(path.c_str(), flags, mode);
+    std::string path = SystemPath(name);
+    return path.empty() ? -1 : open(path.c_str(), flags, mode);
   }
+  std::string path = NativePath(name);
+  if (path.empty()) return -1;
   int fd = open(path.c_str(), flags, mode);
   if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
   std::string resolved = ResolvePathCase(path);
