@@ -64,17 +64,8 @@ TEST(Program, WindowOpensAndClosingEndsTheProgram) {
   ASSERT_TRUE(server.start()) << "Xvfb did not start: " << server.log();
   const std::string& display = server.display();
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0))
-      env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("DISPLAY=" + display);
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = TestSupport::X11Environment(display);
+  std::vector<char*> envp = TestSupport::EnvPointers(env);
   const char* argv[] = {OE_PROGRAM, nullptr};
   pid_t program = -1;
   ASSERT_EQ(posix_spawn(&program, OE_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv),

@@ -40,16 +40,8 @@ inline std::vector<uint8_t> LoadPng(const std::string& path, int* w, int* h) {
 // Runs the drawing program (arguments: the engine pak, the output PNG) on the X display;
 // its exit status.
 inline int RunShotChild(const char* child, const std::string& display, const std::string& out) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0)) env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("DISPLAY=" + display);
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = X11Environment(display);
+  std::vector<char*> envp = EnvPointers(env);
   std::string pak = OE_BINARY_DIR "/Data/Engine.pak";
   const char* argv[] = {child, pak.c_str(), out.c_str(), nullptr};
   pid_t pid = -1;

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -125,5 +126,26 @@ class XvfbServer {
   std::string log_;
   std::string logText_;
 };
+
+// The environment of a program shown on `display`: ours, with SDL on X11 and DISPLAY there.
+inline std::vector<std::string> X11Environment(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0))
+      env.push_back(v);
+  }
+  env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+// The null-terminated array over `env` that posix_spawn takes; valid while `env` is unchanged.
+inline std::vector<char*> EnvPointers(std::vector<std::string>& env) {
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  return envp;
+}
 
 }  // namespace TestSupport

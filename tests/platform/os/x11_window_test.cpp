@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,8 +19,6 @@
 #include "platform/os/os_error.h"
 #include "platform/os/win_constants.h"
 #include "platform/os/window.h"
-
-extern char** environ;
 
 using namespace OS;
 
@@ -125,18 +119,9 @@ TEST(XServer, Run) {
   const std::string& display = server.display();
 
   std::string exe = ExecutablePath();
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) && v.rfind("DISPLAY=", 0) && v.rfind("WAYLAND_DISPLAY=", 0))
-      env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("DISPLAY=" + display);
+  std::vector<std::string> env = TestSupport::X11Environment(display);
   env.push_back("OE_X11_CHILD=1");
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = TestSupport::EnvPointers(env);
   const char* cargv[] = {exe.c_str(), "--gtest_filter=X11Window.*", nullptr};
   pid_t child = -1;
   int rc = posix_spawn(&child, exe.c_str(), nullptr, nullptr, const_cast<char* const*>(cargv),
