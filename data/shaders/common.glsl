@@ -186,7 +186,8 @@ void main() {
   vUV = aUV;
 }
 
-// What a named placeholder technique draws until its real code is written.
+// Stand-in: what a technique marked "placeholder" draws until its real code is written
+// (shader_pack lists those techniques).
 //@ps Placeholder
 layout(location = 0) out vec4 oC0;
 void main() { oC0 = vec4(0.0); }

@@ -21,8 +21,6 @@ void UnbindFromShaderImages(const Image* image) {
   ShaderImageMap.unlock();
 }
 
-Bool IsPVRTC(ImageType type) { return type == IMAGE_PVRTC2 || type == IMAGE_PVRTC4; }
-
 // Rows of a level of height h as the pitch counts them.
 UInt PitchRows(ImageType type, Int h) { return ImageTypes[type].compressed ? UInt(h + 3) / 4 : UInt(h); }
 

@@ -22,9 +22,6 @@ constexpr D3DCUBEMAP_FACES StripFaces[6] = {
     D3DCUBEMAP_FACE_NEGATIVE_Z, D3DCUBEMAP_FACE_NEGATIVE_Y, D3DCUBEMAP_FACE_POSITIVE_Y,
 };
 
-Bool IsPVRTC(ImageType type) { return type == IMAGE_PVRTC2 || type == IMAGE_PVRTC4; }
-Bool IsCompressed(ImageType type) { return UInt(type) < UInt(IMAGE_TYPES) && ImageTypes[type].compressed; }
-
 // The modes that copy converts between: textures, software images and plain surfaces.
 Bool CopyMode(ImageMode mode) {
   return mode == IMAGE_MODE_TEXTURE || mode == IMAGE_MODE_SOFT || mode == IMAGE_MODE_SURF_SCRATCH ||

@@ -17,8 +17,6 @@ namespace {
 constexpr UInt GFX_TAG = 0x00584647;  // "GFX\0"
 constexpr UInt GFX_VERSION = 3;
 
-Bool IsPVRTC(Int type) { return type == IMAGE_PVRTC2 || type == IMAGE_PVRTC4; }
-
 void RequirePVRTC() {
   if (!PVRTCCompress || !PVRTCDecompress)
     Exit("Can't process IMAGE_PVRTC Image.\n\"SUPPORT_PVRTC\" must be used inside \"InitPre\".\n"

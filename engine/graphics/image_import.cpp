@@ -24,8 +24,6 @@ constexpr ULong MAX_FILE = 0x7FFFFFFF;  // bytes of a file handed to D3DX in one
 UInt Get16(const Byte* p) { return UInt(p[0]) | UInt(p[1]) << 8; }
 UInt Get32(const Byte* p) { return Get16(p) | Get16(p + 2) << 16; }
 
-Bool IsCompressed(Int type) { return UInt(type) < UInt(IMAGE_TYPES) && ImageTypes[type].compressed; }
-
 Int TGABytes(Int depth) { return (depth + 7) / 8; }
 
 // One TGA pixel (or colour-map entry) of depth bits as a colour.

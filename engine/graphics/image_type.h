@@ -64,5 +64,9 @@ D3DFORMAT ImageTypeFormat(ImageType type);
 ImageType ImageTypeFromFormat(D3DFORMAT format);
 // Levels of a full mip chain for the largest of the three sizes.
 Int MipCount(Int w, Int h, Int d);
+// The two PVRTC types (stored on square power-of-two textures).
+constexpr Bool IsPVRTC(Int type) { return type == IMAGE_PVRTC2 || type == IMAGE_PVRTC4; }
+// A block-compressed type; false for numbers outside the table.
+inline Bool IsCompressed(Int type) { return UInt(type) < UInt(IMAGE_TYPES) && ImageTypes[type].compressed; }
 
 }  // namespace OE

@@ -1,9 +1,9 @@
 // Building a material's packed textures from separate source images: base0 (colour with alpha
 // or bump), base1 (specular, normal y, alpha or glow, normal x), the reflection cube and the
 // light map, written as image files beside the material.
+#include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/integer.h"
-#include "engine/core/path_part.h"
 #include "engine/graphics/material.h"
 #include "engine/math/scalar.h"
 
@@ -28,13 +28,8 @@ Bool ImportSource(Image& img, const Str& name, Int type) {
 // The output name: the folder, a separator, and the source's file name without its folder
 // and without `extensions` extensions.
 Str OutputName(const Str& folder, const Str& source, Int extensions) {
-  Str name(FileNamePart(source.data));
-  for (Int i = 0; i < extensions; i++) {
-    Int dot = -1;
-    for (Int k = 0; k < name.length; k++)
-      if (name.data[k] == u'.') dot = k;
-    if (dot >= 0) name.clip(dot);
-  }
+  Str name = FileNamePart(source);
+  for (Int i = 0; i < extensions; i++) name = StripExt(name);
   Str out = folder;
   if (out.length && out.data[out.length - 1] != u'\\' && out.data[out.length - 1] != u'/') out += u'\\';
   return out + name;

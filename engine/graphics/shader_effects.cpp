@@ -19,19 +19,14 @@ namespace {
 // The file from the shader cache (fatal when it cannot be loaded); null means stop.
 Shader* Require(const Char* file) { return ShaderCache.require(Str(file)); }
 
-void Family(Shader& s, const Char8* pattern, ShaderTech** slots, Bool required) {
-  _Memc<NarrowStr> names = ShaderNameFamily(pattern);
-  for (Int i = 0; i < names.count; i++) slots[i] = required ? s.getTech(names[i].data) : s.findTech(names[i].data);
-}
-
 }  // namespace
 
 void AOShaderClass::load() {
   if (shader || !(shader = Require(u"Ambient Occlusion"))) return;
   NrmSize = GetShaderParam("NrmSize");
   PixMul = GetShaderParam("PixMul");
-  Family(*shader, "AO{3,2,1,0}[J][N]", AO, true);
-  Family(*shader, "AOBlur{2,1,0}", AOBlur, true);
+  GetShaderTechFamily(*shader, "AO{3,2,1,0}[J][N]", AO, true);
+  GetShaderTechFamily(*shader, "AOBlur{2,1,0}", AOBlur, true);
 }
 
 void CloudsShaderClass::load() {
@@ -50,14 +45,14 @@ void VolCloudsShaderClass::load() {
 void VolLightsShaderClass::load() {
   if (shader || !(shader = Require(u"Volumetric Lights"))) return;
   Light_point_range = GetShaderParam("Light_point_range");
-  Family(*shader, "VolDir{6,5,4,3,2,1}[C]", VolDir, true);
+  GetShaderTechFamily(*shader, "VolDir{6,5,4,3,2,1}[C]", VolDir, true);
   VolPnt = shader->getTech("VolPnt"), VolSqr = shader->getTech("VolSqr"), VolCone = shader->getTech("VolCone");
   Volumetric = shader->getTech("Volumetric"), VolumetricA = shader->getTech("VolumetricA");
 }
 
 void HdrShaderClass::load() {
   if (shader || !(shader = Require(u"Hdr"))) return;
-  Family(*shader, "HdrDS0[C][W]", HdrDS0, true);
+  GetShaderTechFamily(*shader, "HdrDS0[C][W]", HdrDS0, true);
   HdrDS1 = shader->getTech("HdrDS1"), HdrUpdate = shader->getTech("HdrUpdate"), Hdr = shader->getTech("Hdr");
 }
 
@@ -70,7 +65,7 @@ void MotionBlurShaderClass::load() {
   OverlapXH = s.findTech("OverlapXH"), OverlapYH = s.findTech("OverlapYH"), LeakRemove = s.findTech("LeakRemove");
   LeakRemoveH = s.findTech("LeakRemoveH"), LeakRemoveC = s.findTech("LeakRemoveC");
   LeakRemoveHC = s.findTech("LeakRemoveHC");
-  Family(s, "MBlur[H][C][D]", MBlur, false);
+  GetShaderTechFamily(s, "MBlur[H][C][D]", MBlur, false);
 }
 
 void DofShaderClass::load() {
@@ -97,8 +92,8 @@ void WaterShaderClass::load() {
       OceanL[n][shadow] = sm2 ? LakeL[n][shadow] : s.getTech((NarrowStr("OceanL") + number.data + suffix).data);
     }
   }
-  Family(s, "Apply[R][M]", Apply, false);
-  Family(s, "Under[R]", Under, false);
+  GetShaderTechFamily(s, "Apply[R][M]", Apply, false);
+  GetShaderTechFamily(s, "Under[R]", Under, false);
 }
 
 }  // namespace OE

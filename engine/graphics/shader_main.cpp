@@ -51,11 +51,9 @@ ShaderParam* Par(const Char8* name) { return GetShaderParam(name); }
 ShaderTech* Req(const Char8* name) { return MainShader.shader.getTech(name); }
 ShaderTech* Opt(const Char8* name) { return MainShader.shader.findTech(name); }
 
-// Looks every member of a family up into slots, in order (never past the slots).
 template <Int N>
 void Family(const Char8* pattern, ShaderTech* (&slots)[N], Bool required) {
-  _Memc<NarrowStr> names = ShaderNameFamily(pattern);
-  for (Int i = 0; i < names.count && i < N; i++) slots[i] = required ? Req(names[i].data) : Opt(names[i].data);
+  GetShaderTechFamily(MainShader.shader, pattern, slots, required);
 }
 
 void SetSampler(ShaderSampler& s, UInt filter, UInt u, UInt v, UInt w) {

@@ -12,6 +12,15 @@ namespace OE {
 // the order written, (s|t|) one of the texts in the order written.
 _Memc<NarrowStr> ShaderNameFamily(const Char8* pattern);
 
+// Looks every member of a family up in the file into slots, in order (never past the slots);
+// a missing required member ends the program.
+template <Int N>
+void GetShaderTechFamily(Shader& shader, const Char8* pattern, ShaderTech* (&slots)[N], Bool required) {
+  _Memc<NarrowStr> names = ShaderNameFamily(pattern);
+  for (Int i = 0; i < names.count && i < N; i++)
+    slots[i] = required ? shader.getTech(names[i].data) : shader.findTech(names[i].data);
+}
+
 // The main shader file and the constants, texture slots and techniques that the engine
 // draws with, looked up once after loading. Families keep one pointer per member, in the
 // order of ShaderNameFamily.

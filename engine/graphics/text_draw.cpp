@@ -156,7 +156,7 @@ void TextStyle::drawText(float x, float y, const Char8* t8, const Char* t16, Int
   if (anchor != -1 && anchorSeen) FillRect(TEXT_SELECTION_COLOR, cursorX, y0 - H, anchorX, y0);
   if (TheKeyboard.caretHidden) return;
   if (!edit->overwrite)
-    FillRect(color, cursorX, y0 - H, cursorX + 0.1f * H, y0);
+    DrawCaret(color, Vec2(cursorX, y0), H);
   else
     drawCursorBlock(Vec2(cursorX, y0), H, cursorChar);
 }
