@@ -14,6 +14,7 @@
 #include "engine/core/frame_clock.h"
 #include "engine/core/memory.h"
 #include "engine/core/sort.h"
+#include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
 #include "platform/os/window.h"
@@ -34,14 +35,6 @@ Bool DesktopSwitched = false;
 Bool Flag(UInt flag) { return (TheApp.flags & flag) != 0; }
 
 HWND AppWindow() { return static_cast<HWND>(TheApp.window); }
-
-template <typename T>
-void Release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 Int CompareVecI2(const void* a, const void* b) {
   return Compare(*static_cast<const VecI2*>(a), *static_cast<const VecI2*>(b));
@@ -567,8 +560,8 @@ void Display::del() {
   ImageCacheDel();
   modes.del();
   curVtxDecl = nullptr;
-  Release(D3DDevice);
-  Release(D3D);
+  SafeRelease(D3DDevice);
+  SafeRelease(D3D);
 }
 
 }  // namespace OE

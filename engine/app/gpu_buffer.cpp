@@ -5,6 +5,7 @@
 
 #include "engine/app/display.h"
 #include "engine/core/file.h"
+#include "engine/graphics/image.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -42,14 +43,6 @@ Bool Present(const Component& c, UInt flags, Bool compressed) {
   if (compressed && c.bit == VTX_TANGENT) return (flags & (VTX_TANGENT | VTX_BINORMAL)) != 0;
   if (compressed && c.bit == VTX_BINORMAL) return false;
   return (flags & c.bit) != 0;
-}
-
-template <typename T>
-void Release(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
 }
 
 // The stored form's byte count of count elements of size bytes, when it fits an Int and the
@@ -126,7 +119,7 @@ void VtxBuf::del() {
   unlock();
   if (buffer) {
     DisplayLocker locker;
-    if (D.created()) Release(buffer);
+    if (D.created()) SafeRelease(buffer);
   }
   software = 0;
   lockMode = BUF_UNLOCKED;
@@ -221,7 +214,7 @@ void IndBuf::del() {
   unlock();
   if (buffer) {
     DisplayLocker locker;
-    if (D.created()) Release(buffer);
+    if (D.created()) SafeRelease(buffer);
   }
   software = bit16 = 0;
   lockMode = BUF_UNLOCKED;
