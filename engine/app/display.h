@@ -223,6 +223,9 @@ struct Display {
   Vec2 screenToUV(const Vec2& screen) const;
   RectI screenToPixelI(const Rect& screen) const;
   Rect pixelToScreen(const RectI& pixel) const;
+  // The same for a target of another pixel size.
+  RectI screenToPixelI(const Rect& screen, Int pixelW, Int pixelH) const;
+  Rect pixelToScreen(const RectI& pixel, Int pixelW, Int pixelH) const;
   Vec2 screenToPixelSize(const Vec2& size) const;
   Vec2 pixelToScreenSize(const VecI2& size) const;
   void alignToPixel(Vec2& point) const;

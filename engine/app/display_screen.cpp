@@ -24,8 +24,6 @@ void SetParam(const char* name, const Vec4& v) {
   if (ShaderParam* p = FindShaderParam(name)) p->set(v);
 }
 
-float AtLeast(float v, float min) { return v >= min ? v : min; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- screen coordinates
@@ -68,14 +66,18 @@ void Display::screenResized(float oldW, float oldH) {
 
 Vec2 Display::screenToUV(const Vec2& s) const { return Vec2((s.x + w) / (2 * w), (h - s.y) / (2 * h)); }
 
-RectI Display::screenToPixelI(const Rect& s) const {
-  const float sx = float(resW) / (2 * w), sy = float(resH) / (2 * h);
+RectI Display::screenToPixelI(const Rect& s) const { return screenToPixelI(s, resW, resH); }
+
+RectI Display::screenToPixelI(const Rect& s, Int pixelW, Int pixelH) const {
+  const float sx = float(pixelW) / (2 * w), sy = float(pixelH) / (2 * h);
   return RectI(Floor((s.min.x + w) * sx), Floor((h - s.max.y) * sy), Ceil((s.max.x + w) * sx),
                Ceil((h - s.min.y) * sy));
 }
 
-Rect Display::pixelToScreen(const RectI& p) const {
-  const float sx = 2 * w / float(resW), sy = 2 * h / float(resH);
+Rect Display::pixelToScreen(const RectI& p) const { return pixelToScreen(p, resW, resH); }
+
+Rect Display::pixelToScreen(const RectI& p, Int pixelW, Int pixelH) const {
+  const float sx = 2 * w / float(pixelW), sy = 2 * h / float(pixelH);
   return Rect(float(p.min.x) * sx - w, h - float(p.max.y) * sy, float(p.max.x) * sx - w, h - float(p.min.y) * sy);
 }
 
@@ -149,9 +151,9 @@ Display& Display::viewRange(float farZ) { return view(viewRectI, viewNear, farZ,
 // ---------------------------------------------------------------- level of detail
 
 Display& Display::lod(float general, float shadow, float mirror) {
-  lodGeneral = AtLeast(general, 0);
-  lodShadow = AtLeast(shadow, 0);
-  lodMirror = AtLeast(mirror, 0);
+  lodGeneral = Max(general, 0.0f);
+  lodShadow = Max(shadow, 0.0f);
+  lodMirror = Max(mirror, 0.0f);
   const float g = lodGeneral, s = lodShadow, m = lodMirror;
   lodBase[0] = g * g;
   lodBase[1] = (g * m) * (g * m);
@@ -185,26 +187,26 @@ Int Display::shadowMapSplits() const {
 // ---------------------------------------------------------------- effect settings
 
 Display& Display::bloomOriginal(float v) {
-  bloomOriginal_ = AtLeast(v, 0);
+  bloomOriginal_ = Max(v, 0.0f);
   SetParam("BloomOriginal", bloomOriginal_);
   return *this;
 }
 
 Display& Display::bloomScale(float v) {
-  bloomScale_ = AtLeast(v, 0);
+  bloomScale_ = Max(v, 0.0f);
   SetParam("BloomScale", bloomScale_);
   SetParam("BloomCut", bloomCut_ * bloomScale_);
   return *this;
 }
 
 Display& Display::bloomCut(float v) {
-  bloomCut_ = AtLeast(v, 0);
+  bloomCut_ = Max(v, 0.0f);
   SetParam("BloomCut", bloomCut_ * bloomScale_);
   return *this;
 }
 
 Display& Display::bloomContrast(float v) {
-  bloomContrast_ = AtLeast(v, 0);
+  bloomContrast_ = Max(v, 0.0f);
   SetParam("BloomContrast", Vec2(bloomContrast_, 0.5f - 0.5f * bloomContrast_));
   return *this;
 }
@@ -225,19 +227,19 @@ Display& Display::ambientSoft(Byte s) {
 }
 
 Display& Display::ambientContrast(float v) {
-  ambientContrast_ = AtLeast(v, 0);
+  ambientContrast_ = Max(v, 0.0f);
   SetParam("AmbContrast", ambientContrast_);
   return *this;
 }
 
 Display& Display::ambientRange(float v) {
-  ambientRange_ = AtLeast(v, 0.01f);
+  ambientRange_ = Max(v, 0.01f);
   SetParam("AmbRange", ambientRange_);
   return *this;
 }
 
 Display& Display::ambientScale(float v) {
-  ambientScale_ = AtLeast(v, 0.05f);
+  ambientScale_ = Max(v, 0.05f);
   SetParam("AmbScale", ambientScale_);
   return *this;
 }
@@ -265,7 +267,7 @@ Display& Display::motionMode(Int m) {
 }
 
 Display& Display::motionScale(float v) {
-  motionScale_ = AtLeast(v, 0);
+  motionScale_ = Max(v, 0.0f);
   SetParam("MotionScale_2", motionScale_ / 2);
   return *this;
 }
@@ -276,31 +278,31 @@ Display& Display::dofMode(Int m) {
 }
 
 Display& Display::hdrExposure(float v) {
-  hdrExposure_ = AtLeast(v, 0);
+  hdrExposure_ = Max(v, 0.0f);
   SetParam("HdrExposure", hdrExposure_);
   return *this;
 }
 
 Display& Display::hdrContrast(float v) {
-  hdrContrast_ = AtLeast(v, EPS);
+  hdrContrast_ = Max(v, EPS);
   SetParam("HdrContrast", 1 / hdrContrast_);
   return *this;
 }
 
 Display& Display::hdrMaxDark(float v) {
-  hdrMaxDark_ = AtLeast(v, 0);
+  hdrMaxDark_ = Max(v, 0.0f);
   SetParam("HdrMaxDark", hdrMaxDark_);
   return *this;
 }
 
 Display& Display::hdrMaxBright(float v) {
-  hdrMaxBright_ = AtLeast(v, 0);
+  hdrMaxBright_ = Max(v, 0.0f);
   SetParam("HdrMaxBright", hdrMaxBright_);
   return *this;
 }
 
 Display& Display::hdrSpeed(float v) {
-  hdrSpeed_ = AtLeast(v, 1);
+  hdrSpeed_ = Max(v, 1.0f);
   return *this;
 }
 
@@ -336,18 +338,18 @@ void Display::applyEffects() {
   motionScale(motionScale_);
   dofPower = Sat(dofPower);
   SetParam("DofPower", dofPower);
-  dofZ = AtLeast(dofZ, 0);
+  dofZ = Max(dofZ, 0.0f);
   SetParam("DofZ", dofZ);
-  dofRange = AtLeast(dofRange, 0);
-  SetParam("DofRange", AtLeast(dofRange, EPS));
+  dofRange = Max(dofRange, 0.0f);
+  SetParam("DofRange", Max(dofRange, EPS));
   hdrExposure(hdrExposure_);
   hdrContrast(hdrContrast_);
   hdrMaxDark(hdrMaxDark_);
   hdrMaxBright(hdrMaxBright_);
   lod(lodGeneral, lodShadow, lodMirror);
-  tesselationDensity = AtLeast(tesselationDensity, 0.0002f);
+  tesselationDensity = Max(tesselationDensity, 0.0002f);
   SetParam("TesselationDensity", tesselationDensity);
-  grassRange = AtLeast(grassRange, 0);
+  grassRange = Max(grassRange, 0.0f);
   grassRangeSqr = grassRange * grassRange;
   SetParam("GrassRangeSqr", grassRangeSqr);
 }

@@ -285,12 +285,7 @@ void Renderer::resetLuminance() {
 
 // ---------------------------------------------------------------- screen and target pixels
 
-RectI Renderer::screenToRTPixel(const Rect& s) const {
-  const float w = D.w, h = D.h;
-  const float sx = float(targetW) / (2 * w), sy = float(targetH) / (2 * h);
-  return RectI(Floor((s.min.x + w) * sx), Floor((h - s.max.y) * sy), Ceil((s.max.x + w) * sx),
-               Ceil((h - s.min.y) * sy));
-}
+RectI Renderer::screenToRTPixel(const Rect& s) const { return D.screenToPixelI(s, targetW, targetH); }
 
 RectI Renderer::screenToRTPixelInner(const Rect& s) const {
   const float w = D.w, h = D.h;
@@ -299,10 +294,6 @@ RectI Renderer::screenToRTPixelInner(const Rect& s) const {
                TruncToInt((s.max.x + w) * sx + 0.001f), TruncToInt((h - s.min.y) * sy + 0.001f));
 }
 
-Rect Renderer::rtPixelToScreen(const RectI& p) const {
-  const float w = D.w, h = D.h;
-  const float sx = 2 * w / float(targetW), sy = 2 * h / float(targetH);
-  return Rect(float(p.min.x) * sx - w, h - float(p.max.y) * sy, float(p.max.x) * sx - w, h - float(p.min.y) * sy);
-}
+Rect Renderer::rtPixelToScreen(const RectI& p) const { return D.pixelToScreen(p, targetW, targetH); }
 
 }  // namespace OE
