@@ -40,6 +40,10 @@ void AssociateIme(void* context, Bool on) { OS::ImeEnable(on && context); }
 
 }  // namespace
 
+void RecordRelease(Byte& state) {
+  if (state & KEY_ON) state = Byte((state & ~KEY_ON) | KEY_RELEASED);
+}
+
 void RecordPress(Byte& state, Int index, Int& lastPushed, Int& candidate, float& lastTime) {
   lastPushed = index;
   state |= KEY_ON | KEY_PUSHED;
@@ -313,8 +317,8 @@ void Keyboard::update() {
       const Byte sc = events[i].scanCode;
       if (events[i].down) {
         push(sc);
-      } else if (states[sc] & KEY_ON) {
-        states[sc] = Byte((states[sc] & ~KEY_ON) | KEY_RELEASED);
+      } else {
+        RecordRelease(states[sc]);
       }
     }
   }

@@ -25,6 +25,8 @@ constexpr float DOUBLE_PRESS_TIME = 0.25f;
 // the same one was pressed last, at most DOUBLE_PRESS_TIME ago. A third quick press starts a
 // new pair.
 void RecordPress(Byte& state, Int index, Int& lastPushed, Int& candidate, float& lastTime);
+// A release of a key or button that is on: off and released.
+void RecordRelease(Byte& state);
 
 // Layout kinds.
 enum : Int {

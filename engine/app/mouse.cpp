@@ -30,10 +30,6 @@ VecI2 ClientOrigin() {
   return VecI2(c.left, c.top);
 }
 
-void ReleaseState(Byte& state) {
-  if (state & KEY_ON) state = Byte((state & ~KEY_ON) | KEY_RELEASED);
-}
-
 }  // namespace
 
 Mouse::Mouse() {
@@ -84,7 +80,7 @@ void Mouse::push(Byte button) {
 }
 
 void Mouse::release(Byte button) {
-  if (button < 8) ReleaseState(buttons[button]);
+  if (button < 8) RecordRelease(buttons[button]);
 }
 
 void Mouse::eat(Byte button) {
@@ -115,14 +111,14 @@ void Mouse::update() {
     // Releases that happened outside the window.
     const UInt held = OS::MouseGlobalState(nullptr, nullptr);
     for (Int i = 0; i < 5; i++)
-      if ((buttons[i] & KEY_ON) && !(held & (1u << i))) ReleaseState(buttons[i]);
+      if ((buttons[i] & KEY_ON) && !(held & (1u << i))) RecordRelease(buttons[i]);
   } else {
     if (buffered) {
       for (Int i = 0; i < count; i++) {
         const Byte b = events[i].button;
         if (b >= 8) continue;
         if (events[i].down) push(b);
-        else ReleaseState(buttons[b]);
+        else RecordRelease(buttons[b]);
       }
     }
     for (Int i = 0; i < 8; i++) {
