@@ -34,14 +34,6 @@ struct DisplayHandOff {
   DisplayHandOff& operator=(const DisplayHandOff&) = delete;
 };
 
-struct SectionLock {
-  CriticalSection& section;
-  explicit SectionLock(CriticalSection& s) : section(s) { section.enter(); }
-  ~SectionLock() { section.leave(); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-};
-
 // A name with the data folder removed (unchanged when outside it).
 Str RelativeName(const Char* name) {
   const Char* rest = SkipStartPath(name, GetDataFolder());
@@ -165,7 +157,7 @@ void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
   DisplayHandOff handOff;
-  SectionLock hold(section);
+  SectionHold hold(section);
 
   if (CacheElm* e = search(name.data, path)) {
     if (e->flags & CACHE_ELM_LOADING) return nullptr;
@@ -233,7 +225,7 @@ void* Cache<void>::find(const Str& name, const Char* path, Bool counted) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
   DisplayHandOff handOff;
-  SectionLock hold(section);
+  SectionHold hold(section);
   CacheElm* e = search(name.data, path);
   if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
   addReference(e, counted);
@@ -254,14 +246,14 @@ void Cache<void>::addReference(CacheElm* e, Bool counted) {
 void Cache<void>::incRef(const void* resource) {
   if (!resource) return;
   DisplayHandOff handOff;
-  SectionLock hold(section);
+  SectionHold hold(section);
   if (CacheElm* e = elementOf(resource)) addReference(e, true);
 }
 
 void Cache<void>::decRef(const void* resource) {
   if (!resource) return;
   DisplayHandOff handOff;
-  SectionLock hold(section);
+  SectionHold hold(section);
   CacheElm* e = elementOf(resource);
   if (!e || e->refs == CACHE_PERMANENT) return;
   // A count kept at 0 (deletion refused) stays 0: it never wraps to the permanent value.
@@ -275,7 +267,7 @@ void Cache<void>::decRef(const void* resource) {
 const Char* Cache<void>::name(const void* resource, const Char* path) {
   if (!resource) return nullptr;
   DisplayHandOff handOff;
-  SectionLock hold(section);
+  SectionHold hold(section);
   CacheElm* e = elementOf(resource);
   if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
   if (!NotEmpty(path)) return e->name.data ? e->name.data : u"";
@@ -310,7 +302,7 @@ void Cache<void>::unlock() {
 }
 
 void Cache<void>::del() {
-  SectionLock hold(section);
+  SectionHold hold(section);
   if (deleting) return;
   // Resources destroyed here may release references into this cache: those are ignored.
   deleting = true;

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "engine/core/file_name.h"
+#include "engine/core/path_part.h"
 #include "engine/core/str.h"
 #include "platform/os/code_page.h"
 
@@ -95,8 +96,6 @@ template <typename C>
 inline Bool IsWord(C c) {
   return (Flags[Wide(c)] & (CHARF_LETTER | CHARF_DIGIT)) != 0;
 }
-
-inline Bool IsSep(Char c) { return c == u'/' || c == u'\\'; }
 
 template <typename C>
 Int LengthT(const C* t) {
@@ -206,20 +205,20 @@ PathWalk WalkPath(const Char* path, const Char* start, const Char*& rest) {
       if (!p) return PATH_SAME;
       continue;
     }
-    if (IsSep(p) && IsSep(s)) continue;
-    if (IsSep(p)) {
+    if (IsSeparator(p) && IsSeparator(s)) continue;
+    if (IsSeparator(p)) {
       if (s) return PATH_OUTSIDE;
       rest = path + i + 1;
       return PATH_INSIDE;
     }
     if (!s) {
-      if (i > 0 && IsSep(path[i - 1])) {
+      if (i > 0 && IsSeparator(path[i - 1])) {
         rest = path + i;
         return PATH_INSIDE;
       }
       return PATH_OUTSIDE;
     }
-    if (IsSep(s) && !start[i + 1] && !p) return PATH_SAME;
+    if (IsSeparator(s) && !start[i + 1] && !p) return PATH_SAME;
     return PATH_OUTSIDE;
   }
 }
@@ -397,8 +396,8 @@ Int ComparePath(const Char* a, const Char* b, Bool cs) {
       if (!ca) return 0;
       continue;
     }
-    if (IsSep(ca) && IsSep(cb)) continue;
-    if ((IsSep(ca) && !a[i + 1] && !cb) || (IsSep(cb) && !b[i + 1] && !ca)) return 0;
+    if (IsSeparator(ca) && IsSeparator(cb)) continue;
+    if ((IsSeparator(ca) && !a[i + 1] && !cb) || (IsSeparator(cb) && !b[i + 1] && !ca)) return 0;
     return va < vb ? -1 : 1;
   }
 }

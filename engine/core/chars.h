@@ -32,6 +32,13 @@ Char8 WideToNarrowChar(Char c);  // '?' when the code page lacks it
 Char ToUpperCase(Char c);
 Char ToLowerCase(Char c);
 Byte CharFlag(Char c);
+// 0-9, a-f, A-F as 0 to 15; -1 for anything else.
+inline Int HexDigitValue(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
 Int CharType(Char c);
 Int CharType(Char8 c);
 Bool Equal(Char8 a, Char b);     // exact, after converting a

@@ -6,8 +6,6 @@ namespace OE {
 
 namespace {
 
-Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
-
 // Copies n characters of t into a path buffer, cut at 259.
 Char* CopyPart(const Char* t, Int n, Char* buffer) {
   if (n > PATH_BUFFER - 1) n = PATH_BUFFER - 1;

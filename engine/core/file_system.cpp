@@ -24,8 +24,6 @@ namespace {
 
 Char DataFolder[DATA_FOLDER_SIZE];
 
-Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
-
 Str FromSystem(const std::string& utf8) { return Str(OS::Utf8ToUtf16(utf8).c_str()); }
 
 std::string SystemPath(const Str& name) { return OS::SystemPath(name.data); }

@@ -32,6 +32,15 @@ class CriticalSection {
   Bool created;
 };
 
+// Holds a section for a scope.
+struct SectionHold {
+  explicit SectionHold(CriticalSection& s) : section(s) { section.enter(); }
+  ~SectionHold() { section.leave(); }
+  SectionHold(const SectionHold&) = delete;
+  SectionHold& operator=(const SectionHold&) = delete;
+  CriticalSection& section;
+};
+
 // An auto-reset event, created unset: set wakes one waiter (or the next one to wait)
 // and the event resets.
 class SignalEvent {

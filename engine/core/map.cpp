@@ -7,17 +7,6 @@
 
 namespace OE {
 
-namespace {
-
-// Holds a map's lock for a scope.
-struct MapLock {
-  CriticalSection& section;
-  explicit MapLock(CriticalSection& s) : section(s) { section.enter(); }
-  ~MapLock() { section.leave(); }
-};
-
-}  // namespace
-
 Map<>::Map(Int blockElements, MapCreateFunc create, MapCompareFunc compare, void* user, MapCopyKeyFunc copyKey)
     : elements(0, blockElements, nullptr, nullptr),
       user(user),
@@ -70,7 +59,7 @@ void Map<>::fitOrder(Int oldCapacity) {
 
 void* Map<>::get(const void* key) {
   if (!key) return nullptr;
-  MapLock hold(section);
+  SectionHold hold(section);
   Int index;
   if (Byte* elm = findElm(key, index)) return flags(elm) & MAP_ELM_CREATING ? nullptr : valueOf(elm);
   if (mode == MAP_FIND_ONLY) return nullptr;
@@ -112,21 +101,21 @@ void* Map<>::operator()(const void* key) {
 
 void* Map<>::find(const void* key) {
   if (!key) return nullptr;
-  MapLock hold(section);
+  SectionHold hold(section);
   Int index;
   Byte* elm = findElm(key, index);
   return elm && !(flags(elm) & MAP_ELM_CREATING) ? valueOf(elm) : nullptr;
 }
 
 void Map<>::remove(Int i) {
-  MapLock hold(section);
+  SectionHold hold(section);
   if (i < 0 || i >= count) return;
   removeOrder(keyOf(static_cast<Byte*>(elements[i])));
   elements.removeSlot(i, false);
 }
 
 void Map<>::del() {
-  MapLock hold(section);
+  SectionHold hold(section);
   elements.del();
   Free(order);
   count = 0;

@@ -65,8 +65,6 @@ Bool GetU32(File& f, UInt& v) {
   return true;
 }
 
-Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
-
 // The next path component of name into part (PATH_BUFFER characters); name moves past it and
 // its separator. False for a component too long for the buffer.
 Bool NextComponent(const Char*& name, Char* part, Bool& last) {
@@ -113,13 +111,6 @@ Int FindPath(const Char* name, UInt rootCount, NameOf nameOf, ChildrenOf childre
     childrenOf(UInt(found), first, count);
   }
 }
-
-// Holds the registry lock for its scope.
-struct RegistryLock {
-  explicit RegistryLock(PakRegistry& r) : registry(r) { registry.lock.enter(); }
-  ~RegistryLock() { registry.lock.leave(); }
-  PakRegistry& registry;
-};
 
 }  // namespace
 
@@ -387,7 +378,7 @@ PakRegistry::~PakRegistry() { clear(); }
 
 void PakRegistry::mount(Pak& loaded, Bool merge) {
   {
-    RegistryLock hold(*this);
+    SectionHold hold(lock);
     static_cast<Pak*>(paks.addNew())->takeOver(loaded);
   }
   if (merge) rebuild();
@@ -416,7 +407,7 @@ void PakRegistry::addMemoryOrExit(const void* data, Int size, Secure* cipher, Bo
 }
 
 void PakRegistry::rebuild() {
-  RegistryLock hold(*this);
+  SectionHold hold(lock);
   Int paksCount = paks.count;
   Mems<Pak*> list;
   list.setCount(paksCount);
@@ -513,7 +504,7 @@ Bool OpenFromLoadedPaks(File& f, const Char* name) {
   Pak* pak = nullptr;
   PakEntry* entry = nullptr;
   {
-    RegistryLock hold(LoadedPaks);
+    SectionHold hold(LoadedPaks.lock);
     if (PakNode* node = LoadedPaks.find(name)) {
       pak = node->pak;
       entry = node->entry;

@@ -42,7 +42,7 @@ struct Job {
 
 struct Pool {
   Int elms = 0;
-  Byte* taken = nullptr;  // one flag per index
+  Int next = 0;  // the lowest index not yet claimed
   Job job;
   CriticalSection lock;
   Mems<Thread> threads;
@@ -52,16 +52,13 @@ struct Pool {
 // Claims free indexes in increasing order and runs them; the lock is held only to claim.
 void RunIndexes(Pool& pool, Int thread) {
   void* data = pool.threadData ? (*pool.threadData)[thread] : nullptr;
-  pool.lock.enter();
-  for (Int i = 0; i < pool.elms; i++) {
-    if (!pool.taken[i]) {
-      pool.taken[i] = 1;
-      pool.lock.leave();
-      pool.job.call(i, thread, data);
-      pool.lock.enter();
-    }
+  for (;;) {
+    pool.lock.enter();
+    Int i = pool.next < pool.elms ? pool.next++ : -1;
+    pool.lock.leave();
+    if (i < 0) return;
+    pool.job.call(i, thread, data);
   }
-  pool.lock.leave();
 }
 
 Bool Worker(Thread& t) {
@@ -81,7 +78,6 @@ void Run(Int elms, const Job& job, Int threads, _Memc<>* threadData) {
   Pool pool;
   pool.elms = elms;
   pool.job = job;
-  pool.taken = static_cast<Byte*>(AllocZero(UInt(elms)));
   Int n = elms < threads ? elms : threads;
   if (threadData) {
     threadData->setCount(n);
@@ -94,7 +90,6 @@ void Run(Int elms, const Job& job, Int threads, _Memc<>* threadData) {
   // Without any worker the calling thread does the work (as worker 0).
   if (!started) RunIndexes(pool, 0);
   for (Int i = n - 1; i >= 0; i--) pool.threads[i].waitEnd(-1);
-  Free(pool.taken);
   for (Int i = n - 1; i >= 0; i--) pool.threads[i].~Thread();
   pool.threads.del();
 }

@@ -4,7 +4,6 @@ namespace OE {
 
 namespace {
 
-Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
 Bool IsDriveLetter(Char c) { return c >= u'A' && c <= u'z'; }
 
 }  // namespace

@@ -7,6 +7,9 @@ namespace OE {
 // Classifying path texts. "/" and "\" both separate components. A drive letter is
 // any character from 'A' to 'z' in code order.
 
+// "/" or "\".
+inline Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
+
 // Exactly a drive letter and ":", optionally followed by one separator.
 Bool IsDriveRoot(const Char* path);
 // A drive letter and ":" followed by the end or a separator.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/app/fatal.h"
+#include "engine/core/chars.h"
 
 namespace OE {
 
@@ -65,22 +66,11 @@ Str UID::toHex() const {
   return Str(text);
 }
 
-namespace {
-
-Int HexDigit(Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 Bool UID::parseHex(Str text) {
   Byte read[16];
   Bool ok = text.length >= 32;
   for (Int k = 0; ok && k < 16; k++) {
-    Int hi = HexDigit(text.data[2 * k]), lo = HexDigit(text.data[2 * k + 1]);
+    Int hi = HexDigitValue(text.data[2 * k]), lo = HexDigitValue(text.data[2 * k + 1]);
     if (hi < 0 || lo < 0) ok = false;
     else read[15 - k] = Byte(hi * 16 + lo);
   }

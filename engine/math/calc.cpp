@@ -31,14 +31,6 @@ void AppendValue(MemList& tokens, const CalcValue& v) { Append(tokens, CalcToken
 Bool IsLetter(Char c) { return CharFlag(c) & CHARF_LETTER; }
 Bool IsDigit(Char c) { return CharFlag(c) & CHARF_DIGIT; }
 
-// 0-9, a-f, A-F; -1 for anything else.
-Int DigitValue(Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Between a value and "(", ")" and a value, ")" and a function, ")" and "(".
 void InsertMultiplications(MemList& tokens) {
   for (Node* n = tokens.first; n && n->next; n = n->next) {
@@ -164,7 +156,7 @@ Bool CalcReadNumber(const Char*& cursor, MemList& tokens) {
       if (!real) value = integer;
       real = fraction = true;
     } else {
-      Int d = DigitValue(c);
+      Int d = HexDigitValue(c);
       if (d < 0 || d >= base) break;
       if (!real) {
         if (integer < 134217728) {
