@@ -26,6 +26,17 @@ void FromTm(DateTime& d, const struct tm& t) {
   d.year = Int(Long(t.tm_year) + 1900);
 }
 
+struct tm ToTm(const DateTime& d) {
+  struct tm t = {};
+  t.tm_sec = d.second;
+  t.tm_min = d.minute;
+  t.tm_hour = d.hour;
+  t.tm_mday = d.day;
+  t.tm_mon = d.month - 1;
+  t.tm_year = int(Long(d.year) - 1900);
+  return t;
+}
+
 // YYYY-MM-DD HH<sep>MM[<sep>SS]
 Str Format(const DateTime& d, Char sep, Bool seconds) {
   Char temp[NUMBER_TEXT_SIZE];
@@ -65,17 +76,23 @@ DateTime& DateTime::setNowUTC() {
 }
 
 DateTime& DateTime::toLocal() {
-  struct tm t = {};
-  t.tm_sec = second;
-  t.tm_min = minute;
-  t.tm_hour = hour;
-  t.tm_mday = day;
-  t.tm_mon = month - 1;
-  t.tm_year = int(Long(year) - 1900);
-  time_t secs = timegm(&t);
+  time_t secs = time_t(toUnixTime());
   struct tm local;
   if (secs != time_t(-1) && localtime_r(&secs, &local)) FromTm(*this, local);
   return *this;
+}
+
+DateTime& DateTime::fromUnixTime(Long seconds) {
+  zero();
+  time_t secs = time_t(seconds);
+  struct tm t;
+  if (gmtime_r(&secs, &t)) FromTm(*this, t);
+  return *this;
+}
+
+Long DateTime::toUnixTime() const {
+  struct tm t = ToTm(*this);
+  return Long(timegm(&t));
 }
 
 DateTime& DateTime::setEarliest() {

@@ -34,6 +34,8 @@ struct DateTime {
   DateTime& zero();
   DateTime& setNowUTC();    // the system clock in UTC, fractions of a second dropped
   DateTime& toLocal();      // from UTC to local time
+  DateTime& fromUnixTime(Long seconds);  // seconds since 1970-01-01 UTC; zero when out of range
+  Long toUnixTime() const;                // this time taken as UTC, in those seconds
   DateTime& setEarliest();  // 1601-01-02 00:00:00
   Bool isValid() const;
   Int dayNumber() const;    // consecutive dates differ by one; only differences matter

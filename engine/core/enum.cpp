@@ -172,7 +172,7 @@ Bool Enum::create(const Str& fileName) {
 // ---------------------------------------------------------------------------------------------
 // The enum step of the editor
 
-Bool CompileEnumHeader(const Char* fileName, FileStat&, void* headers) {
+Bool CompileEnumHeader(const Char* fileName, FileStat& stat, void* headers) {
   Str name(fileName);
   if (!Equal(ExtensionPart(name).data, u"h")) return true;
   Str enumName = StripExt(name);
@@ -180,7 +180,7 @@ Bool CompileEnumHeader(const Char* fileName, FileStat&, void* headers) {
   Enum e;
   if (e.create(name)) {
     e.save(enumName);
-    SetFileModified(enumName, FileStat(name).modified);
+    SetFileModified(enumName, stat.modified);
     static_cast<Memb<Str>*>(headers)->addNew()->operator=(name);
   }
   return true;

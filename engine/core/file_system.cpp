@@ -28,20 +28,6 @@ Str FromSystem(const std::string& utf8) { return Str(OS::Utf8ToUtf16(utf8).c_str
 
 std::string SystemPath(const Str& name) { return OS::SystemPath(name.data); }
 
-DateTime FromUnixTime(Long seconds) {
-  DateTime t;
-  time_t s = time_t(seconds);
-  struct tm tm;
-  if (!gmtime_r(&s, &tm)) return t;
-  t.second = Byte(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  t.minute = Byte(tm.tm_min);
-  t.hour = Byte(tm.tm_hour);
-  t.day = Byte(tm.tm_mday);
-  t.month = Byte(tm.tm_mon + 1);
-  t.year = tm.tm_year + 1900;
-  return t;
-}
-
 // What stat reports, in the form of a folder search's entry; the name decides "hidden".
 FindData FromStat(const struct stat& st, const Char* name) {
   FindData f;
@@ -202,7 +188,7 @@ void FileStat::setFromFind(const FindData& find) {
   type = find.folder ? FSTAT_FOLDER : FSTAT_FILE;
   size = find.folder ? 0 : find.size;
   attributes = (find.hidden ? UInt(FATTRIB_HIDDEN) : 0u) | (find.readOnly ? UInt(FATTRIB_READ_ONLY) : 0u);
-  modified = FromUnixTime(find.writeTime);
+  modified.fromUnixTime(find.writeTime);
 }
 
 void ListDrives(_Memc<Drive>& drives) {
@@ -237,17 +223,10 @@ Str UnusedFileName(Str name, Str extension) {
 
 Bool SetFileModified(Str name, const DateTime& time) {
   if (!name.length || !time.isValid()) return false;
-  struct tm tm = {};
-  tm.tm_sec = time.second;
-  tm.tm_min = time.minute;
-  tm.tm_hour = time.hour;
-  tm.tm_mday = time.day;
-  tm.tm_mon = time.month - 1;
-  tm.tm_year = time.year - 1900;
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = timegm(&tm);
+  times[1].tv_sec = time_t(time.toUnixTime());
   times[1].tv_nsec = 0;
   return utimensat(AT_FDCWD, SystemPath(name).c_str(), times, 0) == 0;
 }

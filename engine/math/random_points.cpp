@@ -12,8 +12,6 @@ namespace OE {
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
-
 double UnitD(UInt x) { return double(x) * 2.3283064370807974e-10; }
 float Unit(Random& r) { return float(UnitD(r.next())); }
 
@@ -209,14 +207,14 @@ Vec Random::operator()(const OrientedBox& o, Bool inside) { return (*this)(o.box
 
 Vec2 Random::operator()(const Circle& c, Bool inside) {
   float s, co;
-  SinCos(s, co, Unit(*this) * TWO_PI);
+  SinCos(s, co, Unit(*this) * PI2);
   float rho = inside ? Sqrt(Unit(*this)) * c.r : c.r;
   return c.pos + Vec2(co, s) * rho;
 }
 
 Vec Random::operator()(const Ball& b, Bool inside) {
   float s, c;
-  SinCos(s, c, Unit(*this) * TWO_PI);
+  SinCos(s, c, Unit(*this) * PI2);
   double y = 2 * UnitD(next()) - 1;
   float k = float(Sqrt(1 - y * y));
   Vec dir(c * k, float(y), s * k);
@@ -250,7 +248,7 @@ Vec Random::operator()(const Capsule& c, Bool inside) {
 
 Vec Random::operator()(const Torus& t, Bool inside) {
   Vec2 c = (*this)(Circle(t.r, Vec2(0, 0)), inside);
-  float angle = Unit(*this) * TWO_PI;
+  float angle = Unit(*this) * PI2;
   Matrix m;
   m.setPosUp(t.pos, t.up);
   Vec axis = m.y;
@@ -296,7 +294,7 @@ Vec Random::operator()(const Cone& c, Bool inside) {
   if (d <= top) return disc(c.r_high, c.pos + c.up * c.h);
   float t = height(false);
   float s, co;
-  SinCos(s, co, Unit(*this) * TWO_PI);
+  SinCos(s, co, Unit(*this) * PI2);
   float rho = c.r_low + (c.r_high - c.r_low) * t;
   return c.pos + c.up * (c.h * t) + m.x * (rho * co) + m.z * (rho * s);
 }

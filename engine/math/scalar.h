@@ -11,6 +11,7 @@ struct DoubleVec2;
 
 constexpr double PI_D = 3.141592653589793;
 constexpr float PI = 3.14159265f;
+constexpr float PI2 = PI * 2;
 
 // Truncation toward zero with the processor's answer for what has no Int:
 // NaN and values outside the Int range give -2147483648.

@@ -17,8 +17,6 @@ namespace OE {
 
 namespace {
 
-constexpr float PI2 = 6.2831855f;  // 2 pi in single precision
-
 Int Resolution(Int value, Int standard, Int minimum) { return value < 0 ? standard : Max(value, minimum); }
 
 Vec2 RingPoint2(const Vec2& pos, float r, float angle) {
