@@ -4,7 +4,7 @@
 
 #include "engine/math/ball.h"
 #include "engine/math/cone.h"
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh_base.h"
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
 

@@ -4,8 +4,6 @@
 
 namespace OE {
 
-Bool MeshBase::getBox(Box& box) const { return vtxPos && box.from(vtxPos, vtxs); }
-
 Int MeshRender::vtxOfs(UInt component) const {
   // Components in layout order with their uncompressed sizes.
   static const UInt order[][2] = {

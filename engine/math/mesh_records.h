@@ -1,28 +1,14 @@
 #pragma once
 
-// Stand-in: the few mesh and skeleton fields that the bounds and the random surface points
-// read. The mesh subsystem (meshes, animation) replaces every record of this file; only the
-// names and meanings of the fields used here have to survive.
+// Stand-in: the few render, mesh and skeleton fields that the random surface points read.
+// The mesh subsystem (meshes, animation) replaces every record of this file; only the names
+// and meanings of the fields used here have to survive.
 
 #include "engine/app/gpu_buffer.h"
 #include "engine/math/box.h"
+#include "engine/mesh/mesh_base.h"
 
 namespace OE {
-
-// Stand-in: the editable geometry of a mesh part.
-struct MeshBase {
-  Int vtxs = 0;
-  Vec* vtxPos = nullptr;
-  ByteVec4* vtxBone = nullptr;  // bone bytes, the first two used; null without skinning
-  float* vtxBlend = nullptr;    // first blend weight; null without skinning
-  Int tris = 0;
-  VecI* triInd = nullptr;
-  Int quads = 0;
-  VecI4* quadInd = nullptr;
-
-  // The bounds of the vertex positions; false (box unchanged) without vertices.
-  Bool getBox(Box& box) const;
-};
 
 // Stand-in: one split part of the GPU geometry.
 struct MeshSplitPart {

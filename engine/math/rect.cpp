@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/math/box.h"
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh_base.h"
 #include "engine/math/scalar.h"
 #include "engine/math/triangle.h"
 

@@ -423,12 +423,10 @@ TEST(RandomPoints, MeshSurfaces) {
   VecI4 quads[1] = {VecI4(0, 1, 3, 4)};
   MeshPart parts[3];
   MeshBase& base = parts[0].base;
-  base.vtxs = 5;
-  base.vtxPos = pos;
-  base.tris = 1;
-  base.triInd = tris;
-  base.quads = 1;
-  base.quadInd = quads;
+  base.create(5, 0, 1, 1);
+  std::memcpy(base.vtxPos, pos, sizeof pos);
+  base.triInd[0] = tris[0];
+  base.quadInd[0] = quads[0];
 
   // Part 1: GPU geometry only: position, bone bytes, weight; 16-bit indexes; two split parts.
   struct Vertex {
@@ -485,8 +483,13 @@ TEST(RandomPoints, MeshSurfaces) {
   Int seen[3][2] = {};
   for (UInt s = 0; s < 60; s++) {
     for (Bool skinned : {false, true}) {
-      base.vtxBone = skinned ? bones : nullptr;
-      base.vtxBlend = skinned ? weights : nullptr;
+      if (skinned) {
+        base.include(MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT);
+        std::memcpy(base.vtxBone, bones, sizeof bones);
+        std::memcpy(base.vtxBlend, weights, sizeof weights);
+      } else {
+        base.exclude(MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT);
+      }
       SharedRandom = State(s);
       Draws d(SharedRandom);
       UInt part = d.r.next() % 3;
@@ -546,7 +549,7 @@ TEST(RandomPoints, MeshSurfaces) {
   // Damaged indexes: the second triangle (GPU) or the quad (editable) reaches past the
   // vertices; picking it gives zero, the other element still gives a point.
   ind[4] = 4;
-  quads[0].w = 5;
+  base.quadInd[0].w = 5;
   upload();
   for (MeshPart* damaged : {&parts[1], &parts[0]}) {
     one.parts = damaged;

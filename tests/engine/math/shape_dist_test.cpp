@@ -6,7 +6,7 @@
 #include "engine/math/box.h"
 #include "engine/math/cone.h"
 #include "engine/math/edge.h"
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh_base.h"
 #include "engine/math/plane.h"
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
@@ -233,8 +233,8 @@ TEST(ShapeDist, BoxGrowingAndBounds) {
 
   MeshBase mesh;
   EXPECT_VEC(Box(mesh).max, ZERO);
-  mesh.vtxPos = pts;
-  mesh.vtxs = 3;
+  mesh.create(3, 0, 0, 0);
+  for (Int i = 0; i < 3; i++) mesh.vtxPos[i] = pts[i];
   EXPECT_VEC(Box(mesh).min, Vec(-3, 0, -2));
 }
 

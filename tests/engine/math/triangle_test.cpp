@@ -7,7 +7,7 @@
 
 #include "engine/math/box_grid.h"
 #include "engine/math/cell_walker.h"
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh_base.h"
 #include "engine/math/rect.h"
 #include "tests/engine/math/shape_test_helpers.h"
 
@@ -165,8 +165,8 @@ TEST(Triangle, RectangleBoundsAndEdgeOverlap) {
   EXPECT_EQ(none.min.x, 0);
   EXPECT_EQ(none.max.y, 0);
   Vec pts[] = {Vec(1, -2, 9), Vec(-3, 4, -9)};
-  mesh.vtxPos = pts;
-  mesh.vtxs = 2;
+  mesh.create(2, 0, 0, 0);
+  for (Int i = 0; i < 2; i++) mesh.vtxPos[i] = pts[i];
   Rect fromMesh(mesh);
   EXPECT_EQ(fromMesh.min.x, -3);
   EXPECT_EQ(fromMesh.min.y, -2);
