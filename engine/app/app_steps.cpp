@@ -15,6 +15,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_tech.h"
+#include "engine/mesh/skeleton.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
@@ -34,8 +35,12 @@ void InputDevicesAcquire() { InputAcquire(); }
 void WorldDel() {}
 void PhysicsDel() {}
 
-// Stand-in: OE::ClearObjectCache before and OE::ClearAnimCaches after the enum cache.
-void ResourceCachesClear() { ClearEnumCache(); }
+// Stand-in: OE::ClearObjectCache before the enum cache, and the animation cache before the
+// skeleton cache (OE::ClearAnimCaches), until object templates and animations are built.
+void ResourceCachesClear() {
+  ClearEnumCache();
+  ClearSkeletonCache();
+}
 
 void DisplayCreate() { D.create(); }
 void DisplayDel() { D.del(); }

@@ -3,6 +3,7 @@
 
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"
 #include "engine/core/pak.h"
@@ -191,9 +192,9 @@ Bool WritePak(_Memc<PakWriteEntry>& entries, Pak& pak, Str name, UInt flags, Sec
   if (flags & PAK_TABLE_ONLY) return true;
 
   // The file is written beside the target and moved over it only once it is whole.
-  Str temporary = UnusedFileName(name + u'~', u"tmp");
-  File out;
-  if (!temporary.length || !out.openWrite(temporary, cipher)) return false;
+  FileReplace replace;
+  if (!replace.open(name, cipher)) return false;
+  File& out = replace.file;
   Bool ok = pak.saveHeader(out);
   pak.dataStart = out.offset + out.pos;
   if (!(flags & PAK_HEADER_ONLY)) {
@@ -202,10 +203,7 @@ Bool WritePak(_Memc<PakWriteEntry>& entries, Pak& pak, Str name, UInt flags, Sec
       if (entries[i].size) ok = CopyEntry(out, entries[i], buffer);
     Free(buffer);
   }
-  if (!out.close()) ok = false;
-  if (ok) ok = FileRename(temporary, name);
-  if (!ok) FileDelete(temporary);
-  return ok;
+  return replace.commit(ok);
 }
 
 Bool WritePakUpdate(Pak& pak, Memb<PakFileUpdate>& updates, Str name, Secure* cipher) {
