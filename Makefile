@@ -3,13 +3,14 @@
 #   make run     install, build, make the data packs, start the game
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make bench   build the benchmark programs (bench/)
+#   make references  write the reference pictures the picture tests compare with
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench clean
+.PHONY: all deps configure build test asan run bench references clean
 
 all: build
 
@@ -32,6 +33,9 @@ asan: deps
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+
+references: build
+	@cmake --build $(BUILD) -j $(JOBS) --target references
 
 run: build
 	@cd $(BUILD) && ./Savanora

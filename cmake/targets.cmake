@@ -124,6 +124,42 @@ function(oe_add_test_folders root)
   endforeach()
 endfunction()
 
+# Reference pictures: tests that compare what they draw with a reference picture committed
+# beside them (tests/support/offscreen_shot.h, window_shot.h) register themselves from their
+# folder's extra.cmake with
+#   oe_reference_writer(${name} "Suite.Test:Suite.Other*")
+# (a GoogleTest filter). `make references` runs every registered filter with
+# OE_WRITE_REFERENCES=1, which writes the references instead of comparing; nothing else does.
+function(oe_reference_writer target filter)
+  set_property(GLOBAL APPEND PROPERTY OE_REFERENCE_WRITERS "${target}|${filter}")
+endfunction()
+
+# The `references` target (made last, once every test program is known).
+function(oe_add_references_target)
+  get_property(writers GLOBAL PROPERTY OE_REFERENCE_WRITERS)
+  set(commands)
+  set(programs)
+  foreach(w ${writers})
+    string(REPLACE "|" ";" parts "${w}")
+    list(GET parts 0 target)
+    list(GET parts 1 filter)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${OE_TEST_ENV} OE_WRITE_REFERENCES=1
+      $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    list(APPEND programs ${target})
+  endforeach()
+  if(NOT commands)
+    set(commands COMMAND ${CMAKE_COMMAND} -E echo "no reference writers")
+  endif()
+  add_custom_target(references ${commands}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Writing the reference pictures"
+    VERBATIM)
+  list(REMOVE_DUPLICATES programs)
+  if(programs)
+    add_dependencies(references ${programs} data_paks)
+  endif()
+endfunction()
+
 # Benchmarks: every bench/*.cpp is one program (built by `make bench`, not run by the tests).
 function(oe_add_benchmarks root)
   file(GLOB srcs CONFIGURE_DEPENDS ${root}/*.cpp)

@@ -2,7 +2,8 @@
 
 // Screenshot tests: a small program draws a scene into a window on a private X server and
 // writes what the server shows as a PNG (window_shot_child.h); the test runs it and compares
-// the picture with a reference committed beside the test.
+// the picture with a reference committed beside the test, which only `make references` writes
+// (picture.h).
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,10 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
+#include "tests/support/picture.h"
 #include "tests/support/xvfb_server.h"
 
 namespace TestSupport {
-
-// RGBA bytes of a PNG file; empty when it cannot be read.
-inline std::vector<uint8_t> LoadPng(const std::string& path, int* w, int* h) {
-  int c = 0;
-  uint8_t* p = stbi_load(path.c_str(), w, h, &c, 4);
-  std::vector<uint8_t> out;
-  if (p) out.assign(p, p + size_t(*w) * *h * 4);
-  stbi_image_free(p);
-  return out;
-}
 
 // Runs the drawing program (arguments: the engine pak, the output PNG) on the X display;
 // its exit status.
@@ -60,8 +42,12 @@ inline void ShootAndCompare(const char* child, const std::string& out, const std
   ASSERT_EQ(RunShotChild(child, server.display(), out), 0);
   int rw = 0, rh = 0;
   got = LoadPng(out, &w, &h);
-  std::vector<uint8_t> ref = LoadPng(reference, &rw, &rh);
   ASSERT_FALSE(got.empty());
+  if (WritingReferences()) {  // make references
+    ASSERT_TRUE(WritePng(reference, got.data(), w, h));
+    return;
+  }
+  std::vector<uint8_t> ref = LoadPng(reference, &rw, &rh);
   ASSERT_FALSE(ref.empty()) << "the reference picture is missing";
   ASSERT_EQ(w, rw);
   ASSERT_EQ(h, rh);

@@ -9,19 +9,12 @@
 #include <thread>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/core/pak.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/video.h"
+#include "tests/support/picture.h"
 
 namespace TestSupport {
 
@@ -33,7 +26,7 @@ inline bool WriteArgbPng(const char* path, const uint32_t* argb, UINT w, UINT h)
     rgba[i * 4] = uint8_t(c >> 16), rgba[i * 4 + 1] = uint8_t(c >> 8), rgba[i * 4 + 2] = uint8_t(c);
     rgba[i * 4 + 3] = 255;
   }
-  return stbi_write_png(path, int(w), int(h), 4, rgba.data(), int(w) * 4) != 0;
+  return WritePng(path, rgba.data(), int(w), int(h));
 }
 
 struct ShotScene {

@@ -35,3 +35,6 @@ target_link_libraries(oe_fade_shot_child PRIVATE ${OE_LIBS})
 target_compile_options(oe_fade_shot_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_fade_shot_child)
 target_compile_definitions(${name} PRIVATE OE_FADE_SHOT_CHILD="$<TARGET_FILE:oe_fade_shot_child>")
+
+# make references writes the drawing screenshot's reference.
+oe_reference_writer(${name} "DrawShot.*")
