@@ -9,6 +9,8 @@
 
 namespace OE {
 
+struct Ball;
+struct IndexGroups;
 
 // Components of mesh geometry: one bit per optional array.
 enum : UInt {
@@ -167,6 +169,58 @@ struct MeshBase {
   // Bounds and part ids.
   Bool getBox(Box& box) const;
   Bool getRect(Rect& rect) const;
+  Int maxId() const;
+  Bool hasId(Int id) const;
+
+  // Normals, tangents, duplicates, vertex lists and adjacency.
+  MeshBase& setFaceNormals();
+  MeshBase& setNormals();
+  MeshBase& setTangents();
+  MeshBase& setBinormals();
+  MeshBase& findVtxDups(UInt flag, float eps);
+  MeshBase& findVtxDups2D(UInt flag, float eps);
+  void setVtxFaces(IndexGroups& out) const;
+  void setVtxNeighbors(IndexGroups& out, Bool sort) const;
+  void setVtxEdges(IndexGroups& out, Bool sort) const;
+  MeshBase& setAdjacencies();
+
+  // Transforms.
+  void scale(const Vec& s);
+  void scaleMove(const Vec& scale, const Vec& move);
+  MeshBase& transform(const Matrix& m);
+  MeshBase& mirrorX();
+  MeshBase& changeAxes();
+  MeshBase& reverse();
+  MeshBase& animate(const Matrix* matrices, Int count);
+
+  // Welding and small operations.
+  MeshBase& weldVtx(UInt flag, float eps, Bool removeDegenerate);
+  MeshBase& weldVtx(UInt flag, float eps, Bool removeDegenerate, Bool planar);
+  MeshBase& removeDegenerateFaces();
+  MeshBase& texMap(float scale, Int channel);
+  MeshBase& texScale(const Vec2& scale, Int channel);
+  MeshBase& boneRemap(const _Memc<>& remap);
+
+  // Faces: joining triangles into quads and splitting quads.
+  MeshBase& trisToQuads(float cos);
+  MeshBase& quadsToTris(float cos);
+
+  // Simplification.
+  MeshBase& simplify(float normalCos, float posDistance, float normalDistance, MeshBase* dest);
+  MeshBase& simplifyEdges(float cos, float vtxNormalCos, Bool bordersOnly);
+  MeshBase& keepTris(const Bool* keep);
+  MeshBase& keepQuads(const Bool* keep);
+  MeshBase& removeUnusedVtx(Bool keepEdgeVertices);
+
+  // Shapes.
+  MeshBase& createGrid(Int x, Int y, UInt flag = 0);
+  MeshBase& createBox(const Box& box);
+  MeshBase& createBall(const Ball& ball, UInt flag = 0, Int around = -1, Int rings = -1);
+  MeshBase& createBoxBall(const Ball& ball, UInt flag = 0, Int resolution = -1);
+  MeshBase& createHalfBall(const Ball& ball, UInt flag = 0, Int resolution = -1);
+
+  // The convex hull of the points, limited to maxVertices (0 or less: no limit).
+  MeshBase& createConvex(const Vec* points, Int count, Int maxVertices = 0);
 
   // The representative of a vertex: its first duplicate when known.
   Int rep(Int i) const { return vtxDup ? vtxDup[i] : i; }
