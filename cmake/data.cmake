@@ -57,8 +57,90 @@ add_custom_command(OUTPUT ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2}
   VERBATIM)
 oe_pak_input(engine ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2})
 
+# The game's two fonts: the main one (menus, heads-up display, cut-scenes), baked tall enough
+# that its 0.08-unit style on a 1920 x 1200 screen (48 pixels) is never drawn larger than
+# baked, and the brush font of the heads-up values and boards.
+set(OE_GAME_FONT_DIR ${OE_DATA_BUILD_DIR}/desc/Fonts)
+function(oe_game_font name ttf height)
+  set(out ${OE_GAME_FONT_DIR}/${name}.font)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_GAME_FONT_DIR}
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+            $<TARGET_FILE:font_bake> ${out} --ttf ${ttf} --height ${height} --page 1024
+    DEPENDS font_bake ${ttf}
+    COMMENT "Baking the font ${name}"
+    VERBATIM)
+  oe_pak_input(desc ${out})
+endfunction()
+oe_game_font(Aklatanic /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf 64)
+oe_game_font(WetPaint /usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf 48)
+
+# Pictures: SVG drawings under data/art, rendered by rsvg-convert and stored as GFX textures by
+# the art tool on the hidden device. Each entry: drawing (under data/art), image (in the pack),
+# width, height, then the art tool's options.
+set(OE_ART_DIR ${CMAKE_SOURCE_DIR}/data/art)
+function(oe_art drawing image width height)
+  set(out ${OE_DATA_BUILD_DIR}/desc/${image})
+  get_filename_component(dir ${out} DIRECTORY)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+            $<TARGET_FILE:art> ${out} ${OE_ART_DIR}/${drawing} ${width} ${height} ${ARGN}
+    DEPENDS art ${OE_ART_DIR}/${drawing}
+    COMMENT "Drawing ${image}"
+    VERBATIM)
+  oe_pak_input(desc ${out})
+endfunction()
+oe_art(cursor/Normal.svg Image/Cursor/Normal.gfx 32 32 --mips 1)
+oe_art(splash/Mark.svg Splash/Mark.gfx 1024 640 --mips 1)
+oe_art(splash/Title.svg Splash/Title.gfx 1024 640 --mips 1)
+oe_art(image/BackgroundW.svg Image/BackgroundW.gfx 1920 1200 --mips 1)
+oe_art(image/Logo.svg Image/Logo.gfx 1024 384)
+# The menu sprites, in the order of "Desc/MenuSprites.dat": 0 window panel, 1 button, 2 left or
+# down arrow, 3 right or up arrow, 4 switch off, 5 switch on, 6 select, 7 select of the active
+# profile, 8 delete, 9 create, 10 volume segment.
+foreach(entry Panel:512:640 Button:256:64 ArrowLeft:64:64 ArrowRight:64:64 SwitchOff:64:64
+        SwitchOn:64:64 Select:64:64 SelectActive:64:64 Delete:64:64 Create:64:64 VolumeSegment:32:64)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 name)
+  list(GET entry 1 width)
+  list(GET entry 2 height)
+  oe_art(menu/${name}.svg Image/Menu/${name}.gfx ${width} ${height})
+endforeach()
+
+# Sounds: recipes under data/sound rendered by the synthesiser; effects as WAVE files,
+# ambiences and music as Ogg Vorbis.
+function(oe_sounds folder into extension)
+  file(GLOB recipes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/sound/${folder}/*.txt)
+  foreach(recipe ${recipes})
+    get_filename_component(name ${recipe} NAME_WE)
+    set(out ${OE_DATA_BUILD_DIR}/desc/${into}/${name}.${extension})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DATA_BUILD_DIR}/desc/${into}
+      COMMAND $<TARGET_FILE:sound> ${out} ${recipe}
+      DEPENDS sound ${recipe}
+      COMMENT "Synthesising ${into}/${name}.${extension}"
+      VERBATIM)
+    oe_pak_input(desc ${out})
+  endforeach()
+endfunction()
+oe_sounds(effects Sound wav)
+oe_sounds(ambience Sound/Ambience ogg)
+oe_sounds(music Music ogg)
+
+# "Language.dat" lies beside the program, outside the packs.
+set(OE_LANGUAGE_FILE ${CMAKE_BINARY_DIR}/Language.dat)
+add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/Language.dat ${OE_LANGUAGE_FILE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/Language.dat
+  VERBATIM)
+
 
 # ---- Packs ------------------------------------------------------------------------------------
+
+# Every entry of a pack gets this one time (2027-01-01 00:00 UTC) instead of its file's, so that
+# two builds make the same bytes.
+set(OE_PAK_STAMP 1798761600)
 
 # Makes ${CMAKE_BINARY_DIR}/Data/<pak> from the two trees of <tree>.
 function(oe_pak tree pak)
@@ -71,7 +153,7 @@ function(oe_pak tree pak)
   get_property(generated GLOBAL PROPERTY OE_PAK_INPUTS_${tree})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Data ${generated_dir}
-    COMMAND pak create ${output} ${source} ${generated_dir}
+    COMMAND pak create --stamp ${OE_PAK_STAMP} ${output} ${source} ${generated_dir}
     DEPENDS pak ${source} ${sources} ${generated}
     COMMENT "Packing Data/${pak}"
     VERBATIM)
@@ -82,4 +164,4 @@ oe_pak(engine Engine.pak)
 oe_pak(desc Desc.pak)
 
 get_property(OE_PAK_FILES GLOBAL PROPERTY OE_PAKS)
-add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES})
+add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES} ${OE_LANGUAGE_FILE})

@@ -1,8 +1,11 @@
 // pak: builds a data pak from folder trees, updates one, or lists one's tree, with the engine's
 // own pak reader and writer.
 //
-//   pak create <pak> <folder>...                 every file under the folders; for a path found
-//                                                under several folders the last one's file wins
+//   pak create [--stamp SECONDS] <pak> <folder>...
+//                                                every file under the folders; for a path found
+//                                                under several folders the last one's file wins;
+//                                                --stamp gives every entry that modified time
+//                                                (seconds since 1970, UTC) instead of the disk's
 //   pak update <pak> [<folder>...] [-r <path>]...  stores the folders' files in the pak (adding
 //                                                or replacing) and removes the -r paths
 //   pak list <pak>                               prints the tree: folders end with "/", files
@@ -11,6 +14,7 @@
 // Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,7 +39,7 @@ int Fail(const std::string& text) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pak create <pak> <folder>...\n"
+               "usage: pak create [--stamp SECONDS] <pak> <folder>...\n"
                "       pak update <pak> [<folder>...] [-r <path>]...\n"
                "       pak list <pak>\n");
   return 2;
@@ -106,9 +110,11 @@ PakSource* Child(Memb<PakSource>& list, const Str& name) {
   return nullptr;
 }
 
-int Create(const Str& pakName, const std::vector<Str>& folders) {
+int Create(const Str& pakName, const std::vector<Str>& folders, const DateTime* stamp) {
   std::vector<Found> found;
   if (!CollectTrees(folders, found)) return 1;
+  if (stamp)
+    for (Found& f : found) f.modified = *stamp;
   Memb<PakSource> top(32);
   Memb<File> streams(64);
   for (const Found& f : found) {
@@ -188,14 +194,31 @@ int List(const Str& pakName) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// A whole number of seconds since 1970 that a date can hold.
+Bool ParseStamp(const char* text, DateTime& stamp) {
+  char* end = nullptr;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (!*text || *end || seconds < 0) return false;
+  stamp.fromUnixTime(seconds);
+  return stamp.isValid();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  int first = 1;
+  DateTime stamp;
+  Bool stamped = false;
+  if (argc > 2 && std::string(argv[1]) == "create" && std::string(argv[2]) == "--stamp") {
+    if (argc < 4 || !ParseStamp(argv[3], stamp)) return Usage();
+    stamped = true;
+    first = 3;
+  }
+  if (argc < first + 2) return Usage();
   std::string command = argv[1];
-  Str pakName = Engine(argv[2]);
+  Str pakName = Engine(argv[first + 1]);
   std::vector<Str> folders, removed;
-  for (int i = 3; i < argc; i++) {
+  for (int i = first + 2; i < argc; i++) {
     if (std::string(argv[i]) == "-r") {
       if (command != "update" || ++i >= argc) return Usage();
       removed.push_back(Engine(argv[i]));
@@ -203,7 +226,7 @@ int main(int argc, char** argv) {
       folders.push_back(Engine(argv[i]));
     }
   }
-  if (command == "create" && !folders.empty()) return Create(pakName, folders);
+  if (command == "create" && !folders.empty()) return Create(pakName, folders, stamped ? &stamp : nullptr);
   if (command == "update") return Update(pakName, folders, removed);
   if (command == "list" && folders.empty()) return List(pakName);
   return Usage();

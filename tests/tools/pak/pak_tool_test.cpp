@@ -1,7 +1,7 @@
 // The pak tool run as a program, and the packs the build made with it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <cstdio>
 #include <string>
@@ -10,28 +10,15 @@
 #include "engine/core/pak.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/engine/core/text_helpers.h"
+#include "tests/support/tool_run.h"
 
 using namespace OE;
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string out;  // standard output and error
-};
+using TestSupport::ToolRun;
 
-ToolRun Tool(const std::string& args) {
-  std::string command = std::string("'") + OE_PAK_TOOL + "' " + args + " 2>&1";
-  ToolRun r{-1, ""};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ToolRun Tool(const std::string& args) { return TestSupport::RunTool(OE_PAK_TOOL, args); }
 
 void Write(const std::string& path, const std::string& text) {
   WriteBytes(path, std::vector<Byte>(text.begin(), text.end()));
@@ -116,4 +103,34 @@ TEST(PakTool, CreatesUpdatesAndListsPaks) {
   EXPECT_EQ(Tool("list").code, 2);
   EXPECT_EQ(Tool("pack '" + dir / "out.pak" + "'").code, 2);
   EXPECT_EQ(Tool("create '" + dir / "out.pak" + "'").code, 2);
+}
+
+TEST(PakTool, StampGivesEveryEntryOneTimeAndSameBytes) {
+  TempFolder dir;
+  for (const char* f : {"a", "a/sub"}) mkdir((dir / f).c_str(), 0777);
+  Write(dir / "a/one.txt", "one");
+  Write(dir / "a/sub/two.txt", "two");
+  ToolRun first = Tool("create --stamp 1700000000 '" + dir / "1.pak" + "' '" + dir / "a" + "'");
+  ASSERT_EQ(first.code, 0) << first.out;
+  // Files written again get other times on the disk; the pack's bytes stay the same.
+  struct timespec times[2] = {{1000, 0}, {1000, 0}};
+  utimensat(AT_FDCWD, (dir / "a/one.txt").c_str(), times, 0);
+  utimensat(AT_FDCWD, (dir / "a/sub").c_str(), times, 0);
+  ASSERT_EQ(Tool("create --stamp 1700000000 '" + dir / "2.pak" + "' '" + dir / "a" + "'").code, 0);
+  EXPECT_EQ(ReadBytes(dir / "1.pak"), ReadBytes(dir / "2.pak"));
+
+  Pak pak;
+  ASSERT_TRUE(pak.load(EngineName(dir / "1.pak")));
+  for (const char16_t* name : {u"one.txt", u"sub", u"sub/two.txt"}) {
+    const PakEntry* e = pak.find(name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->modified.toUnixTime(), 1700000000);
+  }
+  // Without the option the disk's time is kept.
+  ASSERT_EQ(Tool("create '" + dir / "3.pak" + "' '" + dir / "a" + "'").code, 0);
+  ASSERT_TRUE(pak.load(EngineName(dir / "3.pak")));
+  EXPECT_NE(pak.find(u"one.txt")->modified.toUnixTime(), 1700000000);
+
+  for (const char* bad : {"--stamp", "--stamp x", "--stamp -5", "--stamp 12z"})
+    EXPECT_EQ(Tool(std::string("create ") + bad + " '" + dir / "4.pak" + "' '" + dir / "a" + "'").code, 2) << bad;
 }

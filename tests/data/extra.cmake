@@ -1,0 +1,2 @@
+# The data tests read what the build made and run its tools.
+add_dependencies(${name} data_paks pak font_bake shader_pack art sound)

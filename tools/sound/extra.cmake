@@ -1,0 +1,2 @@
+# The synthesiser encodes music and ambiences with libvorbis's encoder.
+target_link_libraries(sound PRIVATE PkgConfig::VORBISENC)
