@@ -1,13 +1,13 @@
-// The engine's sort against std::sort on 1,000,000 ints, random and presorted.
-// Prints each pair's time ratio (engine / std) after the benchmark table.
-
-#include <benchmark/benchmark.h>
+// The engine's sort against the C library's qsort (the same compare callback) and std::sort
+// on 1,000,000 ints: random, presorted, reversed and many-equal inputs. Every side sorts a
+// fresh copy of the same input; the best of several runs counts, so that other work on the
+// machine disturbs the figures less. The engine's result must equal std::sort's.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "engine/core/sort.h"
@@ -15,78 +15,68 @@
 namespace {
 
 constexpr OE::Int COUNT = 1000000;
+constexpr int ROUNDS = 7;
 
 OE::Int CompareInts(const void* a, const void* b) {
   OE::Int x = *static_cast<const OE::Int*>(a), y = *static_cast<const OE::Int*>(b);
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-const std::vector<OE::Int>& Input(bool presorted) {
-  static std::vector<OE::Int> random, sorted;
-  if (random.empty()) {
-    std::mt19937 gen(12345);
-    random.resize(COUNT);
-    for (OE::Int& x : random) x = OE::Int(gen());
-    sorted = random;
-    std::sort(sorted.begin(), sorted.end());
-  }
-  return presorted ? sorted : random;
-}
+int CompareIntsC(const void* a, const void* b) { return int(CompareInts(a, b)); }
 
-// Times sort on a fresh copy of the input in every iteration.
-template <typename SortFunc>
-void Measure(benchmark::State& state, SortFunc sort) {
-  const std::vector<OE::Int>& input = Input(state.range(0) != 0);
-  std::vector<OE::Int> work;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = input;
-    state.ResumeTiming();
-    sort(work);
-    benchmark::DoNotOptimize(work.data());
-  }
-  if (!std::is_sorted(work.begin(), work.end())) state.SkipWithError("not sorted");
-}
-
-void EngineSort(benchmark::State& state) {
-  Measure(state, [](std::vector<OE::Int>& w) { OE::Sort(w.data(), OE::Int(w.size()), 4, CompareInts, false); });
-}
-
-void StdSort(benchmark::State& state) {
-  Measure(state, [](std::vector<OE::Int>& w) { std::sort(w.begin(), w.end()); });
-}
-
-BENCHMARK(EngineSort)->ArgName("presorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdSort)->ArgName("presorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so that the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+struct Input {
+  const char* name;
+  std::vector<OE::Int> values;
 };
+
+std::vector<Input> Inputs() {
+  std::mt19937 gen(12345);
+  std::vector<OE::Int> random(COUNT), equal(COUNT);
+  for (OE::Int& x : random) x = OE::Int(gen());
+  for (OE::Int& x : equal) x = OE::Int(gen() % 16);
+  std::vector<OE::Int> sorted = random;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<OE::Int> reversed(sorted.rbegin(), sorted.rend());
+  return {{"random", random}, {"presorted", sorted}, {"reversed", reversed}, {"many-equal", equal}};
+}
+
+// Best time in ms of sorting a fresh copy of input with sort.
+template <typename F>
+double Best(const std::vector<OE::Int>& input, std::vector<OE::Int>& work, F&& sort) {
+  double best = 1e30;
+  for (int round = 0; round < ROUNDS; round++) {
+    work = input;
+    auto start = std::chrono::steady_clock::now();
+    sort(work);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    best = std::min(best, ms);
+  }
+  return best;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* input : {"presorted:0", "presorted:1"}) {
-    auto engine = reporter.times.find(std::string("EngineSort/") + input);
-    auto standard = reporter.times.find(std::string("StdSort/") + input);
-    if (engine == reporter.times.end() || standard == reporter.times.end()) continue;
-    std::printf("%s input, 1000000 ints: engine sort / std::sort = %.2f\n",
-                input[10] == '1' ? "presorted" : "random", engine->second / standard->second);
+int main() {
+  std::printf("Sort of %d ints, best of %d runs (ms)\n", int(COUNT), ROUNDS);
+  std::printf("%-11s %9s %9s %10s %12s %6s %5s %6s\n", "input", "engine", "qsort", "std::sort",
+              "qsort/engine", "goal", "met", "same");
+  bool ok = true;
+  for (const Input& in : Inputs()) {
+    std::vector<OE::Int> engine, libc, standard;
+    double te = Best(in.values, engine, [](std::vector<OE::Int>& w) {
+      OE::Sort(w.data(), OE::Int(w.size()), OE::Int(sizeof(OE::Int)), CompareInts, false);
+    });
+    double tq = Best(in.values, libc, [](std::vector<OE::Int>& w) {
+      std::qsort(w.data(), w.size(), sizeof(OE::Int), CompareIntsC);
+    });
+    double ts = Best(in.values, standard, [](std::vector<OE::Int>& w) { std::sort(w.begin(), w.end()); });
+    bool same = engine == standard && libc == standard;
+    double ratio = tq / te;
+    std::printf("%-11s %9.1f %9.1f %10.1f %12.2f %6s %5s %6s\n", in.name, te, tq, ts, ratio, ">=1.00",
+                ratio >= 1.0 ? "yes" : "NO", same ? "yes" : "NO");
+    std::printf("ROW | sort %s, 1,000,000 ints | %.1f ms | qsort %.1f ms (std::sort %.1f) | %.2f | >= 1.00 | %s | %s\n",
+                in.name, te, tq, ts, ratio, ratio >= 1.0 ? "met" : "not met", same ? "same order" : "ORDER DIFFERS");
+    ok = ok && same;
   }
-  benchmark::Shutdown();
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "engine/core/sort.h"
 
+#include <cstring>
+
 #include "engine/core/array.h"
 #include "engine/core/pool.h"
 
@@ -22,26 +24,6 @@ Range Pop(_Memc<>& stack) {
   stack.removeLast();
   return r;
 }
-
-// Elements of a raw array, moved as bytes.
-struct RawElements {
-  Byte* data;
-  Int size;
-  Byte* held;  // pivot and insertion buffer
-
-  void* at(Int i) const { return data + Long(i) * size; }
-  void swap(Int a, Int b) { Swap(at(a), at(b), size); }
-  void* holdPivot(Int m) {
-    CopyMem(held, at(m), size);
-    return held;
-  }
-  void* hold(Int k) { return holdPivot(k); }
-  // The held element k goes to m; m .. k - 1 move up one place.
-  void place(Int k, Int m) {
-    CopyMem(at(m + 1), at(m), (k - m) * size);
-    CopyMem(at(m), held, size);
-  }
-};
 
 // Elements of a block array, moved as bytes one by one.
 struct BlockElements {
@@ -114,13 +96,87 @@ void QuickSort(Elements& a, Int elms, CompareFunc compare, Bool reverse) {
   }
 }
 
+// The same algorithm over a raw array, walked with pointers. Size is the element size when
+// the compiler knows it (the common sizes get inlined moves), else 0 and size is used; Sign
+// is the compare result that puts a pair out of order.
+template <Int Size, Int Sign>
+void SortRaw(Byte* data, Int elms, Int size, CompareFunc compare) {
+  const Long s = Size ? Size : size;
+  auto swap = [s](Byte* a, Byte* b) {
+    if constexpr (Size == 4 || Size == 8 || Size == 12 || Size == 16) {
+      Byte t[Size];
+      std::memcpy(t, a, Size);
+      std::memcpy(a, b, Size);
+      std::memcpy(b, t, Size);
+    } else {
+      Swap(a, b, Int(s));
+    }
+  };
+  auto copy = [s](Byte* dest, const Byte* src) { std::memcpy(dest, src, size_t(Size ? Size : s)); };
+  auto index = [data, s](const Byte* p) { return Int((p - data) / s); };
+  Byte* held = static_cast<Byte*>(Alloc(UInt(size)));  // pivot and insertion buffer
+
+  _Memc<> stack(Int(sizeof(Range)), nullptr, nullptr);
+  Push(stack, 0, elms - 1);
+  while (stack.count > 0) {
+    Range range = Pop(stack);
+    Int l = range.first, r = range.last;
+    if (r - l < 16) continue;  // left to the insertion pass
+    Int m = Int((UInt(l) + UInt(r)) >> 1);
+    Byte *pl = data + l * s, *pm = data + m * s, *pr = data + r * s;
+    if (compare(pl, pr) == Sign) swap(pl, pr);
+    if (compare(pl, pm) == Sign) swap(pl, pm);
+    if (compare(pm, pr) == Sign) swap(pm, pr);
+    copy(held, pm);
+    Byte* last = pr - s;
+    swap(pm, last);
+    Byte *pi = pl, *pj = last;
+    for (;;) {
+      do pi += s;
+      while (compare(held, pi) == Sign);
+      do pj -= s;
+      while (compare(pj, held) == Sign);
+      if (pi > pj) break;
+      swap(pi, pj);
+    }
+    swap(pi, last);
+    Push(stack, l, index(pj));
+    Push(stack, index(pi) + 1, r);
+  }
+  stack.del();
+
+  Byte* end = data + elms * s;
+  for (Byte* pk = data + s; pk < end; pk += s) {
+    copy(held, pk);
+    Byte* pm = pk;
+    while (pm > data && compare(pm - s, held) == Sign) pm -= s;
+    if (pm != pk) {
+      std::memmove(pm + s, pm, size_t(pk - pm));
+      copy(pm, held);
+    }
+  }
+  Free(held);
+}
+
+template <Int Size>
+void SortRaw(void* data, Int elms, Int size, CompareFunc compare, Bool reverse) {
+  if (reverse)
+    SortRaw<Size, -1>(static_cast<Byte*>(data), elms, size, compare);
+  else
+    SortRaw<Size, 1>(static_cast<Byte*>(data), elms, size, compare);
+}
+
 }  // namespace
 
 void Sort(void* data, Int elms, Int elmSize, CompareFunc compare, Bool reverse) {
   if (elms < 2) return;
-  RawElements a{static_cast<Byte*>(data), elmSize, static_cast<Byte*>(Alloc(UInt(elmSize)))};
-  QuickSort(a, elms, compare, reverse);
-  Free(a.held);
+  switch (elmSize) {
+    case 4: return SortRaw<4>(data, elms, elmSize, compare, reverse);
+    case 8: return SortRaw<8>(data, elms, elmSize, compare, reverse);
+    case 12: return SortRaw<12>(data, elms, elmSize, compare, reverse);
+    case 16: return SortRaw<16>(data, elms, elmSize, compare, reverse);
+    default: return SortRaw<0>(data, elms, elmSize, compare, reverse);
+  }
 }
 
 void Sort(_Memb& array, CompareFunc compare, Bool reverse) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -147,6 +149,66 @@ TEST(Sort, LargeInputsAgreeWithAReferenceOrder) {
       Sort(raw.data(), n, Int(sizeof(Record)), ByKey, false);
       Sort(raw.data(), n, Int(sizeof(Record)), ByKey, true);
       for (Int i = 0; i < n; i++) ASSERT_EQ(raw[i].key, expect[n - 1 - i]);
+    }
+  }
+}
+
+namespace {
+
+// Every call of the compare, as the keys and tags of its two elements.
+std::vector<std::array<Int, 4>> compareLog;
+Int logSize = 4;
+
+Int Tag(const void* e) {
+  Int t = 0;
+  if (logSize >= 8) std::memcpy(&t, static_cast<const Byte*>(e) + 4, 4);
+  return t;
+}
+
+Int LoggedByKey(const void* a, const void* b) {
+  Int x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  compareLog.push_back({x, Tag(a), y, Tag(b)});
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(Sort, RawArraysSortAsTheBlockArraySort) {
+  // The raw sort walks the array with pointers and moves the common element sizes inline;
+  // the block-array sort indexes every element. Both must make the same compares in the same
+  // order and leave the same bytes, for every element size and direction.
+  std::mt19937 gen(3);
+  for (Int size : {4, 8, 12, 16, 20, 24}) {
+    for (Int n : {17, 300, 4000}) {
+      for (Int shape = 0; shape < 4; shape++) {  // random, few keys, ascending, descending
+        std::vector<Byte> bytes(size_t(n) * size);
+        for (Int i = 0; i < n; i++) {
+          Int key = shape == 1 ? Int(gen() % 5) : Int(gen() % 100000);
+          if (shape == 2) key = i / 3;
+          if (shape == 3) key = n - i / 3;
+          Byte* e = &bytes[size_t(i) * size];
+          for (Int k = 0; k < size; k++) e[k] = Byte(gen());
+          std::memcpy(e, &key, 4);
+          if (size >= 8) std::memcpy(e + 4, &i, 4);
+        }
+        for (Bool reverse : {false, true}) {
+          logSize = size;
+          _Memb b(size, 64, nullptr, nullptr);
+          for (Int i = 0; i < n; i++) std::memcpy(b.addNew(), &bytes[size_t(i) * size], size_t(size));
+          compareLog.clear();
+          Sort(b, LoggedByKey, reverse);
+          std::vector<std::array<Int, 4>> expectLog = compareLog;
+
+          std::vector<Byte> raw = bytes;
+          compareLog.clear();
+          Sort(raw.data(), n, size, LoggedByKey, reverse);
+          ASSERT_EQ(compareLog, expectLog) << size << " " << n << " " << shape << " " << reverse;
+          for (Int i = 0; i < n; i++)
+            ASSERT_EQ(std::memcmp(&raw[size_t(i) * size], b[i], size_t(size)), 0) << size << " " << n << " " << i;
+        }
+      }
     }
   }
 }
