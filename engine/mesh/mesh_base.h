@@ -7,9 +7,12 @@
 #include "engine/math/rect.h"
 #include "engine/math/vec.h"
 
+struct ID3DXMesh;
+
 namespace OE {
 
 struct Ball;
+struct File;
 struct IndexGroups;
 
 // Components of mesh geometry: one bit per optional array.
@@ -224,6 +227,17 @@ struct MeshBase {
 
   // The representative of a vertex: its first duplicate when known.
   Int rep(Int i) const { return vtxDup ? vtxDup[i] : i; }
+
+  // Geometry records of mesh files: saveData writes the record, save the "MSHB" tag and the
+  // record; load reads a record (false, and an empty base, for an unknown version or a
+  // damaged record).
+  Bool saveData(File& f) const;
+  Bool save(File& f) const;
+  Bool load(File& f);
+
+  // Conversions: the vertices and triangles of a D3DX mesh (an empty pointer gives an empty
+  // base); false when its buffers cannot be read.
+  Bool createFromD3DX(ID3DXMesh* mesh, Bool makeBinormals);
 };
 
 // Component bookkeeping shared by the mesh operations.

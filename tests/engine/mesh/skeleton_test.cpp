@@ -8,29 +8,11 @@
 #include "engine/core/file_system.h"
 #include "engine/mesh/skeleton.h"
 #include "tests/engine/core/file_test_helpers.h"
+#include "tests/engine/mesh/byte_fixture.h"
 
 using namespace OE;
 
 namespace {
-
-// Little-endian record bytes.
-struct Bytes {
-  std::vector<Byte> b;
-  Bytes& raw(const void* p, size_t n) {
-    b.insert(b.end(), static_cast<const Byte*>(p), static_cast<const Byte*>(p) + n);
-    return *this;
-  }
-  Bytes& u8(Byte v) { return raw(&v, 1); }
-  Bytes& u16(UShort v) { return raw(&v, 2); }
-  Bytes& f32(float v) { return raw(&v, 4); }
-  Bytes& vec(float x, float y, float z) { return f32(x).f32(y).f32(z); }
-  Bytes& name(const char* s, size_t size) {
-    std::vector<Byte> n(size, 0);
-    std::memcpy(n.data(), s, std::min(size, std::strlen(s)));
-    return raw(n.data(), size);
-  }
-  Bytes& zeros(size_t n) { return raw(std::vector<Byte>(n, 0).data(), n); }
-};
 
 // A bone record of the current form (84 bytes) or the old one (68 bytes).
 void Bone(Bytes& out, bool old, const char* name, Byte parent, Byte flags, float length, float x) {
