@@ -120,7 +120,7 @@ void CopyMem(void* dest, const void* src, Int size) {
   if (dest && src && size > 0) std::memmove(dest, src, size);
 }
 
-void CopyMasked(void* dest, const void* src, const Bool* mask, Int count, Int elementSize) {
+void CopyMasked(void* dest, const void* src, const Byte* mask, Int count, Int elementSize) {
   if (!mask) {
     if (dest && src && count && elementSize) CopyMem(dest, src, count * elementSize);
     return;
@@ -129,7 +129,7 @@ void CopyMasked(void* dest, const void* src, const Bool* mask, Int count, Int el
   Byte* d = static_cast<Byte*>(dest);
   const Byte* s = static_cast<const Byte*>(src);
   for (Int i = 0; i < count; i++, s += elementSize) {
-    if (!mask[i]) continue;
+    if (mask[i] == 0) continue;
     if (elementSize == 1) {
       *d = *s;
     } else if (elementSize == 4) {

@@ -49,7 +49,8 @@ inline void Realloc(T**& data, Int newCount, Int oldCount) {
 void ZeroMem(void* data, Int size);
 void SetMem(void* data, Byte value, Int size);
 void CopyMem(void* dest, const void* src, Int size);  // overlapping ranges allowed
-void CopyMasked(void* dest, const void* src, const Bool* mask, Int count, Int elementSize);
+// Copies the elements whose mask byte is non-zero, packed one after another.
+void CopyMasked(void* dest, const void* src, const Byte* mask, Int count, Int elementSize);
 void Copy8To32(void* dest, const void* src, Int count);
 void Copy16To32(void* dest, const void* src, Int count);
 void Copy24To32(void* dest, const void* src, Int count);

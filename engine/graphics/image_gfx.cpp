@@ -69,18 +69,29 @@ Bool WriteLevel(File& f, const Image& img) {
   return true;
 }
 
-// Bytes of level 0 as a file of this version stores them: every file that holds
-// pixels holds at least these, so creating an image of this size is bounded by the
-// file's own size.
-ULong LevelZeroBytes(ImageType type, Int w, Int h, Int d, ImageMode mode, UInt version) {
-  if (type < 1) type = IMAGE_B8G8R8A8;
-  ULong rows, bytes;
-  LevelRows(type, w, h, version, rows, bytes);
-  ULong slices = mode == IMAGE_MODE_CUBE ? 6 : mode == IMAGE_MODE_VOLUME || mode == IMAGE_MODE_SOFT ? ULong(d) : 1;
-  if (rows && bytes > ~0ull / rows) return ~0ull;
-  ULong level = rows * bytes;
-  if (slices && level > ~0ull / slices) return ~0ull;
-  return level * slices;
+ULong MulCapped(ULong a, ULong b) { return a && b > ~0ull / a ? ~0ull : a * b; }
+
+// Least bytes of pixels a file with this header holds: every level of every face or
+// slice the reader fills, in the smaller of its row layouts (the converting path reads
+// the current one). A type without bytes is loaded as B8G8R8A8 and counts as such, so
+// no image is made larger than the file can fill.
+ULong PixelBytes(ImageType type, Int w, Int h, Int d, ImageMode mode, Int mips, UInt version) {
+  if (type < 1 || !ImageTypes[type].bit_pp) type = IMAGE_B8G8R8A8;
+  Int full = MipCount(w, h, d);
+  Int levels = mips < 1 || mips > full ? full : mips;
+  if (mode == IMAGE_MODE_SOFT || (mode == IMAGE_MODE_CUBE && version < 3)) levels = 1;
+  ULong faces = mode == IMAGE_MODE_CUBE ? 6 : 1, total = 0;
+  for (Int level = 0; level < levels; level++) {
+    Int lw = w >> level > 1 ? w >> level : 1, lh = h >> level > 1 ? h >> level : 1;
+    ULong slices = mode == IMAGE_MODE_SOFT ? ULong(d) : mode == IMAGE_MODE_VOLUME && d >> level > 1 ? ULong(d >> level) : 1;
+    ULong rows, bytes, rows3, bytes3;
+    LevelRows(type, lw, lh, version, rows, bytes);
+    LevelRows(type, lw, lh, GFX_VERSION, rows3, bytes3);
+    ULong one = MulCapped(rows, bytes), one3 = MulCapped(rows3, bytes3);
+    ULong add = MulCapped(MulCapped(one < one3 ? one : one3, slices), faces);
+    total = add > ~0ull - total ? ~0ull : total + add;
+  }
+  return total;
 }
 
 }  // namespace
@@ -232,9 +243,11 @@ Bool Image::loadData(File& f) {
                    : UInt(stored_mode) > UInt(IMAGE_MODE_SOFT))
     return false;
   if (UInt(stored) >= UInt(IMAGE_TYPES)) return false;
+  // Cube faces are square: a cube whose sides differ is damage.
+  if (stored_mode == IMAGE_MODE_CUBE && w != h) return false;
   // A damaged size must not make an image larger than the file can fill.
   if (w > 0 && h > 0 && d > 0 && !pvrtc &&
-      LevelZeroBytes(stored, w, h, d, stored_mode, version) > f.left())
+      PixelBytes(stored, w, h, d, stored_mode, mips_byte, version) > f.left())
     return false;
 
   if (!create(w, h, d, stored, stored_mode, mips_byte))

@@ -18,7 +18,10 @@ constexpr ULong MAX_DECODED = 0x7FFFFFFF;  // bytes of decoded samples one file 
 constexpr ULong PACKBITS_MAX_RATIO = 64;   // two bytes of a run give at most 128
 
 // Half away from zero.
-Int RoundD(double v) { return Int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+Int RoundD(double v) {
+  if (v != v) return 0;  // NaN
+  return Int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 Byte ToByte(double v) { return Byte(RoundD(v < 0 ? 0 : v > 1 ? 255 : v * 255)); }
 

@@ -45,8 +45,13 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   if (!data || !size) return D3DXERR_INVALIDDATA;
   if (size >= 4 && !memcmp(data, "DDS ", 4)) return ReadDds(data, size, headerOnly, out);
   if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
+  if (IsRleBmp(data, size)) return ReadRleBmp(data, size, headerOnly, out);
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, (int)size, &w, &h, &comp) || w <= 0 || h <= 0 || (UINT)w > kMaxImageSize ||
+  bool known = stbi_info_from_memory(data, (int)size, &w, &h, &comp);
+  // A BMP stored top row first reports its height negative here; the decoder gives
+  // its rows top first like every other file.
+  if (known && h < 0 && h != INT32_MIN && Kind(data, size) == D3DXIFF_BMP) h = -h;
+  if (!known || w <= 0 || h <= 0 || (UINT)w > kMaxImageSize ||
       (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels)
     return D3DXERR_INVALIDDATA;
   ImageData img;

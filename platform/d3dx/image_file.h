@@ -30,6 +30,9 @@ constexpr UINT kMaxImageSize = 16384;
 // truncated file gives D3DXERR_INVALIDDATA.
 HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out);
 HRESULT ReadDds(const uint8_t* data, size_t size, bool headerOnly, ImageData& out);
+// Run-length BMP files: 8-bit (RLE8) and 4-bit (RLE4) indexes.
+bool IsRleBmp(const uint8_t* data, size_t size);
+HRESULT ReadRleBmp(const uint8_t* data, size_t size, bool headerOnly, ImageData& out);
 
 // The whole file; backslashes in the UTF-16 name are folder separators.
 HRESULT ReadWholeFile(LPCWSTR path, std::vector<uint8_t>& out);

@@ -146,11 +146,12 @@ HRESULT LoadFirstImage(const void* data, UINT size, ImageData& img) {
   return ReadImage((const uint8_t*)data, size, false, img);
 }
 
-// Level 0 of the first face of a decoded file, or a rectangle of it.
-HRESULT FileRegion(const ImageData& img, const RECT* srcRect, Pixels& out) {
-  RECT r = srcRect ? *srcRect : RECT{0, 0, (LONG)img.w, (LONG)img.h};
-  if (!ValidRect(r, img.w, img.h, img.format)) return D3DERR_INVALIDCALL;
-  return DecodeRegion(img.subs[0].data(), img.format, RowPitch(img.format, img.w), r, out);
+// A level of the first face of a decoded file, or a rectangle of it.
+HRESULT FileRegion(const ImageData& img, UINT level, const RECT* srcRect, Pixels& out) {
+  UINT w = img.levelW(level), h = img.levelH(level);
+  RECT r = srcRect ? *srcRect : RECT{0, 0, (LONG)w, (LONG)h};
+  if (level >= img.levels || !ValidRect(r, w, h, img.format)) return D3DERR_INVALIDCALL;
+  return DecodeRegion(img.subs[level].data(), img.format, RowPitch(img.format, w), r, out);
 }
 
 UINT NextPow2(UINT v) {
@@ -246,7 +247,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
   HRESULT hr = LoadFirstImage(data, size, img);
   if (FAILED(hr)) return hr;
   Pixels p;
-  hr = FileRegion(img, srcRect, p);
+  hr = FileRegion(img, 0, srcRect, p);
   if (FAILED(hr)) return hr;
   hr = Store(dest, destRect, p, filter, colorKey);
   if (SUCCEEDED(hr) && srcInfo) *srcInfo = img.info();
@@ -286,12 +287,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   hr = device->CreateTexture(w, h, levels, usage, f, pool, &tex, nullptr);
   if (FAILED(hr)) return hr;
   UINT made = tex->GetLevelCount();
-  // Levels the file holds in the texture's format and size are copied; level 0
-  // is otherwise converted, and the missing levels are filtered from the last one.
+  // Levels the file holds are copied when in the texture's format and size, else
+  // converted; only the levels the file lacks are filtered from the last one.
   bool direct = f == img.format && w == img.w && h == img.h && !colorKey;
   UINT have = 0;
   for (UINT l = 0; l < made && SUCCEEDED(hr); l++) {
-    if (l > 0 && !(direct && l < img.levels)) break;
+    if (l > 0 && l >= img.levels) break;
     IDirect3DSurface9* s = nullptr;
     tex->GetSurfaceLevel(l, &s);
     if (direct) {
@@ -307,7 +308,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
       }
     } else {
       Pixels p;
-      hr = FileRegion(img, nullptr, p);
+      hr = FileRegion(img, l, nullptr, p);
       if (SUCCEEDED(hr)) hr = Store(s, nullptr, p, filter, colorKey);
     }
     s->Release();

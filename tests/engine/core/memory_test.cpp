@@ -146,7 +146,7 @@ TEST(Memory, CopyMaskedPacksSelectedElements) {
   for (Int size : {1, 4, 3}) {
     std::vector<Byte> src(4 * size), dest(4 * size, 0xEE);
     for (Int i = 0; i < 4; i++) std::memset(&src[i * size], i + 1, size);
-    const Bool mask[4] = {true, false, false, true};
+    const Byte mask[4] = {7, 0, 0, 2};  // any non-zero byte selects
     CopyMasked(dest.data(), src.data(), mask, 4, size);
     std::vector<Byte> expect(4 * size, 0xEE);
     std::memset(&expect[0], 1, size);

@@ -373,6 +373,41 @@ TEST_F(Gfx, TruncatedAndDamagedFilesFail) {
   EXPECT_TRUE(IsEmpty(img));
 }
 
+// Cube faces are square: a cube whose sides differ fails before anything is made,
+// on the direct path and on the converting one.
+TEST_F(Gfx, CubesWithUnequalSidesFail) {
+  struct {
+    Int w, h, type, bytes;
+  } cases[] = {{1, 8, IMAGE_B8G8R8A8, 6 * 8 * 4}, {8, 1, IMAGE_B8G8R8A8, 6 * 8 * 4}, {1, 8, IMAGE_R8G8B8, 6 * 8 * 3}};
+  for (auto& c : cases) {
+    Bytes file = Header3(c.w, c.h, 1, c.type, IMAGE_MODE_CUBE, 1);
+    Append(file, c.bytes, 1);
+    Image img;
+    EXPECT_FALSE(Load(img, file)) << c.w << "x" << c.h << " type " << c.type;
+    EXPECT_TRUE(IsEmpty(img));
+  }
+}
+
+// The size guard counts what is made: six faces of a cube, every level, and a type
+// without bytes as the B8G8R8A8 image it is loaded as; a file that holds it all loads.
+TEST_F(Gfx, HeadersClaimingMoreThanTheFileHoldsFail) {
+  Image img;
+  Bytes null_cube = Header3(64, 64, 1, IMAGE_NULL, IMAGE_MODE_CUBE, 1);
+  EXPECT_FALSE(Load(img, null_cube));
+  Bytes null_tex = Header3(10753, 3, 1, IMAGE_NULL, IMAGE_MODE_TEXTURE, 0);
+  EXPECT_FALSE(Load(img, null_tex));
+  Bytes one_face = Header3(16, 16, 1, IMAGE_B8G8R8A8, IMAGE_MODE_CUBE, 1);
+  Append(one_face, 16 * 16 * 4, 0);
+  EXPECT_FALSE(Load(img, one_face));
+  EXPECT_TRUE(IsEmpty(img));
+
+  Bytes full = Header3(16, 16, 1, IMAGE_B8G8R8A8, IMAGE_MODE_CUBE, 2);
+  Append(full, 6 * (16 * 16 + 8 * 8) * 4, 0);
+  EXPECT_TRUE(Load(img, full));
+  full.pop_back();
+  EXPECT_FALSE(Load(img, full));
+}
+
 namespace {
 
 // A test codec: one byte per two pixels (4-bit) or per four pixels (2-bit), the

@@ -319,6 +319,11 @@ TEST_F(ImageImport, PsdColourModesDepthsAndPackBits) {
   EXPECT_EQ(img.pixel(0, 0), 0u);
   EXPECT_EQ(img.pixel(1, 0), 0xFFFFFFFFu);
   EXPECT_NEAR(img.pixel(2, 0) / 4294967296.0, 0.4529, 1e-3);  // 0.25 ^ (4/7)
+  // 32-bit RGB samples that are NaN give 0.
+  Bytes nan;
+  Be32(nan, 0x7FC00000), Be32(nan, 0x3F800000), Be32(nan, 0xFFFFFFFF);
+  ASSERT_TRUE(img.importPSD(WriteFile("nan.psd", Psd(3, 1, 1, 32, 3, 0, nan))));
+  ExpectColor(img, 0, 0, Color(0, 255, 0, 255));
 
   // Refused: indexed colour, bitmap, RGB of two channels, another compression, bad version.
   EXPECT_FALSE(img.importPSD(WriteFile("idx.psd", Psd(1, 2, 1, 8, 2, 0, Bytes{0, 1}))));

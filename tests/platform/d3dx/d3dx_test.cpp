@@ -55,12 +55,44 @@ std::vector<uint8_t> Dds(uint32_t w, uint32_t h, uint32_t depth, uint32_t mips, 
   return f;
 }
 
+// A BMP file with a 40-byte header: palette entries (0x00RRGGBB), then the pixel bytes.
+std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression,
+                         const std::vector<uint32_t>& palette, const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> f(54 + 4 * palette.size(), 0);
+  auto put = [&](size_t at, uint32_t v, size_t n) { memcpy(&f[at], &v, n); };
+  f[0] = 'B', f[1] = 'M';
+  put(2, (uint32_t)(f.size() + pixels.size()), 4), put(10, (uint32_t)f.size(), 4);
+  put(14, 40, 4), put(18, (uint32_t)w, 4), put(22, (uint32_t)h, 4), put(26, 1, 2), put(28, bits, 2);
+  put(30, compression, 4), put(34, (uint32_t)pixels.size(), 4), put(46, (uint32_t)palette.size(), 4);
+  for (size_t i = 0; i < palette.size(); i++) put(54 + 4 * i, palette[i], 4);
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
 class D3dx : public Gpu {
  protected:
   IDirect3DSurface9* surface(UINT w, UINT h, D3DFORMAT f) {
     IDirect3DSurface9* s = nullptr;
     EXPECT_EQ(dev->CreateOffscreenPlainSurface(w, h, f, D3DPOOL_SCRATCH, &s, nullptr), D3D_OK);
     return keep(s);
+  }
+  // Level 0 of a file loaded as an A8R8G8B8 texture, as ARGB words (empty when refused).
+  std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, UINT& w, UINT& h) {
+    IDirect3DTexture9* t = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), (UINT)file.size(), D3DX_DEFAULT_NONPOW2,
+                                                   D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                   D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &t)))
+      return {};
+    keep(t);
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(0, &d);
+    w = d.Width, h = d.Height;
+    std::vector<uint32_t> out(w * h);
+    D3DLOCKED_RECT lr;
+    t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY);
+    for (UINT y = 0; y < h; y++) memcpy(&out[y * w], (uint8_t*)lr.pBits + y * lr.Pitch, w * 4);
+    t->UnlockRect(0);
+    return out;
   }
   void fill(IDirect3DSurface9* s, const std::vector<uint32_t>& argb) {
     D3DLOCKED_RECT lr;
@@ -143,6 +175,107 @@ TEST_F(D3dx, DdsKeepsFormatLevelsFacesAndSlices) {
   s->LockRect(&lr, nullptr, D3DLOCK_READONLY);
   EXPECT_EQ(memcmp(lr.pBits, vol.data() + 128, 32), 0) << "first slice";
   s->UnlockRect();
+}
+
+// BMP files stored top row first, of every depth, load with their rows top first.
+TEST_F(D3dx, TopDownBmpFilesOfEveryDepth) {
+  const uint32_t A = 0xFF000000u, red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, white = 0xFFFFFF;
+  struct Case {
+    uint16_t bits;
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> rows;  // 2x2 pixels, top row first, rows padded to 4 bytes
+    uint32_t want[4];
+  } cases[] = {
+      {1, {red, blue}, {0x40, 0, 0, 0, 0x80, 0, 0, 0}, {red, blue, blue, red}},
+      {4, {red, green, blue}, {0x12, 0, 0, 0, 0x00, 0, 0, 0}, {green, blue, red, red}},
+      {8, {red, green, blue}, {2, 1, 0, 0, 0, 2, 0, 0}, {blue, green, red, blue}},
+      {16, {}, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}, {red, green, blue, white}},  // 5-5-5
+      {24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}, {red, green, blue, white}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    std::vector<uint8_t> file = Bmp(2, -2, c.bits, 0, c.palette, c.rows);
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), (UINT)file.size(), &info), D3D_OK);
+    EXPECT_EQ(info.Height, 2u);
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> px = decoded(file, w, h);
+    ASSERT_EQ(px.size(), 4u);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(px[i], A | c.want[i]) << "pixel " << i;
+  }
+}
+
+// Run-length BMP files: runs, absolute runs (odd lengths padded to 16 bits), end of line,
+// delta and end of bitmap; pixels no run reaches take palette entry 0; runs are cut at
+// the end of their row and at the end of the file.
+TEST_F(D3dx, RunLengthBmpFiles) {
+  const std::vector<uint32_t> pal = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const uint32_t k = 0xFF000000u, r = k | 0xFF0000, g = k | 0x00FF00, b = k | 0x0000FF;
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    int32_t h;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> want;  // 4x3, top row first
+  } cases[] = {
+      // Bottom row: 2 red, absolute green, blue, green (odd: one pad byte), then delta to
+      // (1, 2) and one blue; end of bitmap.
+      {"rle8", 8, 3, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1},
+       {k, b, k, k, k, k, k, k, r, r, g, b}},
+      // A run longer than the row is cut there; the file ends without end of bitmap.
+      {"rle8 cut", 8, 3, {9, 2, 0, 0, 2, 3}, {k, k, k, k, b, b, k, k, g, g, g, g}},
+      // RLE4: a run of alternating 1 and 2, absolute 3 3 1 (two bytes, no pad needed), end of line.
+      {"rle4", 4, 2, {4, 0x12, 0, 0, 0, 3, 0x33, 0x10, 0, 1}, {b, b, r, k, r, g, r, g}},
+      // Top-down, with an absolute run of 3 in two bytes.
+      {"rle4 top down", 4, -1, {0, 3, 0x12, 0x30, 0, 1}, {r, g, b, k}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = Bmp(4, c.h, c.bits, c.bits == 8 ? 1 : 2, pal, c.data);
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), (UINT)file.size(), &info), D3D_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> px = decoded(file, w, h);
+    ASSERT_EQ(w, 4u);
+    ASSERT_EQ(h, (UINT)std::abs(c.h));
+    EXPECT_EQ(px, c.want);
+  }
+  // Damaged headers: no width, a palette past the end, pixels past the end.
+  std::vector<uint8_t> bad = Bmp(0, 2, 8, 1, pal, {0, 1});
+  UINT w, h;
+  EXPECT_TRUE(decoded(bad, w, h).empty());
+  bad = Bmp(2, 2, 8, 1, pal, {});
+  bad.resize(60);
+  EXPECT_TRUE(decoded(bad, w, h).empty());
+  bad = Bmp(2, 2, 8, 1, pal, {0, 1});
+  bad[10] = 0xFF, bad[11] = 0xFF;
+  EXPECT_TRUE(decoded(bad, w, h).empty());
+}
+
+// A DDS file's own levels are loaded when the texture's format differs (DXT1 asked as
+// DXT5 or as 32-bit colour): level 1 here is blue, not the red its level 0 would filter to.
+TEST_F(D3dx, DdsLevelsComeFromTheFileInAnyFormat) {
+  std::vector<uint8_t> dds = Dds(8, 8, 0, 2, 0, 0x4, D3DFMT_DXT1, 0, 0, 0, 0, 0, 5 * 8);
+  const uint8_t red[8] = {0x00, 0xF8, 0, 0, 0, 0, 0, 0}, blue[8] = {0x1F, 0x00, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 4; i++) memcpy(&dds[128 + 8 * i], red, 8);
+  memcpy(&dds[128 + 32], blue, 8);
+  for (D3DFORMAT f : {D3DFMT_DXT5, D3DFMT_A8R8G8B8, D3DFMT_DXT1}) {
+    SCOPED_TRACE(f);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, dds.data(), (UINT)dds.size(), D3DX_DEFAULT_NONPOW2,
+                                                  D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, f, D3DPOOL_MANAGED,
+                                                  D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &t),
+              D3D_OK);
+    keep(t);
+    ASSERT_EQ(t->GetLevelCount(), 2u);
+    IDirect3DSurface9* level = nullptr;
+    t->GetSurfaceLevel(1, &level);
+    IDirect3DSurface9* out = surface(4, 4, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(out, nullptr, nullptr, level, nullptr, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+    level->Release();
+    EXPECT_EQ(pixels(out)[5], 0xFF0000FFu);
+  }
 }
 
 TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
