@@ -17,6 +17,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
+#include "engine/gui/gui.h"
 #include "platform/os/window.h"
 
 namespace OE {
@@ -142,7 +143,7 @@ void Display::create() {
     DisplayLocker locker;
     beginScene();
   }
-  GuiCreate();
+  TheGui.create();
 
   // Every effect setting once, through its setter.
   if (texFilter > maxAnisotropy) texFilter = maxAnisotropy;
@@ -544,7 +545,7 @@ void Display::clearDS(Byte stencil) {
 }
 
 void Display::del() {
-  GuiDel();
+  TheGui.del();
   DisplayLocker locker;
   if (gammaApplied) gamma(0);
   if (created()) {

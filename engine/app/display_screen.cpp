@@ -7,6 +7,7 @@
 #include "engine/graphics/shader_param.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
+#include "engine/gui/gui.h"
 
 namespace OE {
 
@@ -59,7 +60,7 @@ void Display::screenResized(float oldW, float oldH) {
   RectI whole(0, 0, resW, resH);
   view(whole, viewNear, viewFar, viewFov, viewMode);
   if (oldW > 0 && oldH > 0) {
-    GuiScreenChanged(oldW, oldH);
+    TheGui.screenResized(oldW, oldH);
     if (screenChangedHook) screenChangedHook(oldW, oldH);
   }
 }

@@ -36,10 +36,5 @@ void RendererDel() {
 void SetAngVel(const Vec&) {}
 void SetStaticMatrix(const Matrix&) {}
 
-// Stand-in: OE::Gui::create, OE::Gui::del and OE::Gui::screenChanged, until the GUI is
-// built.
-void GuiCreate() {}
-void GuiDel() {}
-void GuiScreenChanged(float, float) {}
 
 }  // namespace OE

@@ -36,9 +36,4 @@ void RendererDel();
 void SetAngVel(const Vec& angVel);
 void SetStaticMatrix(const Matrix& m);
 
-// The GUI manager.
-void GuiCreate();
-void GuiDel();
-void GuiScreenChanged(float oldW, float oldH);
-
 }  // namespace OE

@@ -6,11 +6,10 @@
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
+#include "engine/gui/gui.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
-
-const Image* GuiShadowImage = nullptr;
 
 namespace {
 
@@ -45,20 +44,22 @@ void DrawQuad(Color c, const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p
 }
 
 void DrawShadow(Byte alpha, const Rect& r, float size) {
-  if (!GuiShadowImage) return;
+  const Image* shadow = TheGui.images[GUI_IMAGE_SHADOW];
+  if (!shadow) return;
   Rect grown = r;
   grown.extend(size);
-  GuiShadowImage->drawFrame(Color(0, 0, 0, alpha), Color(0, 0, 0, 0), grown, size, 0.33f);
+  shadow->drawFrame(Color(0, 0, 0, alpha), Color(0, 0, 0, 0), grown, size, 0.33f);
 }
 
 void DrawDropShadow(Byte alpha, const Rect& r, float size, float offset) {
-  if (!GuiShadowImage) return;
+  const Image* shadow = TheGui.images[GUI_IMAGE_SHADOW];
+  if (!shadow) return;
   Rect s;
   s.min.x = r.min.x + (offset - 1) * size;
   s.max.x = s.min.x + (r.max.x - r.min.x) + 2 * size;
   s.max.y = r.max.y + (1 - offset) * size;
   s.min.y = s.max.y - ((r.max.y - r.min.y) + 2 * size);
-  GuiShadowImage->drawBorder(Color(0, 0, 0, alpha), Color(0, 0, 0, 0), s, size, 0.33f);
+  shadow->drawBorder(Color(0, 0, 0, alpha), Color(0, 0, 0, 0), s, size, 0.33f);
 }
 
 // Screen units to clip space for the view in force. The half-pixel terms that Direct3D 9

@@ -18,12 +18,9 @@ void DrawLineV(Color c, float x, float y0, float y1);
 // Depth-tested 3D quad: filled as a strip p0, p1, p3, p2, else the outline p0 .. p3, p0.
 void DrawQuad(Color c, const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, Bool fill);
 
-// Stand-in: the GUI skin's shadow image ("Gui/shadow.gfx"), until the GUI skin loads it;
-// the shadows draw nothing while it is null.
-extern const Image* GuiShadowImage;
-
-// The shadow image as a frame around r grown by size; the drop shadow as a full nine-slice
-// moved right and down by offset times size.
+// The GUI skin's shadow image ("Gui/shadow.gfx"; nothing while it is not loaded) as a frame
+// around r grown by size; the drop shadow as a full nine-slice moved right and down by offset
+// times size.
 void DrawShadow(Byte alpha, const Rect& r, float size);
 void DrawDropShadow(Byte alpha, const Rect& r, float size, float offset);
 

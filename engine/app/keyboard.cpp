@@ -5,10 +5,10 @@
 #include "engine/app/app.h"
 #include "engine/app/app_steps.h"
 #include "engine/app/fatal.h"
-#include "engine/app/gui_input.h"
 #include "engine/app/mouse.h"
 #include "engine/core/chars.h"
 #include "engine/core/frame_clock.h"
+#include "engine/gui/gui.h"
 #include "engine/math/vec.h"
 #include "platform/os/input_device.h"
 #include "platform/os/key_codes.h"
@@ -296,7 +296,7 @@ void Keyboard::update() {
   if (!device) return;
 
   // The input method follows the focus of a text line.
-  const Bool wanted = GuiObjIsType(GuiInputStandIn.kbFocus, GUI_TEXT_LINE);
+  const Bool wanted = IsType(TheGui.kbFocus, GO_TEXTLINE);
   if (wanted != imeEnabled) {
     imeEnabled = wanted;
     AssociateIme(imeContext, wanted);

@@ -2,11 +2,11 @@
 
 #include "engine/app/app.h"
 #include "engine/app/display.h"
-#include "engine/app/gui_input.h"
 #include "engine/app/keyboard.h"
 #include "engine/core/frame_clock.h"
 #include "engine/graphics/image.h"
 #include "engine/math/scalar.h"
+#include "engine/gui/gui.h"
 #include "platform/os/input_device.h"
 #include "platform/os/mouse.h"
 #include "platform/os/window.h"
@@ -302,7 +302,7 @@ void TouchesUpdate() {
       t.source = &TheMouse;
       t.startTime = Clock.appTime;
       t.startPos = t.prevPos = p;
-      t.guiObj = GuiDesktopAt(p);
+      t.guiObj = TheGui.desktopAt(p);
       return &t;
     };
     if (b & KEY_PUSHED) {

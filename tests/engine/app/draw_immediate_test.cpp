@@ -4,6 +4,7 @@
 #include "app_reset.h"
 #include "engine/app/draw_immediate.h"
 #include "engine/core/frame_clock.h"
+#include "engine/gui/gui.h"
 #include "tests/engine/app/draw_fixture.h"
 
 using namespace OE;
@@ -117,13 +118,13 @@ TEST_F(ImmediateDraw, Geometry) {
 
   // Shadows: with offset 0 the drop shadow covers the shadow's rectangle; 1 moves it by size
   // to the right and down.
-  GuiShadowImage = &wide;
+  TheGui.images[GUI_IMAGE_SHADOW] = &wide;
   rec.draws.clear();
   const Rect r(0, 0, 10, 10);
   DrawShadow(128, r, 2);
   DrawDropShadow(128, r, 2, 0);
   DrawDropShadow(128, r, 2, 1);
-  GuiShadowImage = nullptr;
+  TheGui.images[GUI_IMAGE_SHADOW] = nullptr;
   DrawShadow(128, r, 2);
   ASSERT_EQ(rec.draws.size(), 3u);
   EXPECT_EQ(rec.draws[0].ind.size(), 48u);

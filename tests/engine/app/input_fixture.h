@@ -11,7 +11,6 @@
 #include "app_reset.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
-#include "engine/app/gui_input.h"
 #include "engine/app/input.h"
 #include "engine/app/joypad.h"
 #include "engine/app/keyboard.h"
@@ -81,7 +80,6 @@ class InputTest : public ::testing::Test {
     m.wheel = 0;
     Touches.clear();
     TouchEmulation = false;
-    GuiInputStandIn = GuiInput();
   }
 
   // One frame at application time t: messages pumped, devices updated.

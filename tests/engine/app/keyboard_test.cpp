@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/app/app_steps.h"
+#include "engine/gui/gui.h"
 #include "input_fixture.h"
 #include "platform/os/message_box.h"
 #include "platform/os/win_constants.h"
@@ -14,7 +15,7 @@ using KeyboardInput = InputTest;
 
 Byte KeyState(Int dik) { return TheKeyboard.states[dik]; }
 
-std::u16string Text(const Str& s) { return s.data ? std::u16string(s.data) : std::u16string(); }
+std::u16string Utf16(const Str& s) { return s.data ? std::u16string(s.data) : std::u16string(); }
 
 }  // namespace
 
@@ -254,7 +255,7 @@ TEST_F(KeyboardInput, ShortcutsTextsPushesAndEating) {
       {{1, SHORTCUT_SCAN_CODE, 0}, u""},
       {{1, 3, 0x1F}, u""},
   };
-  for (const auto& t : texts) EXPECT_EQ(Text(t.s.asText()), t.text);
+  for (const auto& t : texts) EXPECT_EQ(Utf16(t.s.asText()), t.text);
 
   Hold({DIK_LCONTROL});
   Key(DIK_S, true);
@@ -328,15 +329,15 @@ TEST_F(KeyboardInput, InputMethodFollowsTextLineFocusAndTextFlowsEitherWay) {
   EXPECT_EQ(TheKeyboard.character, u'x');
   EndFrame();
 
-  static Int Line;
-  GuiInputStandIn.kbFocus = reinterpret_cast<GuiObj*>(&Line);
-  GuiInputStandIn.isType = [](const GuiObj*, Int type) { return type == GUI_TEXT_LINE; };
+  GuiObj line;
+  line.type = GO_TEXTLINE;
+  TheGui.kbFocus = &line;
   FullFrame(now += 1);
   EXPECT_TRUE(TheKeyboard.imeEnabled);
   EXPECT_TRUE(ImeEnabled());
   ASSERT_TRUE(InjectTextEditing("ni", 1));
   FullFrame(now += 1);
-  EXPECT_EQ(Text(TheKeyboard.imeComposition), u"ni");
+  EXPECT_EQ(Utf16(TheKeyboard.imeComposition), u"ni");
   EXPECT_EQ(TheKeyboard.imeCursor, 1);
   EXPECT_EQ(TheKeyboard.imeClauseStart, -1);
   ASSERT_TRUE(InjectText("你"));
@@ -344,9 +345,10 @@ TEST_F(KeyboardInput, InputMethodFollowsTextLineFocusAndTextFlowsEitherWay) {
   EXPECT_EQ(TheKeyboard.character, u'你');
   EndFrame();
 
-  GuiInputStandIn.kbFocus = nullptr;
+  TheGui.kbFocus = nullptr;
   FullFrame(now += 1);
   EXPECT_FALSE(ImeEnabled());
+  line.type = GO_NONE;
 }
 
 TEST_F(KeyboardInput, ExclusiveModeLatchesAHeldControl) {
