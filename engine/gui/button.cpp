@@ -213,18 +213,12 @@ Bool Button::load(File& f) {
       color.r = color.b;
       color.b = t;
     }
-    if (ver == 2) {
-      ok = f.left() >= 8;
-      f.getString(text);
-      f.getString(imageName);
-    } else if (ver == 1) {
-      ok = f.left() >= 8;
-      text = f.getStringOld();
-      imageName = f.getStringOld();
-    } else {
-      ok = f.left() >= 4;
-      imageName = f.getStringOldNarrow();
-    }
+    if (ver == 2)
+      ok = LoadStr(f, text) && LoadStr(f, imageName);
+    else if (ver == 1)
+      ok = LoadStrOld16(f, text) && LoadStrOld16(f, imageName);
+    else
+      ok = LoadStrOld8(f, imageName);
   }
   if (!ok) {
     del();

@@ -227,11 +227,7 @@ void Gui::draw() {
   if (imeDraw && IsType(kbFocus, GO_TEXTLINE)) imeDraw(kbFocus);
 }
 
-void Gui::drawDescription(const TextStyle& style, const Char* text, const Vec2& pos, Bool below) {
-  if (!text || !*text) return;
-  _Memc<SplitLine> lines;
-  float width = 0, height = 0;
-  MeasureLines(style, text, lines, width, height);
+Rect PlaceDescription(float width, float height, const Vec2& pos, Bool below) {
   Rect box(pos.x, pos.y - height, pos.x + width, pos.y);
   box.extend(0.01f);
   if (below && D.resH > 0) box = box + Vec2(0, -D.h * 64 / float(D.resH));
@@ -240,6 +236,15 @@ void Gui::drawDescription(const TextStyle& style, const Char* text, const Vec2& 
   if (box.min.x < -w) box = box + Vec2(-w - box.min.x, 0);
   if (box.min.y < -h) box = box + Vec2(0, pos.y + 0.01f - box.min.y);
   if (box.max.y > h) box = box + Vec2(0, h - box.max.y);
+  return box;
+}
+
+void Gui::drawDescription(const TextStyle& style, const Char* text, const Vec2& pos, Bool below) {
+  if (!text || !*text) return;
+  _Memc<SplitLine> lines;
+  float width = 0, height = 0;
+  MeasureLines(style, text, lines, width, height);
+  const Rect box = PlaceDescription(width, height, pos, below);
   DrawDropShadow(68, box, 0.013f, 0.3f);
   if (const Image* image = images[GUI_IMAGE_DESC])
     image->drawBorder(descColor, Color(0, 0, 0, 0), box, 0.006f, 0.25f);

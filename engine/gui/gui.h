@@ -142,6 +142,10 @@ struct Gui {
 
 extern Gui TheGui;
 
+// The description box of a text of that size at pos (below: 32 pixels lower), kept on the
+// screen; it flips above pos at the bottom edge.
+Rect PlaceDescription(float width, float height, const Vec2& pos, Bool below);
+
 // Draws image tinted over the rectangle of width w and height h centred at (x, y); a
 // negative w or h mirrors it.
 void DrawTintedCentered(const Image* image, Color color, Color add, float x, float y, float w, float h);

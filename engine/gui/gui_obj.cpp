@@ -255,6 +255,42 @@ Vec2 GuiObj::childOrigin() const {
 
 // ---------------------------------------------------------------- saved record
 
+namespace {
+
+// The string's stored length, then back to its start; false when the stream cannot hold it.
+Bool StringFits(File& f, Int charBytes, Int terminator) {
+  if (f.left() < 4) return false;
+  UInt len = 0;
+  f >> len;
+  f.skip(-4);
+  ULong need = 0;
+  if (charBytes == 0)  // the current form: bit 31 marks UTF-16
+    need = (len & 0x80000000u) ? ULong(len & 0x7FFFFFFFu) * 2 : len;
+  else
+    need = (ULong(len) + ULong(terminator)) * ULong(charBytes);
+  return f.left() >= 4 + need;
+}
+
+}  // namespace
+
+Bool LoadStr(File& f, Str& s) {
+  if (!StringFits(f, 0, 0)) return false;
+  f.getString(s);
+  return true;
+}
+
+Bool LoadStrOld16(File& f, Str& s) {
+  if (!StringFits(f, 2, 1)) return false;
+  s = f.getStringOld();
+  return true;
+}
+
+Bool LoadStrOld8(File& f, Str& s) {
+  if (!StringFits(f, 1, 1)) return false;
+  s = f.getStringOldNarrow();
+  return true;
+}
+
 void GuiObj::save(File& f) {
   f.putVarUInt(2);
   f << hidden << disabled << rect.min.x << rect.min.y << rect.max.x << rect.max.y;
@@ -268,13 +304,8 @@ Bool GuiObj::load(File& f) {
   // A record cut short fails instead of keeping zeros from past the end.
   if (f.left() < 18) return false;
   f >> hidden >> disabled >> rect.min.x >> rect.min.y >> rect.max.x >> rect.max.y;
-  if (ver == 1) {
-    if (f.left() < 4) return false;
-    desc = f.getStringOld();
-  } else if (ver == 2) {
-    if (f.left() < 4) return false;
-    f.getString(desc);
-  }
+  if (ver == 1) return LoadStrOld16(f, desc);
+  if (ver == 2) return LoadStr(f, desc);
   return true;
 }
 

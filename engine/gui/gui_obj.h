@@ -179,6 +179,12 @@ struct GuiObj {
   void delBase();
 };
 
+// Strings of saved records that must be whole: false when the stream ends inside them. The
+// current form, the older UTF-16 form and the older 8-bit form (both with a terminator).
+Bool LoadStr(File& f, Str& s);
+Bool LoadStrOld16(File& f, Str& s);
+Bool LoadStrOld8(File& f, Str& s);
+
 // isType that also accepts a null object.
 inline Bool IsType(const GuiObj* obj, Int t) { return obj && obj->type == t; }
 

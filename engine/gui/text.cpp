@@ -251,22 +251,14 @@ Bool Text::load(File& f) {
   Bool ok = true;
   if (ver >= 2) {
     Byte split = 0;
-    ok = f.left() >= 13;
+    ok = f.left() >= 1;
     f >> split;
     splitMode = split;
-    f.getString(text);
-    f.getString(styleName);
-    f.getString(panelName);
+    ok = ok && LoadStr(f, text) && LoadStr(f, styleName) && LoadStr(f, panelName);
   } else if (ver == 1) {
-    ok = f.left() >= 12;
-    text = f.getStringOld();
-    styleName = f.getStringOld();
-    panelName = f.getStringOld();
+    ok = LoadStrOld16(f, text) && LoadStrOld16(f, styleName) && LoadStrOld16(f, panelName);
   } else {
-    ok = f.left() >= 12;
-    text = f.getStringOldNarrow();
-    styleName = f.getStringOldNarrow();
-    panelName = f.getStringOldNarrow();
+    ok = LoadStrOld8(f, text) && LoadStrOld8(f, styleName) && LoadStrOld8(f, panelName);
   }
   if (ok && ver == 3) {
     Int n = 0;

@@ -340,15 +340,12 @@ Bool Window::load(File& f) {
       barHeight >> alpha >> flash;
   barVisible = !barHidden;
   Str styleName;
-  if (ver == 2) {
-    f.getString(title);
-    f.getString(styleName);
-  } else if (ver == 1) {
-    title = f.getStringOld();
-    styleName = f.getStringOld();
-  } else {
-    title = f.getStringOldNarrow();
-    styleName = f.getStringOldNarrow();
+  const Bool ok = ver == 2   ? LoadStr(f, title) && LoadStr(f, styleName)
+                  : ver == 1 ? LoadStrOld16(f, title) && LoadStrOld16(f, styleName)
+                             : LoadStrOld8(f, title) && LoadStrOld8(f, styleName);
+  if (!ok) {
+    del();
+    return false;
   }
   style = styleName.length ? GuiStyles.require(styleName) : &TheGui.windowStyle;
   static const Int skins[3] = {GUI_IMAGE_WIN_MINIMIZE, GUI_IMAGE_WIN_MAXIMIZE, GUI_IMAGE_WIN_CLOSE};

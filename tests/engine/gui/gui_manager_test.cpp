@@ -1,0 +1,185 @@
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "platform/os/key_codes.h"
+#include "platform/os/window.h"
+
+using namespace OE;
+
+namespace {
+
+std::vector<std::string> Calls;
+void Record(void* name) { Calls.push_back(static_cast<const char*>(name)); }
+void RecordUpdate() { Calls.push_back("update"); }
+void Chain(void* name) {
+  Calls.push_back(static_cast<const char*>(name));
+  TheGui.addFuncCall(Record, const_cast<char*>("queued meanwhile"));
+}
+
+}  // namespace
+
+TEST_F(GuiInputTest, PressedButtonKeepsTheMouseFocusUntilTheReleaseFrame) {
+  Calls.clear();
+  Button a, b;
+  a.create(Rect(-0.5f, -0.1f, -0.1f, 0.1f), u"a").setFunc(Record, const_cast<char*>("a"));
+  b.create(Rect(0.1f, -0.1f, 0.5f, 0.1f), u"b").setFunc(Record, const_cast<char*>("b"));
+  TheGui.desktop->addChild(&a);
+  TheGui.desktop->addChild(&b);
+  MoveTo(Vec2(-0.3f, 0));
+  GuiFrame();
+  EXPECT_EQ(TheGui.mouseFocus, &a);
+  Press(true, Vec2(-0.3f, 0));
+  GuiFrame();
+  EXPECT_EQ(TheGui.kbFocus, &a) << "a press activates the object under the mouse";
+  EXPECT_TRUE(a.on);
+  MoveTo(Vec2(0.3f, 0));
+  GuiFrame();
+  EXPECT_EQ(TheGui.underMouse, &b);
+  EXPECT_EQ(TheGui.mouseFocus, &a) << "latched while held";
+  Press(false, Vec2(0.3f, 0));
+  GuiFrame();
+  EXPECT_EQ(TheGui.mouseFocus, &a) << "still on the release frame";
+  EXPECT_TRUE(Calls.empty()) << "released elsewhere: no call";
+  GuiFrame();
+  EXPECT_EQ(TheGui.mouseFocus, &b);
+
+  // Released over itself it calls once, after the walk.
+  Press(true, Vec2(0.3f, 0));
+  GuiFrame();
+  Press(false, Vec2(0.3f, 0));
+  GuiFrame();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"b"}));
+}
+
+TEST_F(GuiInputTest, InactiveApplicationWithTheCursorOutsideTestsNothing) {
+  Button a;
+  a.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"a");
+  TheGui.desktop->addChild(&a);
+  TheApp.setActive(false);
+  TheGui.mouseFocus = nullptr;
+  GuiFrame();
+  if (OS::WindowUnderCursor() == TheApp.window) GTEST_SKIP() << "the video driver puts the cursor in the window";
+  EXPECT_EQ(TheGui.underMouse, nullptr);
+  TheMouse.push(0);
+  TheGui.update();
+  EXPECT_NE(TheGui.kbFocus, &a) << "no activation while inactive";
+}
+
+TEST_F(GuiInputTest, TooltipDelayRestartsWhenTheMouseMoves) {
+  Button a;
+  a.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"a");
+  a.setDesc(u"tip");
+  TheGui.desktop->addChild(&a);
+  MoveTo(Vec2(0, 0));
+  GuiFrame(0.1f);
+  EXPECT_EQ(TheGui.descObject, &a);
+  EXPECT_EQ(TheGui.descTime, 0);
+  GuiFrame(0.1f);
+  GuiFrame(0.1f);
+  EXPECT_NEAR(TheGui.descTime, 0.2f, 1e-6f);
+  MoveTo(Vec2(0.1f, 0));
+  GuiFrame(0.1f);
+  EXPECT_EQ(TheGui.descTime, 0) << "moved";
+  GuiFrame(0.25f);
+  EXPECT_NEAR(TheGui.descTime, 0.25f, 1e-6f);
+}
+
+TEST_F(GuiInputTest, AltTabNeverMovesTheFocusAndTabIsEaten) {
+  Window w;
+  w.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"w");
+  TheGui.desktop->addChild(&w);
+  Button a, b;
+  a.create(u"a");
+  b.create(u"b");
+  w.addChild(&a);
+  w.addChild(&b);
+  a.activate();
+  Hold({OS::DIK_LMENU});
+  Key(OS::DIK_TAB, true);
+  GuiFrame();
+  EXPECT_EQ(TheGui.kbFocus, &a);
+  Key(OS::DIK_TAB, false);
+  Release({OS::DIK_LMENU});
+  Key(OS::DIK_TAB, true);
+  Frame(now += 1);
+  TheGui.update();
+  EXPECT_EQ(TheGui.kbFocus, &b);
+  EXPECT_EQ(TheKeyboard.key, 0) << "consumed";
+  EndFrame();
+}
+
+TEST_F(GuiInputTest, MessageBoxesAreNotRepeatedAndOkRemovesThem) {
+  TheGui.msgBox(u"Title", u"Line one\nline two");
+  TheGui.msgBox(u"TITLE", u"line ONE\nline two");
+  ASSERT_EQ(TheGui.msgBoxes(), 1);
+  GuiMsgBox* box = TheGui.msgBoxAt(0);
+  EXPECT_EQ(box->level, 0x10000);
+  EXPECT_EQ(box->parent, TheGui.desktop);
+  EXPECT_EQ(TheGui.activeWindow, box);
+  EXPECT_EQ(box->children.count(), 2);
+  // "OK" from the keyboard: Enter on the focused button queues the removal.
+  EXPECT_EQ(TheGui.kbFocus, &box->ok);
+  Key(OS::DIK_RETURN, true);
+  GuiFrame();
+  EXPECT_EQ(TheGui.msgBoxes(), 0);
+  EXPECT_EQ(TheGui.desktop->children.count(), 0);
+  EXPECT_EQ(TheGui.activeWindow, nullptr);
+  Key(OS::DIK_RETURN, false);
+  GuiFrame();
+  TheGui.msgBox(u"Title", u"Line one\nline two");
+  EXPECT_EQ(TheGui.msgBoxes(), 1);
+}
+
+TEST_F(GuiInputTest, QueuedCallsRunAfterTheWalkInOrder) {
+  Calls.clear();
+  struct Queuer : GuiObj {
+    void update(const GuiCtx&) override {
+      Calls.push_back("walk");
+      TheGui.addFuncCall(Chain, const_cast<char*>("first"));
+      TheGui.addUpdateCall(RecordUpdate);
+      TheGui.addFuncCall(Record, const_cast<char*>("second"));
+    }
+  } q;
+  q.type = GO_CUSTOM;
+  TheGui.desktop->addChild(&q);
+  GuiFrame();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"walk", "update", "first", "second", "queued meanwhile"}));
+  EXPECT_EQ(TheGui.queuedFuncCalls(), 0);
+}
+
+TEST_F(GuiInputTest, WindowsKeepTheEdgesTheyTouchedWhenTheScreenChanges) {
+  const float oldW = D.w, oldH = D.h;
+  Window right, left, middle, out;
+  right.create(Rect(oldW - 0.5f, 0, oldW, 0.5f), u"right");
+  left.create(Rect(-oldW, -0.5f, -oldW + 0.5f, 0), u"left");
+  middle.create(Rect(-0.2f, -0.2f, 0.2f, 0.2f), u"middle");
+  out.create(Rect(1.0f, 0.8f, 1.3f, 1.0f), u"out");
+  for (Window* w : {&right, &left, &middle, &out}) TheGui.desktop->addChild(w);
+  D.w = 1.6f;
+  TheGui.screenResized(oldW, oldH);
+  EXPECT_FLOAT_EQ(right.rect.max.x, 1.6f);
+  EXPECT_FLOAT_EQ(left.rect.min.x, -1.6f);
+  EXPECT_FLOAT_EQ(middle.rect.min.x, -0.2f);
+  EXPECT_FLOAT_EQ(TheGui.desktop->rect.max.x, 1.6f);
+  // Narrower: a window sticking out on the right comes back in.
+  D.w = 1.2f;
+  TheGui.screenResized(1.6f, oldH);
+  EXPECT_FLOAT_EQ(right.rect.max.x, 1.2f);
+  EXPECT_FLOAT_EQ(out.rect.max.x, 1.2f);
+  EXPECT_FLOAT_EQ(middle.rect.min.x, -0.2f);
+  D.w = oldW;
+}
+
+TEST_F(GuiInputTest, DescriptionAtTheBottomRightMovesLeftAndAbove) {
+  D.resH = 600;
+  const Vec2 corner(D.w - 0.01f, -D.h + 0.01f);
+  const Rect box = PlaceDescription(0.4f, 0.1f, corner, true);
+  EXPECT_FLOAT_EQ(box.max.x, D.w);
+  EXPECT_FLOAT_EQ(box.min.y, corner.y + 0.01f) << "flipped above the position";
+  EXPECT_NEAR(box.max.y - box.min.y, 0.12f, 1e-6f);
+  const Rect mid = PlaceDescription(0.4f, 0.1f, Vec2(0, 0), true);
+  EXPECT_NEAR(mid.max.y, 0.01f - 64.0f / 600, 1e-6f) << "32 pixels below";
+  EXPECT_FLOAT_EQ(mid.min.x, -0.01f);
+  D.resH = 0;
+}

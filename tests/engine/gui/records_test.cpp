@@ -1,0 +1,231 @@
+// Saved records byte for byte against fixtures built from the record tables, every version
+// loaded, save-load-save identical, and cut records failing cleanly.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+
+using namespace OE;
+
+namespace {
+
+// A record written field by field, as the tables give it.
+struct Bytes {
+  std::vector<Byte> v;
+  Bytes& u8(int b) {
+    v.push_back(Byte(b));
+    return *this;
+  }
+  Bytes& i32(int32_t i) {
+    Byte b[4];
+    std::memcpy(b, &i, 4);
+    v.insert(v.end(), b, b + 4);
+    return *this;
+  }
+  Bytes& f32(float f) {
+    Byte b[4];
+    std::memcpy(b, &f, 4);
+    v.insert(v.end(), b, b + 4);
+    return *this;
+  }
+  Bytes& rect(float a, float b, float c, float d) { return f32(a).f32(b).f32(c).f32(d); }
+  // The string form with 8-bit characters.
+  Bytes& str(const char* s) {
+    i32(int32_t(std::strlen(s)));
+    v.insert(v.end(), s, s + std::strlen(s));
+    return *this;
+  }
+  // The older forms: length, then the characters and a terminator (UTF-16 or 8-bit).
+  Bytes& strOld16(const char* s) {
+    i32(int32_t(std::strlen(s)));
+    for (const char* p = s;; p++) {
+      u8(*p).u8(0);
+      if (!*p) break;
+    }
+    return *this;
+  }
+  Bytes& strOld8(const char* s) {
+    i32(int32_t(std::strlen(s)));
+    v.insert(v.end(), s, s + std::strlen(s) + 1);
+    return *this;
+  }
+  Bytes& raw(const std::vector<Byte>& b) {
+    v.insert(v.end(), b.begin(), b.end());
+    return *this;
+  }
+};
+
+// The base record of an object with the description "tip" at (0.1, -0.2, 0.3, 0.4).
+Bytes Base(int version, int hidden = 0) {
+  Bytes b;
+  b.u8(version).u8(hidden).u8(0).rect(0.1f, -0.2f, 0.3f, 0.4f);
+  if (version == 1) b.strOld16("tip");
+  if (version == 2) b.str("tip");
+  return b;
+}
+
+template <class T>
+std::vector<Byte> Save(T& obj) {
+  return Saved([&](File& f) { obj.save(f); });
+}
+
+template <class T>
+bool Load(T& obj, const std::vector<Byte>& bytes) {
+  File f;
+  OpenBytes(f, bytes);
+  return obj.load(f);
+}
+
+// Every proper prefix of a record fails to load.
+template <class T>
+void ExpectPrefixesFail(const std::vector<Byte>& bytes) {
+  for (size_t n = 0; n < bytes.size(); n++) {
+    T obj;
+    EXPECT_FALSE(Load(obj, std::vector<Byte>(bytes.begin(), bytes.begin() + long(n)))) << n << " bytes";
+    EXPECT_EQ(obj.type, GO_NONE) << n << " bytes";
+  }
+}
+
+std::u16string U(const Str& s) { return s.data ? std::u16string(s.data) : std::u16string(); }
+
+}  // namespace
+
+TEST_F(GuiTest, BaseRecordVersions) {
+  GuiObj o;
+  o.rect = Rect(0.1f, -0.2f, 0.3f, 0.4f);
+  o.desc = u"tip";
+  EXPECT_EQ(Save(o), Base(2).v);
+  for (int v = 0; v <= 2; v++) {
+    SCOPED_TRACE(v);
+    GuiObj in;
+    in.desc = u"before";
+    in.desc.clear();
+    ASSERT_TRUE(Load(in, Base(v, 1).v));
+    EXPECT_EQ(in.hidden, 1);
+    EXPECT_FLOAT_EQ(in.rect.max.y, 0.4f);
+    EXPECT_EQ(U(in.desc), v == 0 ? u"" : u"tip");
+  }
+  GuiObj three;
+  Bytes b3 = Base(2);
+  b3.v[0] = 3;
+  EXPECT_FALSE(Load(three, b3.v));
+}
+
+TEST_F(GuiTest, ButtonRecordVersions) {
+  Button b;
+  b.create(Rect(0.1f, -0.2f, 0.3f, 0.4f), u"Go");
+  b.setDesc(u"tip");
+  b.mode = BUTTON_TOGGLE;
+  b.imageMode = 1;
+  b.shadow = 40;
+  b.color = Color(1, 2, 3, 4);
+  b.textAlign = -1;
+  b.on = 1;
+  const Bytes v2 = Base(2).u8(2).u8(2).u8(1).u8(1).u8(40).u8(1).u8(2).u8(3).u8(4).f32(-1).f32(0.03f).u8(1).str("Go").str("");
+  EXPECT_EQ(Save(b), v2.v);
+
+  const Bytes v1 = Base(1).u8(1).u8(2).u8(1).u8(1).u8(40).u8(3).u8(2).u8(1).u8(4).f32(-1).f32(0.03f).u8(1)
+                       .strOld16("Go").strOld16("");
+  std::vector<Byte> old0(32, 0);
+  old0[0] = 'G';
+  old0[1] = 'o';
+  const Bytes v0 = Base(0).u8(0).raw(old0).u8(2).u8(1).u8(1).u8(40).u8(3).u8(2).u8(1).u8(4).f32(-1).f32(0.03f)
+                       .u8(1).strOld8("");
+  for (const Bytes* rec : {&v2, &v1, &v0}) {
+    SCOPED_TRACE(int(rec->v[0]));
+    Button in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_BUTTON);
+    EXPECT_EQ(in.mode, BUTTON_TOGGLE);
+    EXPECT_EQ(in.imageMode, 1);
+    EXPECT_EQ(in.shadow, 40);
+    EXPECT_EQ(in.color.r, 1) << "older records store blue first";
+    EXPECT_EQ(in.color.b, 3);
+    EXPECT_EQ(in.on, 1);
+    EXPECT_EQ(U(in.text), u"Go");
+    EXPECT_EQ(in.image, TheGui.images[GUI_IMAGE_BUTTON]);
+    if (rec == &v2) EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+  }
+  ExpectPrefixesFail<Button>(v2.v);
+  Bytes v3 = v2;
+  v3.v[Base(2).v.size()] = 3;
+  Button bad;
+  EXPECT_FALSE(Load(bad, v3.v));
+}
+
+TEST_F(GuiTest, TextRecordVersions) {
+  Text t;
+  t.create(Rect(0.1f, -0.2f, 0.3f, 0.4f), u"");
+  t.setDesc(u"tip");
+  t.setCode(u"a[col=f00]b");
+  t.splitMode = 2;
+  const Bytes v3 = Base(2).u8(3).u8(2).str("ab").str("").str("").i32(1).i32(3).i32(1).u8(255).u8(255).u8(0).u8(0)
+                       .u8(255).i32(1);
+  EXPECT_EQ(Save(t), v3.v);
+  Text in;
+  ASSERT_TRUE(Load(in, v3.v));
+  ASSERT_EQ(in.codeCount, 1);
+  EXPECT_EQ(in.codes[0].position, in.text.data + 1);
+  EXPECT_EQ(in.codes[0].color.r, 255);
+  EXPECT_EQ(in.style, &TheGui.textStyles[GUI_TS_TEXT]);
+  EXPECT_EQ(Save(in), v3.v) << "save-load-save";
+
+  const Bytes v2 = Base(2).u8(2).u8(1).str("ab").str("").str("");
+  const Bytes v1 = Base(1).u8(1).strOld16("ab").strOld16("").strOld16("");
+  const Bytes v0 = Base(0).u8(0).strOld8("ab").strOld8("").strOld8("");
+  const struct {
+    const Bytes* rec;
+    UInt split;
+  } olds[] = {{&v2, 1}, {&v1, 0}, {&v0, 0}};
+  for (const auto& o : olds) {
+    Text x;
+    ASSERT_TRUE(Load(x, o.rec->v));
+    EXPECT_EQ(U(x.text), u"ab");
+    EXPECT_EQ(x.splitMode, o.split);
+    EXPECT_EQ(x.codeCount, 0);
+  }
+  // A code pointing past the text is dropped; a count beyond the stream fails.
+  Bytes past = Base(2).u8(3).u8(0).str("ab").str("").str("").i32(2).i32(3).i32(1).u8(255).u8(255).u8(0).u8(0)
+                   .u8(255).i32(1).i32(3).i32(1).u8(255).u8(0).u8(255).u8(0).u8(255).i32(9);
+  Text p;
+  ASSERT_TRUE(Load(p, past.v));
+  EXPECT_EQ(p.codeCount, 1);
+  Bytes huge = Base(2).u8(3).u8(0).str("ab").str("").str("").i32(0x7FFFFFFF);
+  EXPECT_FALSE(Load(p, huge.v));
+  ExpectPrefixesFail<Text>(v3.v);
+}
+
+TEST_F(GuiTest, WindowRecordVersions) {
+  Window w;
+  w.create(Rect(0.1f, -0.2f, 0.3f, 0.4f), u"T");
+  w.setDesc(u"tip");
+  w.setLevel(7);
+  w.flags = 3;
+  const std::vector<Byte> close = Save(w.buttons[2]);
+  const std::vector<Byte> other = Save(w.buttons[0]);
+  const Bytes v2 = Base(2).u8(2).u8(3).i32(7).rect(0.1f, -0.2f, 0.3f, 0.4f - 0.055f).u8(0).u8(0).f32(0.055f)
+                       .f32(1).f32(0).str("T").str("").raw(other).raw(other).raw(close);
+  EXPECT_EQ(Save(w), v2.v);
+  Window in;
+  ASSERT_TRUE(Load(in, v2.v));
+  EXPECT_EQ(in.level, 7);
+  EXPECT_EQ(in.style, &TheGui.windowStyle);
+  EXPECT_EQ(in.buttons[2].parent, &in);
+  EXPECT_EQ(in.buttons[2].image, TheGui.images[GUI_IMAGE_WIN_CLOSE]);
+  EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+
+  const Bytes v1 = Base(1).u8(1).u8(3).i32(7).rect(0, 0, 1, 1).u8(1).u8(0).f32(0.055f).f32(1).f32(0)
+                       .strOld16("T").strOld16("").raw(other).raw(other).raw(close);
+  const Bytes v0 = Base(0).u8(0).u8(3).i32(7).rect(0, 0, 1, 1).u8(1).u8(0).f32(0.055f).f32(1).f32(0)
+                       .strOld8("T").strOld8("").raw(other).raw(other).raw(close);
+  for (const Bytes* rec : {&v1, &v0}) {
+    Window x;
+    ASSERT_TRUE(Load(x, rec->v));
+    EXPECT_EQ(U(x.title), u"T");
+    EXPECT_EQ(x.barVisible, 0);
+    EXPECT_FLOAT_EQ(x.client.max.y, 1);
+  }
+  ExpectPrefixesFail<Window>(v2.v);
+}
