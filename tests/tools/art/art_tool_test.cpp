@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -72,6 +74,50 @@ TEST_F(ArtTool, DrawingBecomesATextureWithAlpha) {
   ASSERT_EQ(Tool("'" + dir.path + "/one.gfx' '" + svg + "' 8 4 --mips 1").code, 0);
   ASSERT_TRUE(img.load(Str((dir.path + "/one.gfx").c_str())));
   EXPECT_EQ(img.mips, 1);
+}
+
+// Three drawings in one texture: each at its rectangle of the written sprite list, in order,
+// with empty pixels around it.
+TEST_F(ArtTool, AtlasPacksDrawingsAndWritesTheirSpriteList) {
+  Dir dir;
+  auto rect = [&](const char* name, const char* colour) {
+    std::string text = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' "
+                                   "height='4' fill='") + colour + "'/></svg>";
+    return dir.write(name, text.c_str());
+  };
+  std::string red = rect("red.svg", "#ff0000"), green = rect("green.svg", "#00ff00"), blue = rect("blue.svg", "#0000ff");
+  ToolRun r = Tool("--atlas '" + dir.path + "/atlas.gfx' '" + dir.path + "/list.dat' Image/Atlas.gfx '" + red +
+                   ":20:10' '" + green + ":8:8' '" + blue + ":30:4'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  // 32 wide (the widest with its gaps is 34: 64); red and green share the first row of 14,
+  // blue follows on the second at y 16; 22 rows in all.
+  Image img;
+  ASSERT_TRUE(img.load(Str((dir.path + "/atlas.gfx").c_str())));
+  EXPECT_EQ(img.w, 64);
+  EXPECT_EQ(img.h, 22);
+  EXPECT_GT(img.mips, 1);
+  std::ifstream in(dir.path + "/list.dat");
+  std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(list,
+            "Sprite\n{\n   Image = Image/Atlas.gfx\n   Tx = 0.03125\n   Ty = 0.0909091\n   Tw = 0.34375\n"
+            "   Th = 0.545455\n   Sx = 1\n   Sy = 1\n}\n"
+            "Sprite\n{\n   Image = Image/Atlas.gfx\n   Tx = 0.40625\n   Ty = 0.0909091\n   Tw = 0.53125\n"
+            "   Th = 0.454545\n   Sx = 1\n   Sy = 1\n}\n"
+            "Sprite\n{\n   Image = Image/Atlas.gfx\n   Tx = 0.03125\n   Ty = 0.727273\n   Tw = 0.5\n"
+            "   Th = 0.909091\n   Sx = 1\n   Sy = 1\n}\n");
+  ASSERT_TRUE(img.lock(LOCK_READ));
+  Color inRed = img.color(2, 2), inGreen = img.color(27, 5), inBlue = img.color(2, 16), between = img.color(23, 5),
+        outside = img.color(40, 3);
+  img.unlock();
+  EXPECT_TRUE(inRed.r == 255 && inRed.g == 0 && inRed.a == 255);
+  EXPECT_TRUE(inGreen.g == 255 && inGreen.r == 0 && inGreen.a == 255);
+  EXPECT_TRUE(inBlue.b == 255 && inBlue.r == 0 && inBlue.a == 255);
+  EXPECT_EQ(between.a, 0);
+  EXPECT_EQ(outside.a, 0);
+
+  EXPECT_EQ(Tool("--atlas '" + dir.path + "/a.gfx' '" + dir.path + "/l.dat' X '" + red + ":3000:4'").code, 2);
+  EXPECT_EQ(Tool("--atlas '" + dir.path + "/a.gfx' '" + dir.path + "/l.dat' X").code, 2);
+  EXPECT_EQ(Tool("--atlas '" + dir.path + "/a.gfx' '" + dir.path + "/l.dat' X '" + dir.path + "/none.svg:4:4'").code, 1);
 }
 
 TEST_F(ArtTool, FailuresAreToldAndLeaveNoFile) {
