@@ -80,7 +80,11 @@ oe_game_font(WetPaint /usr/share/fonts/opentype/kaushanscript/KaushanScript-Regu
 # width, height, then the art tool's options.
 set(OE_ART_DIR ${CMAKE_SOURCE_DIR}/data/art)
 function(oe_art drawing image width height)
-  set(out ${OE_DATA_BUILD_DIR}/desc/${image})
+  oe_art_in(desc ${drawing} ${image} ${width} ${height} ${ARGN})
+endfunction()
+# The same into the pack made from <tree>.
+function(oe_art_in tree drawing image width height)
+  set(out ${OE_DATA_BUILD_DIR}/${tree}/${image})
   get_filename_component(dir ${out} DIRECTORY)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
@@ -89,7 +93,7 @@ function(oe_art drawing image width height)
     DEPENDS art ${OE_ART_DIR}/${drawing}
     COMMENT "Drawing ${image}"
     VERBATIM)
-  oe_pak_input(desc ${out})
+  oe_pak_input(${tree} ${out})
 endfunction()
 oe_art(cursor/Normal.svg Image/Cursor/Normal.gfx 32 32 --mips 1)
 oe_art(splash/Mark.svg Splash/Mark.gfx 1024 640 --mips 1)
@@ -135,6 +139,25 @@ add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}
   DEPENDS ${CMAKE_SOURCE_DIR}/data/Language.dat
   VERBATIM)
 
+
+# The GUI skin: the 24 images the GUI manager loads (Gui/<name>.gfx in the engine pack), drawn
+# under data/art/gui. Each entry: name, width, height.
+set(OE_GUI_SKIN
+  button 64 64  checkbox0 32 32  checkbox1 32 32  checkbox2 32 32  progress0 64 32  progress1 64 32
+  list_group 64 32  menu 64 64  cmenu 64 64  desc 64 64  slidebar 32 64  slider0 64 32  slider1 32 32
+  shadow 48 48  win_bar 64 32  win_back 128 128  win_minimize 32 32  win_maximize 32 32  win_close 32 32
+  shape_check 32 32  shape_arrow_down 32 32  shape_arrow_left 32 32  shape_arrow_right 32 32
+  shape_arrow_up 32 32)
+list(LENGTH OE_GUI_SKIN n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 3)
+  math(EXPR iw "${i} + 1")
+  math(EXPR ih "${i} + 2")
+  list(GET OE_GUI_SKIN ${i} name)
+  list(GET OE_GUI_SKIN ${iw} width)
+  list(GET OE_GUI_SKIN ${ih} height)
+  oe_art_in(engine gui/${name}.svg Gui/${name}.gfx ${width} ${height} --mips 1)
+endforeach()
 
 # ---- Packs ------------------------------------------------------------------------------------
 
