@@ -319,6 +319,7 @@ class CursorImages : public DrawTest {
 
 TEST_F(CursorImages, TheCursorHoldsOneReferenceToItsImage) {
   Mouse& m = TheMouse;
+  const Int skin = Images.elms();  // the GUI's skin images, held for good
   Image* arrow;
   {
     ImagePtr p(path("arrow.gfx"));
@@ -339,13 +340,13 @@ TEST_F(CursorImages, TheCursorHoldsOneReferenceToItsImage) {
   // Another image takes the place: the first one loses its last reference and leaves.
   m.cursor(ImagePtr(path("hand.gfx")), true);
   EXPECT_EQ(Refs(arrow), -2);
-  ASSERT_EQ(Images.elms(), 1);
+  ASSERT_EQ(Images.elms(), skin + 1);
   EXPECT_EQ(Refs(m.cursorImage), 1);
 
   // A missing file gives no image: the system arrow.
   m.cursor(ImagePtr(path("none.gfx")), true);
   EXPECT_EQ(m.cursorImage.image, nullptr);
-  EXPECT_EQ(Images.elms(), 0);
+  EXPECT_EQ(Images.elms(), skin);
 }
 
 // The software cursor outlives a display reset and is drawn with its top-left corner at the
