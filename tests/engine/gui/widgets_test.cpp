@@ -181,7 +181,7 @@ std::string WriteTemp(const std::vector<Byte>& bytes, const char* name) {
   std::string path = testing::TempDir() + name;
   FILE* out = fopen(path.c_str(), "wb");
   if (out) {
-    fwrite(bytes.data(), 1, bytes.size(), out);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out);
     fclose(out);
   }
   return path;
