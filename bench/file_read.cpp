@@ -15,7 +15,7 @@
 namespace {
 
 constexpr long FILE_SIZE = 256L << 20;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 7;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -40,6 +40,7 @@ double PassPlain(const char* path, std::vector<unsigned char>& buffer, int chunk
   }
   close(fd);
   double t = Seconds(start);
+  check += unsigned(total);
   if (total != FILE_SIZE) std::fprintf(stderr, "plain read got %ld bytes\n", total);
   return t;
 }
@@ -58,6 +59,7 @@ double PassFile(const char* path, std::vector<unsigned char>& buffer, int chunk,
   }
   f.close();
   double t = Seconds(start);
+  check += unsigned(total);
   if (total != FILE_SIZE) std::fprintf(stderr, "OE::File got %ld bytes\n", total);
   return t;
 }
@@ -91,20 +93,30 @@ int main() {
 
   std::printf("OE::File sequential read vs read(2), %ld MiB file, best of %d passes\n",
               FILE_SIZE >> 20, ROUNDS);
-  std::printf("%10s %14s %14s %8s\n", "request", "read() MiB/s", "File MiB/s", "ratio");
+  std::printf("%10s %14s %14s %8s %7s %5s %6s\n", "request", "read() MiB/s", "File MiB/s", "ratio", "goal",
+              "met", "same");
   double worst = 1e9;
+  bool allSame = true;
   for (int chunk : {4096, 65536, 262144, 1 << 20, 4 << 20}) {
     double plain = 1e9, file = 1e9;
+    bool same = true;
     for (int round = 0; round < ROUNDS; round++) {
-      plain = std::min(plain, PassPlain(path, buffer, chunk, check));
-      file = std::min(file, PassFile(path, buffer, chunk, check));
+      unsigned checkPlain = 0, checkFile = 0;
+      plain = std::min(plain, PassPlain(path, buffer, chunk, checkPlain));
+      file = std::min(file, PassFile(path, buffer, chunk, checkFile));
+      same = same && checkPlain == checkFile;
+      check += checkFile;
     }
     double mbPlain = (FILE_SIZE >> 20) / plain, mbFile = (FILE_SIZE >> 20) / file;
     double ratio = mbFile / mbPlain;
     if (ratio < worst) worst = ratio;
-    std::printf("%10d %14.0f %14.0f %8.2f\n", chunk, mbPlain, mbFile, ratio);
+    allSame = allSame && same;
+    std::printf("%10d %14.0f %14.0f %8.2f %7s %5s %6s\n", chunk, mbPlain, mbFile, ratio, ">=0.95",
+                ratio >= 0.95 ? "yes" : "NO", same ? "yes" : "NO");
+    std::printf("ROW | file stream read, %d-byte requests | %.0f MiB/s | read() %.0f MiB/s | %.2f | >= 0.95 | %s | %s\n",
+                chunk, mbFile, mbPlain, ratio, ratio >= 0.95 ? "met" : "not met", same ? "same bytes" : "BYTES DIFFER");
   }
-  std::printf("lowest ratio %.2f (goal 0.90)  [check %u]\n", worst, check);
+  std::printf("lowest ratio %.2f (goal 0.95)  [check %u]\n", worst, check);
   unlink(path);
-  return 0;
+  return allSame ? 0 : 1;
 }

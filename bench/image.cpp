@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <squish.h>
 
+extern "C" void omp_set_num_threads(int);  // libgomp, which libsquish runs on
+
 #include "engine/app/bare_device.h"
+#include "engine/app/cpu.h"
 #include "engine/graphics/image.h"
 
 #define STB_IMAGE_RESIZE_STATIC
@@ -112,26 +116,66 @@ int main() {
     std::printf("no device: DXT5 compression skipped\n");
     return 0;
   }
+  if (TheCpu.cores < 1) TheCpu.create();
+  const Int cores = TheCpu.cores;
   const int side = 2048;
   Fill(rgba, side, side);
   Image plain;
   ToImage(rgba, side, side, plain);
   bytes = double(side) * side * 4;
-  std::printf("compress %dx%d to DXT5 (MB/s of source)\n", side, side);
-  bool ok = true;
-  rate = Rate(bytes, 1, [&] {
-    Image dxt;
-    ok = plain.copy(dxt, -1, -1, IMAGE_DXT5, IMAGE_MODE_SURF_SCRATCH, 1, 1);
-  });
-  std::printf("  OE::Image::copy to DXT5          %8.1f%s\n", rate, ok ? "" : "  (failed)");
+  std::printf("compress %dx%d to DXT5, cluster fit (MB/s of source, best of %d)\n", side, side, ROUNDS);
   std::vector<unsigned char> blocks(size_t(squish::GetStorageRequirements(side, side, squish::kDxt5)));
-  rate = Rate(bytes, 1, [&] {
+  // libsquish spreads CompressImage over OpenMP threads: one for the one-thread figure.
+  omp_set_num_threads(1);
+  double squishRate = Rate(bytes, ROUNDS, [&] {
     squish::CompressImage(rgba.data(), side, side, blocks.data(), squish::kDxt5 | squish::kColourClusterFit);
   });
-  std::printf("  libsquish cluster fit            %8.1f\n", rate);
-  rate = Rate(bytes, 1, [&] {
-    squish::CompressImage(rgba.data(), side, side, blocks.data(), squish::kDxt5 | squish::kColourRangeFit);
+  omp_set_num_threads(int(cores));
+  double squishAllRate = Rate(bytes, ROUNDS, [&] {
+    squish::CompressImage(rgba.data(), side, side, blocks.data(), squish::kDxt5 | squish::kColourClusterFit);
   });
-  std::printf("  libsquish range fit              %8.1f\n", rate);
-  return 0;
+  omp_set_num_threads(1);
+  // The engine's blocks against libsquish's, row of blocks by row of blocks.
+  auto sameBlocks = [&](Image& dxt) {
+    if (!dxt.lock(LOCK_READ)) return false;
+    size_t row = size_t(side / 4) * 16;
+    bool same = true;
+    for (int by = 0; by < side / 4 && same; by++)
+      same = std::memcmp(dxt.data + size_t(by) * dxt.pitch, blocks.data() + by * row, row) == 0;
+    dxt.unlock();
+    return same;
+  };
+  double engineRate[2];
+  bool engineSame[2];
+  for (int parallel = 0; parallel < 2; parallel++) {
+    TheCpu.cores = parallel ? cores : 1;  // the engine spreads block rows over this many threads
+    Image dxt;
+    bool ok = true;
+    engineRate[parallel] = Rate(bytes, ROUNDS, [&] {
+      ok = plain.copy(dxt, -1, -1, IMAGE_DXT5, IMAGE_MODE_SURF_SCRATCH, 1, 1) && ok;
+    });
+    engineSame[parallel] = ok && sameBlocks(dxt);
+  }
+  TheCpu.cores = cores;
+  double rangeRate = Rate(bytes, 1, [&] {
+    std::vector<unsigned char> other(blocks.size());
+    squish::CompressImage(rgba.data(), side, side, other.data(), squish::kDxt5 | squish::kColourRangeFit);
+  });
+  std::printf("  OE::Image::copy to DXT5, 1 thread    %8.1f  blocks %s libsquish's\n", engineRate[0],
+              engineSame[0] ? "equal" : "DIFFER FROM");
+  std::printf("  OE::Image::copy to DXT5, %d threads   %8.1f  blocks %s libsquish's\n", int(cores), engineRate[1],
+              engineSame[1] ? "equal" : "DIFFER FROM");
+  std::printf("  libsquish cluster fit, 1 thread      %8.1f\n", squishRate);
+  std::printf("  libsquish cluster fit, %d threads     %8.1f  (OpenMP)\n", int(cores), squishAllRate);
+  std::printf("  libsquish range fit, 1 thread        %8.1f\n", rangeRate);
+  double one = engineRate[0] / squishRate, all = engineRate[1] / squishRate;
+  std::printf("ROW | DXT5 compression 2048x2048, OE::Image::copy, 1 thread | %.1f MB/s | libsquish cluster fit %.1f MB/s | "
+              "%.2f | >= 1.00 | %s | %s\n",
+              engineRate[0], squishRate, one, one >= 1.0 ? "met" : "not met",
+              engineSame[0] ? "same blocks" : "BLOCKS DIFFER");
+  std::printf("ROW | DXT5 compression 2048x2048, OE::Image::copy, %d threads | %.1f MB/s | libsquish cluster fit 1 thread "
+              "%.1f MB/s (%d threads %.1f) | %.2f | >= %.2f (0.8 x cores) | %s | %s\n",
+              int(cores), engineRate[1], squishRate, int(cores), squishAllRate, all, 0.8 * cores, all >= 0.8 * cores ? "met" : "not met",
+              engineSame[1] ? "same blocks" : "BLOCKS DIFFER");
+  return engineSame[0] && engineSame[1] ? 0 : 1;
 }

@@ -5,12 +5,15 @@
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/app/fatal.h"
+#include "engine/app/cpu.h"
 #include "engine/core/integer.h"
+#include "engine/core/parallel_for.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/pixel_codec.h"
 
 namespace OE {
 
@@ -76,6 +79,56 @@ void Resample(const Image& src, Image& dest, float sx, float ox, float sy, float
   }
 }
 
+// Block compression of 8-bit pixels, one block row per call.
+struct BlockJob {
+  D3DFORMAT format;
+  const Byte* src;
+  UInt srcPitch, srcW, srcH;
+  Bool bgra;
+  UInt w, h;  // the destination surface
+  Byte* data;
+  UInt pitch;
+  Bool ok;
+};
+
+void CompressBlockRow(Int row, void* user) {
+  BlockJob& job = *static_cast<BlockJob*>(user);
+  if (!d3dx::EncodeBlockRows8(job.format, job.src, job.srcPitch, job.srcW, job.srcH, job.bgra, job.w, job.h,
+                              job.data, job.pitch, UInt(row), 1))
+    job.ok = false;
+}
+
+// Fills level 0 of dest, of a DXT type, from an uncompressed 8-bit RGBA or BGRA image of the
+// same size: the blocks D3DX writes from the same pixels, the block rows spread over the
+// cores. False when dest is no DXT surface (the caller then goes through D3DX).
+Bool CompressBlocks(Image& src, Image& dest, Bool& done) {
+  done = false;
+  D3DSURFACE_DESC desc{};
+  if (!dest.surface || FAILED(dest.surface->GetDesc(&desc)) || !d3dx::IsBlockFormat(desc.Format)) return true;
+  done = true;
+  if (!src.lock(LOCK_READ)) return false;
+  D3DLOCKED_RECT rect{};
+  HRESULT locked;
+  {
+    DisplayLocker locker;
+    locked = dest.surface->LockRect(&rect, nullptr, 0);
+  }
+  if (FAILED(locked)) {
+    src.unlock();
+    return false;
+  }
+  BlockJob job{desc.Format, src.data, src.pitch, UInt(src.lw), UInt(src.lh), src.type == IMAGE_B8G8R8A8,
+               desc.Width, desc.Height, static_cast<Byte*>(rect.pBits), UInt(rect.Pitch), true};
+  Int threads = CpuCores() > 0 ? CpuCores() : 1;
+  ParallelFor(Int((desc.Height + 3) / 4), CompressBlockRow, &job, threads);
+  {
+    DisplayLocker locker;
+    dest.surface->UnlockRect();
+  }
+  src.unlock();
+  return job.ok;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- copy
@@ -124,11 +177,22 @@ Bool Image::copy(Image& dest, Int w, Int h, ImageType type, ImageMode mode, Int 
   }
   if (!temp.compressed()) {
     if (!src->copySoft(temp, filter)) return false;
-  } else {  // resampled into plain pixels, then compressed by D3DX
+  } else {  // plain 8-bit pixels (resampled when the size changes), then compressed
     Image plain;
-    if (!plain.create(w, h, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SURF_SCRATCH, 1) || !src->copySoft(plain, filter) ||
-        !LoadSurface(temp.surface, nullptr, plain.surface, nullptr, D3DX_FILTER_NONE))
-      return false;
+    Image* from = src;
+    if (w != src->w || h != src->h || (src->type != IMAGE_B8G8R8A8 && src->type != IMAGE_R8G8B8A8)) {
+      if (!plain.create(w, h, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SURF_SCRATCH, 1) || !src->copySoft(plain, filter))
+        return false;
+      from = &plain;
+    }
+    Bool done;
+    if (!CompressBlocks(*from, temp, done)) return false;
+    if (!done) {  // no DXT surface: D3DX compresses from a plain surface
+      if (from != &plain && (!plain.create(w, h, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SURF_SCRATCH, 1) ||
+                             !src->copySoft(plain, filter)))
+        return false;
+      if (!LoadSurface(temp.surface, nullptr, plain.surface, nullptr, D3DX_FILTER_NONE)) return false;
+    }
   }
   temp.updateMipMaps();
   Swap(temp, dest);

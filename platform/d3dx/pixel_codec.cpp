@@ -277,4 +277,30 @@ bool Encode(D3DFORMAT f, const std::vector<Rgba>& in, UINT w, UINT h, uint8_t* d
   return true;
 }
 
+bool EncodeBlockRows8(D3DFORMAT f, const uint8_t* src, UINT srcPitch, UINT srcW, UINT srcH, bool bgra, UINT w,
+                      UINT h, uint8_t* data, UINT pitch, UINT firstRow, UINT rows) {
+  if (!IsBlockFormat(f) || !w || !h) return false;
+  int flags = SquishFlags(f) | squish::kColourClusterFit;
+  UINT bytes = BytesPerPixel(f), blocksX = (w + 3) / 4, blocksY = (h + 3) / 4;
+  uint8_t px[64];
+  for (UINT by = firstRow; by < firstRow + rows && by < blocksY; by++)
+    for (UINT bx = 0; bx < blocksX; bx++) {
+      int mask = 0;
+      for (UINT i = 0; i < 16; i++) {
+        UINT x = bx * 4 + i % 4, y = by * 4 + i / 4;
+        if (x < w && y < h) mask |= 1 << i;
+        x = std::min(x, w - 1), y = std::min(y, h - 1);  // as Encode: the nearest pixel of the region
+        uint8_t* out = px + 4 * i;
+        if (x < srcW && y < srcH) {
+          const uint8_t* p = src + (size_t)y * srcPitch + (size_t)x * 4;
+          out[0] = p[bgra ? 2 : 0], out[1] = p[1], out[2] = p[bgra ? 0 : 2], out[3] = p[3];
+        } else {
+          out[0] = out[1] = out[2] = out[3] = 0;
+        }
+      }
+      squish::CompressMasked(px, mask, data + (size_t)by * pitch + (size_t)bx * bytes, flags);
+    }
+  return true;
+}
+
 }  // namespace d3dx

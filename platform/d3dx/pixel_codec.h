@@ -25,6 +25,13 @@ bool Decode(D3DFORMAT f, const uint8_t* data, UINT pitch, UINT w, UINT h, std::v
 // Writes a w x h region the same way; block formats compress through libsquish.
 bool Encode(D3DFORMAT f, const std::vector<Rgba>& in, UINT w, UINT h, uint8_t* data, UINT pitch);
 
+// Compresses the block rows firstRow .. firstRow + rows - 1 of a w x h region of a block
+// format straight from 8-bit pixels: srcW x srcH of 4 bytes each, srcPitch bytes per row, in
+// B, G, R, A order when bgra, else R, G, B, A; pixels of the region outside them are
+// transparent black. The blocks are those Encode writes for the same pixels as floats.
+bool EncodeBlockRows8(D3DFORMAT f, const uint8_t* src, UINT srcPitch, UINT srcW, UINT srcH, bool bgra, UINT w,
+                      UINT h, uint8_t* data, UINT pitch, UINT firstRow, UINT rows);
+
 uint16_t FloatToHalf(float f);
 float HalfToFloat(uint16_t h);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "device_fixture.h"
@@ -11,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/graphics/image.h"
 #include "engine/math/scalar.h"
+#include "platform/d3dx/d3dx9.h"
 
 using namespace OE;
 
@@ -198,6 +201,56 @@ TEST_F(ImageCopy, BlockCompressionRoundTrip) {
   Image soft_dxt;
   soft_dxt.mustCreate(8, 8, 1, IMAGE_DXT5, IMAGE_MODE_SOFT, 1);
   EXPECT_FALSE(soft_dxt.copy(back, -1, -1, IMAGE_B8G8R8A8, IMAGE_MODE_SOFT, -1, 1));
+}
+
+TEST_F(ImageCopy, BlockCompressionGivesTheBlocksOfD3DX) {
+  // copy compresses 8-bit pixels block row by block row on every core; the blocks must equal
+  // those D3DX writes from a plain B8G8R8A8 surface of the same pixels, padding included.
+  std::mt19937 gen(5);
+  struct Case {
+    Int w, h;           // source size
+    ImageType src;      // source type
+    Int dw, dh;         // copy size
+    ImageType type;     // block type
+    ImageMode mode;
+    Bool pow2;          // textures padded to powers of two
+  } cases[] = {
+      {37, 21, IMAGE_B8G8R8A8, 37, 21, IMAGE_DXT5, IMAGE_MODE_SURF_SCRATCH, false},  // partial blocks
+      {64, 32, IMAGE_R8G8B8A8, 64, 32, IMAGE_DXT3, IMAGE_MODE_SURF_SCRATCH, false},  // red first
+      {10, 6, IMAGE_B8G8R8A8, 10, 6, IMAGE_DXT5, IMAGE_MODE_TEXTURE, true},         // zero padding to 16x8
+      {40, 24, IMAGE_L8, 40, 24, IMAGE_DXT5, IMAGE_MODE_SURF_SCRATCH, false},       // through plain pixels
+      {50, 30, IMAGE_B8G8R8A8, 23, 17, IMAGE_DXT3, IMAGE_MODE_TEXTURE, false},      // resampled first
+  };
+  for (const Case& c : cases) {
+    D3D9GlForcePow2(c.pow2);
+    D.getCaps();
+    Image src;
+    src.createSoft(c.w, c.h, c.src);
+    for (Int y = 0; y < c.h; y++)
+      for (Int x = 0; x < c.w; x++) {
+        UInt r = gen();
+        src.setColor(x, y, Color(Byte(r), Byte(r >> 8), Byte(r >> 16), Byte(r >> 24 | (x & 1 ? 0 : 0xC0))));
+      }
+    Image fast;
+    ASSERT_TRUE(src.copy(fast, c.dw, c.dh, c.type, c.mode, 1, 1)) << c.w;
+
+    Image plain, expect;
+    ASSERT_TRUE(plain.create(c.dw, c.dh, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SURF_SCRATCH, 1));
+    ASSERT_TRUE(src.copySoft(plain, 1));
+    ASSERT_TRUE(expect.create(c.dw, c.dh, 1, c.type, c.mode, 1));
+    ASSERT_TRUE(SUCCEEDED(D3DXLoadSurfaceFromSurface(expect.surface, nullptr, nullptr, plain.surface, nullptr,
+                                                     nullptr, D3DX_FILTER_NONE, 0)));
+    ASSERT_EQ(fast.hw_w, expect.hw_w);
+    ASSERT_EQ(fast.hw_h, expect.hw_h);
+    ASSERT_TRUE(fast.lock(LOCK_READ));
+    ASSERT_TRUE(expect.lock(LOCK_READ));
+    UInt row = UInt(expect.hw_w / 4) * 16;
+    for (Int by = 0; by < expect.hw_h / 4; by++)
+      EXPECT_EQ(std::memcmp(fast.data + by * fast.pitch, expect.data + by * expect.pitch, row), 0)
+          << c.w << "x" << c.h << " block row " << by;
+    fast.unlock();
+    expect.unlock();
+  }
 }
 
 TEST_F(ImageCopy, CubeStripRoundTrip) {
