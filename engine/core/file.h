@@ -86,9 +86,39 @@ struct File {
 
   // Fixed-size typed transfers, little-endian; a value read past the end is zero-filled.
   Byte getByte() {
+    Int n;
+    const Byte* p = readable(n);
+    if (n > 0) {
+      consume(1);
+      return *p;
+    }
     Byte b;
     getUpTo(&b, 1);
     return b;
+  }
+  // The bytes a read can take right now without a system call or a cipher: the unread rest
+  // of an operating-system file's buffer, or of a memory block without cipher. count 0 when
+  // there are none (getUpTo then does the work).
+  const Byte* readable(Int& count) const {
+    ULong most = left();
+    if (kind == FILE_OS && bufferMode == 0 && bufferCount > 0 && most) {
+      count = ULong(bufferCount) < most ? bufferCount : Int(most);
+      return data + bufferPos;
+    }
+    if (kind == FILE_MEMORY && !cipher && most) {
+      count = most < 0x7FFFFFFFu ? Int(most) : 0x7FFFFFFF;
+      return data + offset + pos;
+    }
+    count = 0;
+    return nullptr;
+  }
+  // Takes n of the bytes readable gave, as a read of them would.
+  void consume(Int n) {
+    if (kind == FILE_OS) {
+      bufferPos += n;
+      bufferCount -= n;
+    }
+    pos += ULong(n);
   }
   Int getInt() {
     Int i;

@@ -95,7 +95,7 @@ void TextFile::detectEncoding() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-Char TextFile::getChar() {
+Char TextFile::readChar() {
   switch (encoding) {
     case TEXT_UTF16: {
       Byte lo = file.getByte(), hi = file.getByte();

@@ -44,7 +44,18 @@ struct TextFile {
   Bool atEnd() const { return file.atEnd(); }
 
   // Reading; past the end: 0 characters, empty texts and numbers 0.
-  Char getChar();
+  Char getChar() {
+    // Plain ASCII of the 8-bit and UTF-8 forms straight from the stream's buffer.
+    if (encoding != TEXT_UTF16) {
+      Int n;
+      const Byte* p = file.readable(n);
+      if (n > 0 && *p < 0x80) {
+        file.consume(1);
+        return Char(*p);
+      }
+    }
+    return readChar();
+  }
   void skipLine();
   Str& getLine();
   Str& getLineTrimmed();
@@ -80,6 +91,7 @@ struct TextFile {
   void putLine(const Str& t, float value);
 
  private:
+  Char readChar();             // one character of any form, through the stream's reads
   Str& readWord(Bool token);  // a word, or a token with "=" and double quotes
   void put(const Char* t, Int length);
 };

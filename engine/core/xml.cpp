@@ -1,5 +1,7 @@
 #include "engine/core/xml.h"
 
+#include <cstring>
+
 #include "engine/core/chars.h"
 
 namespace OE {
@@ -7,6 +9,63 @@ namespace OE {
 namespace {
 
 Bool Blank(Char c) { return c && c < 33; }
+
+// Sets of the ASCII characters that end a run of plain characters in the tokenizer.
+enum : Byte {
+  STOP_CONTENT = 1,  // blanks, "<"
+  STOP_NAME = 2,     // blanks, "?", "!", "/", ">"
+  STOP_ATTRIBUTE = 4,  // blanks, "/", ">", "="
+  STOP_QUOTE = 8,    // "\""
+  STOP_GT = 16,      // ">"
+};
+
+constexpr struct StopTable {
+  Byte flags[128] = {};
+  constexpr StopTable() {
+    for (Int c = 0; c < 33; c++) flags[c] = STOP_CONTENT | STOP_NAME | STOP_ATTRIBUTE;
+    flags[0] |= STOP_QUOTE | STOP_GT;  // the end of the text ends every run
+    flags[Int('<')] |= STOP_CONTENT;
+    for (const Char* c = u"?!/>"; *c; c++) flags[*c] |= STOP_NAME;
+    for (const Char* c = u"/>="; *c; c++) flags[*c] |= STOP_ATTRIBUTE;
+    flags[Int('"')] |= STOP_QUOTE;
+    flags[Int('>')] |= STOP_GT;
+  }
+} Stops;
+
+// The length of the run of plain characters at the reading position of an 8-bit or UTF-8
+// text: bytes below 0x80 (which are their characters) outside the stop set. Everything else
+// goes through TextFile::getChar.
+Int PlainRun(TextFile& f, Byte stops, const Byte*& p) {
+  if (f.encoding == TEXT_UTF16) return 0;
+  Int n;
+  p = f.file.readable(n);
+  Int i = 0;
+  while (i < n && p[i] < 0x80 && !(Stops.flags[p[i]] & stops)) i++;
+  return i;
+}
+
+// Appends the run of plain characters ahead to t, as AppendChar one by one would.
+void TakeRun(TextFile& f, Str& t, Byte stops) {
+  const Byte* p;
+  Int n = PlainRun(f, stops, p);
+  if (!n) return;
+  if (t.length + n >= t.capacity) {
+    Int c = t.capacity < 32 ? 32 : t.capacity * 2;
+    while (c <= t.length + n) c *= 2;
+    t.reserve(c);
+  }
+  for (Int i = 0; i < n; i++) t.data[t.length + i] = Char(p[i]);
+  t.length += n;
+  t.data[t.length] = 0;
+  f.file.consume(n);
+}
+
+// Skips the run of plain characters ahead.
+void SkipRun(TextFile& f, Byte stops) {
+  const Byte* p;
+  Int n = PlainRun(f, stops, p);
+  if (n) f.file.consume(n);
+}
 
 Bool HasAny(const Str& t, const Char* chars) {
   for (Int i = 0; i < t.length; i++) {
@@ -22,11 +81,30 @@ Bool HasAny(const Str& t, const Char* chars) {
 
 void XmlDecode(Str& t) {
   if (!HasChar(t.data, u'&')) return;
-  t = Replace(t, u"&lt;", u"<");
-  t = Replace(t, u"&gt;", u">");
-  t = Replace(t, u"&apos;", u"'");
-  t = Replace(t, u"&quot;", u"\"");
-  t = Replace(t, u"&amp;", u"&");
+  // One pass in place. The entities are matched as Replace matches them (case-insensitive);
+  // they cannot overlap, and only "&amp;" gives a character that starts one, so this equals
+  // replacing them one after the other in the order of the table.
+  static constexpr struct {
+    const Char* name;
+    Int length;
+    Char c;
+  } Entities[] = {{u"&lt;", 4, u'<'}, {u"&gt;", 4, u'>'}, {u"&apos;", 6, u'\''}, {u"&quot;", 6, u'"'}, {u"&amp;", 5, u'&'}};
+  Int out = 0;
+  for (Int i = 0; i < t.length;) {
+    const Char* p = t.data + i;
+    Int k = 5;
+    if (!Compare(*p, u'&'))  // an entity starts with a character that compares equal to "&"
+      for (k = 0; k < 5 && !Starts(p, Entities[k].name);) k++;
+    if (k < 5) {
+      t.data[out++] = Entities[k].c;
+      i += Entities[k].length;
+    } else {
+      t.data[out++] = *p;
+      i++;
+    }
+  }
+  t.length = out;
+  t.data[out] = 0;
 }
 
 Str XmlEncode(Str t) {
@@ -72,31 +150,69 @@ XmlElement* FindElement(_Memc<XmlElement>& list, const Str& n, Int i) {
 XmlElement* XmlElement::findElement(Str n, Int i) { return FindElement(children, n, i); }
 XmlElement* XmlDocument::findElement(Str n, Int i) { return FindElement(elements, n, i); }
 
+namespace {
+
+// The items of one open element, gathered before the element's arrays get them at their final
+// size. One per nesting level, used again by the next element at that level.
+struct Level {
+  XmlElement* e = nullptr;
+  _Memc<XmlAttribute> attributes;
+  _Memc<Str> data;
+  _Memc<XmlElement> children;
+};
+
+// Moves the gathered items behind those of dest as raw bytes (which elements survive),
+// growing dest once. The empty elements addCount makes own nothing, so they are overwritten.
+template <typename T>
+void MoveItems(_Memc<T>& dest, _Memc<T>& items) {
+  if (!items.count) return;
+  Int at = dest.addCount(items.count);
+  std::memcpy(static_cast<void*>(&dest[at]), static_cast<const void*>(items.data), sizeof(T) * size_t(items.count));
+  items.count = 0;  // moved: nothing left to destroy
+}
+
+}  // namespace
+
 Bool XmlElement::load(XmlReader& reader) {
   reader.skip = 0;
   // The open elements, this one first; nesting is walked without recursion.
-  _Memc<XmlElement*> open;
-  open.add(this);
-  while (open.count) {
-    XmlElement* e = open[open.count - 1];
+  Memb<Level> levels(32);
+  Int depth = 0;
+  auto open = [&](XmlElement* e) {
+    Level* l = depth < levels.count ? &levels[depth] : static_cast<Level*>(levels.addNew());
+    l->e = e;
+    depth++;
+  };
+  auto close = [&] {
+    Level& l = levels[--depth];
+    MoveItems(l.e->attributes, l.attributes);
+    MoveItems(l.e->data, l.data);
+    MoveItems(l.e->children, l.children);
+  };
+  open(this);
+  while (depth) {
+    Level& l = levels[depth - 1];
     if (!reader.next()) {
-      open.removeLast();
+      close();
       continue;
     }
     switch (reader.kind) {
       case XML_TEXT:
-        e->data.add(reader.file.text);
+        l.data.add(reader.file.text);
         break;
       case XML_ELEMENT: {
-        if (open.count >= XML_MAX_DEPTH) return false;
-        XmlElement* child = e->children.addNew();
+        if (depth >= XML_MAX_DEPTH) {
+          while (depth) close();
+          return false;
+        }
+        XmlElement* child = l.children.addNew();
         child->name = reader.file.text;
         reader.skip = 0;
-        open.add(child);
+        open(child);
         break;
       }
       case XML_ATTRIBUTE: {
-        XmlAttribute* a = e->attributes.addNew();
+        XmlAttribute* a = l.attributes.addNew();
         a->name = reader.file.text;
         a->value = reader.value;
         break;
@@ -219,7 +335,11 @@ Bool XmlReader::elementStart() {
 }
 
 void XmlReader::dropTo(Char end) {
-  for (Char c; (c = file.getChar()) && c != end;) {
+  Byte stops = end == u'>' ? STOP_GT : end == u'"' ? STOP_QUOTE : 0;
+  for (;;) {
+    if (stops) SkipRun(file, stops);
+    Char c = file.getChar();
+    if (!c || c == end) return;
   }
 }
 
@@ -244,6 +364,7 @@ Bool XmlReader::step() {
   for (;;) {
     if (state == 0) {
       for (;;) {
+        TakeRun(file, t, STOP_CONTENT);
         Char c = file.getChar();
         if (!c || Blank(c) || c == u'<') {
           if (c == u'<') state = 1;
@@ -261,6 +382,7 @@ Bool XmlReader::step() {
     }
     if (state == 1) {
       for (;;) {
+        TakeRun(file, t, STOP_NAME);
         Char c = file.getChar();
         if (!c) return false;
         if (Blank(c)) {
@@ -304,6 +426,7 @@ Bool XmlReader::step() {
     }
     // State 5: the attributes of a start tag.
     for (;;) {
+      TakeRun(file, t, STOP_ATTRIBUTE);
       Char c = file.getChar();
       if (!c) return false;
       if (Blank(c)) continue;
@@ -321,7 +444,12 @@ Bool XmlReader::step() {
       if (c == u'=') {
         value.clear();
         dropTo(u'"');
-        for (Char v; (v = file.getChar()) && v != u'"';) AppendChar(value, v);
+        for (;;) {
+          TakeRun(file, value, STOP_QUOTE);
+          Char v = file.getChar();
+          if (!v || v == u'"') break;
+          AppendChar(value, v);
+        }
         XmlDecode(value);
         kind = XML_ATTRIBUTE;
         return true;

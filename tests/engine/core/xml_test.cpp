@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/core/chars.h"
 #include "file_test_helpers.h"
 #include "text_helpers.h"
 
@@ -220,6 +221,127 @@ TEST(Xml, Entities) {
   }
   EXPECT_EQ(U(XmlEncode(Str(u"<a & 'b'>\""))), u"&lt;a &amp; &apos;b&apos;&gt;&quot;");
   EXPECT_EQ(U(XmlEncode(Str(u"plain"))), u"plain");
+}
+
+TEST(Xml, OnePassDecodingEqualsTheReplacementsInTurn) {
+  // The entities one after the other, as the decoding was first written.
+  auto inTurn = [](Str t) {
+    if (!HasChar(t.data, u'&')) return t;
+    t = Replace(t, u"&lt;", u"<");
+    t = Replace(t, u"&gt;", u">");
+    t = Replace(t, u"&apos;", u"'");
+    t = Replace(t, u"&quot;", u"\"");
+    t = Replace(t, u"&amp;", u"&");
+    return t;
+  };
+  const char16_t* pieces[] = {u"&", u"amp;", u"lt;", u"GT;", u"&Apos;", u"quot", u";", u"a", u" ", u"\u0104", u"&amp", u"&l"};
+  std::mt19937 gen(9);
+  for (Int k = 0; k < 3000; k++) {
+    Str s;
+    for (Int n = Int(gen() % 8); n >= 0; n--) s += pieces[gen() % (sizeof(pieces) / sizeof(pieces[0]))];
+    Str fast = s;
+    XmlDecode(fast);
+    EXPECT_EQ(U(fast), U(inTurn(s))) << S(U(s).c_str());
+  }
+}
+
+namespace {
+
+// The items of a pull reader to the end, entering elements by a seeded choice; every item as
+// one line.
+std::u16string Items(XmlReader& r, UInt seed) {
+  std::mt19937 pick(seed);
+  std::u16string out;
+  Int depth = 0;
+  for (Int steps = 0; steps < 100000; steps++) {
+    if (!r.next()) {
+      out += u"end\n";
+      if (--depth < 0) break;
+      continue;
+    }
+    out += char16_t(u'0' + r.kind) + U(r.file.text) + u"=" + U(r.value) + u"\n";
+    if (r.kind == XML_ELEMENT && pick() % 4) {
+      r.enterElement();
+      depth++;
+    }
+  }
+  return out;
+}
+
+// A reader over the bytes kept in growing memory, which the reader takes character by
+// character through the stream's reads.
+void OpenByteByByte(XmlReader& r, const std::vector<Byte>& bytes) {
+  r.kind = XML_TEXT;
+  r.state = 0;
+  r.skip = 2;
+  r.value.clear();
+  r.file.close();
+  r.file.file.openGrowingMemory(64);
+  r.file.file.put(bytes.data(), Int(bytes.size()));
+  r.file.file.seek(0);
+  r.file.detectEncoding();
+}
+
+}  // namespace
+
+TEST(Xml, ReadingFromTheBufferEqualsReadingByCharacter) {
+  // Runs of plain characters are taken straight from the stream's buffer; every other byte
+  // (UTF-8 sequences, damaged ones, 8-bit characters, zeros) goes through getChar as before.
+  TempFolder dir;
+  const char* pieces[] = {"<a",   " b=\"x &amp; y\"", ">",   "</a>", "<e/>", " word", "&lt;", "&Quot;",
+                          "\t\r\n", "<!-- c -- d -->", "<?pi x?>", "=",   "/",    "\"",    "\xC3\xA9", "\xC3>",
+                          "\xE2\x82\xAC", "\x01", std::string(1, '\0').c_str(), "<b k=\"\xC5\x82\">", "?", "!", ">x<"};
+  std::mt19937 gen(21);
+  for (Int k = 0; k < 400; k++) {
+    std::string text = k % 3 == 0 ? "\xEF\xBB\xBF" : "";  // UTF-8, else 8-bit
+    for (Int n = Int(gen() % 40); n >= 0; n--) {
+      UInt i = gen() % (sizeof(pieces) / sizeof(pieces[0]));
+      text += i == 18 ? std::string(1, '\0') : std::string(pieces[i]);
+    }
+    std::vector<Byte> bytes(text.begin(), text.end());
+    WriteBytes(dir / "r.xml", bytes);
+    XmlReader fast, slow;
+    ASSERT_TRUE(fast.open(EngineName(dir / "r.xml")));
+    OpenByteByByte(slow, bytes);
+    ASSERT_EQ(Items(fast, UInt(k)), Items(slow, UInt(k))) << text;
+
+    // The document gathers each element's items before giving them to it: the same tree as
+    // adding them as they come.
+    XmlDocument doc;
+    doc.load(EngineName(dir / "r.xml"));
+    XmlDocument expect;
+    XmlReader r;
+    OpenByteByByte(r, bytes);
+    r.skip = 0;
+    Bool deep = false;
+    while (r.next()) {
+      if (r.kind != XML_ELEMENT) continue;
+      XmlElement* top = expect.elements.addNew();
+      top->name = r.file.text;
+      std::vector<XmlElement*> open = {top};
+      r.skip = 0;
+      while (!open.empty()) {
+        XmlElement* e = open.back();
+        if (!r.next()) {
+          open.pop_back();
+        } else if (r.kind == XML_TEXT) {
+          e->data.add(r.file.text);
+        } else if (r.kind == XML_ATTRIBUTE) {
+          XmlAttribute* a = e->attributes.addNew();
+          a->name = r.file.text;
+          a->value = r.value;
+        } else if (r.kind == XML_ELEMENT) {
+          deep = deep || open.size() >= size_t(XML_MAX_DEPTH);
+          XmlElement* c = e->children.addNew();
+          c->name = r.file.text;
+          r.skip = 0;
+          open.push_back(c);
+        }
+      }
+    }
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(Dump(doc), Dump(expect)) << text;
+  }
 }
 
 TEST(Xml, FindByNameAndIndex) {
