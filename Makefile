@@ -2,7 +2,7 @@
 #   make test    install what is missing, build, run every test
 #   make run     install, build, make the data packs, start the game
 #   make asan    the same tests built with AddressSanitizer + UBSan
-#   make bench   build the benchmark programs (bench/)
+#   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
 
 BUILD ?= build
@@ -33,6 +33,7 @@ asan: deps
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@scripts/run-benchmarks $(BUILD)
 
 references: build
 	@cmake --build $(BUILD) -j $(JOBS) --target references

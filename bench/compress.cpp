@@ -201,5 +201,20 @@ int main() {
                 mb / r.unpackSeconds, r.same ? "yes" : "NO");
     ok = ok && r.same;
   }
+  // The rows: the engine's method beside the program of the same level.
+  for (int i = 0; i + 1 < int(rows.size()); i += 2) {
+    const Row& e = rows[size_t(i)];
+    const Row& p = rows[size_t(i) + 1];
+    if (e.packed < 0 || p.packed < 0 || e.unpackSeconds < 0 || p.unpackSeconds < 0) continue;
+    double ratio = p.packSeconds / e.packSeconds;
+    double sizeDiff = 100.0 * double(e.packed - p.packed) / double(p.packed);
+    bool lzma = i == 2;
+    bool met = !lzma || (ratio >= 0.95 && sizeDiff <= 0.5 && sizeDiff >= -0.5);
+    std::printf("ROW | %s compression, %.0f MB | %.2f MB/s, %ld bytes | %s %.2f MB/s, %ld bytes (size %+.2f %%) | %.2f | "
+                "%s | %s | %s\n",
+                e.name, mb, mb / e.packSeconds, e.packed, p.name, mb / p.packSeconds, p.packed, sizeDiff, ratio,
+                lzma ? ">= 0.95, size within 0.5 %" : "none", lzma ? (met ? "met" : "not met") : "-",
+                e.same ? "round trip equal" : "ROUND TRIP DIFFERS");
+  }
   return ok ? 0 : 1;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr long TARGET_SIZE = 20L << 20;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 
 // A description-like document: records with attributes (some with entities), numbers as
 // text and nested elements, after a declaration and a comment.
@@ -170,11 +170,21 @@ int main() {
     double rate = mb / p.best;
     std::printf("%-20s %10.1f %12ld %16.2f\n", p.name, rate, p.elements, engine / rate);
   }
+  bool same = true;
   for (const Parser& p : parsers) {
-    if (p.elements != parsers[0].elements) {
-      std::printf("element counts differ: %s %ld, engine %ld\n", p.name, p.elements, parsers[0].elements);
-      return 1;
+    if (p.elements != parsers[3].elements) {
+      std::printf("element counts differ: %s %ld, tinyxml2 %ld\n", p.name, p.elements, parsers[3].elements);
+      same = false;
     }
   }
-  return 0;
+  double tiny = mb / parsers[3].best;
+  const double goals[2] = {1.0, 1.5};
+  for (int i = 0; i < 2; i++) {
+    double rate = mb / parsers[i].best, ratio = rate / tiny;
+    std::printf("ROW | XML %s load, %.0f MB | %.1f MB/s | tinyxml2 %.1f MB/s (pugixml %.1f, libxml2 %.1f) | %.2f | >= %.2f | %s | %s\n",
+                parsers[i].name, mb, rate, tiny, mb / parsers[2].best, mb / parsers[4].best, ratio, goals[i],
+                ratio >= goals[i] ? "met" : "not met",
+                parsers[i].elements == parsers[3].elements ? "same element count" : "ELEMENT COUNTS DIFFER");
+  }
+  return same ? 0 : 1;
 }

@@ -5,5 +5,6 @@ set(OE_LZMA_SDK_SOURCES
   /usr/include/lzma/LzmaEnc.c
   /usr/include/lzma/LzmaDec.c
   /usr/include/lzma/LzFind.c)
-set_source_files_properties(${OE_LZMA_SDK_SOURCES} PROPERTIES COMPILE_DEFINITIONS _7ZIP_ST)
+# -O3: the match finder's loops are the whole cost of compressing.
+set_source_files_properties(${OE_LZMA_SDK_SOURCES} PROPERTIES COMPILE_DEFINITIONS _7ZIP_ST COMPILE_OPTIONS -O3)
 list(APPEND OE_THIRDPARTY_SOURCES ${OE_LZMA_SDK_SOURCES})

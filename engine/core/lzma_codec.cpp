@@ -1,5 +1,8 @@
 #include "engine/core/lzma_codec.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include <lzma/LzmaDec.h>
@@ -17,7 +20,16 @@ constexpr Int DECODE_BUFFER = 65536;
 // The SDK's allocator entries over the engine's memory.
 void* LzmaAllocFn(void*, size_t size) {
   if (size > 0xFFFFFFFFu) return nullptr;  // the SDK reports it as out of memory
-  return Alloc(size ? UInt(size) : 1u);
+  void* p = Alloc(size ? UInt(size) : 1u);
+  // The match finder's hash and tree tables (tens of MiB) are read at random: large pages
+  // spare most of the address translation misses.
+  constexpr std::uintptr_t LARGE_PAGE = 2u << 20;
+  if (size >= 4 * LARGE_PAGE) {
+    std::uintptr_t from = (std::uintptr_t(p) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    std::uintptr_t to = (std::uintptr_t(p) + size) & ~(LARGE_PAGE - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  return p;
 }
 
 void LzmaFreeFn(void*, void* address) { FreeBlock(address); }
