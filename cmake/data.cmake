@@ -44,7 +44,9 @@ set(OE_SHADER_DIR_SM2 ${OE_DATA_BUILD_DIR}/engine/Shader/2)
 file(GLOB OE_SHADER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/shaders/*.glsl)
 list(REMOVE_ITEM OE_SHADER_SOURCES ${CMAKE_SOURCE_DIR}/data/shaders/common.glsl)
 set(OE_SHADER_FILES Main "Ambient Occlusion" "Layered Clouds" "Volumetric Clouds" "Volumetric Lights" Hdr
-  "Motion Blur" "Depth of Field" Water)
+  "Motion Blur" "Depth of Field" Water
+  # the mesh parts' techniques
+  Simple "Early Z" Deferred Fur Ambient Tattoo "Set Color" Behind Blend Position Forward "Blend Light")
 list(TRANSFORM OE_SHADER_FILES PREPEND ${OE_SHADER_DIR}/ OUTPUT_VARIABLE OE_SHADER_OUTPUTS)
 list(TRANSFORM OE_SHADER_FILES PREPEND ${OE_SHADER_DIR_SM2}/ OUTPUT_VARIABLE OE_SHADER_OUTPUTS_SM2)
 add_custom_command(OUTPUT ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2}

@@ -191,3 +191,240 @@ void main() {
 //@ps Placeholder
 layout(location = 0) out vec4 oC0;
 void main() { oC0 = vec4(0.0); }
+
+// A mesh part's vertex (every mesh shader file). Positions and directions go to camera
+// space through the 60 object matrices "MatrixOC" (three rows each): with SKIN through the
+// two bones of the vertex (bytes 0 and 1 of its bone indexes, the first weighted by its
+// blend weight), else through the first. Packed normals and tangents arrive as unsigned
+// bytes and are unpacked by "VtxNrmMulAdd" (2, -1), plain ones pass with (1, 0); the
+// tangent's w is the binormal's sign, a stored binormal wins over the computed one. FX bends
+// the position: 1 grass (by height), 2 a leaf around its second position, 3 the same scaled
+// by the point size. Outputs only for what the pixel stage reads: VS_UV (the first texture
+// coordinates), VS_LM (1: light map on the first, 2: on the second), VS_NRM, VS_TAN,
+// VS_COL (vertex colour), VS_MATW (material weights).
+//@vs Mesh
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_NORMAL0) in vec4 aNrm;
+layout(location = OE_ATTR_TANGENT0) in vec4 aTan;
+layout(location = OE_ATTR_BINORMAL0) in vec3 aBin;
+layout(location = OE_ATTR_POSITION1) in vec3 aPos1;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV0;
+layout(location = OE_ATTR_TEXCOORD1) in vec2 aUV1;
+layout(location = OE_ATTR_TEXCOORD2) in vec2 aUV2;
+layout(location = OE_ATTR_BLENDINDICES0) in vec4 aBone;
+layout(location = OE_ATTR_BLENDWEIGHT0) in float aWeight;
+layout(location = OE_ATTR_PSIZE0) in float aSize;
+layout(location = OE_ATTR_COLOR0) in vec4 aMatW;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+#ifndef SKIN
+#define SKIN 0
+#endif
+#ifndef FX
+#define FX 0
+#endif
+#ifndef VS_UV
+#define VS_UV 0
+#endif
+#ifndef VS_LM
+#define VS_LM 0
+#endif
+#ifndef VS_NRM
+#define VS_NRM 0
+#endif
+#ifndef VS_TAN
+#define VS_TAN 0
+#endif
+#ifndef VS_COL
+#define VS_COL 0
+#endif
+#ifndef VS_MATW
+#define VS_MATW 0
+#endif
+#if VS_UV || VS_LM
+out vec2 vUV0;
+#endif
+#if VS_LM
+out vec2 vUVL;
+#endif
+#if VS_NRM || VS_TAN
+out vec3 vNrm;
+#endif
+#if VS_TAN
+out vec3 vTan;
+out vec3 vBin;
+#endif
+#if VS_COL
+out vec4 vCol;
+#endif
+#if VS_MATW
+out vec4 vMatW;
+#endif
+vec3 PointToView(vec3 p, int i) {
+  vec4 q = vec4(p, 1.0);
+  return vec3(dot(MatrixOC(i, 0), q), dot(MatrixOC(i, 1), q), dot(MatrixOC(i, 2), q));
+}
+vec3 DirToView(vec3 d, int i) {
+  return vec3(dot(MatrixOC(i, 0).xyz, d), dot(MatrixOC(i, 1).xyz, d), dot(MatrixOC(i, 2).xyz, d));
+}
+void main() {
+  vec3 pos = aPos;
+#if FX == 1
+  float swing = sin(BendTime * 1.7 + dot(aPos.xz, vec2(0.9, 1.3)));
+  pos.xz += vec2(swing, swing * 0.6) * 0.05 * max(aPos.y, 0.0);
+#elif FX >= 2
+  float swing = sin(BendTime * 2.3 + dot(aPos1, vec3(1.1, 0.7, 1.3))) * 0.08;
+  #if FX == 3
+  swing *= aSize;
+  #endif
+  vec3 arm = aPos - aPos1;
+  pos = aPos1 + vec3(arm.x * cos(swing) - arm.y * sin(swing), arm.x * sin(swing) + arm.y * cos(swing), arm.z);
+#endif
+  vec3 nrm = aNrm.xyz * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
+  vec4 tan = aTan * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
+#if SKIN
+  int b0 = clamp(int(aBone.x + 0.5), 0, 59), b1 = clamp(int(aBone.y + 0.5), 0, 59);
+  float w = aWeight;
+  vec3 v = PointToView(pos, b0) * w + PointToView(pos, b1) * (1.0 - w);
+  #if VS_NRM || VS_TAN
+  vec3 n = DirToView(nrm, b0) * w + DirToView(nrm, b1) * (1.0 - w);
+  #endif
+  #if VS_TAN
+  vec3 t = DirToView(tan.xyz, b0) * w + DirToView(tan.xyz, b1) * (1.0 - w);
+  vec3 b = DirToView(aBin, b0) * w + DirToView(aBin, b1) * (1.0 - w);
+  #endif
+#else
+  vec3 v = PointToView(pos, 0);
+  #if VS_NRM || VS_TAN
+  vec3 n = DirToView(nrm, 0);
+  #endif
+  #if VS_TAN
+  vec3 t = DirToView(tan.xyz, 0);
+  vec3 b = DirToView(aBin, 0);
+  #endif
+#endif
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+#if VS_UV || VS_LM
+  vUV0 = aUV0;
+#endif
+#if VS_LM == 1
+  vUVL = aUV0;
+#elif VS_LM == 2
+  vUVL = aUV1;
+#endif
+#if VS_NRM || VS_TAN
+  vNrm = n;
+#endif
+#if VS_TAN
+  vTan = t;
+  vBin = dot(aBin, aBin) > 0.0 ? b : cross(n, t) * (tan.w < 0.0 ? -1.0 : 1.0);
+#endif
+#if VS_COL
+  vCol = aCol;
+#endif
+#if VS_MATW
+  vMatW = aMatW;
+#endif
+}
+
+// Stand-in: what a mesh technique marked "placeholder" draws until its real code is written
+// (shader_pack lists those techniques): the material's colour, unlit.
+//@ps MeshPlaceholder
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = Material_color; }
+
+// A mesh part's colour: the material's colour and texture (COUNT > 1: the blended materials
+// by the vertex's material weights), the alpha test (ALPHA), the vertex colour (COLOUR); with
+// NORMAL under the display's ambient colour, and with SUN also lit by "Light_dir".
+//@ps MeshColor
+#ifndef COUNT
+#define COUNT 1
+#endif
+#ifndef TEX
+#define TEX 0
+#endif
+#ifndef ALPHA
+#define ALPHA 0
+#endif
+#ifndef COLOUR
+#define COLOUR 0
+#endif
+#ifndef NORMAL
+#define NORMAL 0
+#endif
+#ifndef SUN
+#define SUN 0
+#endif
+#if TEX
+in vec2 vUV0;
+#endif
+#if NORMAL && SUN
+in vec3 vNrm;
+#endif
+#if COLOUR
+in vec4 vCol;
+#endif
+#if COUNT > 1
+in vec4 vMatW;
+#endif
+layout(location = 0) out vec4 oC0;
+void main() {
+#if COUNT > 1
+  // Materials blended by the vertex's weights.
+  #if TEX
+  #define MTEX(slot) texture(slot, vUV0)
+  #else
+  #define MTEX(slot) vec4(1.0)
+  #endif
+  vec4 c = MultiMaterial0_v0 * MTEX(Col) * vMatW.x + MultiMaterial1_v0 * MTEX(Col1) * vMatW.y;
+  float total = vMatW.x + vMatW.y;
+  #if COUNT > 2
+  c += MultiMaterial2_v0 * MTEX(Col2) * vMatW.z;
+  total += vMatW.z;
+  #endif
+  c /= max(total, 1.0 / 255.0);
+#else
+  vec4 c = Material_color;
+  #if TEX
+  c *= texture(Col, vUV0);
+  #endif
+#endif
+#if ALPHA
+  if (c.a < 0.5) discard;
+#endif
+#if COLOUR
+  c *= vCol;
+#endif
+#if NORMAL && SUN
+  vec3 n = normalize(vNrm);
+  c.rgb *= AmbColor.rgb + Light_dir_color * max(dot(n, -Light_dir_dir), 0.0);
+#elif NORMAL
+  c.rgb *= AmbColor.rgb;
+#endif
+  oC0 = c;
+}
+
+// One colour over a mesh part: FILL 0 the material's colour, 1 "Highlight", 2 "Color[0]";
+// with AT the alpha-tested texture cuts its holes.
+//@ps MeshFill
+#ifndef FILL
+#define FILL 0
+#endif
+#ifndef AT
+#define AT 0
+#endif
+#if AT
+in vec2 vUV0;
+#endif
+layout(location = 0) out vec4 oC0;
+void main() {
+#if AT
+  if (Material_color.a * texture(Col, vUV0).a < 0.5) discard;
+#endif
+#if FILL == 1
+  oC0 = Highlight;
+#elif FILL == 2
+  oC0 = Color(0);
+#else
+  oC0 = Material_color;
+#endif
+}

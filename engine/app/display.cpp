@@ -525,6 +525,15 @@ void Display::setShaders(Int argument) {
   shaderResetArg = 0;
 }
 
+Display& Display::reflection(Byte mode) {
+  if (mode > 2) mode = 2;
+  if (mode != reflectionMode_) {
+    reflectionMode_ = mode;
+    setShaders(0);
+  }
+  return *this;
+}
+
 void Display::clear(Color c) {
   if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ArgbOf(c), 1.0f, 0);
 }

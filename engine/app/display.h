@@ -16,6 +16,18 @@
 namespace OE {
 
 struct Plane;
+struct Material;
+struct ShaderTech;
+struct ForwardTechSet;
+struct BlendLightTechSet;
+
+// Replacements of the mesh parts' technique look-ups (the world editor installs them): the
+// technique of a render mode, the forward set and the blend-light set for up to four
+// materials (null entries: the default material, or none), vertex components, level of
+// detail and tessellation permission.
+using MeshTechHook = ShaderTech* (*)(Int mode, const Material* const* materials, UInt flags, Int lod, Byte tess);
+using ForwardSetHook = ForwardTechSet* (*)(const Material* const* materials, UInt flags, Int lod, Byte tess);
+using BlendLightSetHook = BlendLightTechSet* (*)(const Material* const* materials, UInt flags, Int lod, Byte tess);
 
 // Alpha-blending modes of the render-state cache.
 enum : Byte {
@@ -175,6 +187,19 @@ struct Display {
   Byte texFilter = 8;      // texture-filtering level
   Bool texMipFilter = true;
 
+  // ---- Mesh techniques (what the mesh parts' technique look-ups read).
+  Byte bumpMode = 0;      // 0 flat, 1 normal mapping, 2 parallax, 3 relief
+  Byte detailMode = 0;    // detail textures: 0 off, 1 only parts with one material, 2 always
+  Byte reflectionMode_ = 0;  // reflections, the same values (set through reflection)
+  Byte macroOn = 1;       // macro textures
+  Byte leafOn = 1;        // leaf bending
+  Byte tessOn = 0;        // tessellation
+  Byte tessHeightmap = 0;  // tessellation permission of parts with a draw parameter
+  const Material* materialFilter = nullptr;  // while only its users re-select techniques
+  MeshTechHook meshTechHook = nullptr;
+  ForwardSetHook forwardSetHook = nullptr;
+  BlendLightSetHook blendLightSetHook = nullptr;
+
   constexpr Display() = default;
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -193,6 +218,9 @@ struct Display {
   Bool desktopMode(Bool full);
   Bool formatSupported(UInt usage, UInt resourceType, ImageType type) const;
   void setShaders(Int argument);
+  // Clamped to 2; a change re-selects every technique (setShaders).
+  Display& reflection(Byte mode);
+  Byte reflection() const { return reflectionMode_; }
   void clear(Color c);
   void clearCol(Color c);
   void clearDepth();

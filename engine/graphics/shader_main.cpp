@@ -3,6 +3,7 @@
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"
+#include "engine/graphics/mesh_tech.h"
 #include "engine/graphics/image.h"
 #include "engine/math/color.h"
 #include "engine/math/vec.h"
@@ -232,6 +233,7 @@ void MainShaderClass::setShaderModelFlags() {}
 void ShaderCacheClear() {
   MainShader.shader.del();
   ShaderCache.del();
+  ClearMeshTechSets();  // their techniques went with the files
 }
 
 void SetVtxNrmMulAdd(Bool unsignedNormals) {

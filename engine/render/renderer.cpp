@@ -12,6 +12,7 @@ Matrix ObjMatrix = Matrix().identity();
 Matrix ViewMatrixInv = Matrix().identity();
 
 Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || WaterReflectionType == RT_DEFERRED; }
+Bool Renderer::usesForward() const { return mainType == RT_FORWARD || WaterReflectionType == RT_FORWARD; }
 
 void View::set(const RectI& r, float n, float f, const Vec2& fieldOfView, Int m) {
   rect = r;

@@ -63,6 +63,9 @@ struct Renderer {
   // Render types and pass state.
   Byte mainType = RT_DEFERRED;
   Byte curType = RT_DEFERRED;
+  // Stand-in: the renderer's flag that the mesh technique look-ups read (1 once the
+  // renderer is constructed), until the frame renderer's record is complete.
+  Byte flagR = 1;
   Bool lightsDisabled = false;
   Bool mirror = false;  // a mirror pass is being drawn
   Byte pass = 0;
@@ -118,6 +121,8 @@ struct Renderer {
 
   // True when the main or the water-reflection render type is deferred.
   Bool usesDeferred() const;
+  // True when the main or the water-reflection render type is forward.
+  Bool usesForward() const;
 
   // Starts (time above 0) or stops the fade; copyNow takes the back buffer at once, else
   // the frame drawn next.

@@ -208,12 +208,18 @@ bool Build(const Sources& s, const FileSource& f, FileOut& out, std::string& err
         error = f.path + ": technique \"" + m.name + "\" defined twice";
         return false;
       }
+      // def= values that name a choice of the pattern take its value.
+      std::vector<std::pair<std::string, std::string>> extra = t.defines;
+      for (auto& d : extra)
+        for (const auto& chosen : m.defines)
+          if (d.second == chosen.first) d.second = chosen.second;
       Stage vs, ps;
-      if (!MakeStage(s, f, t.vs, m, t.defines, false, vs, error)) return false;
-      if (!MakeStage(s, f, t.ps, m, t.defines, true, ps, error)) return false;
+      if (!MakeStage(s, f, t.vs, m, extra, false, vs, error)) return false;
+      if (!MakeStage(s, f, t.ps, m, extra, true, ps, error)) return false;
       TechOut o;
       o.name = m.name;
       o.placeholder = t.placeholder;
+      o.replacedBy = t.replacedBy;
       o.vs = Share(out.vsCode, vs.text);
       o.ps = Share(out.psCode, ps.text);
       o.images = ps.images;

@@ -5,10 +5,14 @@
 // Every source is read (constants and texture slots may be declared in any of them, once);
 // every source that names a file (//@file) becomes that file in the output folder. Each
 // stage is compiled and each technique linked on an off-screen device first, so a broken
-// source fails. The techniques still marked as placeholders are listed at the end.
+// source fails. Each distinct stage text is compiled once; names with the same stages share
+// their code entries. The techniques still marked as placeholders are listed at the end,
+// grouped by the issue that replaces them, after the packing time.
 // Exit code 0 on success, 1 on a failure (told on standard error), 2 for bad usage.
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +39,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::vector<std::string> placeholders;
+  auto start = std::chrono::steady_clock::now();
+  std::map<std::string, std::vector<std::string>> placeholders;  // by the issue replacing them
+  size_t placeholderCount = 0, stages = 0;
   for (const Pack::FileSource& source : sources.files) {
     Pack::FileOut file;
     if (!Pack::Build(sources, source, file, error) || !Pack::CheckOnDevice(file, error) ||
@@ -44,11 +50,21 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const Pack::TechOut& t : file.techs)
-      if (t.placeholder) placeholders.push_back(file.name + ": " + t.name);
-    std::printf("%s: %zu techniques, %zu constants\n", file.name.c_str(), file.techs.size(),
-                file.constants.size());
+      if (t.placeholder) {
+        placeholders[t.replacedBy].push_back(file.name + ": " + t.name);
+        placeholderCount++;
+      }
+    stages += file.vsCode.size() + file.psCode.size();
+    std::printf("%s: %zu techniques, %zu vertex and %zu pixel stages, %zu constants\n", file.name.c_str(),
+                file.techs.size(), file.vsCode.size(), file.psCode.size(), file.constants.size());
   }
-  std::printf("placeholder techniques: %zu\n", placeholders.size());
-  for (const std::string& p : placeholders) std::printf("  %s\n", p.c_str());
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("packed %zu files (%zu distinct stages compiled) in %.1f s\n", sources.files.size(), stages, seconds);
+  std::printf("placeholder techniques: %zu\n", placeholderCount);
+  for (const auto& group : placeholders) {
+    std::printf("  replaced by %s: %zu\n", group.first.empty() ? "(no issue named)" : group.first.c_str(),
+                group.second.size());
+    for (const std::string& p : group.second) std::printf("    %s\n", p.c_str());
+  }
   return 0;
 }

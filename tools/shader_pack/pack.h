@@ -12,10 +12,14 @@
 //   //@shared                                    GLSL put before every stage of the file
 //   //@vs <section>, //@ps <section>             a vertex or pixel stage (a GLSL main); one
 //                                                written before any //@file serves every file
-//   //@tech <pattern> vs=<section> ps=<section> [def=NAME:value,...] [placeholder]
+//   //@tech <pattern> vs=<section> ps=<section> [def=NAME:value,...] [placeholder[=<issue>]]
 // A pattern is a name with parts: [X] the character X or nothing (defines OPT_X 1 or 0),
 // {a,b} one of the numbers (defines NUM<k>, k counting the number groups), (s|t|) one of
-// the texts (defines ALT<k> as the chosen index).
+// the texts (defines ALT<k> as the chosen index). A def= value that is exactly such a name
+// (NUM1, ALT0, OPT_X) takes the chosen value: def=SKIN:NUM0 defines SKIN as the first number,
+// so a stage that reads SKIN but no other number is shared by the names that differ only
+// in the others. A placeholder names the issue that replaces it (placeholder=B06); the
+// packer lists the placeholders grouped by it.
 // Constants and slots are declared once for all files (the common source); a stage reads a
 // constant through generated names: the constant itself (one register), Name(i) for arrays
 // and matrix rows, Name(i, r) for arrays of matrices, Name_member or Name_member(i) for
@@ -59,6 +63,7 @@ struct Tech {
   std::string vs, ps;
   std::vector<std::pair<std::string, std::string>> defines;
   bool placeholder = false;
+  std::string replacedBy;  // the issue that replaces a placeholder (may be empty)
 };
 
 struct FileSource {
@@ -94,6 +99,7 @@ struct TechOut {
   std::vector<std::pair<uint32_t, std::string>> images;  // sampler index, slot
   std::vector<TechConst> vsConsts, psConsts;
   bool placeholder = false;
+  std::string replacedBy;
 };
 
 struct FileOut {

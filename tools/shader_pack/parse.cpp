@@ -141,6 +141,11 @@ bool ParseTech(const std::string& rest, Tech& t, std::string& why) {
     if (word.compare(0, 3, "vs=") == 0) t.vs = word.substr(3);
     else if (word.compare(0, 3, "ps=") == 0) t.ps = word.substr(3);
     else if (word == "placeholder") t.placeholder = true;
+    else if (word.compare(0, 12, "placeholder=") == 0) {
+      t.placeholder = true;
+      t.replacedBy = word.substr(12);
+      if (t.replacedBy.empty()) return why = "placeholder= needs the issue that replaces it", false;
+    }
     else if (word.compare(0, 4, "def=") == 0) {
       // NAME:value pairs separated by commas outside parentheses.
       std::string defs = word.substr(4) + ",", d;

@@ -70,7 +70,9 @@ TEST(ShaderPack, PackedFileLoadsWithItsLayout) {
   std::string dir = testing::TempDir();
   PackRun r = Pack(dir, Temp("pack_ok.glsl", kSource));
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("placeholder techniques: 1\n  Packed: Later"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("placeholder techniques: 1\n  replaced by (no issue named): 1\n    Packed: Later"),
+            std::string::npos)
+      << r.out;
 
   Shader s;
   File f;
@@ -142,6 +144,58 @@ TEST(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
   EXPECT_EQ(Pack(dir, Temp("shared_bad.glsl", "//@tech T vs=V ps=P\n")).code, 1);
 }
 
+// A def= value naming a choice of the pattern takes its value, so names that differ only in
+// choices a stage does not read share that stage; placeholders are grouped by the issue
+// that replaces them.
+TEST(ShaderPack, DefinesTakeChoicesAndPlaceholdersGroupByIssue) {
+  std::string dir = testing::TempDir();
+  const std::string src =
+      "//@file Choices\n"
+      "//@tech T{0,1}{2,3}(a|b) vs=V ps=P def=FIRST:NUM0,KIND:ALT0\n"
+      "//@tech U{0,1} vs=V ps=Z placeholder=B06\n"
+      "//@tech W vs=V ps=Z placeholder=B09\n"
+      "//@vs V\n"
+      "layout(location = OE_ATTR_POSITION0) in vec2 aPos;\n"
+      "void main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n"
+      "//@ps P\n"
+      "layout(location = 0) out vec4 oC0;\n"
+      "void main() { oC0 = vec4(float(FIRST), float(KIND), 0.0, 1.0); }\n"
+      "//@ps Z\n"
+      "layout(location = 0) out vec4 oC0;\n"
+      "void main() { oC0 = vec4(0.0); }\n";
+  PackRun r = Pack(dir, Temp("choices.glsl", src));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("placeholder techniques: 3\n  replaced by B06: 2\n    Choices: U0\n    Choices: U1\n"
+                       "  replaced by B09: 1\n    Choices: W\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Pack(dir, Temp("choices_bad.glsl", "//@file C\n//@tech W vs=V ps=Z placeholder=\n")).code, 1);
+
+  Shader s;
+  File f;
+  ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + "Choices").c_str())));
+  ASSERT_TRUE(s.load(f, Str(u"Choices")));
+  ASSERT_EQ(s.techs.count, 11);
+  // T, then U and W: four pixel stages for the (FIRST, KIND) pairs, one for the placeholders.
+  EXPECT_EQ(s.psCode.count, 5);
+  // (by name without creating shader objects, which would drop the code texts)
+  auto tech = [&](const char* name) -> const ShaderTech* {
+    for (Int i = 0; i < s.techs.count; i++)
+      if (!std::strcmp(s.techs[i].name.data, name)) return &s.techs[i];
+    return nullptr;
+  };
+  const ShaderTech* t12b = tech("T12b");
+  const ShaderTech* t13b = tech("T13b");
+  const ShaderTech* t12a = tech("T12a");
+  ASSERT_TRUE(t12b && t13b && t12a);
+  EXPECT_EQ(t12b->psIndex, t13b->psIndex) << "the second number is read by no stage";
+  EXPECT_NE(t12b->psIndex, t12a->psIndex);
+  std::string ps(reinterpret_cast<const char*>(s.psCode[t12b->psIndex].code.data),
+                 size_t(s.psCode[t12b->psIndex].code.count));
+  EXPECT_NE(ps.find("#define FIRST 1\n"), std::string::npos) << ps;
+  EXPECT_NE(ps.find("#define KIND 1\n"), std::string::npos) << ps;
+}
+
 TEST(ShaderPack, BrokenSourcesFail) {
   std::string dir = testing::TempDir();
   const std::string bad[] = {
@@ -161,7 +215,8 @@ TEST(ShaderPack, PlaceholderCountMatchesTheReadme) {
   std::string data = std::string(OE_SOURCE_DIR) + "/data/shaders/";
   std::string sources = data + "common.glsl";
   for (const char* f : {"main", "ambient_occlusion", "layered_clouds", "volumetric_clouds", "volumetric_lights",
-                        "hdr", "motion_blur", "depth_of_field", "water"})
+                        "hdr", "motion_blur", "depth_of_field", "water", "simple", "early_z", "deferred", "fur",
+                        "ambient", "tattoo", "set_color", "behind", "blend", "position", "forward", "blend_light"})
     sources += " " + data + f + ".glsl";
   PackRun r = Pack(testing::TempDir(), sources);
   ASSERT_EQ(r.code, 0) << r.out;
