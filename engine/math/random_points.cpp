@@ -80,20 +80,20 @@ Vec MeshRenderPoint(Random& r, MeshRender& m, const AnimatedSkeleton* skel) {
       for (Int s = 0; s < m.splits; s++) {
         UInt end = first + UInt(m.split[s].tris);
         if (i < end) {
-          map = m.split[s].boneMap;
+          map = m.split[s].bones;
           break;
         }
         first = end;
       }
     }
     // Damaged data: every index and offset has to lie inside its buffer.
-    Bool ok = Long(i) * 3 + 3 <= m.ib.indCount && posOfs + 12 <= m.vtxSize &&
-              (!skin || (boneOfs + 4 <= m.vtxSize && weightOfs + 4 <= m.vtxSize));
+    Bool ok = Long(i) * 3 + 3 <= m.ib.indCount && posOfs + 12 <= m.vb.vtxSize &&
+              (!skin || (boneOfs + 4 <= m.vb.vtxSize && weightOfs + 4 <= m.vb.vtxSize));
     Vec p[3];
     for (Int k = 0; ok && k < 3; k++) {
       Long at = Long(i) * 3 + k;
       UInt v;
-      if (m.ind16) {
+      if (m.ib.bit16) {
         UShort s;
         std::memcpy(&s, idx + at * 2, 2);
         v = s;
@@ -104,7 +104,7 @@ Vec MeshRenderPoint(Random& r, MeshRender& m, const AnimatedSkeleton* skel) {
         ok = false;
         break;
       }
-      const Byte* src = vtx + Long(v) * m.vtxSize;
+      const Byte* src = vtx + Long(v) * m.vb.vtxSize;
       std::memcpy(&p[k], src + posOfs, 12);
       if (skin) {
         float w;

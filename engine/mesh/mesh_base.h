@@ -14,6 +14,7 @@ namespace OE {
 struct Ball;
 struct File;
 struct IndexGroups;
+struct MeshRender;
 
 // Components of mesh geometry: one bit per optional array.
 enum : UInt {
@@ -146,6 +147,10 @@ struct MeshBase {
   MeshBase& retainOnly(UInt flag);
   MeshBase& del();
   MeshBase& swap(MeshBase& other);  // exchanges the whole records
+
+  // The geometry stored in render data: vertices (packed directions unpacked, bones of split
+  // parts made global again) and triangles (mesh_render.cpp).
+  MeshBase& create(const MeshRender& src);
 
   // Copies and joins.
   MeshBase& create(const MeshBase& src, UInt flag = MESH_ALL);

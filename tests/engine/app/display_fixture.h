@@ -63,7 +63,8 @@ struct WatchDevice : ForwardingDevice {
   int failResets = 0;        // the next n resets fail
   bool failPresent = false;  // the next present fails
   std::set<DWORD> refused;   // textures and surfaces of these formats cannot be made
-  bool refuseBufferLocks = false;
+  bool refuseBufferLocks = false;                          // both kinds
+  bool refuseVertexLocks = false, refuseIndexLocks = false;  // one kind
 
   using ForwardingDevice::ForwardingDevice;
 
@@ -120,13 +121,13 @@ struct WatchDevice : ForwardingDevice {
   HRESULT CreateVertexBuffer(UINT n, DWORD u, DWORD fvf, D3DPOOL p, IDirect3DVertexBuffer9** b,
                              HANDLE* s) override {
     HRESULT hr = real->CreateVertexBuffer(n, u, fvf, p, b, s);
-    if (SUCCEEDED(hr) && refuseBufferLocks) *b = new RefusingVertexBuffer(*b);
+    if (SUCCEEDED(hr) && (refuseBufferLocks || refuseVertexLocks)) *b = new RefusingVertexBuffer(*b);
     return hr;
   }
   HRESULT CreateIndexBuffer(UINT n, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** b,
                             HANDLE* s) override {
     HRESULT hr = real->CreateIndexBuffer(n, u, f, p, b, s);
-    if (SUCCEEDED(hr) && refuseBufferLocks) *b = new RefusingIndexBuffer(*b);
+    if (SUCCEEDED(hr) && (refuseBufferLocks || refuseIndexLocks)) *b = new RefusingIndexBuffer(*b);
     return hr;
   }
 

@@ -438,13 +438,13 @@ TEST(RandomPoints, MeshSurfaces) {
   Vertex verts[4] = {{Vec(0, 0, 0), {1, 0, 0, 0}, 1}, {Vec(2, 0, 0), {0, 2, 0, 0}, 0},
                      {Vec(0, 2, 0), {1, 2, 0, 0}, 0.5f}, {Vec(2, 2, 0), {2, 1, 0, 0}, 0.2f}};
   UShort ind[6] = {0, 1, 2, 1, 3, 2};
-  MeshSplitPart split[2];
-  for (Int i = 0; i < 256; i++) split[0].boneMap[i] = Byte(i), split[1].boneMap[i] = Byte(i == 0 ? 0 : 3 - i);
+  MeshRender& ren = parts[1].render;
+  ren.allocSplitParts(2);
+  RenderSplit* split = ren.split;
+  for (Int i = 0; i < 256; i++) split[0].bones[i] = Byte(i), split[1].bones[i] = Byte(i == 0 ? 0 : 3 - i);
   split[0].tris = 1;
   split[1].tris = 1;
-  MeshRender& ren = parts[1].render;
   ren.tris = 2;
-  ren.vtxSize = 20;
   ren.flags = VTX_POSITION | VTX_BONE_INDEX | VTX_BONE_WEIGHT;
   ASSERT_TRUE(UseTestDevice());
   auto upload = [&] {
@@ -456,9 +456,6 @@ TEST(RandomPoints, MeshSurfaces) {
     ren.ib.unlock();
   };
   upload();
-  ren.ind16 = true;
-  ren.splits = 2;
-  ren.split = split;
   EXPECT_EQ(ren.vtxOfs(VTX_POSITION), 0);
   EXPECT_EQ(ren.vtxOfs(VTX_BONE_INDEX), 12);
   EXPECT_EQ(ren.vtxOfs(VTX_BONE_WEIGHT), 16);
@@ -522,7 +519,7 @@ TEST(RandomPoints, MeshSurfaces) {
           p[k] = v.pos;
           if (skinned) {
             Byte b = v.weight >= 0.5f ? v.bone[0] : v.bone[1];
-            b = split[i].boneMap[b];
+            b = split[i].bones[b];
             p[k] += b == 1 ? Vec(10, 0, 0) : b == 2 ? Vec(0, 20, 0) : Vec(0, 0, 30);
           }
         }
