@@ -1,6 +1,7 @@
 // Image files through stb_image (and the DDS reader), and whole files from disk.
 #include "platform/d3dx/image_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,6 +40,38 @@ D3DXIMAGE_FILEFORMAT Kind(const uint8_t* d, size_t n) {
 // Largest pixel count decoded from a file (a claim beyond it is taken as damage).
 constexpr uint64_t kMaxPixels = 64ull << 20;
 
+// stb_image builds each JPEG Huffman table into arrays of 257 entries without checking the
+// table's symbol count: a count above 256 writes past them. Walks the segments (and the
+// entropy-coded data between them) and refuses such a table before stb_image sees it.
+bool JpegTablesFit(const uint8_t* d, size_t n) {
+  size_t p = 2;
+  while (p + 4 <= n) {
+    if (d[p] != 0xFF) {  // entropy-coded data: on to the next marker
+      p++;
+      continue;
+    }
+    uint8_t m = d[p + 1];
+    if (m == 0xFF || m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // fill, stuffing, restarts
+      p += m == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (m == 0xD9) return true;  // end of image
+    size_t len = (size_t)d[p + 2] << 8 | d[p + 3];
+    if (len < 2) return true;  // stb_image refuses it
+    if (m == 0xC4) {
+      size_t q = p + 4, end = std::min(n, p + 2 + len);
+      while (q + 17 <= end) {
+        size_t count = 0;
+        for (int i = 1; i <= 16; i++) count += d[q + i];
+        if (count > 256) return false;
+        q += 17 + count;
+      }
+    }
+    p += 2 + len;
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out) {
@@ -46,6 +79,7 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   if (size >= 4 && !memcmp(data, "DDS ", 4)) return ReadDds(data, size, headerOnly, out);
   if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
   if (IsRleBmp(data, size)) return ReadRleBmp(data, size, headerOnly, out);
+  if (Kind(data, size) == D3DXIFF_JPG && !JpegTablesFit(data, size)) return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, comp = 0;
   bool known = stbi_info_from_memory(data, (int)size, &w, &h, &comp);
   // A BMP stored top row first reports its height negative here; the decoder gives

@@ -301,6 +301,14 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   std::vector<uint8_t> badSize = dds;
   badSize[4] = 100;
   cases.push_back({"dds wrong header size", badSize});
+  // A JPEG Huffman table of more than 256 symbols (16 lengths of 255 codes each) ahead of
+  // the tables of a valid file: the decoder's table arrays hold 257 entries.
+  std::vector<uint8_t> jpg = Encoded(D3DXIFF_JPG, 4, 4, Pattern(4, 4));
+  std::vector<uint8_t> dht = {0xFF, 0xC4, (4099 >> 8) & 0xFF, 4099 & 0xFF, 0x00};
+  dht.insert(dht.end(), 16, 255);
+  dht.insert(dht.end(), 16 * 255, 0);
+  jpg.insert(jpg.begin() + 2, dht.begin(), dht.end());
+  cases.push_back({"jpeg huffman table too large", jpg});
   IDirect3DSurface9* s = surface(16, 16, D3DFMT_A8R8G8B8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
