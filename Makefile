@@ -4,13 +4,17 @@
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
+#   make fuzz    build the fuzz targets with clang and run each for FUZZ_S seconds (not part of test)
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_S ?= 60
+FUZZ_JOBS ?= 4
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench references clean
+.PHONY: all deps configure build test asan run bench references fuzz clean
 
 all: build
 
@@ -38,8 +42,11 @@ bench: configure
 references: build
 	@cmake --build $(BUILD) -j $(JOBS) --target references
 
+fuzz: deps
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
+
 run: build
 	@cd $(BUILD) && ./Savanora
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log $(FUZZ_BUILD).configure.log

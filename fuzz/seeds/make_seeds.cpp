@@ -1,0 +1,492 @@
+// Writes the seed inputs of every fuzz target: files made by the engine's own writers, the
+// unit tests' fixture builders, and the entries of the data packs.
+//   fuzz_seeds <seed folder> <pak>...
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/app/bare_device.h"
+#include "engine/app/gpu_buffer.h"
+#include "engine/core/chunk.h"
+#include "engine/core/compress.h"
+#include "engine/core/enum.h"
+#include "engine/core/file.h"
+#include "engine/core/pak.h"
+#include "engine/core/secure.h"
+#include "engine/core/text_file.h"
+#include "engine/core/xml.h"
+#include "engine/graphics/image.h"
+#include "engine/graphics/material.h"
+#include "engine/math/shape.h"
+#include "engine/mesh/mesh_base.h"
+#include "engine/mesh/skeleton.h"
+#include "fuzz/support/fuzz_support.h"
+#include "platform/os/utf.h"
+#include "tests/engine/app/sound_fixtures.h"
+#include "tests/engine/core/pak_test_helpers.h"
+#include "tests/engine/graphics/font_fixture.h"
+#include "tests/engine/graphics/shader_fixture.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+using namespace OE;
+using Bytes = std::vector<Byte>;
+
+namespace {
+
+std::string Root;
+constexpr size_t kMaxSeed = 256 << 10;  // larger files would make every input that long
+std::map<std::string, int> Written;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& b, int prefix = -1) {
+  Bytes out;
+  if (prefix >= 0) out.push_back(Byte(prefix));
+  out.insert(out.end(), b.begin(), b.end());
+  if (out.size() > kMaxSeed) return;
+  std::string dir = Root + "/" + target;
+  mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/" + name;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    Written[target]++;
+  }
+}
+
+Bytes All(File& f) {
+  Bytes b(size_t(f.size));
+  f.seek(0);
+  if (!b.empty()) f.get(b.data(), Int(b.size()));
+  return b;
+}
+
+Bytes ReadPath(const std::string& path) {
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    Byte buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return b;
+}
+
+std::string Tmp(const char* name) { return OEFuzz::TempFolder() + "/" + name; }
+Str Name(const std::string& s) { return Str(s.c_str()); }
+
+Bytes Text(const char* t) { return Bytes(t, t + std::strlen(t)); }
+
+// ---------------------------------------------------------------- core
+
+void Paks() {
+  std::string plain = Tmp("seed.pak"), secret = Tmp("secret.pak");
+  std::initializer_list<PakFileSpec> files = {
+      {u"readme.txt", "a text"}, {u"gfx\\one.gfx", std::string(40, 'x')}, {u"gfx\\deep\\two", "22"}, {u"empty", ""}};
+  if (WriteTestPak(plain, files)) {
+    Seed("pak_memory", "plain", ReadPath(plain), 0);
+    Seed("pak_registry", "plain", ReadPath(plain), 0);
+  }
+  if (WriteTestPak(secret, files, &OEFuzz::Cipher())) {
+    Seed("pak_memory", "enciphered", ReadPath(secret), 1);
+    Seed("pak_registry", "enciphered", ReadPath(secret), 1);
+  }
+}
+
+void Compressed() {
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "savanna grass " + std::to_string(i * 7) + "\n";
+  const char* names[] = {"none", "zlib", "lzma"};
+  for (UInt method : {COMPRESS_NONE, COMPRESS_ZLIB, COMPRESS_LZMA}) {
+    File src, dest;
+    src.openMemory(text.data(), Int(text.size()));
+    dest.openGrowingMemory(4096);
+    if (Compress(src, dest, method, 5)) Seed("compress", names[method], All(dest));
+  }
+}
+
+void Chunks() {
+  File f;
+  f.openGrowingMemory(256);
+  {
+    ChunkWriter w(f);
+    w.beginChunk("header", 1)->putInt(7);
+    w.beginChunk("body", 2)->put("some bytes", 10);
+    w.beginChunk("", 0);
+    w.endChunk();
+  }
+  Seed("chunk", "three", All(f));
+}
+
+void Enums() {
+  const char* header = "// animals\nenum ANIMAL\n{\n   LION,\n   ZEBRA, // striped\n   GIRAFFE\n}\n";
+  std::string h = Tmp("Animal.enum.h");
+  if (FILE* f = std::fopen(h.c_str(), "wb")) {
+    std::fputs(header, f);
+    std::fclose(f);
+  }
+  Seed("enum_file", "header", Text(header), 1);
+  Seed("enum_file", "assigned", Text("enum E\n{\n   RED = 1,\n}\n"), 1);
+  Enum e;
+  if (e.create(Name(h))) {
+    File f;
+    f.openGrowingMemory(256);
+    if (e.save(f)) Seed("enum_file", "saved", All(f), 0);
+  }
+}
+
+void StrTables() {
+  // Version 0, flag, two texts (an 8-bit one and a UTF-16 one), then indexes into them
+  // and one text following in the stream.
+  File f;
+  f.openGrowingMemory(64);
+  f.putVarUInt(0);
+  f.put("\1", 1);
+  f.putInt(2);
+  f.putInt(12);
+  f.putInt(0);
+  f.putInt(Int(0x80000000u | 4));
+  f.put("abc", 4);
+  f.put(u"xy", 6);
+  f.put("\0\1\7", 3);
+  f.putString(u"after");
+  Seed("str_table", "two", All(f));
+}
+
+void Texts() {
+  const char* names[] = {"8bit", "utf16", "utf8"};
+  for (UInt enc : {TEXT_8BIT, TEXT_UTF16, TEXT_UTF8}) {
+    std::string path = Tmp("seed.txt");
+    {
+      TextFile tf;
+      if (!tf.openWrite(Name(path), enc)) continue;
+      tf.putLine("name", Str(u"Żyrafa \"long neck\""));
+      tf.putLine("count", 12);
+      tf.putLine("speed", 2.5f);
+      tf.putLine("{");
+      tf.indent++;
+      tf.putLine("inner 1 2 3 4");
+      tf.indent--;
+      tf.putLine("}");
+    }
+    Seed("text_file", names[enc], ReadPath(path));
+
+    XmlDocument doc;
+    XmlElement& e = *doc.elements.addNew();
+    e.setName("park");
+    e.attributes.addNew()->set("name", u"Ngoro & <Co>");
+    XmlElement& c = *e.children.addNew();
+    c.setName("animal");
+    c.attributes.addNew()->set("kind", "lion");
+    *c.data.addNew() = "sleeps";
+    *c.data.addNew() = "a lot";
+    e.children.addNew()->setName("empty");
+    std::string xml = Tmp("seed.xml");
+    if (doc.save(Name(xml), enc == TEXT_UTF16, enc)) {
+      Seed("xml_document", names[enc], ReadPath(xml));
+      Seed("xml_reader", names[enc], ReadPath(xml));
+    }
+  }
+  Seed("xml_reader", "declaration",
+       Text("<?xml version=\"1.0\"?>\n<!-- c --><a b='1' c=\"&amp;&lt;\"><d/><e>x y</e><![CDATA[z]]></a>"));
+  for (const char* c : {"1+2*x", "sin(pi/2)+cos(0)", "Vec(1,2,3)*2", "(i<<3)|5 % 4", "-x^2/3", "1e10>=i && !0",
+                        "Max(1, 2.5, i)", "/* c */ 0x1F"})
+    Seed("calc", std::to_string(Written["calc"]), Text(c));
+}
+
+void Shapes() {
+  File f;
+  f.openGrowingMemory(256);
+  for (UInt t = SHAPE_NONE; t <= SHAPE_TORUS; t++) {
+    Shape s;
+    s.type = t;
+    s.save(f);
+  }
+  Seed("shape", "every_type", All(f));
+}
+
+void Meshes() {
+  MeshBase ball, grid;
+  ball.createBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 6, 4);
+  grid.createGrid(3, 2, MESH_VTX_UV0);
+  for (auto* m : {&ball, &grid}) {
+    File f;
+    f.openGrowingMemory(1024);
+    if (m->save(f)) Seed("mesh_base", m == &ball ? "ball" : "grid", All(f));
+  }
+  Skeleton skel;
+  skel.bones.setCount(3);
+  for (Int i = 0; i < 3; i++) {
+    skel.bones[i].reset();
+    skel.bones[i].parent = i ? Byte(i - 1) : BONE_NONE;
+  }
+  File f;
+  f.openGrowingMemory(1024);
+  if (skel.save(f)) Seed("skeleton", "three_bones", All(f));
+}
+
+// ---------------------------------------------------------------- graphics
+
+void GfxFiles() {
+  struct {
+    const char* name;
+    Int w, h, d;
+    ImageType type;
+    ImageMode mode;
+    Int mips;
+  } kinds[] = {{"soft_l8", 4, 3, 1, IMAGE_L8, IMAGE_MODE_SOFT, 1},
+               {"texture", 8, 8, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0},
+               {"dxt5", 8, 4, 1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 0},
+               {"cube", 4, 4, 1, IMAGE_A8, IMAGE_MODE_CUBE, 0},
+               {"volume", 4, 2, 2, IMAGE_F16_2, IMAGE_MODE_VOLUME, 0},
+               {"soft_rgb", 3, 2, 2, IMAGE_R8G8B8, IMAGE_MODE_SOFT, 1}};
+  for (auto& k : kinds) {
+    Image img;
+    if (!img.create(k.w, k.h, k.d, k.type, k.mode, k.mips)) continue;
+    File f;
+    f.openGrowingMemory(1024);
+    if (img.save(f)) Seed("gfx", k.name, All(f));
+  }
+}
+
+Bytes Encoded(const char* kind, int w, int h) {
+  std::vector<Byte> rgba(size_t(w) * h * 4);
+  for (size_t i = 0; i < rgba.size(); i++) rgba[i] = Byte(i * 37 + (i >> 4));
+  Bytes out;
+  auto sink = [](void* ctx, void* data, int n) {
+    static_cast<Bytes*>(ctx)->insert(static_cast<Bytes*>(ctx)->end(), static_cast<Byte*>(data),
+                                     static_cast<Byte*>(data) + n);
+  };
+  if (!std::strcmp(kind, "png")) stbi_write_png_to_func(sink, &out, w, h, 4, rgba.data(), w * 4);
+  if (!std::strcmp(kind, "bmp")) stbi_write_bmp_to_func(sink, &out, w, h, 3, rgba.data());
+  if (!std::strcmp(kind, "tga")) stbi_write_tga_to_func(sink, &out, w, h, 4, rgba.data());
+  if (!std::strcmp(kind, "jpg")) stbi_write_jpg_to_func(sink, &out, w, h, 3, rgba.data(), 80);
+  if (!std::strcmp(kind, "hdr")) {
+    std::vector<float> f(rgba.begin(), rgba.end());
+    stbi_write_hdr_to_func(sink, &out, w, h, 4, f.data());
+  }
+  return out;
+}
+
+void Put32(Bytes& b, uint32_t v) { b.insert(b.end(), {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}); }
+
+Bytes Dds(uint32_t w, uint32_t h, uint32_t mips, uint32_t caps2, uint32_t pf, uint32_t fourcc, uint32_t bits,
+          size_t payload) {
+  Bytes f(128 + payload, 0);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  std::memcpy(f.data(), "DDS ", 4);
+  put(4, 124), put(8, 0x1007 | (mips > 1 ? 0x20000 : 0)), put(12, h), put(16, w), put(28, mips);
+  put(76, 32), put(80, pf), put(84, fourcc), put(88, bits), put(92, 0xFF0000), put(96, 0xFF00), put(100, 0xFF);
+  put(104, 0xFF000000), put(108, 0x1000), put(112, caps2);
+  for (size_t i = 128; i < f.size(); i++) f[i] = Byte(i * 13);
+  return f;
+}
+
+Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, int colors, const Bytes& pixels) {
+  Bytes f = {'B', 'M'};
+  Put32(f, uint32_t(54 + 4 * colors + pixels.size())), Put32(f, 0), Put32(f, uint32_t(54 + 4 * colors));
+  Put32(f, 40), Put32(f, uint32_t(w)), Put32(f, uint32_t(h));
+  f.insert(f.end(), {1, 0, Byte(bits), 0});
+  Put32(f, compression), Put32(f, uint32_t(pixels.size())), Put32(f, 2835), Put32(f, 2835), Put32(f, colors),
+      Put32(f, 0);
+  for (int i = 0; i < colors; i++) Put32(f, uint32_t(i * 0x102030));
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+Bytes Psd(int channels, int w, int h, int depth, int mode, int compression, const Bytes& data) {
+  Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, Byte(channels)};
+  auto be32 = [&](uint32_t v) { b.insert(b.end(), {Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)}); };
+  be32(uint32_t(h)), be32(uint32_t(w));
+  b.insert(b.end(), {0, Byte(depth), 0, Byte(mode)});
+  be32(0), be32(0), be32(0);
+  b.insert(b.end(), {0, Byte(compression)});
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+void ImageFiles() {
+  for (const char* kind : {"png", "bmp", "tga", "jpg", "hdr"}) Seed("d3dx_image", kind, Encoded(kind, 7, 5));
+  Seed("d3dx_image", "dds_dxt1_mips", Dds(8, 8, 4, 0, 0x4, MAKEFOURCC('D', 'X', 'T', '1'), 0, 32 + 8 + 8 + 8));
+  Seed("d3dx_image", "dds_dxt5", Dds(8, 4, 1, 0, 0x4, MAKEFOURCC('D', 'X', 'T', '5'), 0, 32));
+  Seed("d3dx_image", "dds_cube", Dds(4, 4, 1, 0xFE00, 0x20000, 0, 8, 6 * 16));
+  Seed("d3dx_image", "dds_argb", Dds(4, 2, 2, 0, 0x41, 0, 32, 4 * 2 * 4 + 2 * 4));
+  Seed("d3dx_image", "bmp_rle8", Bmp(4, 3, 8, 1, 4, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}));
+  Seed("d3dx_image", "bmp_rle4", Bmp(4, 2, 4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x33, 0x10, 0, 1}));
+  Seed("d3dx_image", "bmp_top_down_4", Bmp(2, -2, 4, 0, 3, {0x12, 0, 0, 0, 0, 0, 0, 0}));
+  Seed("d3dx_image", "bmp_16", Bmp(2, 2, 16, 0, 0, {0, 0x7C, 0xE0, 3, 0x1F, 0, 0xFF, 0x7F}));
+
+  // The import target: the first byte picks extension (bits 0-1) and reader (bits 2-3).
+  Seed("image_import", "bmp24", Encoded("bmp", 5, 3), 0 | 0 << 2);
+  Seed("image_import", "bmp8", Bmp(3, 2, 8, 0, 4, {0, 1, 2, 0, 3, 2, 1, 0}), 0 | 0 << 2);
+  Seed("image_import", "tga", Encoded("tga", 5, 3), 1 | 1 << 2);
+  Bytes planes;
+  for (int i = 0; i < 3 * 4; i++) planes.push_back(Byte(i * 20));
+  Seed("image_import", "psd", Psd(3, 2, 2, 8, 3, 0, planes), 2 | 2 << 2);
+  Bytes rle = {0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9};
+  Seed("image_import", "psd_packbits", Psd(3, 2, 2, 8, 3, 1, rle), 2 | 2 << 2);
+  Seed("image_import", "png_texture", Encoded("png", 4, 4), 3 | 3 << 2 | 16);
+  Seed("image_import", "dds_texture", Dds(8, 8, 4, 0, 0x4, MAKEFOURCC('D', 'X', 'T', '1'), 0, 56), 3 | 3 << 2 | 16);
+  Seed("image_import", "bmp_rle8", Bmp(4, 3, 8, 1, 4, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}),
+       0 | 3 << 2);
+}
+
+void FontFiles() {
+  using namespace fonts;
+  Image page;
+  page.createSoft(8, 8, IMAGE_L8A8);
+  Seed("font", "one_page", Font32({MakeGlyph(u'A', 10, 1, 2), MakeGlyph(u'b', 8)}, {GfxBytes(page)}));
+  Seed("font", "no_page", Font32({MakeGlyph(u'x', 5)}));
+}
+
+void Shaders() {
+  ShdrBytes s;
+  s.header().u32(1).float4("Color", 1, 0.5f, 0.25f, 1).code({kTestVS, kTestPS});
+  Seed("shader", "fixture", s.b);
+}
+
+void Materials() {
+  Material m;
+  std::string path = Tmp("seed.mtrl");
+  if (m.save(Name(path))) Seed("material", "default", ReadPath(path));
+}
+
+void Styles() {
+  for (int version : {0, 3}) {
+    File f;
+    f.openGrowingMemory(64);
+    f.put("TXDS", 4);
+    f.putVarUInt(UInt(version));
+    Byte r[32];
+    for (int i = 0; i < 32; i++) r[i] = Byte(i * 9);
+    f.put(r, version == 3 ? 31 : 32);
+    if (version) f.putString(u"");
+    else f.put("\0", 1);
+    Seed("text_style", "version" + std::to_string(version), All(f));
+  }
+}
+
+void Buffers() {
+  VtxBuf v;
+  if (v.create(12, 4, true)) {
+    if (Byte* p = v.lock(BUF_LOCK_WRITE)) {
+      for (int i = 0; i < 48; i++) p[i] = Byte(i);
+      v.unlock();
+    }
+    File f;
+    f.openGrowingMemory(256);
+    if (v.save(f)) Seed("gpu_buffer", "vertices", All(f), 0);
+  }
+  IndBuf ib;
+  if (ib.create(6, true, true)) {
+    File f;
+    f.openGrowingMemory(64);
+    if (ib.save(f)) Seed("gpu_buffer", "indexes", All(f), 1);
+  }
+}
+
+// ---------------------------------------------------------------- sound and network
+
+void Sounds() {
+  using namespace soundfx;
+  Bytes pcm(TonePcm(8000, 16, 1, 400, 440));
+  WaveSpec w;
+  Seed("sound_stream", "wave", Wave(w, pcm), 0);
+  WaveSpec w8;
+  w8.bits = 8, w8.channels = 2, w8.between = Chunk("LIST", Bytes(5, 'x'));
+  Seed("sound_stream", "wave8_list", Wave(w8, TonePcm(8000, 8, 2, 100, 300)), 0);
+  Seed("sound_stream", "sfx", Sfx(11025, 16, 1, pcm), 1);
+  Bytes ogg = Ogg(8000, 1, 2000, 440);
+  if (!ogg.empty()) Seed("sound_stream", "ogg", ogg, 2);
+}
+
+void Peer() {
+  Bytes hs = {41, 0, 'O', 'E', 'N', 'C', 0, 0, 0, 0};
+  for (int i = 0; i < 32; i++) hs.push_back(Byte(i * 7 + 1));
+  auto packet = [&](Bytes& b, Byte type, const Bytes& payload) {
+    b.push_back(Byte(payload.size() + 1));
+    b.push_back(type);
+    b.insert(b.end(), payload.begin(), payload.end());
+  };
+  Bytes s = hs;
+  packet(s, 2, Text("hello"));
+  packet(s, 3, {6, 0, 0, 0});
+  packet(s, 4, Text("abc"));
+  packet(s, 4, Text("def"));
+  packet(s, 5, {});
+  packet(s, 6, {});
+  packet(s, 2, {});
+  packet(s, 1, {});
+  Seed("connection", "session", s);
+  Seed("connection", "handshake_only", hs);
+}
+
+// ---------------------------------------------------------------- data packs
+
+void PakEntries(const std::string& pakPath) {
+  Bytes whole = ReadPath(pakPath);
+  std::string base = pakPath.substr(pakPath.find_last_of('/') + 1);
+  Seed("pak_memory", base, whole, 0);
+  Pak pak;
+  if (!pak.load(Name(pakPath))) return;
+  for (Int i = 0; i < pak.files.count; i++) {
+    File f;
+    if (!f.openRead(pak, pak.files[i])) continue;
+    Bytes b = All(f);
+    if (b.size() < 4) continue;
+    std::string name = OS::Utf16ToUtf8(pak.entryPath(i).data);
+    for (char& c : name)
+      if (c == '\\' || c == '/' || c == ' ') c = '_';
+    std::string tag(b.begin(), b.begin() + 4);
+    if (tag == std::string("GFX\0", 4)) Seed("gfx", name, b);
+    else if (tag == "FONT") Seed("font", name, b);
+    else if (tag == "SHDR") Seed("shader", name, b);
+    else if (tag == "MTRL") Seed("material", name, b);
+    else if (tag == "TXDS") Seed("text_style", name, b);
+    else if (tag == "ENUM") Seed("enum_file", name, Bytes(b.begin() + 4, b.end()), 0);
+    else if (tag == "CMPR") Seed("compress", name, b);
+    else if (tag == "CHNK") Seed("chunk", name, b);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) Seed("xml_document", name, b);
+    else Seed("text_file", name, b);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <seed folder> <pak>...\n");
+    return 2;
+  }
+  OEFuzz::Init();
+  Root = argv[1];
+  mkdir(Root.c_str(), 0755);
+  bool device = AttachBareDevice();
+  Paks();
+  Compressed();
+  Chunks();
+  Enums();
+  StrTables();
+  Texts();
+  Shapes();
+  Meshes();
+  ImageFiles();
+  Sounds();
+  Peer();
+  Styles();
+  FontFiles();
+  Shaders();
+  if (device) {
+    GfxFiles();
+    Materials();
+    Buffers();
+  }
+  for (int i = 2; i < argc; i++) PakEntries(argv[i]);
+  for (auto& [target, n] : Written) std::printf("%-14s %d seeds\n", target.c_str(), n);
+  return device ? 0 : 1;
+}
