@@ -72,6 +72,19 @@ bool JpegTablesFit(const uint8_t* d, size_t n) {
   return true;
 }
 
+// stb_image fills what a TGA file lacks with zeros, so a header alone could claim a huge
+// image. The pixels a TGA holds are bounded by its bytes: raw, each pixel's bytes; run-length,
+// at most 128 pixels per packet of a count byte and at least one pixel.
+bool TgaHoldsPixels(const uint8_t* d, size_t n, uint64_t pixels) {
+  stbi__context s;
+  stbi__start_mem(&s, d, (int)n);
+  if (n < 18 || Kind(d, n) != D3DXIFF_TGA || !stbi__tga_test(&s)) return true;  // not a TGA
+  uint64_t mapBytes = d[1] ? (uint64_t)(d[5] | d[6] << 8) * ((d[7] + 7) / 8) : 0;
+  uint64_t head = 18 + d[0] + mapBytes, left = n > head ? n - head : 0;
+  uint64_t bytes = d[16] >= 8 ? (d[16] + 7) / 8 : 1;
+  return d[2] >= 8 ? pixels <= left / (1 + bytes) * 128 : pixels * bytes <= left;
+}
+
 }  // namespace
 
 HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out) {
@@ -86,7 +99,7 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   // its rows top first like every other file.
   if (known && h < 0 && h != INT32_MIN && Kind(data, size) == D3DXIFF_BMP) h = -h;
   if (!known || w <= 0 || h <= 0 || (UINT)w > kMaxImageSize ||
-      (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels)
+      (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels || !TgaHoldsPixels(data, size, (uint64_t)w * h))
     return D3DXERR_INVALIDDATA;
   ImageData img;
   img.file = Kind(data, size);

@@ -309,6 +309,14 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   dht.insert(dht.end(), 16 * 255, 0);
   jpg.insert(jpg.begin() + 2, dht.begin(), dht.end());
   cases.push_back({"jpeg huffman table too large", jpg});
+  // TGA headers claiming more pixels than the bytes behind them hold (the decoder would fill
+  // the rest with zeros): 8192 x 1544 run-length and 64 x 64 raw, 32-bit.
+  std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x08, 0x06, 32, 8};
+  tga.insert(tga.end(), 50, 0x81);
+  cases.push_back({"tga run-length too short", tga});
+  std::vector<uint8_t> raw = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 64, 0, 32, 8};
+  raw.insert(raw.end(), 64 * 64 * 4 - 1, 0x40);
+  cases.push_back({"tga raw one byte short", raw});
   IDirect3DSurface9* s = surface(16, 16, D3DFMT_A8R8G8B8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
