@@ -451,6 +451,8 @@ void PakEntries(const std::string& pakPath) {
     else if (tag == "ENUM") Seed("enum_file", name, Bytes(b.begin() + 4, b.end()), 0);
     else if (tag == "CMPR") Seed("compress", name, b);
     else if (tag == "CHNK") Seed("chunk", name, b);
+    else if (tag == "RIFF") Seed("sound_stream", name, b, 0);
+    else if (tag == "OggS") Seed("sound_stream", name, b, 2);
     else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) Seed("xml_document", name, b);
     else Seed("text_file", name, b);
   }
