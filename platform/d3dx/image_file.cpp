@@ -1,7 +1,6 @@
 // Image files through stb_image (and the DDS reader), and whole files from disk.
 #include "platform/d3dx/image_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,11 +57,11 @@ bool JpegTablesFit(const uint8_t* d, size_t n) {
     if (m == 0xD9) return true;  // end of image
     size_t len = (size_t)d[p + 2] << 8 | d[p + 3];
     if (len < 2) return true;  // stb_image refuses it
-    if (m == 0xC4) {
-      size_t q = p + 4, end = std::min(n, p + 2 + len);
-      while (q + 17 <= end) {
+    if (m == 0xC4) {  // tables follow one another while the segment lasts; a file cut
+                      // short reads as zeros, as the decoder reads it
+      for (size_t q = p + 4; q < p + 2 + len;) {
         size_t count = 0;
-        for (int i = 1; i <= 16; i++) count += d[q + i];
+        for (size_t i = 1; i <= 16; i++) count += q + i < n ? d[q + i] : 0;
         if (count > 256) return false;
         q += 17 + count;
       }

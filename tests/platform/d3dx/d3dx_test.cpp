@@ -309,6 +309,10 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   dht.insert(dht.end(), 16 * 255, 0);
   jpg.insert(jpg.begin() + 2, dht.begin(), dht.end());
   cases.push_back({"jpeg huffman table too large", jpg});
+  // The same in a table that the end of the file cuts after nine of its sixteen lengths.
+  std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+  cut.insert(cut.end(), 9, 255);
+  cases.push_back({"jpeg huffman table cut short", cut});
   // TGA headers claiming more pixels than the bytes behind them hold (the decoder would fill
   // the rest with zeros): 8192 x 1544 run-length and 64 x 64 raw, 32-bit.
   std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x08, 0x06, 32, 8};
