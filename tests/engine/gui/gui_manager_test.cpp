@@ -61,8 +61,11 @@ TEST_F(GuiInputTest, InactiveApplicationWithTheCursorOutsideTestsNothing) {
   GuiFrame();
   if (OS::WindowUnderCursor() == TheApp.window) GTEST_SKIP() << "the video driver puts the cursor in the window";
   EXPECT_EQ(TheGui.underMouse, nullptr);
+  // Even with the position over the button and a press, nothing is tested or activated.
+  TheMouse.pos = Vec2(0, 0);
   TheMouse.push(0);
   TheGui.update();
+  EXPECT_EQ(TheGui.underMouse, nullptr);
   EXPECT_NE(TheGui.kbFocus, &a) << "no activation while inactive";
 }
 
