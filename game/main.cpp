@@ -17,6 +17,7 @@
 // Editor suite.
 
 // Game.
+#include "game/frame/define_globals.h"
 const OE::GameHooks OE::TheGameHooks{InitBeforeDisplay, InitGame, StartUpdate};
 
 namespace {

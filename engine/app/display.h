@@ -177,6 +177,7 @@ struct Display {
   Int shadowMode_ = 1;
   Byte shadowSoft_ = 0;
   Bool shadowJitter_ = false, shadowStable_ = false, volLight_ = false;
+  Bool shadowOption_ = false;  // read when directional-light shadows are drawn
   Int techniqueLevel_ = 2;
   float dofPower = 1.0f, dofZ = 0, dofRange = 30.0f;
   float tesselationDensity = 60.0f;
@@ -301,6 +302,7 @@ struct Display {
   Display& shadowSoft(Byte s);
   Display& shadowJitter(Bool on) { shadowJitter_ = on; return *this; }
   Display& shadowStable(Bool on) { shadowStable_ = on; return *this; }
+  Display& shadowOption(Bool on) { shadowOption_ = on; return *this; }
   Display& volLight(Bool on) { volLight_ = on; return *this; }
   Display& techniqueLevel(Int level);
   // Sends every effect value that has a shader constant (display create).
@@ -336,6 +338,7 @@ struct Display {
   Byte shadowSoft() const { return shadowSoft_; }
   Bool shadowJitter() const { return shadowJitter_; }
   Bool shadowStable() const { return shadowStable_; }
+  Bool shadowOption() const { return shadowOption_; }
   Bool volLight() const { return volLight_; }
   Int techniqueLevel() const { return techniqueLevel_; }
 

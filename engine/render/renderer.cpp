@@ -14,6 +14,11 @@ Matrix ViewMatrixInv = Matrix().identity();
 Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || WaterReflectionType == RT_DEFERRED; }
 Bool Renderer::usesForward() const { return mainType == RT_FORWARD || WaterReflectionType == RT_FORWARD; }
 
+void Renderer::type(Int t) {
+  const Byte v = Byte(UInt(t) > UInt(RT_SIMPLE) ? UInt(RT_SIMPLE) : UInt(t));
+  mainType = curType = v;
+}
+
 void View::set(const RectI& r, float n, float f, const Vec2& fieldOfView, Int m) {
   rect = r;
   nearZ = n;

@@ -3,6 +3,7 @@
 #include "engine/core/array.h"
 #include "engine/core/types.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/image_cache.h"
 #include "engine/math/matrix.h"
 #include "engine/math/rect.h"
 #include "engine/math/vec.h"
@@ -14,6 +15,7 @@ namespace OE {
 enum : Byte {
   RT_DEFERRED = 0,
   RT_FORWARD = 1,
+  RT_SIMPLE = 2,
 };
 
 // The renderer's pass that draws shadow maps.
@@ -74,6 +76,10 @@ struct Renderer {
   // A material with a visible glow was set this frame (read by the bloom step).
   Bool glow = false;
 
+  // Stand-in: the colour palettes of the two palette passes, until the scene renderer loads
+  // and uses them; the game's settings release them.
+  ImagePtr palette[2];
+
   // Screen fade.
   Bool fadeActive = false;
   Bool fadeCopyPending = false;  // the frame drawn next is copied into the fade image
@@ -123,6 +129,9 @@ struct Renderer {
   Bool usesDeferred() const;
   // True when the main or the water-reflection render type is forward.
   Bool usesForward() const;
+  // Stand-in: sets the configured and the current render type (above 2: 2), until the scene
+  // renderer's own choice with its device checks is built.
+  void type(Int t);
 
   // Starts (time above 0) or stops the fade; copyNow takes the back buffer at once, else
   // the frame drawn next.

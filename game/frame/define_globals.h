@@ -1,0 +1,21 @@
+#pragma once
+
+// The game frame's globals that have constructors, defined in the order they are constructed.
+// Definitions, not declarations: exactly one translation unit of each program that uses the
+// game frame includes this file (the Savanora program in the game's section of game/main.cpp,
+// after the engine's and the editor suite's globals; a test program or tool in one file of
+// its own).
+
+#include "game/frame/data_files.h"
+#include "game/frame/localization.h"
+#include "game/frame/profiles.h"
+#include "game/frame/settings.h"
+
+OE::Str SVGame::AppNameFile(u"Desc/AppName.dat");
+OE::Str SVGame::StringsFile(u"Desc/Strings EN.dat");
+OE::Str SVGame::TitleFolder(u"Savanora/");
+OE::Str SVGame::UserFolder;
+OE::_Memc<SVGame::DisplayMode> SVGame::DisplayModes;
+OE::_Memc<SVGame::Localization::Entry> SVGame::Localization::table;
+OE::Font SVGame::GameFont;
+SVGame::ProfilesManager SVGame::Profiles;

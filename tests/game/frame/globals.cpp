@@ -1,0 +1,2 @@
+// The game frame's globals, defined once for this test program as the game defines them.
+#include "game/frame/define_globals.h"
