@@ -1,6 +1,7 @@
 #include "game/frame/localization.h"
 
 #include "engine/core/text_file.h"
+#include "engine/gui/gui.h"
 #include "game/frame/data_files.h"
 #include "game/frame/messages.h"
 
@@ -11,10 +12,6 @@ using namespace OE;
 constinit TextStyle GameTextStyle(nullptr);
 
 namespace {
-
-// Stand-in: the GUI manager's eighth text style, until the GUI manager is built: a copy of the
-// default style.
-TextStyle GuiTextStyle7() { return TextStyle(); }
 
 // The characters from start to end without the blanks.
 Str WithoutBlanks(const Str& s, Int start, Int end) {
@@ -67,7 +64,7 @@ Bool Localization::load() {
   parse(content);
 
   if (!GameFont.load(Str(u"Fonts/Aklatanic.font"))) return false;
-  GameTextStyle = GuiTextStyle7();
+  GameTextStyle = TheGui.textStyles[GUI_TS_TEXT];
   GameTextStyle.font = &GameFont;
   GameTextStyle.size = Vec2(0.08f, 0.08f);
   GameTextStyle.color = Color(255, 255, 255, 255);

@@ -1,5 +1,6 @@
 // The strings file: one entry per line, texts by index; the game's font and text style.
 #include "engine/core/file_system.h"
+#include "engine/gui/gui.h"
 #include "frame_fixture.h"
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
@@ -79,7 +80,15 @@ TEST_F(Strings, TheFontAndTheGameTextStyle) {
   OE::SetDataFolder(path(""));
   WriteBytes(file("Strings.dat"), Ascii("A = \"x\"\n"));
   StringsFile = path("Strings.dat");
+  // A copy of the GUI manager's text style for texts, with the game's own changes.
+  OE::TextStyle& gui = OE::TheGui.textStyles[OE::GUI_TS_TEXT];
+  const OE::TextStyle saved = gui;
+  gui.align = OE::Vec2(1, -1);
+  gui.shadow = 7;
   ASSERT_TRUE(Localization::load());
+  gui = saved;
+  EXPECT_EQ(GameTextStyle.align.x, 1.0f);
+  EXPECT_EQ(GameTextStyle.align.y, -1.0f);
   EXPECT_EQ(GameTextStyle.font, &GameFont);
   EXPECT_NE(GameFont.glyph(u'A'), nullptr);
   EXPECT_FLOAT_EQ(GameTextStyle.size.x, 0.08f);
