@@ -134,6 +134,23 @@ oe_sounds(effects Sound wav)
 oe_sounds(ambience Sound/Ambience ogg)
 oe_sounds(music Music ogg)
 
+# The test scene (Data/TestScene.pak): materials with generated colour and normal textures and
+# the skinned tube's skeleton, written by the test_scene tool with the engine's own writers.
+# Only the tests and the scene viewer mount it.
+set(OE_TEST_SCENE_DIR ${OE_DATA_BUILD_DIR}/testscene)
+set(OE_TEST_SCENE_FILES Skel/Tube.skel)
+foreach(name Ground Box Sphere Tube)
+  list(APPEND OE_TEST_SCENE_FILES Material/${name}.mtrl Material/${name}.gfx Material/${name}.n.gfx)
+endforeach()
+list(TRANSFORM OE_TEST_SCENE_FILES PREPEND ${OE_TEST_SCENE_DIR}/ OUTPUT_VARIABLE OE_TEST_SCENE_OUTPUTS)
+add_custom_command(OUTPUT ${OE_TEST_SCENE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_TEST_SCENE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:test_scene> ${OE_TEST_SCENE_DIR}
+  DEPENDS test_scene
+  COMMENT "Writing the test scene"
+  VERBATIM)
+oe_pak_input(testscene ${OE_TEST_SCENE_OUTPUTS})
+
 # "Language.dat" lies beside the program, outside the packs.
 set(OE_LANGUAGE_FILE ${CMAKE_BINARY_DIR}/Language.dat)
 add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}
@@ -187,6 +204,7 @@ endfunction()
 
 oe_pak(engine Engine.pak)
 oe_pak(desc Desc.pak)
+oe_pak(testscene TestScene.pak)
 
 get_property(OE_PAK_FILES GLOBAL PROPERTY OE_PAKS)
 add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES} ${OE_LANGUAGE_FILE})

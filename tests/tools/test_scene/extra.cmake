@@ -1,0 +1,2 @@
+# The test reads the built scene pack.
+add_dependencies(${name} data_paks)
