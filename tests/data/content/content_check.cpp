@@ -1,0 +1,284 @@
+// The table of what the game requires, and the check of each row with the real loaders.
+#include "content_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/app/bare_device.h"
+#include "engine/app/sound_stream.h"
+#include "engine/core/cache.h"
+#include "engine/core/chars.h"
+#include "engine/core/file_system.h"
+#include "engine/core/pak.h"
+#include "engine/core/text_file.h"
+#include "engine/core/xml.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/image.h"
+#include "engine/graphics/image_cache.h"
+#include "game/frame/data_files.h"
+#include "game/frame/localization.h"
+#include "game/frame/sprite.h"
+#include "platform/os/utf.h"
+
+using namespace OE;
+
+namespace ContentCheck {
+
+namespace {
+
+enum Kind {
+  LANGUAGE,   // "Language.dat": its entries
+  APP_NAME,   // the first quoted text
+  PROFILES,   // graphics presets Low, Medium, High
+  STRINGS,    // localised texts, every one non-empty
+  FONT,       // a FONT file
+  SPRITES,    // a sprite list: sprites, each with its image
+  IMAGE,      // a GFX image
+  SOUNDS,     // a list of sound files, each decoded to its end and heard
+  SPLASHES,   // the splash list: "splash" elements with every attribute, images imported
+  GUI,        // the menu's GUI settings: font, colour and size
+};
+
+struct Row {
+  Kind kind;
+  const char* name;
+  int count;  // what the code indexes
+};
+
+// Sun and water images ("gfx/sky/sun.gfx", "water/0.gfx", "water/0.n.gfx",
+// "water/reflection.gfx"), which the menu's data stage loads too, are not made yet.
+const Row ROWS[] = {
+    // InitDataFiles: the name file, the strings file and the title folder, in that order.
+    {LANGUAGE, "Language.dat", 3},
+    // InitBeforeDisplay: the first non-empty quoted text names the application.
+    {APP_NAME, "Desc/AppName.dat", 1},
+    // InitDataFiles: presets 0 Low, 1 Medium, 2 High, selected by the settings.
+    {PROFILES, "Desc/GfxProfiles.dat", 3},
+    // Localization::load: texts 0 to 113 (113 the message of a save that does not load).
+    {STRINGS, "Desc/Strings EN.dat", 114},
+    // Localization::load, MouseCursor::load and the menu's GUI settings: the main font.
+    {FONT, "Fonts/Aklatanic.font", 1},
+    // The heads-up values and the boards: the brush font.
+    {FONT, "Fonts/WetPaint.font", 1},
+    // MouseCursor::load: sprite 0, the pointer.
+    {SPRITES, "Desc/Cursors.dat", 1},
+    // ApplySettings: the software cursor's image.
+    {IMAGE, "Image/Cursor/Normal.gfx", 1},
+    // SoundMgr::load: 33 effects, indexes 0 to 32.
+    {SOUNDS, "Desc/Sounds.dat", 33},
+    // SoundMgr::load: four ambiences picked at random.
+    {SOUNDS, "Desc/EnvSounds.dat", 4},
+    // SoundMgr::load: the playlist; the task board restarts it from song 2.
+    {SOUNDS, "Desc/Music.dat", 3},
+    // StateCutScene: its own playlist.
+    {SOUNDS, "Desc/MusicCutScene.dat", 1},
+    // StateIntro::loadSplashes: the project's mark and the game's title.
+    {SPLASHES, "Splash/Splash.dat", 2},
+    // StateMenu::loadGuiSettings: "button" with "font" and "desc".
+    {GUI, "Desc/GuiSettings.dat", 1},
+    // StateMenu::loadData: 0 panel, 1 button, 2 and 3 arrows, 4 and 5 switch, 6 and 7 select,
+    // 8 delete, 9 create, 10 volume segment.
+    {SPRITES, "Desc/MenuSprites.dat", 11},
+    // StateMenu::loadData: the full-screen background and the logo.
+    {IMAGE, "Image/BackgroundW.gfx", 1},
+    {IMAGE, "Image/Logo.gfx", 1},
+};
+
+std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }
+Str Engine(const std::string& s) { return Str(OS::Utf8ToUtf16(s.c_str()).c_str()); }
+
+struct Checker {
+  std::vector<std::string>& problems;
+  std::vector<std::string> failedImages;  // names the image cache could not load
+
+  void missing(const std::string& what) { problems.push_back("missing: " + what); }
+  void shortOf(const std::string& name, int got, int want, const char* items) {
+    problems.push_back("short: " + name + " has " + std::to_string(got) + " " + items + ", the game indexes " +
+                       std::to_string(want));
+  }
+
+  // Decoded to the end through the engine's stream reader, and not silent.
+  void sound(const std::string& name, const std::string& list, int line) {
+    std::string where = name + " (line " + std::to_string(line) + " of " + list + ")";
+    SoundStream s;
+    if (!s.open(Engine(name).data)) return missing(where);
+    char buffer[16384];
+    Int at = 0, loudest = 0;
+    for (;;) {
+      Int n = s.read(buffer, at, sizeof buffer);
+      if (n < 0) return problems.push_back("broken: " + where);
+      if (n == 0) break;
+      if (s.format.bits == 16)
+        for (Int i = 0; i + 1 < n; i += 2) {
+          short v;
+          std::memcpy(&v, buffer + i, 2);
+          loudest = std::max<Int>(loudest, v < 0 ? -Int(v) : Int(v));
+        }
+      at += n;
+    }
+    if (at == 0 || Long(at) != Long(s.format.size)) problems.push_back("short: " + where + " ends early");
+    else if (loudest < 1000) problems.push_back("silent: " + where);
+  }
+
+  void row(const Row& r, const std::string& root) {
+    std::string name = r.name;
+    switch (r.kind) {
+      case LANGUAGE: {
+        SVGame::AppNameFile = u"";
+        SVGame::StringsFile = u"";
+        SVGame::TitleFolder = u"";
+        SVGame::ReadLanguageFile(Engine(root + "/" + name));
+        int got = (SVGame::AppNameFile.length > 0) + (SVGame::StringsFile.length > 0) +
+                  (SVGame::TitleFolder.length > 0);
+        if (got < r.count) shortOf(name, got, r.count, "entries");
+        return;
+      }
+      case APP_NAME: {
+        TextFile f;
+        if (!f.openRead(Engine(name))) return missing(name);
+        while (f.nextWord())
+          if (f.getQuoted().length) return;
+        return shortOf(name, 0, r.count, "names");
+      }
+      case PROFILES: {
+        TextFile f;
+        if (!f.openRead(Engine(name))) return missing(name);
+        SVGame::ReadGfxProfiles(Engine(name));
+        // Low reads no effect; Medium bloom; High bloom and HDR: a preset that was not read
+        // stays all zero.
+        const SVGame::GfxProfile* p = SVGame::GfxProfiles;
+        int got = (p[0].ambientColor.x > 0 && !p[0].bloomEnabled && !p[0].hdrEnabled) + (p[1].bloomEnabled != 0) +
+                  (p[2].bloomEnabled && p[2].hdrEnabled);
+        if (got < r.count) shortOf(name, got, r.count, "presets");
+        return;
+      }
+      case STRINGS: {
+        SVGame::StringsFile = Engine(name);
+        SVGame::Localization::table.clear();
+        if (!SVGame::Localization::load() && SVGame::Localization::table.count == 0) return missing(name);
+        int got = SVGame::Localization::table.count;
+        if (got < r.count) shortOf(name, got, r.count, "texts");
+        for (int i = 0; i < got && i < r.count; i++)
+          if (!SVGame::Localization::text(i).length) problems.push_back("empty: text " + std::to_string(i) + " of " + name);
+        return;
+      }
+      case FONT: {
+        Font font;
+        if (!font.load(Engine(name))) return missing(name);
+        if (!font.glyph(u'A') || !font.glyph(u'0')) problems.push_back("short: " + name + " lacks letters or digits");
+        return;
+      }
+      case IMAGE: {
+        Image img;
+        if (!img.load(Engine(name))) return missing(name);
+        if (img.w < 1 || img.h < 1) problems.push_back("empty: " + name);
+        return;
+      }
+      case SPRITES: {
+        _Memc<SVGame::Sprite> list;
+        size_t failed = failedImages.size();
+        if (!SVGame::LoadSpriteList(Engine(name), list)) return missing(name);
+        for (size_t i = failed; i < failedImages.size(); i++) missing(failedImages[i] + " (an image of " + name + ")");
+        if (list.count < r.count) shortOf(name, list.count, r.count, "sprites");
+        for (Int i = 0; i < list.count; i++)
+          if (!list[i].image) problems.push_back("no image: sprite " + std::to_string(i) + " of " + name);
+        return;
+      }
+      case SOUNDS: {
+        TextFile f;
+        if (!f.openRead(Engine(name))) return missing(name);
+        int lines = 0;
+        while (!f.atEnd()) {
+          Str& line = f.getLine();
+          Str kept;
+          for (Int i = 0; i < line.length; i++)
+            if (line.data[i] >= 32) kept += line.data[i];
+          lines++;
+          if (kept.length) sound(Utf8(kept), name, lines);
+          else problems.push_back("empty: line " + std::to_string(lines) + " of " + name);
+        }
+        if (lines < r.count) shortOf(name, lines, r.count, "sounds");
+        return;
+      }
+      case SPLASHES: {
+        XmlDocument doc;
+        if (!doc.load(Engine(name))) return missing(name);
+        int got = 0;
+        for (Int i = 0; i < doc.elements.count; i++) {
+          XmlElement& e = doc.elements[i];
+          if (!Equal(e.name.data, u"splash")) continue;
+          got++;
+          for (const char16_t* a : {u"name", u"show_time", u"show_alpha_time", u"hide_time", u"hide_alpha_time"})
+            if (!e.findAttribute(Str(a))) problems.push_back("missing: " + Utf8(Str(a)) + " of splash " + std::to_string(got) + " in " + name);
+          if (XmlAttribute* image = e.findAttribute(u"name")) {
+            Image img;
+            if (!img.import(image->value)) missing(Utf8(image->value) + " (a splash of " + name + ")");
+          }
+        }
+        if (got < r.count) shortOf(name, got, r.count, "splashes");
+        return;
+      }
+      case GUI: {
+        XmlDocument doc;
+        if (!doc.load(Engine(name))) return missing(name);
+        XmlElement* button = doc.findElement(u"button");
+        if (!button) return shortOf(name, 0, r.count, "\"button\" elements");
+        XmlElement* font = button->findElement(u"font");
+        XmlAttribute* fontName = font ? font->findAttribute(u"name") : nullptr;
+        Font loaded;
+        if (!fontName) problems.push_back("missing: the font of " + name);
+        else if (!loaded.load(fontName->value)) missing(Utf8(fontName->value) + " (the font of " + name + ")");
+        XmlElement* desc = button->findElement(u"desc");
+        for (const char16_t* a : {u"r", u"g", u"b", u"a", u"width", u"height"})
+          if (!desc || !desc->findAttribute(Str(a))) problems.push_back("missing: \"" + Utf8(Str(a)) + "\" of the text style in " + name);
+        return;
+      }
+    }
+  }
+};
+
+Checker* Current = nullptr;
+CacheLoad ImageLoader = nullptr;
+
+// The image cache's own loader, noting the names it could not load.
+Bool NoteFailures(void* image, Str name, void*) {
+  Bool ok = ImageLoader(image, name);
+  if (!ok && Current) Current->failedImages.push_back(Utf8(name));
+  return ok;
+}
+
+}  // namespace
+
+bool Run(const std::string& root, std::vector<std::string>& problems) {
+  problems.clear();
+  if (!AttachBareDevice()) {
+    problems.push_back("no device for the images and fonts");
+    return false;
+  }
+  SoundFileCallbacks();
+  for (const char* pak : {"Data/Engine.pak", "Data/Desc.pak"})
+    if (!LoadedPaks.add(Engine(root + "/" + pak))) problems.push_back("missing: " + std::string(pak));
+  if (!problems.empty()) {
+    LoadedPaks.clear();
+    return false;
+  }
+  // A missing image is reported instead of ending the check.
+  Int mode = Images.mode;
+  Images.mode = CACHE_NULL;
+  ImageLoader = Images.load;
+  Checker checker{problems, {}};
+  Current = &checker;
+  Images.setLoadUser(NoteFailures, nullptr);
+  for (const Row& r : ROWS) checker.row(r, root);
+  Images.load = ImageLoader;
+  Images.loadUser = nullptr;
+  Images.mode = mode;
+  Current = nullptr;
+  LoadedPaks.clear();
+  for (const std::string& p : problems) std::fprintf(stderr, "content check: %s\n", p.c_str());
+  return problems.empty();
+}
+
+}  // namespace ContentCheck
