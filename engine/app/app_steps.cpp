@@ -15,7 +15,8 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_tech.h"
-#include "engine/mesh/skeleton.h"
+#include "engine/mesh/animation.h"
+#include "engine/mesh/physics.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
@@ -31,15 +32,14 @@ void InputDevicesUpdate() { InputUpdate(); }
 void InputDevicesClear() { InputClear(); }
 void InputDevicesAcquire() { InputAcquire(); }
 
-// Stand-in: the world (OE::Game::World::del) and physics (OE::PhysicsManager::del).
+// Stand-in: the world (OE::Game::World::del).
 void WorldDel() {}
-void PhysicsDel() {}
+void PhysicsDel() { Physics.del(); }
 
-// Stand-in: OE::ClearObjectCache before the enum cache, and the animation cache before the
-// skeleton cache (OE::ClearAnimCaches), until object templates and animations are built.
+// Stand-in: OE::ClearObjectCache before the enum cache, until object templates are built.
 void ResourceCachesClear() {
   ClearEnumCache();
-  ClearSkeletonCache();
+  ClearAnimCaches();
 }
 
 void DisplayCreate() { D.create(); }

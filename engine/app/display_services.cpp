@@ -4,6 +4,7 @@
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "engine/mesh/physics.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -14,10 +15,8 @@ void DrawBatchCreate() { TheDrawBatch.create(); }
 void DrawBatchDel() { TheDrawBatch.del(); }
 void DrawViewUpdate() { D.setCoords(); }
 
-// Stand-in: OE::PhysicsManager::precision. The physics scene never exists, so nothing is
-// stored; the rate counts as automatic.
-void PhysicsPrecision(Int) {}
-Bool PhysicsAutomatic() { return true; }
+void PhysicsPrecision(Int stepsPerSecond) { Physics.precision(stepsPerSecond); }
+Bool PhysicsAutomatic() { return Physics.requestedSteps == 0; }
 
 // Stand-in: OE::Mesh::setShader over the mesh cache, OE::AreaMeshRes::setShader and
 // OE::SfbdRes::setShader over the area-resource caches, and

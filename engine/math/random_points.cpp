@@ -6,6 +6,7 @@
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
+#include "engine/mesh/animated_skeleton.h"
 #include "engine/math/triangle.h"
 
 namespace OE {

@@ -1,18 +1,22 @@
 #pragma once
 
-#include "engine/core/str.h"
+#include "engine/core/array.h"
 #include "engine/core/types.h"
 
 namespace OE {
 
 struct Skeleton;
+struct Animation;
 
-// Stand-in: the binding of an animation to a skeleton, until animations and their
-// bindings are built. It only keeps the names so that the skeleton's binding cache has a
-// type to hold; the binding loader reports failure, so no binding is ever made.
+// An animation bound to one skeleton: per animation bone, the index of the skeleton bone of
+// the same name (the highest one when several match), 255 for none.
 struct SkelAnim {
-  Skeleton* skeleton = nullptr;
-  Str animation;
+  Mems<Byte> boneMap;
+  Animation* animation = nullptr;
+
+  SkelAnim& create(const Skeleton& skel, Animation* animation);
+  // The highest animation bone mapped to that skeleton bone; -1 for none.
+  Int animBone(Int skelBone) const;
 };
 
 }  // namespace OE

@@ -6,6 +6,7 @@
 #include "engine/core/memory.h"
 #include "engine/math/box.h"
 #include "engine/math/plane.h"
+#include "engine/mesh/animation.h"
 
 namespace OE {
 
@@ -16,13 +17,10 @@ constexpr float MIN_BONE_LENGTH = 0.0002f;
 
 Bool LoadSkeleton(void* resource, Str name) { return static_cast<Skeleton*>(resource)->load(name); }
 
-// Stand-in: binding an animation needs the animation cache and the binding builder, which are
-// not built yet; no binding can be made.
+// Binds the animation of that file name, required from the animation cache, to the skeleton.
 Bool LoadSkelAnim(void* resource, Str name, void* user) {
-  SkelAnim& a = *static_cast<SkelAnim*>(resource);
-  a.skeleton = static_cast<Skeleton*>(user);
-  a.animation = name;
-  return false;
+  static_cast<SkelAnim*>(resource)->create(*static_cast<Skeleton*>(user), AnimationCache.require(name));
+  return true;
 }
 
 void DefaultPosOrientation(PosOrientation& o) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/math/mesh_records.h"
+#include "engine/mesh/animated_skeleton.h"
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
@@ -466,14 +467,12 @@ TEST(RandomPoints, MeshSurfaces) {
   mesh.parts = parts;
   mesh.partCount = 3;
 
-  BoneState boneStates[2];
-  boneStates[0].matrix.setPos(Vec(10, 0, 0));
-  boneStates[1].matrix.setPos(Vec(0, 20, 0));
   AnimatedSkeleton skel;
   skel.root.matrix.setPos(Vec(0, 0, 30));
-  skel.bones = boneStates;
-  skel.boneCount = 2;
-  EXPECT_EQ(&skel.bone(1), &boneStates[1]);
+  skel.bones.setCount(2);
+  skel.bones[0].matrix.setPos(Vec(10, 0, 0));
+  skel.bones[1].matrix.setPos(Vec(0, 20, 0));
+  EXPECT_EQ(&skel.bone(1), &skel.bones[1]);
   EXPECT_EQ(&skel.bone(2), &skel.root);
   EXPECT_EQ(&skel.bone(255), &skel.root);
 

@@ -334,8 +334,6 @@ TEST(Skeleton, CacheLoadsByName) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->bones.count, 2);
   EXPECT_EQ(SkeletonCache.get(EngineName(dir / "s.skel")), s);
-  // Bindings need animations, which cannot be loaded yet.
-  EXPECT_EQ(s->findSkelAnim(u"walk.anim"), nullptr);
   ClearSkeletonCache();
   EXPECT_EQ(SkeletonCache.elms(), 0);
 }
