@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh.h"
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
@@ -349,8 +349,8 @@ Vec Random::operator()(const Shape& s, Bool inside) {
 
 Vec Random::operator()(const Mesh& mesh, const AnimatedSkeleton* skel) {
   Random& r = SharedRandom;
-  if (!mesh.parts || mesh.partCount <= 0) return Vec(0, 0, 0);
-  MeshPart& part = mesh.parts[r.next() % UInt(mesh.partCount)];
+  if (!mesh.parts.data || mesh.parts.count <= 0) return Vec(0, 0, 0);
+  MeshPart& part = mesh.parts[Int(r.next() % UInt(mesh.parts.count))];
   if (part.base.tris > 0 || part.base.quads > 0) return MeshBasePoint(r, part.base, skel);
   return MeshRenderPoint(r, part.render, skel);
 }

@@ -11,6 +11,15 @@ View ActiveView;
 Matrix ObjMatrix = Matrix().identity();
 Matrix ViewMatrixInv = Matrix().identity();
 
+float GetLodFactor(const Vec& pos, const Matrix& matrix) {
+  const float x2 = Dot(matrix.x, matrix.x);
+  float f = x2 > 0 ? D.lodPass / x2 : D.lodPass;
+  if (ActiveView.mode >= 3) return f;  // orthographic
+  Matrix camera;
+  ViewMatrixInv.inverse(camera, false);
+  return f * Dist2(pos * matrix, camera.pos);
+}
+
 Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || WaterReflectionType == RT_DEFERRED; }
 Bool Renderer::usesForward() const { return mainType == RT_FORWARD || WaterReflectionType == RT_FORWARD; }
 

@@ -58,6 +58,13 @@ extern Matrix ViewMatrixInv;
 // position is written anyway).
 Bool PosToScreen(const Vec& position, Vec2& screen);
 
+// The level-of-detail factor of a point placed by an object matrix: the display's factor of
+// the current pass over the squared length of the matrix's x axis, times (perspective views)
+// the squared distance from the camera.
+// Stand-in: the camera position comes from ViewMatrixInv until the scene renderer's active
+// camera exists.
+float GetLodFactor(const Vec& pos, const Matrix& matrix);
+
 // Stand-in: the frame renderer of the scene-rendering subsystem, until it is built. It holds
 // what the application frame and the display touch: the render types and pass flags, the
 // cull-mode table, the screen fade, and the render-target set with the bound targets.

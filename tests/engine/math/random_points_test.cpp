@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/math/mesh_records.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/animated_skeleton.h"
 #include "engine/math/random.h"
 #include "engine/math/scalar.h"
@@ -422,7 +422,9 @@ TEST(RandomPoints, MeshSurfaces) {
   float weights[5] = {1, 0.25f, 0.5f, 0.75f, 0.6f};
   VecI tris[1] = {VecI(0, 1, 2)};
   VecI4 quads[1] = {VecI4(0, 1, 3, 4)};
-  MeshPart parts[3];
+  Mesh mesh;
+  mesh.create(3);
+  MeshPart* parts = mesh.parts.data;
   MeshBase& base = parts[0].base;
   base.create(5, 0, 1, 1);
   std::memcpy(base.vtxPos, pos, sizeof pos);
@@ -463,9 +465,6 @@ TEST(RandomPoints, MeshSurfaces) {
   EXPECT_EQ(ren.vtxOfs(0x2), -1);
 
   // Part 2: nothing at all (GPU geometry without triangles).
-  Mesh mesh;
-  mesh.parts = parts;
-  mesh.partCount = 3;
 
   AnimatedSkeleton skel;
   skel.root.matrix.setPos(Vec(0, 0, 30));
@@ -536,9 +535,14 @@ TEST(RandomPoints, MeshSurfaces) {
   // Empty meshes, locks that fail and damaged indexes give the zero vector.
   Mesh empty;
   EXPECT_VEC(other(empty, nullptr), ZERO);
+  // A one-part view of the mesh's parts (given back before it is destroyed).
   Mesh one;
-  one.parts = &parts[1];
-  one.partCount = 1;
+  struct Lend {
+    Mesh& m;
+    ~Lend() { m.parts.data = nullptr, m.parts.count = 0; }
+  } lend{one};
+  one.parts.data = &parts[1];
+  one.parts.count = 1;
   ren.vb.del();
   SharedRandom = State(1);
   EXPECT_VEC(other(one, nullptr), ZERO);
@@ -548,7 +552,7 @@ TEST(RandomPoints, MeshSurfaces) {
   base.quadInd[0].w = 5;
   upload();
   for (MeshPart* damaged : {&parts[1], &parts[0]}) {
-    one.parts = damaged;
+    one.parts.data = damaged;
     Int zeros = 0;
     for (UInt s = 0; s < 20; s++) {
       SharedRandom = State(s);
