@@ -2,6 +2,7 @@
 
 #include "engine/app/mouse.h"
 #include "engine/gui/gui.h"
+#include "engine/gui/slide_bar.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
@@ -66,4 +67,32 @@ TEST_F(GuiShot, WindowAtMidFade) {
   front.addChild(&b);
   front.alpha = 0.5f;
   EXPECT_TRUE(TestSupport::MatchesReference(shoot(), OE_TEST_DIR "/gui_fade_shot.png"));
+}
+
+// A smooth scroll draws a faded ghost of the thumb at its target, but not on a bar whose
+// arrows leave the thumb no room.
+TEST_F(GuiShot, SlideBarGhostNeedsRoomToMove) {
+  ASSERT_NE(TheGui.images[GUI_IMAGE_BUTTON], nullptr);
+  GuiCtx ctx;
+  ctx.clip = ctx.client = Rect(-D.w, -D.h, D.w, D.h);
+  auto draws = [&](SlideBar& b, Bool smooth) {
+    b.smooth = smooth;
+    b.target = 6;
+    DrawRecorder& rec = record();
+    b.draw(ctx);
+    TheDrawBatch.end();
+    return rec.draws.size();
+  };
+  for (float w : {1.0f, 0.1f}) {
+    SlideBar b;
+    b.create();
+    b.setRect(Rect(-w / 2, -0.025f, w / 2, 0.025f));
+    b.setRange(2, 10);
+    const size_t still = draws(b, false), moving = draws(b, true);
+    EXPECT_GT(still, 0u);
+    if (b.travel() > 0)
+      EXPECT_GT(moving, still) << "the ghost";
+    else
+      EXPECT_EQ(moving, still) << "no ghost without room";
+  }
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/region.h"
+#include "engine/gui/slide_bar.h"
+#include "engine/gui/text_line.h"
 #include "gui_fixture.h"
 
 using namespace OE;
@@ -228,4 +231,126 @@ TEST_F(GuiTest, WindowRecordVersions) {
     EXPECT_FLOAT_EQ(x.client.max.y, 1);
   }
   ExpectPrefixesFail<Window>(v2.v);
+}
+
+TEST_F(GuiTest, TextLineRecordVersions) {
+  TextLine t;
+  t.create(Rect(0.1f, -0.2f, 0.3f, 0.4f), u"pw");
+  t.setDesc(u"tip");
+  t.background = Color(1, 2, 3, 4);
+  t.border = Color(5, 6, 7, 8);
+  t.edit.protect = true;
+  t.maxLength(9);
+  const Bytes v4 = Base(2).u8(4).u8(1).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(1).i32(9).str("pw");
+  EXPECT_EQ(Save(t), v4.v);
+  const Bytes v3 = Base(2).u8(3).u8(1).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(1).i32(9).str("pw");
+  const Bytes v2 = Base(2).u8(2).u8(1).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(1).str("pw");
+  const Bytes v1 = Base(1).u8(1).u8(1).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).f32(-0.25f).strOld16("pw");
+  const Bytes v0 = Base(0).u8(0).u8(1).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).f32(-0.25f).strOld8("pw");
+  const struct {
+    const Bytes* rec;
+    bool password;
+    Int maxLen;
+    float scroll;
+  } cases[] = {{&v4, true, 9, 0}, {&v3, true, 9, 0}, {&v2, true, -1, 0}, {&v1, false, -1, -0.25f}, {&v0, false, -1, -0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.rec - &v4));
+    TextLine in;
+    ASSERT_TRUE(Load(in, c.rec->v));
+    EXPECT_EQ(in.type, GO_TEXTLINE);
+    EXPECT_EQ(in.highlight, 1);
+    EXPECT_EQ(in.background.r, 1) << "older records store blue first";
+    EXPECT_EQ(in.background.b, 3);
+    EXPECT_EQ(in.border.r, 5);
+    EXPECT_EQ(in.edit.protect, c.password);
+    EXPECT_EQ(in.maxLen, c.maxLen);
+    EXPECT_EQ(in.scroll, c.scroll);
+    EXPECT_EQ(U(in.text), u"pw");
+    EXPECT_EQ(in.kbFocus, 1);
+    EXPECT_EQ(in.edit.selStart, -1);
+    if (c.rec == &v4) EXPECT_EQ(Save(in), v4.v) << "save-load-save";
+  }
+  // The text is taken as read, even past the limit.
+  const Bytes longer = Base(2).u8(4).u8(1).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(0).i32(1).str("abc");
+  TextLine l;
+  ASSERT_TRUE(Load(l, longer.v));
+  EXPECT_EQ(U(l.text), u"abc");
+  ExpectPrefixesFail<TextLine>(v4.v);
+  ExpectPrefixesFail<TextLine>(v1.v);
+  Bytes v5 = v4;
+  v5.v[Base(2).v.size()] = 5;
+  EXPECT_FALSE(Load(l, v5.v));
+  EXPECT_EQ(l.type, GO_NONE);
+}
+
+TEST_F(GuiTest, SlideBarAndRegionRecordVersions) {
+  SlideBar b;
+  b.create();
+  b.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  b.setRange(2, 10);
+  b.setOffset(1.5f, true);
+  b.setDesc(u"tip");
+  b.color = Color(1, 2, 3, 4);
+  b.scrollOptions(0.5f, 0.25f, true);
+  const std::vector<Byte> thumb = Save(b.thumb), back = Save(b.back), fwd = Save(b.forward);
+  const float thick = b.thickness;
+  auto fields = [thick](Bytes r, bool swapped) {
+    if (swapped)
+      r.u8(1).u8(3).u8(2).u8(1).u8(4);
+    else
+      r.u8(1).u8(1).u8(2).u8(3).u8(4);
+    return r.u8(1).u8(1).u8(1).f32(1.5f).f32(2).f32(10).f32(0.5f).f32(0.25f).f32(thick);
+  };
+  const Bytes v2 = fields(Base(2).u8(2), false).str("").raw(thumb).raw(back).raw(fwd);
+  EXPECT_EQ(Save(b), v2.v);
+  const Bytes v1 = fields(Base(2).u8(1), true).str("").raw(thumb).raw(back).raw(fwd);
+  const Bytes v0 = fields(Base(2).u8(0), true).raw(thumb).raw(back).raw(fwd);
+  for (const Bytes* rec : {&v2, &v1, &v0}) {
+    SCOPED_TRACE(int(rec - &v2));
+    SlideBar in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_SLIDEBAR);
+    EXPECT_EQ(in.color.r, 1);
+    EXPECT_EQ(in.color.b, 3);
+    EXPECT_TRUE(in.vertical && in.scrollable && in.immediate);
+    EXPECT_FLOAT_EQ(in.offset, 1.5f);
+    EXPECT_FLOAT_EQ(in.stepAdd, 0.25f);
+    EXPECT_EQ(in.thumb.parent, &in);
+    EXPECT_TRUE(in.forward.transposed);
+    EXPECT_EQ(in.trackImage, TheGui.images[GUI_IMAGE_SLIDEBAR]);
+    if (rec == &v2) EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+  }
+  ExpectPrefixesFail<SlideBar>(v2.v);
+  Bytes v3 = v2;
+  v3.v[Base(2).v.size()] = 3;
+  SlideBar bad;
+  EXPECT_FALSE(Load(bad, v3.v));
+
+  Region r;
+  r.create(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  r.setDesc(u"tip");
+  const Vec2 size(1, 2);
+  r.virtualSize(&size);
+  const Rect c = r.content;
+  const std::vector<Byte> corner = Save(r.corner), h = Save(r.hBar), v = Save(r.vBar);
+  const Bytes r1 = Base(2).u8(1).u8(1).f32(0.05f).rect(c.min.x, c.min.y, c.max.x, c.max.y).raw(corner).raw(h).raw(v).str("");
+  EXPECT_EQ(Save(r), r1.v);
+  const Bytes r0 = Base(2).u8(0).u8(1).f32(0.05f).rect(0, 0, 0.5f, 0.5f).raw(corner).raw(h).raw(v).strOld8("");
+  for (const Bytes* rec : {&r1, &r0}) {
+    Region in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_REGION);
+    EXPECT_EQ(in.style, &TheGui.regionStyle);
+    EXPECT_EQ(in.vBar.parent, &in);
+    EXPECT_EQ(in.corner.parent, &in);
+    EXPECT_FLOAT_EQ(in.vBar.length, 2);
+    if (rec == &r1) EXPECT_EQ(Save(in), r1.v) << "save-load-save";
+  }
+  Region kept;
+  ASSERT_TRUE(Load(kept, r0.v));
+  EXPECT_FLOAT_EQ(kept.content.max.x, 0.5f) << "the content stands as loaded";
+  ExpectPrefixesFail<Region>(r1.v);
+  Bytes r2 = r1;
+  r2.v[Base(2).v.size()] = 2;
+  EXPECT_FALSE(Load(kept, r2.v));
 }
