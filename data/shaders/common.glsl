@@ -85,6 +85,7 @@
 //@const float2 ParticleFrames
 //@const float4 DecalParams
 //@const float4 OverlayParams
+//@const float3x4 OverlayMatrix = 1 0 0 0  0 1 0 0  0 0 1 0
 
 // ---- effect settings (the display sends them when these constants exist)
 //@const float BloomOriginal = 1

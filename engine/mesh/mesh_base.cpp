@@ -208,11 +208,18 @@ void MeshBase::copyQuads(MeshBase& dest, const MeshBase& src, const Byte* select
 }
 
 MeshBase& MeshBase::create(const MeshBase* srcs, Int n, UInt flag, Bool setIds) {
+  Mems<const MeshBase*> list;
+  list.setCount(n > 0 ? n : 0);
+  for (Int s = 0; s < list.count; s++) list[s] = &srcs[s];
+  return create(list.data, list.count, flag, setIds);
+}
+
+MeshBase& MeshBase::create(const MeshBase* const* srcs, Int n, UInt flag, Bool setIds) {
   Int count[4] = {};
   UInt any = 0;
   for (Int s = 0; s < n; s++) {
-    for (Int g = 0; g < 4; g++) count[g] += GroupCount(srcs[s], g);
-    any |= srcs[s].flag();
+    for (Int g = 0; g < 4; g++) count[g] += GroupCount(*srcs[s], g);
+    any |= srcs[s]->flag();
   }
   UInt keep = any & flag & ~UInt(MESH_ADJACENCY_DUP);
   if (setIds) keep |= MESH_EDGE_IDS | MESH_TRI_IDS | MESH_QUAD_IDS;
@@ -224,7 +231,7 @@ MeshBase& MeshBase::create(const MeshBase* srcs, Int n, UInt flag, Bool setIds) 
   const Int INDEX_BITS[3] = {10, 15, 21}, ID_BITS[3] = {14, 20, 26};
   Int offset[4] = {};
   for (Int s = 0; s < n; s++) {
-    const MeshBase& src = srcs[s];
+    const MeshBase& src = *srcs[s];
     for (Int bit = 0; bit < 32; bit++) {
       void* d = GetArray(*this, bit);
       if (!d) continue;

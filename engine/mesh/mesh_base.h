@@ -14,6 +14,8 @@ namespace OE {
 struct Ball;
 struct File;
 struct IndexGroups;
+struct Mesh;
+struct MeshLod;
 struct MeshRender;
 
 // Components of mesh geometry: one bit per optional array.
@@ -155,6 +157,7 @@ struct MeshBase {
   // Copies and joins.
   MeshBase& create(const MeshBase& src, UInt flag = MESH_ALL);
   MeshBase& create(const MeshBase* srcs, Int n, UInt flag = MESH_ALL, Bool setIds = false);
+  MeshBase& create(const MeshBase* const* srcs, Int n, UInt flag = MESH_ALL, Bool setIds = false);
   // The arrays both hold, element by element; with a selection (a byte per source element)
   // only the selected elements, packed to the front.
   static void copyVtxs(MeshBase& dest, const MeshBase& src, const Byte* select = nullptr);
@@ -243,6 +246,15 @@ struct MeshBase {
   // Conversions: the vertices and triangles of a D3DX mesh (an empty pointer gives an empty
   // base); false when its buffers cannot be read.
   Bool createFromD3DX(ID3DXMesh* mesh, Bool makeBinormals);
+  // The join of the bases of all parts of the LOD, in part order (ids: the part index).
+  MeshBase& create(const MeshLod& lod, UInt flag = MESH_ALL, Bool setIds = false);
+  // The welded positions and faces of the parts that take part in a physical body.
+  MeshBase& createPhys(const MeshLod& lod);
+  // Spreads the faces over the parts of the LOD by part id (one part per id up to the
+  // largest); the LOD keeps its distance.
+  MeshBase& splitToLod(MeshLod& lod, UInt flag = MESH_ALL);
+  // The mesh deleted, then its LOD 0 split from this base by part id, and its box.
+  MeshBase& copyToMesh(Mesh& mesh, UInt flag = MESH_ALL);
 };
 
 // Component bookkeeping shared by the mesh operations.

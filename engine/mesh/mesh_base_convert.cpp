@@ -2,6 +2,7 @@
 
 #include "engine/app/gpu_buffer.h"
 #include "engine/core/memory.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_base.h"
 #include "platform/d3dx/d3dx9.h"
 
@@ -10,6 +11,8 @@ namespace OE {
 namespace {
 
 constexpr Int MAX_DECL_ELEMENTS = 65;
+constexpr UInt PHYS_COMPONENTS = MESH_VTX_POSITION | MESH_TRI_INDEXES | MESH_QUAD_INDEXES;
+constexpr float PHYS_WELD = 3.5e-5f;
 constexpr Int MAX_ATTRIBUTE_RANGES = 256;
 
 Int DeclTypeSize(Byte type) {
@@ -165,6 +168,72 @@ Bool MeshBase::createFromD3DX(ID3DXMesh* mesh, Bool makeBinormals) {
     }
   }
   return true;
+}
+
+// ---- levels of detail
+
+MeshBase& MeshBase::create(const MeshLod& lod, UInt flag, Bool setIds) {
+  Mems<const MeshBase*> bases;
+  bases.setCount(lod.parts.count);
+  for (Int i = 0; i < bases.count; i++) bases[i] = &lod.parts[i].base;
+  // This base may be one of the parts: join into a temporary.
+  MeshBase joined;
+  joined.create(bases.data, bases.count, flag, setIds);
+  return swap(joined);
+}
+
+MeshBase& MeshBase::createPhys(const MeshLod& lod) {
+  Bool excluded = false;
+  for (Int i = lod.parts.count - 1; i >= 0 && !excluded; i--) excluded = lod.parts[i].flags & MESH_PART_NO_PHYS;
+  if (!excluded) {
+    create(lod, PHYS_COMPONENTS, false);
+  } else {
+    Memb<MeshBase> list(8);
+    for (Int i = lod.parts.count - 1; i >= 0; i--)
+      if (!(lod.parts[i].flags & MESH_PART_NO_PHYS)) list.addNew()->create(lod.parts[i].base, PHYS_COMPONENTS);
+    Mems<const MeshBase*> bases;
+    bases.setCount(list.count);
+    for (Int i = 0; i < list.count; i++) bases[i] = &list[i];
+    MeshBase joined;
+    joined.create(bases.data, bases.count, MESH_ALL, false);
+    swap(joined);
+  }
+  return weldVtx(0, PHYS_WELD, true);
+}
+
+MeshBase& MeshBase::splitToLod(MeshLod& lod, UInt flag) {
+  // This base may be one of the LOD's parts, which the LOD is about to replace.
+  for (Int i = 0; i < lod.parts.count; i++)
+    if (&lod.parts[i].base == this) {
+      MeshBase copy(*this);
+      copy.splitToLod(lod, flag);
+      return *this;
+    }
+  const Int n = maxId() + 1;
+  const float dist = lod.dist;
+  lod.create(n);
+  lod.dist = dist;
+  Mems<Byte> edgeSelect, triSelect, quadSelect;
+  edgeSelect.setCount(edges);
+  triSelect.setCount(tris);
+  quadSelect.setCount(quads);
+  for (Int i = n - 1; i >= 0; i--)
+    extractPartIdTo(edgeSelect.data, triSelect.data, quadSelect.data, i, lod.parts[i].base, flag);
+  return *this;
+}
+
+MeshBase& MeshBase::copyToMesh(Mesh& mesh, UInt flag) {
+  for (Int l = 0; l < mesh.lodCount(); l++)
+    for (Int i = 0; i < mesh.lod(l).parts.count; i++)
+      if (&mesh.lod(l).parts[i].base == this) {
+        MeshBase copy(*this);
+        copy.copyToMesh(mesh, flag);
+        return *this;
+      }
+  mesh.del();
+  splitToLod(mesh, flag);
+  mesh.setBox();
+  return *this;
 }
 
 }  // namespace OE

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/app/gpu_buffer.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_base.h"
 #include "platform/d3dx/d3dx9.h"
 #include "tests/engine/mesh/mesh_test_helpers.h"
@@ -123,4 +124,92 @@ TEST(MeshBaseConvert, ReadsADeclaredMeshWithPackedTangents) {
 
   EXPECT_TRUE(m.createFromD3DX(nullptr, true));
   EXPECT_EQ(m.flag(), 0u);
+}
+
+TEST(MeshBaseConvert, LodJoinAndPhysicsInput) {
+  // Two squares sharing an edge, each of two triangles, in parts 0 and 1; part 2 a far
+  // triangle left out of the physical body.
+  MeshLod lod;
+  lod.create(3);
+  MakeMesh(lod.parts[0].base, {Vec(0, 0, 0), Vec(1, 0, 0), Vec(1, 1, 0), Vec(0, 1, 0)}, {VecI(0, 1, 2), VecI(0, 2, 3)});
+  MakeMesh(lod.parts[1].base, {Vec(1, 0, 0), Vec(2, 0, 0), Vec(2, 1, 0), Vec(1, 1, 0)}, {}, {VecI4(0, 1, 2, 3)});
+  lod.parts[1].base.include(MESH_VTX_NORMAL);
+  MakeMesh(lod.parts[2].base, {Vec(9, 0, 0), Vec(9, 1, 0), Vec(9, 0, 1)}, {VecI(0, 1, 2)});
+
+  // The join keeps part order and the indexes follow the running vertex offset.
+  MeshBase all;
+  all.create(lod, MESH_ALL, true);
+  EXPECT_EQ(all.vtxs, 11);
+  EXPECT_EQ(all.tris, 3);
+  EXPECT_EQ(all.quads, 1);
+  EXPECT_EQ(all.triInd[2], VecI(8, 9, 10));
+  EXPECT_EQ(all.quadInd[0], VecI4(4, 5, 6, 7));
+  EXPECT_EQ(all.triId[2], VecI2(2, 2));
+  EXPECT_NE(all.vtxNrm, nullptr);
+  // A base joining the LOD it belongs to.
+  lod.parts[0].base.create(lod, MESH_BASIC);
+  EXPECT_EQ(lod.parts[0].base.vtxs, 11);
+  MakeMesh(lod.parts[0].base, {Vec(0, 0, 0), Vec(1, 0, 0), Vec(1, 1, 0), Vec(0, 1, 0)}, {VecI(0, 1, 2), VecI(0, 2, 3)});
+
+  // Without excluded parts every part counts; shared corners weld, only positions and faces stay.
+  MeshBase phys;
+  phys.createPhys(lod);
+  EXPECT_EQ(phys.vtxs, 9);
+  EXPECT_EQ(phys.flag(), MESH_VTX_POSITION | MESH_TRI_INDEXES | MESH_QUAD_INDEXES);
+  EXPECT_EQ(phys.tris + phys.quads, 4);
+
+  lod.parts[2].flags = MESH_PART_NO_PHYS;
+  phys.createPhys(lod);
+  EXPECT_EQ(phys.vtxs, 6);  // the two squares' 8 corners with the shared edge welded
+  EXPECT_EQ(phys.tris, 2);
+  EXPECT_EQ(phys.quads, 1);
+  Box box;
+  ASSERT_TRUE(phys.getBox(box));
+  EXPECT_VEC_NEAR(box.max, Vec(2, 1, 0), 0);
+}
+
+TEST(MeshBaseConvert, SplitByPartIds) {
+  // Triangles of parts 2, 0 and 2 and a quad of part 0; no face of part 1.
+  MeshBase b;
+  MakeMesh(b, {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0), Vec(5, 0, 0), Vec(6, 0, 0), Vec(5, 1, 0), Vec(6, 1, 0)},
+           {VecI(0, 1, 2), VecI(3, 4, 5), VecI(1, 0, 2)}, {VecI4(3, 4, 6, 5)});
+  b.include(MESH_TRI_IDS | MESH_QUAD_IDS);
+  b.triId[0] = VecI2(2, 2);
+  b.triId[1] = VecI2(0, 0);
+  b.triId[2] = VecI2(2, 2);
+  b.quadId[0] = VecI2(0, 0);
+
+  MeshLod lod;
+  lod.create(5);
+  lod.dist = 7;
+  b.splitToLod(lod);
+  ASSERT_EQ(lod.parts.count, 3);
+  EXPECT_EQ(lod.dist, 7);
+  EXPECT_EQ(lod.parts[0].base.vtxs, 4);
+  EXPECT_EQ(lod.parts[0].base.tris, 1);
+  EXPECT_EQ(lod.parts[0].base.quads, 1);
+  EXPECT_EQ(lod.parts[1].base.vtxs, 0);
+  EXPECT_EQ(lod.parts[2].base.vtxs, 3);
+  EXPECT_EQ(Tris(lod.parts[2].base), (std::vector<VecI>{VecI(0, 1, 2), VecI(1, 0, 2)}));
+
+  // Into a mesh: its LOD 0 and its box; further LODs go.
+  Mesh mesh;
+  mesh.create(1);
+  mesh.setLods(3);
+  b.copyToMesh(mesh);
+  EXPECT_EQ(mesh.lodCount(), 1);
+  EXPECT_EQ(mesh.parts.count, 3);
+  EXPECT_VEC_NEAR(mesh.box.min, Vec(0, 0, 0), 0);
+  EXPECT_VEC_NEAR(mesh.box.max, Vec(6, 1, 0), 0);
+
+  // A base without ids gives no parts; a part's own base can be split into its LOD.
+  MeshBase none;
+  MakeMesh(none, {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0)}, {VecI(0, 1, 2)});
+  none.splitToLod(lod);
+  EXPECT_EQ(lod.parts.count, 0);
+  lod.create(1);
+  lod.parts[0].base.create(b);
+  lod.parts[0].base.splitToLod(lod);
+  EXPECT_EQ(lod.parts.count, 3);
+  EXPECT_EQ(lod.parts[2].base.tris, 2);
 }

@@ -216,7 +216,7 @@ TEST(ShaderPack, PlaceholderCountMatchesTheReadme) {
   std::string sources = data + "common.glsl";
   for (const char* f : {"main", "ambient_occlusion", "layered_clouds", "volumetric_clouds", "volumetric_lights",
                         "hdr", "motion_blur", "depth_of_field", "water", "simple", "early_z", "deferred", "fur",
-                        "ambient", "tattoo", "set_color", "behind", "blend", "position", "forward", "blend_light"})
+                        "ambient", "tattoo", "set_color", "behind", "blend", "position", "forward", "blend_light", "overlay"})
     sources += " " + data + f + ".glsl";
   PackRun r = Pack(testing::TempDir(), sources);
   ASSERT_EQ(r.code, 0) << r.out;

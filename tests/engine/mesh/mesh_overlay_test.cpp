@@ -1,0 +1,220 @@
+// Mesh overlays: cut out per level of detail from bases or read-back render data, parts with
+// blended, alpha-tested or fur materials skipped, the technique by the material's textures,
+// and the overlay record with its damaged forms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/chars.h"
+#include "engine/core/file.h"
+#include "engine/core/pak.h"
+#include "engine/graphics/shader_tech.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_overlay.h"
+#include "mesh_shaders.h"
+#include "tests/engine/mesh/mesh_test_helpers.h"
+
+using namespace OE;
+
+namespace {
+
+Matrix Scaled(float s, const Vec& pos) {
+  Matrix m;
+  m.identity();
+  m.x *= s, m.y *= s, m.z *= s;
+  m.pos = pos;
+  return m;
+}
+
+// A square from (x, -2) to (x + 4, 2) at height z, as two triangles.
+void Square(MeshBase& b, float x, float z) {
+  MakeMesh(b, {Vec(x, -2, z), Vec(x + 4, -2, z), Vec(x + 4, 2, z), Vec(x, 2, z)}, {VecI(0, 1, 2), VecI(0, 2, 3)});
+}
+
+std::vector<Byte> Saved(const MeshOverlay& o) {
+  File f;
+  EXPECT_TRUE(f.openGrowingMemory(4096));
+  EXPECT_TRUE(o.save(f));
+  std::vector<Byte> out(size_t(f.pos));
+  f.seek(0);
+  f.get(out.data(), Int(out.size()));
+  return out;
+}
+
+std::string TechName(const MeshOverlay& o) { return o.technique ? std::string(o.technique->name.data) : "null"; }
+
+class MeshOverlayTest : public ::testing::Test {
+ protected:
+  Image tex[2];
+  Material kinds[MTECH_NUM];
+
+  void SetUp() override {
+    AttachShaderDevice();
+    if (HasFatalFailure()) return;
+    for (Image& i : tex) ASSERT_TRUE(i.create(4, 4, 1, IMAGE_R8G8B8A8, IMAGE_MODE_TEXTURE, 1));
+    for (Int k = 0; k < Int(MTECH_NUM); k++) {
+      kinds[k].technique = UInt(k);
+      kinds[k].base0 = &tex[0];
+      kinds[k].validate();
+    }
+  }
+  void TearDown() override { ClearMaterialCache(); }
+};
+
+}  // namespace
+
+TEST_F(MeshOverlayTest, OnePartPerLodFromTheSurfacesThatTakeIt) {
+  // LOD 0: one square per material kind side by side at heights 0..11 (kind k at z = k / 8),
+  // plus one without material; LOD 1 (distance 100): the default square only.
+  Mesh mesh;
+  mesh.create(MTECH_NUM + 1);
+  for (Int k = 0; k < Int(MTECH_NUM); k++) {
+    Square(mesh.parts[k].base, -2, float(k) / 8);
+    mesh.parts[k].materials[0] = &kinds[k];
+  }
+  Square(mesh.parts[MTECH_NUM].base, -2, -0.125f);
+  mesh.setLods(2);
+  mesh.lod(1).dist = 100;
+  mesh.lod(1).create(1);
+  mesh.lod(1).dist = 100;
+  Square(mesh.lod(1).parts[0].base, -2, 0);
+  mesh.setBox();
+
+  // The volume: x and y from -1 to 1, z from -2 to 2; the mesh placed twice as large, so a
+  // square reaching from -4 to 4 is cut to the volume's two units.
+  MaterialPtr decal(&kinds[0]);
+  MeshOverlay o;
+  const Matrix volume = Scaled(1, Vec(0, 0, 0)), placed = [] {
+    Matrix m = Scaled(2, Vec(0, 0, 0));
+    m.z = Vec(0, 0, 1);  // heights stay: every square stays inside the volume's z range
+    return m;
+  }();
+  Matrix tall = volume;
+  tall.z *= 2;
+  ASSERT_TRUE(o.create(mesh, decal, tall, &placed));
+  ASSERT_EQ(o.parts.count, 2);
+  EXPECT_EQ(o.parts[0].dist, 0);
+  EXPECT_EQ(o.parts[1].dist, 400);  // distance x the largest axis scale squared
+  // Default kind and no material: two squares of two triangles, each cut to the volume;
+  // kinds 1 to 11 give nothing.
+  MeshBase lod0;
+  lod0.create(o.parts[0].render);
+  EXPECT_EQ(lod0.tris, 4);
+  EXPECT_EQ(lod0.vtxs, 8);
+  for (Int i = 0; i < lod0.vtxs; i++) {
+    EXPECT_LE(std::fabs(lod0.vtxPos[i].x), 1 + 1e-5f);
+    EXPECT_TRUE(lod0.vtxPos[i].z == 0 || lod0.vtxPos[i].z == -0.125f) << lod0.vtxPos[i].z;
+  }
+  EXPECT_VEC_NEAR(o.box.min, Vec(-1, -1, -0.125f), 1e-5f);
+  EXPECT_VEC_NEAR(o.box.max, Vec(1, 1, 0), 1e-5f);
+  EXPECT_VEC_NEAR(o.center, Vec(0, 0, -0.0625f), 1e-5f);
+  EXPECT_TRUE(o.parts[0].render.packed());
+  EXPECT_EQ(o.material.material, &kinds[0]);
+  EXPECT_EQ(TechName(o), "T00");
+
+  // The same from render data alone (the bases read back from the buffers).
+  for (Int l = 0; l < mesh.lodCount(); l++)
+    for (Int p = 0; p < mesh.lod(l).parts.count; p++) {
+      MeshPart& part = mesh.lod(l).parts[p];
+      ASSERT_TRUE(part.render.create(part.base, MESH_ALL, false, true));
+      part.base.del();
+    }
+  MaterialPtr normals(&kinds[0]);
+  kinds[0].base1 = &tex[1];
+  ASSERT_TRUE(o.create(mesh, normals, tall, &placed));
+  ASSERT_EQ(o.parts.count, 2);
+  lod0.create(o.parts[0].render);
+  EXPECT_EQ(lod0.tris, 4);
+  EXPECT_EQ(TechName(o), "T01");
+
+  // A source LOD without geometry in the volume adds no part.
+  mesh.lod(1).parts[0].render.scaleMove(Vec(1, 1, 1), Vec(100, 0, 0));
+  ASSERT_TRUE(o.create(mesh, normals, tall, &placed));
+  EXPECT_EQ(o.parts.count, 1);
+}
+
+TEST_F(MeshOverlayTest, VolumesThatMissGiveNothing) {
+  Mesh mesh;
+  mesh.create(1);
+  Square(mesh.parts[0].base, -2, 0);
+  mesh.setBox();
+  MaterialPtr m(&kinds[0]);
+  MeshOverlay o;
+  EXPECT_FALSE(o.create(mesh, m, Scaled(1, Vec(10, 0, 0)), nullptr));  // beside the mesh's box
+  EXPECT_EQ(o.parts.count, 0);
+  EXPECT_EQ(o.material.material, nullptr);
+
+  // Inside the box of the mesh but off its surface; only blended parts there; no parts at all.
+  EXPECT_FALSE(o.create(mesh, m, Scaled(0.5f, Vec(0, 0, 1.0f)), nullptr));
+  mesh.parts[0].materials[0] = &kinds[MTECH_BLEND];
+  EXPECT_FALSE(o.create(mesh, m, Scaled(1, Vec(0, 0, 0)), nullptr));
+  Mesh empty;
+  EXPECT_FALSE(o.create(empty, m, Scaled(1, Vec(0, 0, 0)), nullptr));
+
+  // Without a first base texture there is no technique.
+  mesh.parts[0].materials[0].clear();
+  Material plain;
+  MaterialPtr p(&plain);
+  ASSERT_TRUE(o.create(mesh, p, Scaled(1, Vec(0, 0, 0)), nullptr));
+  EXPECT_EQ(o.technique, nullptr);
+}
+
+TEST_F(MeshOverlayTest, RecordFields) {
+  MeshOverlay o;
+  EXPECT_EQ(Saved(o), (std::vector<Byte>{0, 0, 0, 0, 0}));
+
+  if (!LoadedPaks.find(u"Material\\Box.mtrl")) {
+    ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+  }
+  MaterialPtr box;
+  box.require(u"Material/Box.mtrl");
+  Mesh mesh;
+  mesh.create(1);
+  Square(mesh.parts[0].base, -2, 0);
+  mesh.setLods(2);
+  mesh.lod(1).create(1);
+  mesh.lod(1).dist = 50;
+  Square(mesh.lod(1).parts[0].base, -2, 0);
+  mesh.setBox();
+  Matrix turned = Scaled(1, Vec(0.25f, 0, 0));
+  turned.x = Vec(0.8f, 0.6f, 0);
+  turned.y = Vec(-0.6f, 0.8f, 0);
+  ASSERT_TRUE(o.create(mesh, box, turned, nullptr));
+  EXPECT_EQ(TechName(o), "T01");  // the box material has both base textures
+  const std::vector<Byte> bytes = Saved(o);
+
+  // version, count, centre, box, matrix, the material's cache name, then per part its
+  // distance and render record.
+  File f;
+  f.openMemory(bytes.data(), Int(bytes.size()));
+  EXPECT_EQ(f.getByte(), 0);
+  EXPECT_EQ(f.getInt(), 2);
+  Vec v[7];
+  ASSERT_TRUE(f.get(v, Int(sizeof(v))));
+  EXPECT_VEC_NEAR(v[0], o.center, 0);
+  EXPECT_VEC_NEAR(v[1], o.box.min, 0);
+  EXPECT_VEC_NEAR(v[2], o.box.max, 0);
+  EXPECT_VEC_NEAR(v[4], turned.y, 0);
+  EXPECT_VEC_NEAR(v[6], turned.pos, 0);
+  Str name;
+  f.getString(name);
+  EXPECT_TRUE(EqualPath(name.data, u"Material/Box.mtrl"));
+  for (Int i = 0; i < 2; i++) {
+    float dist = -1;
+    ASSERT_TRUE(f.get(&dist, 4));
+    EXPECT_EQ(dist, i ? 50 : 0);
+    File r;
+    ASSERT_TRUE(r.openGrowingMemory(4096));
+    ASSERT_TRUE(o.parts[i].render.saveData(r));
+    std::vector<Byte> render(size_t(r.pos)), stored(size_t(r.pos));
+    r.seek(0);
+    r.get(render.data(), Int(render.size()));
+    ASSERT_TRUE(f.get(stored.data(), Int(stored.size())));
+    EXPECT_EQ(stored, render);
+  }
+  EXPECT_TRUE(f.atEnd());
+  box.clear();
+  o.del();
+}
