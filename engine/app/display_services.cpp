@@ -4,6 +4,7 @@
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/physics.h"
 #include "engine/render/renderer.h"
 
@@ -18,10 +19,13 @@ void DrawViewUpdate() { D.setCoords(); }
 void PhysicsPrecision(Int stepsPerSecond) { Physics.precision(stepsPerSecond); }
 Bool PhysicsAutomatic() { return Physics.requestedSteps == 0; }
 
-// Stand-in: OE::Mesh::setShader over the mesh cache, OE::AreaMeshRes::setShader and
-// OE::SfbdRes::setShader over the area-resource caches, and
-// OE::Game::World::resetAreaRender, until meshes and the world are built.
-void MeshShadersReselect() {}
+// Every cached mesh, from the last cache element to the first.
+// Stand-in: OE::AreaMeshRes::setShader and OE::SfbdRes::setShader over the area-resource
+// caches, and OE::Game::World::resetAreaRender, until the world is built.
+void MeshShadersReselect() {
+  CacheLocker lock(MeshCache);
+  for (Int i = MeshCache.elms() - 1; i >= 0; i--) MeshCache[i].setShader();
+}
 void WorldResetAreaRender() {}
 
 // Stand-in: OE::Renderer::create and OE::Renderer::del, OE::SetAngVel and
@@ -29,6 +33,7 @@ void WorldResetAreaRender() {}
 // the render targets and the material defaults exist so far.
 void RendererCreate() { LoadMaterialEnums(); }
 void RendererDel() {
+  ClearMeshCache();
   ClearMaterialCache();
   TheRenderer.rtDel();
 }

@@ -5,6 +5,7 @@
 // vertices refer to; and groups of meshes with a common box.
 
 #include "engine/core/array.h"
+#include "engine/core/cache.h"
 #include "engine/math/box.h"
 #include "engine/math/matrix.h"
 #include "engine/mesh/mesh_part.h"
@@ -70,6 +71,11 @@ struct MeshLod {
   // Orders the material slots of multi-material parts by file name and brings parts that
   // share materials next to each other.
   MeshLod& orderByMaterials();
+
+  // LOD records of mesh files (loadOld: the old form without version).
+  Bool saveData(File& f, const Char* path) const;
+  Bool loadData(File& f, const Char* path);
+  Bool loadOld(File& f, const Char* path);
 };
 
 // One entry of a mesh's bone map; the bone's name lies in the names block after the entries.
@@ -148,6 +154,17 @@ struct Mesh : MeshLod {
   Mesh& simplify(float normalCos, float posDistance, float normalDistance);
   Mesh& joinParts(Bool byMaterial, Bool byName);
   Mesh& orderByMaterials();
+
+  // Mesh files. save refuses a mesh with more than 255 further LODs; saving by name writes a
+  // temporary file beside the target and renames it over the target. load takes "MESH",
+  // "MSHB", "MSHR", "MSHL" and "MSHG" files; a failure leaves the mesh empty. Names inside
+  // the file are relative to path (the file's folder when loading or saving by name).
+  Bool saveData(File& f, const Char* path) const;
+  Bool save(File& f, const Char* path) const;
+  Bool save(Str name) const;
+  Bool loadData(File& f, const Char* path);
+  Bool load(File& f, const Char* path);
+  Bool load(Str name);
 };
 
 // A list of meshes with a common box.
@@ -174,6 +191,39 @@ struct MeshGroup {
   MeshGroup& orderByMaterials();
   // The union of the boxes of the meshes with geometry; false (and zeros) when none has.
   Bool setBox(Bool setMeshBoxes);
+
+  // "MSHG" files (load also takes a "MESH" file as a group of one). loadAdd appends the
+  // meshes of a file and leaves the group unchanged when it fails.
+  Bool saveData(File& f, const Char* path) const;
+  Bool save(File& f, const Char* path) const;
+  Bool loadData(File& f, const Char* path);
+  Bool load(File& f, const Char* path);
+  Bool loadAdd(File& f, const Char* path);
 };
+
+// A counted reference into the mesh cache.
+struct MeshPtr {
+  Mesh* mesh = nullptr;
+
+  constexpr MeshPtr() = default;
+  MeshPtr(Mesh* m);
+  MeshPtr(const MeshPtr& other) : MeshPtr(other.mesh) {}
+  ~MeshPtr() { clear(); }
+
+  MeshPtr& operator=(const MeshPtr& other) { return *this = other.mesh; }
+  MeshPtr& operator=(Mesh* m);
+  // The held reference released, then a counted reference to the named mesh (loaded when
+  // needed; the cache's failure mode decides what a missing one does).
+  MeshPtr& require(Str name, const Char* path = nullptr);
+  MeshPtr& clear();
+
+  Mesh* operator->() const { return mesh; }
+  Mesh& operator*() const { return *mesh; }
+  operator Mesh*() const { return mesh; }
+};
+
+// The global mesh cache, loading mesh files by name.
+extern Cache<Mesh> MeshCache;
+void ClearMeshCache();
 
 }  // namespace OE

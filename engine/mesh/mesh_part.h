@@ -59,6 +59,13 @@ struct MeshPart {
   Bool getBox(Box& box);
   void divideDrawParameter(float factor);
   void afterLoad() { render.afterLoad(); }
+
+  // Part records of mesh files; material names relative to path. The readers clear the part
+  // first and fail on an unknown version or a damaged record.
+  Bool saveData(File& f, const Char* path) const;
+  Bool loadData(File& f, const Char* path);
+  Bool loadOld(File& f, const Char* path);
+  Bool loadOldest(File& f);
 };
 
 }  // namespace OE

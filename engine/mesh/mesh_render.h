@@ -102,6 +102,11 @@ struct MeshRender {
   void scaleMove(const Vec& scale, const Vec& move);
   void allocSplitParts(Int count);
   Bool saveData(File& f);
+  // "MSHR" and the record.
+  Bool save(File& f);
+  // A render record of any stored version; false (and empty render data) on an unknown
+  // version or a damaged record.
+  Bool load(File& f);
   void afterLoad() {}
 };
 

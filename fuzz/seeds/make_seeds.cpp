@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/bare_device.h"
+#include "engine/app/display.h"
 #include "engine/app/gpu_buffer.h"
 #include "engine/core/chunk.h"
 #include "engine/core/compress.h"
@@ -22,6 +23,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
 #include "engine/math/shape.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_base.h"
 #include "engine/mesh/skeleton.h"
 #include "fuzz/support/fuzz_support.h"
@@ -218,6 +220,45 @@ void Meshes() {
     File f;
     f.openGrowingMemory(1024);
     if (m->save(f)) Seed("mesh_base", m == &ball ? "ball" : "grid", All(f));
+  }
+  // A mesh of two LODs with render data and a bone map, its group and its single records
+  // (first byte odd: a mesh file, even: a group file).
+  if (OEFuzz::Device()) {
+    D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+    D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+    D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+    Mesh mesh;
+    mesh.create(2);
+    mesh.parts[0].base.create(ball);
+    mesh.parts[0].base.include(MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT);
+    for (Int i = 0; i < mesh.parts[0].base.vtxs; i++) mesh.parts[0].base.vtxBone[i] = ByteVec4(Byte(1 + i % 2), 0, 0, 0);
+    mesh.parts[0].setRender(true);
+    mesh.parts[1].base.create(grid);
+    mesh.addLod().create(1);
+    mesh.lod(1).dist = 100;
+    mesh.lod(1).parts[0].base.create(grid);
+    mesh.lod(1).parts[0].setRender(false);
+    const char* names[2] = {"a", "b"};
+    const Byte parents[2] = {BONE_NONE, 0};
+    mesh.setBoneMap(names, parents, 2);
+    mesh.setBox();
+    File f;
+    f.openGrowingMemory(4096);
+    if (mesh.save(f, u"")) Seed("mesh", "two_lods", All(f), 1);
+    MeshGroup group;
+    group.addMesh().create(mesh);
+    group.addMesh().create(mesh, MESH_VTX_POSITION | MESH_TRI_INDEXES);
+    group.setBox(true);
+    f.openGrowingMemory(4096);
+    if (group.save(f, u"")) {
+      Seed("mesh", "group", All(f), 0);
+      Seed("mesh", "group_as_mesh", All(f), 1);
+    }
+    f.openGrowingMemory(4096);
+    if (mesh.parts[0].render.save(f)) Seed("mesh", "render", All(f), 1);
+    D.meshTechHook = nullptr;
+    D.forwardSetHook = nullptr;
+    D.blendLightSetHook = nullptr;
   }
   Skeleton skel;
   skel.bones.setCount(3);
