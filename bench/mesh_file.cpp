@@ -1,7 +1,17 @@
-// Loading a 200 MB geometry-only mesh file ("MSHB") through the geometry reader beside a plain
-// read(2) of the same file into one buffer, in the same run, as MB/s and their ratio. The file
-// is written to a fresh folder under /tmp by the engine's writer and removed at the end; both
-// readers run several rounds on the warm file and the best round of each counts.
+// Loading a 200 MB geometry-only mesh file ("MSHB") through the geometry reader, and a 200 MB
+// mesh file ("MESH") with render data through the mesh reader (vertex and index buffers made
+// on the hidden device), each beside a plain read(2) of the same file into one buffer, in the
+// same run, as MB/s and their ratios. The files are written to a fresh folder under /tmp by
+// the engine's writers and removed at the end; every reader runs several rounds on the warm
+// file and the best round of each counts.
+
+// The engine's headers come first: <fcntl.h> defines LOCK_READ, a name of the image locks.
+#include "engine/app/bare_device.h"
+#include "engine/app/display.h"
+#include "engine/core/file.h"
+#include "engine/core/file_replace.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_base.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,23 +22,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file.h"
-#include "engine/core/file_replace.h"
-#include "engine/mesh/mesh_base.h"
-
 namespace {
 
 using OE::Int;
 
 constexpr Int VTXS = 2400000;  // with normals, tangents and two uv sets: 52 bytes each
 constexpr Int TRIS = 4700000;  // 24-bit indexes and a normal: 21 bytes each
+// Render data: packed vertices of position, normal, tangent and two uv sets (36 bytes each)
+// and 32-bit indexes (12 bytes per triangle).
+constexpr Int RENDER_VTXS = 3600000;
+constexpr Int RENDER_TRIS = 6000000;
 constexpr int ROUNDS = 4;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void MakeBase(OE::MeshBase& m) {
+void MakeBase(OE::MeshBase& m, Int VTXS = ::VTXS, Int TRIS = ::TRIS) {
   m.create(VTXS, 0, TRIS, 0, OE::MESH_VTX_NORMAL | OE::MESH_VTX_TANGENT | OE::MESH_VTX_UV0 | OE::MESH_VTX_UV1 | OE::MESH_TRI_NORMAL);
   for (Int i = 0; i < VTXS; i++) {
     float x = float(i % 1000), y = float(i / 1000);
@@ -76,6 +86,42 @@ double EngineLoad(const std::string& path, Int& vtxs) {
   return t;
 }
 
+// The mesh reader on a "MESH" file of one part with render data only.
+double MeshLoad(const std::string& path, Int& vtxs) {
+  auto start = std::chrono::steady_clock::now();
+  OE::File f;
+  OE::Mesh m;
+  bool ok = f.openReadOS(OE::Str(path.c_str())) && m.load(f, u"");
+  double t = Seconds(start);
+  if (!ok) std::fprintf(stderr, "the mesh reader failed\n");
+  vtxs = m.parts.count ? m.parts[0].render.vtxs() : 0;
+  return t;
+}
+
+// Best rounds of the fresh and reused plain reads and of a reader of the file.
+template <class Reader>
+void Rounds(const std::string& path, double& plain, double& warm, double& engine, Reader read) {
+  OE::File probe;
+  probe.openReadOS(OE::Str(path.c_str()));
+  std::vector<unsigned char> buffer(probe.size);
+  probe.close();
+  plain = warm = engine = 1e9;
+  for (int r = 0; r < ROUNDS; r++) {
+    double p = PlainRead(path, buffer.size(), nullptr);
+    double w = PlainRead(path, buffer.size(), buffer.data());
+    double e = read();
+    if (p < plain) plain = p;
+    if (w < warm) warm = w;
+    if (e < engine) engine = e;
+  }
+}
+
+double Megabytes(const std::string& path) {
+  OE::File probe;
+  probe.openReadOS(OE::Str(path.c_str()));
+  return double(probe.size) / 1e6;
+}
+
 }  // namespace
 
 int main() {
@@ -91,29 +137,60 @@ int main() {
       return 1;
     }
   }
-  OE::File probe;
-  probe.openReadOS(OE::Str(path.c_str()));
-  double mb = double(probe.size) / 1e6;
-  std::vector<unsigned char> buffer(probe.size);
-  probe.close();
-
-  double plain = 1e9, warm = 1e9, engine = 1e9;
+  double plain, warm, engine;
   Int vtxs = 0;
-  for (int r = 0; r < ROUNDS; r++) {
-    double p = PlainRead(path, buffer.size(), nullptr);
-    double w = PlainRead(path, buffer.size(), buffer.data());
-    double e = EngineLoad(path, vtxs);
-    if (p < plain) plain = p;
-    if (w < warm) warm = w;
-    if (e < engine) engine = e;
-  }
+  Rounds(path, plain, warm, engine, [&] { return EngineLoad(path, vtxs); });
+  double mb = Megabytes(path);
   std::printf("geometry-only MSHB file: %.1f MB, %d vertices\n", mb, vtxs);
   std::printf("  read() into a fresh buffer:   %8.1f MB/s\n", mb / plain);
   std::printf("  read() into a reused buffer:  %8.1f MB/s\n", mb / warm);
   std::printf("  geometry reader:              %8.1f MB/s\n", mb / engine);
   std::printf("  ratio reader / fresh read():  %.2f (goal at least 0.5)\n", plain / engine);
   std::printf("  ratio reader / reused read(): %.2f\n", warm / engine);
+  std::printf("ROW | MSHB geometry-only load, %.0f MB | %.1f MB/s | read() %.1f MB/s | %.2f | >= 0.50 | %s | -\n", mb,
+              mb / engine, mb / plain, plain / engine, plain / engine >= 0.5 ? "met" : "not met");
   unlink(path.c_str());
+
+  // The same with a "MESH" file of render data (the hidden device holds the buffers).
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (!OE::AttachBareDevice()) {
+    std::fprintf(stderr, "no device for the render data\n");
+    rmdir(folder);
+    return 1;
+  }
+  // No shader files here: parts choose no techniques.
+  OE::D.meshTechHook = [](Int, const OE::Material* const*, OE::UInt, Int, OE::Byte) -> OE::ShaderTech* { return nullptr; };
+  OE::D.forwardSetHook = [](const OE::Material* const*, OE::UInt, Int, OE::Byte) -> OE::ForwardTechSet* { return nullptr; };
+  OE::D.blendLightSetHook = [](const OE::Material* const*, OE::UInt, Int, OE::Byte) -> OE::BlendLightTechSet* {
+    return nullptr;
+  };
+  std::string meshPath = std::string(folder) + "/big.mesh";
+  {
+    OE::Mesh m;
+    m.create(1);
+    MakeBase(m.parts[0].base, RENDER_VTXS, RENDER_TRIS);
+    m.parts[0].base.exclude(OE::MESH_TRI_NORMAL);
+    m.parts[0].setRender(false);
+    m.parts[0].base.del();
+    m.setBox();
+    OE::FileReplace out;
+    if (!out.open(OE::Str(meshPath.c_str())) || !out.commit(m.save(out.file, u""))) {
+      std::fprintf(stderr, "cannot write %s\n", meshPath.c_str());
+      return 1;
+    }
+  }
+  Int renderVtxs = 0;
+  Rounds(meshPath, plain, warm, engine, [&] { return MeshLoad(meshPath, renderVtxs); });
+  mb = Megabytes(meshPath);
+  std::printf("MESH file with render data: %.1f MB, %d vertices\n", mb, renderVtxs);
+  std::printf("  read() into a fresh buffer:   %8.1f MB/s\n", mb / plain);
+  std::printf("  read() into a reused buffer:  %8.1f MB/s\n", mb / warm);
+  std::printf("  mesh reader:                  %8.1f MB/s\n", mb / engine);
+  std::printf("  ratio reader / fresh read():  %.2f\n", plain / engine);
+  std::printf("  ratio reader / reused read(): %.2f\n", warm / engine);
+  std::printf("ROW | MESH load with render data, %.0f MB | %.1f MB/s | read() %.1f MB/s | %.2f | - | - | -\n", mb,
+              mb / engine, mb / plain, plain / engine);
+  unlink(meshPath.c_str());
   rmdir(folder);
   return 0;
 }

@@ -3,22 +3,28 @@
 //   Material/<Name>.mtrl                       materials, beside their generated
 //   Material/<Name>.gfx, Material/<Name>.n.gfx  colour and normal textures
 //   Skel/Tube.skel                             the two-bone skeleton of the skinned tube
+//   Mesh/Ground.mesh, Mesh/Boxes.mesh          the ground grid and three boxes
+//   Mesh/RingSphere.mesh, Mesh/CubeSphere.mesh a sphere of rings and one made from a cube
+//   Mesh/Lod.mesh                              a sphere in two levels of detail
+//   Mesh/Tube.mesh                             a tube skinned to the two-bone skeleton
+// Meshes name their materials and skeleton relative to the scene folder.
 //   test_scene OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something
 // failed (told on standard error), 2 for bad usage.
-//
-// Stand-in: the scene's meshes (ground grid, boxes, ring sphere, cube sphere, the mesh with
-// two levels of detail and the tube skinned to the skeleton) are written once mesh parts and
-// mesh files exist.
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "engine/app/bare_device.h"
+#include "engine/app/display.h"
 #include "engine/core/file_system.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
+#include "engine/math/ball.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 
 namespace {
@@ -95,6 +101,131 @@ bool WriteSkeleton() {
   return s.save(Path("Skel/Tube.skel")) || Fail("Skel/Tube.skel");
 }
 
+// A part of a mesh with the named material; tangents where the material needs them, render
+// data packed and optimised.
+void FinishPart(MeshPart& p, const char* name, const char* material) {
+  std::snprintf(p.name, sizeof p.name, "%s", name);
+  p.materials[0].require(Str((std::string("Material/") + material + ".mtrl").c_str()));
+  p.setAutoTanBin();
+  p.setRender(true);
+}
+
+bool SaveMesh(Mesh& m, const std::string& name) {
+  m.setBox();
+  return m.save(Str(name.c_str())) || Fail(name);
+}
+
+// A box of 24 vertices (flat sides), each side a quad with its own normal and UVs.
+void FlatBox(MeshBase& b, const Box& box) {
+  MeshBase corners;
+  corners.createBox(box);
+  b.create(24, 0, 0, 6, MESH_VTX_NORMAL | MESH_VTX_UV0);
+  const Vec2 uv[4] = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
+  for (Int q = 0; q < 6; q++) {
+    const VecI4 c = corners.quadInd[q];
+    const Int idx[4] = {c.x, c.y, c.z, c.w};
+    const Vec n = CrossN(corners.vtxPos[idx[1]] - corners.vtxPos[idx[0]], corners.vtxPos[idx[2]] - corners.vtxPos[idx[1]]);
+    for (Int k = 0; k < 4; k++) {
+      b.vtxPos[q * 4 + k] = corners.vtxPos[idx[k]];
+      b.vtxNrm[q * 4 + k] = n;
+      b.vtxTex0[q * 4 + k] = uv[k];
+    }
+    b.quadInd[q] = VecI4(q * 4, q * 4 + 1, q * 4 + 2, q * 4 + 3);
+  }
+}
+
+// The ground: a 20 x 20 grid of 16 x 16 cells in the xz plane, facing up.
+bool WriteGround() {
+  Mesh m;
+  m.create(1);
+  MeshBase& b = m.parts[0].base;
+  b.createGrid(17, 17, MESH_VTX_NORMAL | MESH_VTX_UV0);
+  for (Int i = 0; i < b.vtxs; i++) {
+    const Vec p = b.vtxPos[i];
+    b.vtxPos[i] = Vec(p.x * 20 - 10, 0, p.y * 20 - 10);  // (x, y, z) to (x, -z, y): a turn
+    b.vtxNrm[i] = Vec(0, 1, 0);
+    b.vtxTex0[i] *= 4;
+  }
+  FinishPart(m.parts[0], "Ground", "Ground");
+  return SaveMesh(m, "Mesh/Ground.mesh");
+}
+
+// Three boxes of different sizes, one part each.
+bool WriteBoxes() {
+  Mesh m;
+  m.create(3);
+  const Box boxes[3] = {Box(Vec(-3, 0, -1), Vec(-1, 2, 1)), Box(Vec(0, 0, -0.5f), Vec(1, 1, 0.5f)),
+                        Box(Vec(2, 0, -1.5f), Vec(3, 3, -0.5f))};
+  for (Int i = 0; i < 3; i++) {
+    FlatBox(m.parts[i].base, boxes[i]);
+    char name[8];
+    std::snprintf(name, sizeof name, "Box%d", int(i));
+    FinishPart(m.parts[i], name, "Box");
+  }
+  return SaveMesh(m, "Mesh/Boxes.mesh");
+}
+
+bool WriteSpheres() {
+  Mesh ring, cube;
+  ring.create(1);
+  ring.parts[0].base.createBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 24, 12);
+  FinishPart(ring.parts[0], "Ring", "Sphere");
+  cube.create(1);
+  cube.parts[0].base.createBoxBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 8);
+  FinishPart(cube.parts[0], "Cube", "Sphere");
+  return SaveMesh(ring, "Mesh/RingSphere.mesh") && SaveMesh(cube, "Mesh/CubeSphere.mesh");
+}
+
+// A sphere in two levels of detail: the coarse one from a squared LOD factor of 400 on.
+bool WriteLod() {
+  Mesh m;
+  m.create(1);
+  m.parts[0].base.createBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 32, 16);
+  FinishPart(m.parts[0], "Fine", "Sphere");
+  MeshLod& coarse = m.addLod();
+  coarse.dist = 400;
+  coarse.create(1);
+  coarse.dist = 400;
+  coarse.parts[0].base.createBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 8, 6);
+  FinishPart(coarse.parts[0], "Coarse", "Sphere");
+  coarse.setShader(1);
+  return SaveMesh(m, "Mesh/Lod.mesh");
+}
+
+// A tube of radius 0.25 along y from 0 to 2, skinned to "Root" (below) and "Tip" (above),
+// blended over the middle unit.
+bool WriteTube(Skeleton* skel) {
+  constexpr Int AROUND = 16, RINGS = 9;
+  Mesh m;
+  m.create(1);
+  MeshBase& b = m.parts[0].base;
+  b.create((AROUND + 1) * RINGS, 0, 0, AROUND * (RINGS - 1),
+           MESH_VTX_NORMAL | MESH_VTX_UV0 | MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT);
+  for (Int r = 0; r < RINGS; r++)
+    for (Int k = 0; k <= AROUND; k++) {
+      const Int i = r * (AROUND + 1) + k;
+      const float a = 6.2831853f * float(k) / float(AROUND - 0) - 1.5707963f, y = 2 * float(r) / float(RINGS - 1);
+      b.vtxPos[i] = Vec(std::cos(a) * 0.25f, y, std::sin(a) * 0.25f);
+      b.vtxNrm[i] = Vec(std::cos(a), 0, std::sin(a));
+      b.vtxTex0[i] = Vec2(float(k) / float(AROUND), y * 0.5f);
+      b.vtxBone[i] = ByteVec4(1, 2, 0, 0);  // bone i is stored as i + 1
+      float w = 1.5f - y;
+      b.vtxBlend[i] = w < 0 ? 0 : w > 1 ? 1 : w;
+    }
+  // Vertex k + 1 lies right of k seen from outside: quads clockwise from the top left.
+  for (Int r = 0; r + 1 < RINGS; r++)
+    for (Int k = 0; k < AROUND; k++) {
+      const Int lo = r * (AROUND + 1) + k, hi = lo + AROUND + 1;
+      b.quadInd[r * AROUND + k] = VecI4(hi, hi + 1, lo + 1, lo);
+    }
+  FinishPart(m.parts[0], "Tube", "Tube");
+  const char* names[2] = {"Root", "Tip"};
+  const Byte parents[2] = {BONE_NONE, 0};
+  m.setBoneMap(names, parents, 2);
+  m.setSkeleton(skel);
+  return SaveMesh(m, "Mesh/Tube.mesh");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +234,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Folder = argv[1];
-  for (const char* sub : {"", "/Material", "/Skel"}) FolderCreate(Str((Folder + sub).c_str()));
+  for (const char* sub : {"", "/Material", "/Skel", "/Mesh"}) FolderCreate(Str((Folder + sub).c_str()));
   if (!AttachBareDevice()) {
     std::fprintf(stderr, "test_scene: no device for the textures\n");
     return 1;
@@ -124,5 +255,18 @@ int main(int argc, char** argv) {
   for (const Surface& s : surfaces)
     ok = ok && WriteTextures(s.name, s.a, s.b, s.cell) && WriteMaterial(s.name, s.colour, s.specular);
   ok = ok && WriteSkeleton();
+  // The meshes take their materials and skeleton through the caches by names relative to the
+  // scene folder, which is what they store.
+  if (ok && chdir(Folder.c_str()) != 0) ok = Fail(Folder);
+  // Techniques are chosen again when the meshes load; none are needed here (no shader files).
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
+  if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
+  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteTube(skel);
+  ClearMeshCache();
+  ClearMaterialCache();
+  ClearSkeletonCache();
   return ok ? 0 : 1;
 }
