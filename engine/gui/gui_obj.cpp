@@ -1,5 +1,6 @@
 #include "engine/gui/gui_obj.h"
 
+#include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/core/file.h"
 #include "engine/gui/gui.h"
@@ -309,6 +310,38 @@ Bool GuiObj::load(File& f) {
   return true;
 }
 
+Bool LoadRecordStart(GuiObj& obj, File& f, UInt& version) {
+  obj.del();
+  if (!obj.GuiObj::load(f)) {
+    obj.del();
+    return false;
+  }
+  version = 0;
+  f.getVarUInt(version);
+  return true;
+}
+
+void SwapRedBlue(Color& c) {
+  const Byte t = c.r;
+  c.r = c.b;
+  c.b = t;
+}
+
+Bool PointerOn(const GuiObj* obj, Vec2& pos, Byte& state) {
+  if (TheGui.mouseFocus == obj && (TheMouse.buttons[0] & KEY_ON)) {
+    pos = TheMouse.pos;
+    state = TheMouse.buttons[0];
+    return true;
+  }
+  for (Int i = Touches.count - 1; i >= 0; i--)
+    if (Touches[i].guiObj == obj && (Touches[i].state & KEY_ON)) {
+      pos = Touches[i].pos;
+      state = Touches[i].state;
+      return true;
+    }
+  return false;
+}
+
 // ---------------------------------------------------------------- tree
 
 void GuiObj::setHidden(Bool h) {
@@ -316,6 +349,13 @@ void GuiObj::setHidden(Bool h) {
     hide();
   else
     show();
+}
+
+void GuiObj::toggleActivate() {
+  if (hidden)
+    activate();
+  else
+    hide();
 }
 
 Int GuiObj::childNum() {

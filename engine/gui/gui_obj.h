@@ -6,6 +6,7 @@
 #include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
+#include "engine/math/color.h"
 #include "engine/math/rect.h"
 #include "engine/math/vec.h"
 
@@ -153,6 +154,8 @@ struct GuiObj {
   // ---- non-virtual operations
   void setDisabled(Bool d) { disabled = d; }
   void setHidden(Bool h);
+  // Hides a visible object; activates (and so shows) a hidden one.
+  void toggleActivate();
   Int childNum();
   GuiObj* child(Int i);
   void addChild(GuiObj* child);
@@ -184,6 +187,15 @@ struct GuiObj {
 Bool LoadStr(File& f, Str& s);
 Bool LoadStrOld16(File& f, Str& s);
 Bool LoadStrOld8(File& f, Str& s);
+
+// The start of every class's load: the object deleted, the base record read and then the
+// version of the class's own record. False, with the object deleted, when the base fails.
+Bool LoadRecordStart(GuiObj& obj, File& f, UInt& version);
+// Older records stored colours blue first: red and blue exchanged.
+void SwapRedBlue(Color& c);
+// The pointer held on obj: the mouse while obj is the mouse focus with the left button on,
+// else the last touch on it that is on; its position and button state bits.
+Bool PointerOn(const GuiObj* obj, Vec2& pos, Byte& state);
 
 // isType that also accepts a null object.
 inline Bool IsType(const GuiObj* obj, Int t) { return obj && obj->type == t; }

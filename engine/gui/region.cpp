@@ -210,13 +210,8 @@ void Region::save(File& f) {
 }
 
 Bool Region::load(File& f) {
-  del();
-  if (!GuiObj::load(f)) {
-    del();
-    return false;
-  }
   UInt ver = 0;
-  f.getVarUInt(ver);
+  if (!LoadRecordStart(*this, f, ver)) return false;
   // kbFocus .. content: 21 bytes.
   if (ver > 1 || f.left() < 21) {
     del();

@@ -359,13 +359,8 @@ void SlideBar::save(File& f) {
 }
 
 Bool SlideBar::load(File& f) {
-  del();
-  if (!GuiObj::load(f)) {
-    del();
-    return false;
-  }
   UInt ver = 0;
-  f.getVarUInt(ver);
+  if (!LoadRecordStart(*this, f, ver)) return false;
   // kbFocus .. thickness: 32 bytes.
   if (ver > 2 || f.left() < 32) {
     del();
@@ -375,9 +370,7 @@ Bool SlideBar::load(File& f) {
   f >> kbFocus >> color >> immediate >> vertical >> scrollable >> offset >> page >> length >> stepFactor >> stepAdd >>
       thickness;
   if (ver < 2) {
-    const Byte t = color.r;
-    color.r = color.b;
-    color.b = t;
+    SwapRedBlue(color);
   }
   if (ver >= 1) {
     Str name;

@@ -15,12 +15,6 @@ namespace {
 
 const Char* OrEmpty(const Char* t) { return t ? t : u""; }
 
-void SwapRB(Color& c) {
-  const Byte t = c.r;
-  c.r = c.b;
-  c.b = t;
-}
-
 }  // namespace
 
 TextLine::~TextLine() { TextLine::del(); }
@@ -177,22 +171,9 @@ void TextLine::update(const GuiCtx& ctx) {
     if (changed || edit.cursor != before) setCursor(edit.cursor);
   }
 
-  Bool have = false;
   Byte bits = 0;
   Vec2 pos(0, 0);
-  if (g.mouseFocus == this && (TheMouse.buttons[0] & KEY_ON)) {
-    have = true;
-    bits = TheMouse.buttons[0];
-    pos = TheMouse.pos;
-  } else {
-    for (Int i = Touches.count - 1; i >= 0; i--)
-      if (Touches[i].guiObj == this && (Touches[i].state & KEY_ON)) {
-        have = true;
-        bits = Touches[i].state;
-        pos = Touches[i].pos;
-        break;
-      }
-  }
+  const Bool have = PointerOn(this, pos, bits);
   if (!have || !text.length) {
     dragReady = 1;
     return;
@@ -275,13 +256,8 @@ void TextLine::save(File& f) {
 }
 
 Bool TextLine::load(File& f) {
-  del();
-  if (!GuiObj::load(f)) {
-    del();
-    return false;
-  }
   UInt ver = 0;
-  f.getVarUInt(ver);
+  if (!LoadRecordStart(*this, f, ver)) return false;
   // highlight .. password (or the scroll offset of the oldest records).
   const Int fixed = ver >= 3 ? 14 : ver == 2 ? 10 : 13;
   if (ver > 4 || f.left() < ULong(fixed)) {
@@ -295,8 +271,8 @@ Bool TextLine::load(File& f) {
   if (ver >= 3) f >> maxLen;
   if (ver <= 1) f >> scroll;
   if (ver < 4) {
-    SwapRB(background);
-    SwapRB(border);
+    SwapRedBlue(background);
+    SwapRedBlue(border);
   }
   edit.protect = password != 0;
   const Bool ok = ver >= 2 ? LoadStr(f, text) : ver == 1 ? LoadStrOld16(f, text) : LoadStrOld8(f, text);

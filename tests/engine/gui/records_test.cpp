@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/gui_objects.h"
 #include "engine/gui/region.h"
 #include "engine/gui/slide_bar.h"
 #include "engine/gui/text_line.h"
+#include "engine/gui/value_widgets.h"
 #include "gui_fixture.h"
 
 using namespace OE;
@@ -149,7 +151,9 @@ TEST_F(GuiTest, ButtonRecordVersions) {
     EXPECT_EQ(in.on, 1);
     EXPECT_EQ(U(in.text), u"Go");
     EXPECT_EQ(in.image, TheGui.images[GUI_IMAGE_BUTTON]);
-    if (rec == &v2) EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+    if (rec == &v2) {
+      EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+    }
   }
   ExpectPrefixesFail<Button>(v2.v);
   Bytes v3 = v2;
@@ -268,7 +272,9 @@ TEST_F(GuiTest, TextLineRecordVersions) {
     EXPECT_EQ(U(in.text), u"pw");
     EXPECT_EQ(in.kbFocus, 1);
     EXPECT_EQ(in.edit.selStart, -1);
-    if (c.rec == &v4) EXPECT_EQ(Save(in), v4.v) << "save-load-save";
+    if (c.rec == &v4) {
+      EXPECT_EQ(Save(in), v4.v) << "save-load-save";
+    }
   }
   // The text is taken as read, even past the limit.
   const Bytes longer = Base(2).u8(4).u8(1).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(0).i32(1).str("abc");
@@ -318,7 +324,9 @@ TEST_F(GuiTest, SlideBarAndRegionRecordVersions) {
     EXPECT_EQ(in.thumb.parent, &in);
     EXPECT_TRUE(in.forward.transposed);
     EXPECT_EQ(in.trackImage, TheGui.images[GUI_IMAGE_SLIDEBAR]);
-    if (rec == &v2) EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+    if (rec == &v2) {
+      EXPECT_EQ(Save(in), v2.v) << "save-load-save";
+    }
   }
   ExpectPrefixesFail<SlideBar>(v2.v);
   Bytes v3 = v2;
@@ -344,7 +352,9 @@ TEST_F(GuiTest, SlideBarAndRegionRecordVersions) {
     EXPECT_EQ(in.vBar.parent, &in);
     EXPECT_EQ(in.corner.parent, &in);
     EXPECT_FLOAT_EQ(in.vBar.length, 2);
-    if (rec == &r1) EXPECT_EQ(Save(in), r1.v) << "save-load-save";
+    if (rec == &r1) {
+      EXPECT_EQ(Save(in), r1.v) << "save-load-save";
+    }
   }
   Region kept;
   ASSERT_TRUE(Load(kept, r0.v));
@@ -353,4 +363,177 @@ TEST_F(GuiTest, SlideBarAndRegionRecordVersions) {
   Bytes r2 = r1;
   r2.v[Base(2).v.size()] = 2;
   EXPECT_FALSE(Load(kept, r2.v));
+}
+
+TEST_F(GuiTest, CheckBoxProgressAndSliderRecordVersions) {
+  CheckBox c;
+  c.create(true);
+  c.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  c.setDesc(u"tip");
+  c.kbFocus = 1;
+  const Bytes c0 = Base(2).u8(0).u8(1).u8(1);
+  EXPECT_EQ(Save(c), c0.v);
+  CheckBox cin;
+  ASSERT_TRUE(Load(cin, c0.v));
+  EXPECT_EQ(cin.type, GO_CHECKBOX);
+  EXPECT_TRUE(cin.on && cin.kbFocus);
+  EXPECT_EQ(Save(cin), c0.v);
+  ExpectPrefixesFail<CheckBox>(c0.v);
+  Bytes c1 = c0;
+  c1.v[Base(2).v.size()] = 1;
+  EXPECT_FALSE(Load(cin, c1.v));
+
+  Progress p;
+  p.create(2);
+  p.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  p.setDesc(u"tip");
+  p.drawStyle = 1;
+  p.backColor = Color(1, 2, 3, 4);
+  p.barColor = Color(5, 6, 7, 8);
+  p.outlineColor = Color(9, 10, 11, 12);
+  p.set(0.5f);
+  const Bytes p3 = Base(2).u8(3).u8(2).u8(1).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9).u8(10).u8(11)
+                       .u8(12).f32(0.5f).str("").str("");
+  EXPECT_EQ(Save(p), p3.v);
+  const Bytes p2 = Base(2).u8(2).u8(2).u8(1).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(11).u8(10).u8(9)
+                       .u8(12).f32(0.5f).str("").str("");
+  const Bytes p1 = Base(2).u8(1).u8(2).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(11).u8(10).u8(9).u8(12)
+                       .f32(0.5f).strOld8("").strOld8("");
+  const Bytes p0 = Base(2).u8(0).u8(2).u8(3).u8(2).u8(1).u8(4).u8(11).u8(10).u8(9).u8(12).f32(0.5f).strOld8("");
+  const struct {
+    const Bytes* rec;
+    Int style;
+    Color bar;
+  } progs[] = {{&p3, 1, Color(5, 6, 7, 8)}, {&p2, 1, Color(5, 6, 7, 8)}, {&p1, 0, Color(5, 6, 7, 8)},
+               {&p0, 0, Color(255, 255, 255, 255)}};
+  for (const auto& pr : progs) {
+    SCOPED_TRACE(int(pr.rec->v[Base(2).v.size()]));
+    Progress in;
+    ASSERT_TRUE(Load(in, pr.rec->v));
+    EXPECT_EQ(in.type, GO_PROGRESS);
+    EXPECT_EQ(in.textMode, 2);
+    EXPECT_EQ(in.drawStyle, pr.style);
+    EXPECT_EQ(in.backColor.r, 1) << "older records store blue first";
+    EXPECT_EQ(in.outlineColor.r, 9);
+    EXPECT_EQ(in.barColor.r, pr.bar.r);
+    EXPECT_EQ(in.barColor.b, pr.bar.b);
+    EXPECT_FLOAT_EQ(in.value, 0.5f);
+    EXPECT_EQ(in.barImage, pr.rec == &p0 ? TheGui.images[GUI_IMAGE_PROGRESS1] : nullptr);
+    if (pr.rec == &p3) {
+      EXPECT_EQ(Save(in), p3.v) << "save-load-save";
+    }
+  }
+  ExpectPrefixesFail<Progress>(p3.v);
+  ExpectPrefixesFail<Progress>(p0.v);
+  Bytes p4 = p3;
+  p4.v[Base(2).v.size()] = 4;
+  Progress bad;
+  EXPECT_FALSE(Load(bad, p4.v));
+
+  Slider s;
+  s.create();
+  s.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  s.setDesc(u"tip");
+  s.kbFocus = 1;
+  s.value = 0.25f;
+  s.lit = 0.5f;
+  const Bytes s1 = Base(2).u8(1).u8(1).f32(0.25f).f32(0.5f).str("").str("");
+  EXPECT_EQ(Save(s), s1.v);
+  const Bytes s0 = Base(2).u8(0).u8(1).i32(-1).f32(0.25f).f32(0.5f).strOld8("");
+  for (const Bytes* rec : {&s1, &s0}) {
+    Slider in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_SLIDER);
+    EXPECT_EQ(in.kbFocus, 1);
+    EXPECT_FLOAT_EQ(in.value, 0.25f);
+    EXPECT_FLOAT_EQ(in.lit, 0.5f);
+    EXPECT_EQ(in.knobImage, TheGui.images[GUI_IMAGE_SLIDER1]);
+    if (rec == &s1) {
+      EXPECT_EQ(Save(in), s1.v);
+    }
+  }
+  ExpectPrefixesFail<Slider>(s1.v);
+  ExpectPrefixesFail<Slider>(s0.v);
+}
+
+TEST_F(GuiTest, CustomImageAndViewportRecordVersions) {
+  GuiCustom c;
+  c.create(nullptr);
+  c.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  c.setDesc(u"tip");
+  c.kbFocus = 1;
+  const Bytes c0 = Base(2).u8(0).u8(1);
+  EXPECT_EQ(Save(c), c0.v);
+  GuiCustom cin;
+  ASSERT_TRUE(Load(cin, c0.v));
+  EXPECT_EQ(cin.type, GO_CUSTOM);
+  EXPECT_EQ(Save(cin), c0.v);
+  ExpectPrefixesFail<GuiCustom>(c0.v);
+
+  GuiImage i;
+  i.create(ImagePtr(), Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  i.setDesc(u"tip");
+  i.alphaMode = 3;
+  i.outline = Color(1, 2, 3, 4);
+  i.color = Color(5, 6, 7, 8);
+  i.add = Color(9, 10, 11, 12);
+  const Bytes i3 = Base(2).u8(3).u8(3).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9).u8(10).u8(11).u8(12)
+                       .str("");
+  EXPECT_EQ(Save(i), i3.v);
+  const Bytes i2 = Base(2).u8(2).u8(3).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(11).u8(10).u8(9).u8(12)
+                       .str("");
+  const Bytes i1 = Base(2).u8(1).u8(3).u8(3).u8(2).u8(1).u8(4).u8(7).u8(6).u8(5).u8(8).u8(11).u8(10).u8(9).u8(12)
+                       .strOld8("");
+  const Bytes i0 = Base(2).u8(0).u8(3).u8(3).u8(2).u8(1).u8(4).strOld8("");
+  for (const Bytes* rec : {&i3, &i2, &i1, &i0}) {
+    SCOPED_TRACE(int(rec->v[Base(2).v.size()]));
+    GuiImage in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_IMAGE);
+    EXPECT_EQ(in.alphaMode, 3);
+    EXPECT_EQ(in.outline.r, 1);
+    EXPECT_EQ(in.outline.b, 3);
+    EXPECT_EQ(in.color.r, rec == &i0 ? 255 : 5);
+    EXPECT_EQ(in.add.b, rec == &i0 ? 0 : 11);
+    EXPECT_EQ(in.image.image, nullptr);
+    if (rec == &i3) {
+      EXPECT_EQ(Save(in), i3.v) << "save-load-save";
+    }
+  }
+  // A picture that is not there leaves the object empty.
+  const Bytes missing = Base(2).u8(3).u8(1).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9).u8(10).u8(11)
+                            .u8(12).str("Gui/not there.gfx");
+  GuiImage m;
+  ASSERT_TRUE(Load(m, missing.v));
+  EXPECT_EQ(m.image.image, nullptr);
+  ExpectPrefixesFail<GuiImage>(i3.v);
+  ExpectPrefixesFail<GuiImage>(i0.v);
+
+  D.view(RectI(0, 0, 800, 600), 0.2f, 30, Vec2(0.7f, 0.9f), 2);
+  Viewport v;
+  v.create(nullptr);
+  v.setRect(Rect(0.1f, -0.2f, 0.3f, 0.4f));
+  v.setDesc(u"tip");
+  v.frameColor = Color(1, 2, 3, 4);
+  const Bytes v1 = Base(2).u8(1).u8(1).u8(2).u8(3).u8(4);
+  EXPECT_EQ(Save(v), v1.v);
+  const Bytes v0 = Base(2).u8(0).u8(3).u8(2).u8(1).u8(4);
+  for (const Bytes* rec : {&v1, &v0}) {
+    Viewport in;
+    ASSERT_TRUE(Load(in, rec->v));
+    EXPECT_EQ(in.type, GO_VIEWPORT);
+    EXPECT_EQ(in.frameColor.r, 1);
+    EXPECT_EQ(in.frameColor.b, 3);
+    EXPECT_EQ(in.fovMode, 2);
+    EXPECT_FLOAT_EQ(in.fov, 0.9f) << "the second value outside mode 1";
+    EXPECT_FLOAT_EQ(in.farZ, 30);
+    EXPECT_EQ(in.drawFunc, nullptr);
+    if (rec == &v1) {
+      EXPECT_EQ(Save(in), v1.v);
+    }
+  }
+  ExpectPrefixesFail<Viewport>(v1.v);
+  Bytes v2 = v1;
+  v2.v[Base(2).v.size()] = 2;
+  EXPECT_FALSE(Load(v, v2.v));
 }

@@ -346,7 +346,9 @@ TEST_F(GuiInputTest, RegionCornerPansTwiceTheMovement) {
   Vec2 total(0, 0);
   const int dx = int(0.1f / (2 * D.w) * 799 + 0.5f);
   for (int i = 0; i < 8; i++) {
-    if (i == 0) ASSERT_TRUE(OS::InjectMouseMotion(Px(at.x) + dx, Py(at.y) + dx, dx, dx));
+    if (i == 0) {
+      ASSERT_TRUE(OS::InjectMouseMotion(Px(at.x) + dx, Py(at.y) + dx, dx, dx));
+    }
     Frame(now += 1);
     TheGui.update();
     total += TheMouse.smoothed;
