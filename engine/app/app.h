@@ -81,6 +81,8 @@ struct App {
   Bool create(const Char* commandLine, void* instance);
   // Runs frames until the closed flag is set or a state step returns false.
   void loop();
+  // One frame of the loop; false when the loop ends.
+  Bool frame();
   // The shutdown sequence; tolerates whatever create did not make.
   void del();
 
@@ -115,5 +117,11 @@ struct App {
 };
 
 extern constinit App TheApp;
+
+struct Random;
+// Null (the default): create seeds the shared generator from a new UID. Else create calls it
+// in that place to seed the generator.
+using SeedFunc = void (*)(Random& shared);
+extern constinit SeedFunc SeedRandom;
 
 }  // namespace OE

@@ -23,6 +23,8 @@
 
 namespace OE {
 
+constinit SeedFunc SeedRandom = nullptr;
+
 namespace {
 
 // Video and events were started by create (the screen's facts need them).
@@ -48,7 +50,10 @@ Bool App::create(const Char* cmdLine, void* inst) {
   exePath = exe.c_str();
 
   // COM has no counterpart here.
-  SharedRandom.randomize();
+  if (SeedRandom)
+    SeedRandom(SharedRandom);
+  else
+    SharedRandom.randomize();
   Clock.init();
   SetCurrentFolderToExe();
   InitSocket();
@@ -65,26 +70,30 @@ Bool App::create(const Char* cmdLine, void* inst) {
 }
 
 void App::loop() {
-  for (;;) {
-    OS::PumpMessages();
-    if (closed) return;
-    if (resizePending) {
-      resizePending = false;
-      if (pendingW != DisplayWidth() || pendingH != DisplayHeight())
-        DisplayMode(pendingW, pendingH, -1);
-    }
-    if (!isActive && !(flags & APP_RUN_WHEN_INACTIVE)) {
-      OS::WaitMessage();
-      InputDevicesClear();
-      continue;
-    }
-    Clock.update();
-    InputDevicesUpdate();
-    TheRenderer.fadeUpdate();
-    if (!StateUpdate()) return;
-    if (!StateDraw()) return;
-    InputDevicesClear();
+  while (frame()) {
   }
+}
+
+Bool App::frame() {
+  OS::PumpMessages();
+  if (closed) return false;
+  if (resizePending) {
+    resizePending = false;
+    if (pendingW != DisplayWidth() || pendingH != DisplayHeight())
+      DisplayMode(pendingW, pendingH, -1);
+  }
+  if (!isActive && !(flags & APP_RUN_WHEN_INACTIVE)) {
+    OS::WaitMessage();
+    InputDevicesClear();
+    return true;
+  }
+  Clock.update();
+  InputDevicesUpdate();
+  TheRenderer.fadeUpdate();
+  if (!StateUpdate()) return false;
+  if (!StateDraw()) return false;
+  InputDevicesClear();
+  return true;
 }
 
 void App::del() {

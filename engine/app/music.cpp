@@ -8,6 +8,7 @@ namespace OE {
 Memb<Song> SongList(16);
 constinit MusicManager Music;
 constinit MusicManager Ambient;
+constinit Random PlaylistRandom;
 
 namespace {
 
@@ -52,10 +53,10 @@ Int Playlist::next(Int song) {
   } else if (songs.count == 1) {
     index = 0;
   } else if (current >= 0) {
-    index = Int(SharedRandom(UInt(songs.count - 1)));
+    index = Int(PlaylistRandom(UInt(songs.count - 1)));
     if (index >= current) index++;
   } else {
-    index = Int(SharedRandom(UInt(songs.count)));
+    index = Int(PlaylistRandom(UInt(songs.count)));
   }
   current = index;
   return index >= 0 && index < songs.count ? songs[index] : -1;
@@ -65,6 +66,9 @@ Int Playlist::next(Int song) {
 
 void MusicManager::defaults() {
   SoundHold hold;
+  PlaylistRandom.s0 = SharedRandom.next();
+  PlaylistRandom.s1 = SharedRandom.next();
+  PlaylistRandom.s2 = SharedRandom.next();
   MusicManager* players[2] = {&Music, &Ambient};
   for (Int i = 0; i < 2; i++) {
     MusicManager& m = *players[i];

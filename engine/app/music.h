@@ -10,6 +10,7 @@
 #include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
+#include "engine/math/random.h"
 
 namespace OE {
 
@@ -22,6 +23,10 @@ extern Memb<Song> SongList;
 
 // The id of a file name in the song list (compared as paths, any case), added when new.
 Int SongId(const Str& name);
+
+// The playlists' own generator, drawn only under the sound lock; seeded from the shared one
+// when the players are set up (MusicManager::defaults).
+extern constinit Random PlaylistRandom;
 
 struct Playlist {
   Int current = -1;   // index into songs, -1 none

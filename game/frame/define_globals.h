@@ -8,8 +8,12 @@
 
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
+#include "game/frame/mouse_cursor.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
+#include "game/frame/sound_mgr.h"
+#include "game/frame/state_intro.h"
+#include "game/frame/state_menu.h"
 
 OE::Str SVGame::AppNameFile(u"Desc/AppName.dat");
 OE::Str SVGame::StringsFile(u"Desc/Strings EN.dat");
@@ -18,4 +22,8 @@ OE::Str SVGame::UserFolder;
 OE::_Memc<SVGame::DisplayMode> SVGame::DisplayModes;
 OE::_Memc<SVGame::Localization::Entry> SVGame::Localization::table;
 OE::Font SVGame::GameFont;
+SVGame::MouseCursor SVGame::Cursor;
+SVGame::SoundMgr SVGame::Sounds;
+SVGame::StateIntro SVGame::Intro;
+SVGame::StateMenu SVGame::Menu;
 SVGame::ProfilesManager SVGame::Profiles;

@@ -1,42 +1,111 @@
 #include "game/frame/startup.h"
 
+#include "engine/app/app.h"
 #include "engine/app/mouse.h"
-#include "engine/app/state.h"
-#include "engine/core/file_system.h"
-#include "engine/core/pak.h"
-#include "engine/render/noop.h"
+#include "engine/app/music.h"
+#include "engine/app/sound.h"
+#include "engine/app/sound_device.h"
+#include "engine/core/frame_clock.h"
+#include "engine/core/text_file.h"
+#include "game/frame/data_files.h"
+#include "game/frame/localization.h"
+#include "game/frame/mouse_cursor.h"
+#include "game/frame/profiles.h"
+#include "game/frame/settings.h"
+#include "game/frame/sound_mgr.h"
+#include "game/frame/state_intro.h"
+#include "game/frame/state_menu.h"
 
 namespace SVGame {
 
-OE::Bool Started = false;
+using namespace OE;
+
+Bool Started = false;
+Bool ConfigOk = true;
+Str ConfigPath;
 
 namespace {
 
-// Stand-in: the game's intro screen, until the game frame's screens are built. It runs until
-// the window is closed.
-OE::Bool IntroUpdate() { return true; }
-constinit OE::State StateIntro(IntroUpdate, OE::NoOp);
+// The start-up's loading status; nothing reads it.
+Int StartStatus = 0;
+
+// Stand-in: the park's loader of a level's description files replaces this.
+Bool LoadGameData() { return true; }
+// Stand-in: the save-file reader replaces this.
+Bool LoadSaveData(const Str&) { return true; }
 
 }  // namespace
 
-}  // namespace SVGame
-
-// Stand-in: the game frame's first hook (data paks, language, settings file, application
-// name) replaces this. Of it only the data paks are mounted so far: the display needs the
-// engine pak's shaders.
-void InitBeforeDisplay() {
-  OE::LoadedPaks.addOrExit(u"Data/Engine.pak");
-  OE::SetDataFolder(u"Data");
-  OE::LoadedPaks.addOrExit(u"Data/Desc.pak");
+Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
+  TheMouse.visible(false);
+  switch (stage) {
+    case 2:
+      if (!Localization::load()) return false;
+      if (!Cursor.load()) return false;
+      Cursor.reset();
+      if (!Sounds.load(u"Desc/Sounds.dat", u"Desc/Music.dat")) return false;
+      StartMusic(Sounds, 0);
+      break;
+    case 3:
+      if (!Intro.loadSplashes()) return false;
+      break;
+    case 4:
+      if (!Menu.loadData()) return false;
+      break;
+    case 5:
+      if (!LoadGameData()) return false;
+      if (!LoadSaveData(saveFile)) return false;
+      break;
+    default:
+      break;
+  }
+  if (status) *status = 2;
+  SleepMs(1000);
+  TheMouse.visible(true);
+  return true;
 }
 
-// Stand-in: the game frame's second hook (display settings, volumes, cursor, start-up
-// loading) replaces this.
-OE::Bool InitGame() { return true; }
+void StartMusic(SoundMgr& sounds, Int track) {
+  SoundHold hold;
+  Music.play(&sounds.playlist, track);
+  Music.fadeInTime = 10.0f;
+  Music.fadeOutTime = 3.0f;
+}
 
-// Hands over to the game's intro screen at once, with the mouse cursor hidden.
+}  // namespace SVGame
+
+void InitBeforeDisplay() {
+  using namespace SVGame;
+  InitDataFiles();
+  ConfigPath = UserDataFolder() + TitleFolder + "Config.dat";
+  if (!LoadConfig(ConfigPath) && !SaveDefaultConfig(ConfigPath)) ConfigOk = false;
+  // The first non-empty quoted text names the application; the words are ignored.
+  OE::TextFile f;
+  if (f.openRead(AppNameFile)) {
+    while (f.nextWord() && f.text.length) OE::TheApp.name(f.getQuoted());
+  }
+}
+
+OE::Bool InitGame() {
+  using namespace SVGame;
+  if (!ConfigOk) {
+    // Without this text the program would end without a word.
+    OE::App::setError(OE::TheApp.errorText,
+                      (OE::Str("Can't read or write the settings file \"") + ConfigPath + "\"").data);
+    return false;
+  }
+  if (!ApplySettings()) return false;
+  OE::SoundVolume::music(Settings.musicVolume);
+  OE::SoundVolume::fx(Settings.soundVolume);
+  LoadStage(&StartStatus, 2, OE::Str());
+  LoadStage(&StartStatus, 3, OE::Str());
+  LoadStage(&StartStatus, 4, OE::Str());
+  return true;
+}
+
+// Hands over to the intro screen at once, with the mouse cursor hidden.
 OE::Bool StartUpdate() {
-  SVGame::StateIntro.set(0, false);
+  SVGame::Intro.state.set(0, false);
   OE::TheMouse.visible(false);
   SVGame::Started = true;
   return true;

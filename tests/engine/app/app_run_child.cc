@@ -19,6 +19,7 @@
 #include "platform/os/video.h"
 #include "platform/os/win_constants.h"
 #include "platform/os/window.h"
+#include "tests/support/live_blocks.h"
 
 namespace {
 
@@ -47,17 +48,8 @@ const OE::GameHooks OE::TheGameHooks{Before, nullptr, Start};
 
 int main() {
   if (!OS::VideoInit()) return 4;
-  OS::WindowParams p;
-  p.style = OS::WS_CAPTION | OS::WS_VISIBLE;
-  OS::WindowCreate(p);
-  OS::WindowDestroy();
-  if (IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION)) {
-    D3DADAPTER_IDENTIFIER9 id;
-    d3d->GetAdapterIdentifier(0, 0, &id);
-    d3d->Release();
-  }
   OS::VideoQuit();
-  const int before = OE::TheApp.liveAllocations;
+  const int before = TestSupport::LiveBlocksBeforeRun();
   if (OE::TheApp.create(u"", nullptr)) {
     OS::InjectWindowEvent(OS::WindowEventKind::FocusGained);
     OE::TheApp.loop();
