@@ -3,8 +3,6 @@
 #include <string>
 
 #include "engine/app/app.h"
-#include "engine/app/game_hooks.h"
-#include "game/frame/startup.h"
 #include "platform/os/utf.h"
 
 // The program's globals, defined in the order they are constructed: the engine's, then the
@@ -18,7 +16,6 @@
 
 // Game.
 #include "game/frame/define_globals.h"
-const OE::GameHooks OE::TheGameHooks{InitBeforeDisplay, InitGame, StartUpdate};
 
 namespace {
 

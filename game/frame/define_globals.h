@@ -6,12 +6,14 @@
 // after the engine's and the editor suite's globals; a test program or tool in one file of
 // its own).
 
+#include "engine/app/game_hooks.h"
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
+#include "game/frame/startup.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
 
@@ -27,3 +29,6 @@ SVGame::SoundMgr SVGame::Sounds;
 SVGame::StateIntro SVGame::Intro;
 SVGame::StateMenu SVGame::Menu;
 SVGame::ProfilesManager SVGame::Profiles;
+
+// The game's hooks, through which the engine's application object starts the game.
+const OE::GameHooks OE::TheGameHooks{InitBeforeDisplay, InitGame, StartUpdate};

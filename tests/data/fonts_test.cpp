@@ -5,16 +5,12 @@
 
 #include <string>
 
-#include "engine/app/game_hooks.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_style.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
 using namespace OE;
-
-// This program has no game: no hooks.
-const GameHooks OE::TheGameHooks{};
 
 namespace {
 
