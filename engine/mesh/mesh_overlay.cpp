@@ -14,6 +14,9 @@ namespace OE {
 namespace {
 
 constexpr UInt OVERLAY_VERSION = 0;
+// The smallest stored part: its distance, then a render record of empty buffers (version,
+// vertex buffer version, size and count, index buffer version, width flag and count).
+constexpr ULong MIN_PART_BYTES = 4 + 1 + 9 + 6;
 
 Bool HasGeometry(const MeshBase& b) { return b.vtxs > 0 || b.edges > 0 || b.tris > 0 || b.quads > 0; }
 
@@ -55,8 +58,22 @@ Bool PutString(File& f, const Char* text) {
   return staged.seek(0) && staged.copyTo(f, 0, nullptr, bytes);
 }
 
+// A string whose stored length the stream holds.
+Bool GetString(File& f, Str& s) {
+  UInt stored = 0;
+  if (!f.get(&stored, 4)) return false;
+  const ULong bytes = ULong(stored & 0x7FFFFFFFu) * (stored & 0x80000000u ? 2 : 1);
+  if (bytes > f.left() || !f.seek(Long(f.pos) - 4)) return false;
+  f.getString(s);
+  return true;
+}
+
 Bool PutMatrix(File& f, const Matrix& m) {
   return f.put(&m.x, 12) && f.put(&m.y, 12) && f.put(&m.z, 12) && f.put(&m.pos, 12);
+}
+
+Bool GetMatrix(File& f, Matrix& m) {
+  return f.get(&m.x, 12) && f.get(&m.y, 12) && f.get(&m.z, 12) && f.get(&m.pos, 12);
 }
 
 }  // namespace
@@ -146,6 +163,32 @@ Bool MeshOverlay::save(File& f) const {
   for (Int i = 0; ok && i < count; i++)
     ok = f.put(&parts[i].dist, 4) && const_cast<MeshRender&>(parts[i].render).saveData(f);
   return ok;
+}
+
+Bool MeshOverlay::load(File& f) {
+  del();
+  if (f.atEnd()) return false;
+  UInt version = ~0u;
+  f.getVarUInt(version);
+  Int count = -1;
+  if (version != OVERLAY_VERSION || !f.get(&count, 4) || count < 0) return false;
+  if (!count) return true;
+  // Every part needs its bytes in the stream.
+  if (ULong(count) > f.left() / MIN_PART_BYTES) return false;
+  Str name;
+  Bool ok = f.get(&center, 12) && f.get(&box.min, 12) && f.get(&box.max, 12) && GetMatrix(f, matrix) &&
+            GetString(f, name);
+  if (ok) {
+    setParts(count);
+    for (Int i = 0; ok && i < count; i++) ok = f.get(&parts[i].dist, 4) && parts[i].render.load(f);
+  }
+  if (!ok) {
+    del();
+    return false;
+  }
+  if (name.length) material.require(name);
+  setTechnique();
+  return true;
 }
 
 }  // namespace OE

@@ -49,6 +49,9 @@ struct MeshOverlay {
 
   // The overlay record; false when a write failed.
   Bool save(File& f) const;
+  // Reads a record written by save (material by its cache name); false, and an empty
+  // overlay, for an unknown version or a damaged record.
+  Bool load(File& f);
 };
 
 }  // namespace OE

@@ -25,6 +25,7 @@
 #include "engine/math/shape.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_base.h"
+#include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/skeleton.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/os/utf.h"
@@ -431,6 +432,30 @@ void Buffers() {
   }
 }
 
+// An overlay of a ball with two levels of detail, and the empty overlay.
+void Overlays() {
+  Mesh mesh;
+  mesh.create(1);
+  mesh.parts[0].base.createBall(Ball(1, Vec(0, 0, 0)), 0, 8, 6);
+  mesh.setLods(2);
+  mesh.lod(1).create(1);
+  mesh.lod(1).dist = 20;
+  mesh.lod(1).parts[0].base.createBall(Ball(1, Vec(0, 0, 0)), 0, 4, 3);
+  mesh.setBox();
+  Matrix volume;
+  volume.identity();
+  volume.x *= 0.5f;
+  volume.y *= 0.5f;
+  volume.pos = Vec(0, 0, 1);
+  MeshOverlay o;
+  for (Bool empty : {true, false}) {
+    if (!empty && !o.create(mesh, MaterialPtr(), volume, nullptr)) return;
+    File f;
+    f.openGrowingMemory(4096);
+    if (o.save(f)) Seed("mesh_overlay", empty ? "empty" : "ball", All(f));
+  }
+}
+
 // ---------------------------------------------------------------- sound and network
 
 void Sounds() {
@@ -528,6 +553,7 @@ int main(int argc, char** argv) {
     GfxFiles();
     Materials();
     Buffers();
+    Overlays();
   }
   for (int i = 2; i < argc; i++) PakEntries(argv[i]);
   for (auto& [target, n] : Written) std::printf("%-14s %d seeds\n", target.c_str(), n);

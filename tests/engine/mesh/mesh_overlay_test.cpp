@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/chars.h"
@@ -41,6 +42,12 @@ std::vector<Byte> Saved(const MeshOverlay& o) {
   f.seek(0);
   f.get(out.data(), Int(out.size()));
   return out;
+}
+
+Bool Load(MeshOverlay& o, const std::vector<Byte>& bytes, size_t size) {
+  File f;
+  f.openMemory(bytes.data(), Int(size));
+  return o.load(f);
 }
 
 std::string TechName(const MeshOverlay& o) { return o.technique ? std::string(o.technique->name.data) : "null"; }
@@ -161,9 +168,11 @@ TEST_F(MeshOverlayTest, VolumesThatMissGiveNothing) {
   EXPECT_EQ(o.technique, nullptr);
 }
 
-TEST_F(MeshOverlayTest, RecordFields) {
+TEST_F(MeshOverlayTest, RecordRoundTripAndDamage) {
   MeshOverlay o;
   EXPECT_EQ(Saved(o), (std::vector<Byte>{0, 0, 0, 0, 0}));
+  ASSERT_TRUE(Load(o, {0, 0, 0, 0, 0}, 5));
+  EXPECT_EQ(o.parts.count, 0);
 
   if (!LoadedPaks.find(u"Material\\Box.mtrl")) {
     ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
@@ -215,6 +224,42 @@ TEST_F(MeshOverlayTest, RecordFields) {
     EXPECT_EQ(stored, render);
   }
   EXPECT_TRUE(f.atEnd());
+
+  MeshOverlay back;
+  ASSERT_TRUE(Load(back, bytes, bytes.size()));
+  ASSERT_EQ(back.parts.count, 2);
+  EXPECT_EQ(back.parts[1].dist, 50);
+  EXPECT_EQ(back.material.material, box.material);
+  EXPECT_VEC_NEAR(back.matrix.y, turned.y, 0);
+  EXPECT_VEC_NEAR(back.box.max, o.box.max, 0);
+  EXPECT_EQ(TechName(back), "T01");
+  EXPECT_EQ(back.parts[0].render.vtxs(), o.parts[0].render.vtxs());
+  EXPECT_EQ(Saved(back), bytes);
+
+  // Cut anywhere, the record fails and leaves the overlay empty.
+  for (size_t n = 0; n < bytes.size(); n++) {
+    ASSERT_FALSE(Load(back, bytes, n)) << n;
+    ASSERT_EQ(back.parts.count, 0);
+    ASSERT_EQ(back.material.material, nullptr);
+  }
+  // Counts past the stream, names longer than it, another version, and a first part whose
+  // vertex buffer claims more vertices than follow.
+  const size_t nameAt = 1 + 4 + 12 + 24 + 48;
+  UInt nameLength = 0;
+  std::memcpy(&nameLength, &bytes[nameAt], 4);
+  const size_t vertexCount = nameAt + 4 + nameLength + 4 + 1 + 1 + 4;
+  struct Damage {
+    size_t at;
+    std::vector<Byte> value;
+  } damages[] = {{1, {0xFF, 0xFF, 0xFF, 0x7F}}, {1, {0xFF, 0xFF, 0xFF, 0xFF}}, {1, {3, 0, 0, 0}},
+                 {nameAt, {0xFF, 0xFF, 0, 0}}, {nameAt, {0, 0, 0, 0x81}},   {0, {1}},
+                 {vertexCount, {0, 0, 0, 1}}};
+  for (const Damage& d : damages) {
+    std::vector<Byte> bad = bytes;
+    for (size_t i = 0; i < d.value.size(); i++) bad[d.at + i] = d.value[i];
+    EXPECT_FALSE(Load(back, bad, bad.size())) << d.at;
+    EXPECT_EQ(back.parts.count, 0);
+  }
   box.clear();
   o.del();
 }
