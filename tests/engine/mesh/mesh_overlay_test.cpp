@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "engine/core/chars.h"
+#include "engine/app/display.h"
 #include "engine/core/file.h"
+#include "engine/graphics/shader_param.h"
 #include "engine/core/pak.h"
 #include "engine/graphics/shader_tech.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_overlay.h"
 #include "mesh_shaders.h"
 #include "tests/engine/mesh/mesh_test_helpers.h"
+#include "tests/support/offscreen_shot.h"
 
 using namespace OE;
 
@@ -261,5 +264,95 @@ TEST_F(MeshOverlayTest, RecordRoundTripAndDamage) {
     EXPECT_EQ(back.parts.count, 0);
   }
   box.clear();
+  o.del();
+}
+
+// The "Overlay" techniques drawn: the decal's texture spans the volume's x and y, and the
+// normal technique writes the surface normal, bent by the normal texture, to the second target.
+TEST_F(MeshOverlayTest, TechniquesDrawTheDecal) {
+  constexpr Int W = 96, H = 64;
+  Image colour, flat;
+  // Left half red, right half green; the normal texture is flat.
+  ASSERT_TRUE(colour.create(4, 4, 1, IMAGE_R8G8B8A8, IMAGE_MODE_TEXTURE, 1));
+  ASSERT_TRUE(flat.create(4, 4, 1, IMAGE_R8G8B8A8, IMAGE_MODE_TEXTURE, 1));
+  ASSERT_TRUE(colour.lock(LOCK_WRITE) && flat.lock(LOCK_WRITE));
+  for (Int y = 0; y < 4; y++)
+    for (Int x = 0; x < 4; x++) {
+      colour.setColor(x, y, x < 2 ? Color(255, 0, 0, 255) : Color(0, 255, 0, 255));
+      flat.setColor(x, y, Color(128, 128, 255, 255));
+    }
+  colour.unlock();
+  flat.unlock();
+  Material decal;
+  decal.color = Vec4(1, 1, 1, 1);
+  decal.base0 = &colour;
+  decal.base1 = &flat;
+  decal.validate();
+
+  // A wall at z = 0 facing the camera 3 units in front of it; the volume 1 unit wide.
+  Mesh mesh;
+  mesh.create(1);
+  Square(mesh.parts[0].base, -2, 0);
+  mesh.setBox();
+  Matrix volume = Scaled(0.5f, Vec(0, 0, 0));
+  volume.z = Vec(0, 0, 1);
+  MeshOverlay o;
+  ASSERT_TRUE(o.create(mesh, MaterialPtr(&decal), volume, nullptr));
+  ASSERT_EQ(TechName(o), "T01");
+
+  IDirect3DSurface9 *target[2] = {}, *depth = nullptr;
+  for (IDirect3DSurface9*& t : target)
+    ASSERT_EQ(D3DDevice->CreateRenderTarget(W, H, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &t, nullptr), D3D_OK);
+  ASSERT_EQ(D3DDevice->CreateDepthStencilSurface(W, H, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+            D3D_OK);
+  GpuMatrix camera = {{Vec4(1, 0, 0, 0), Vec4(0, 1, 0, 0), Vec4(0, 0, 1, 3)}};
+  FindShaderParam("MatrixOC")->set(camera, 0);
+  const float f = 1.7320508f, n = 0.1f, far = 10, aspect = float(W) / H;
+  const float proj[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, far / (far - n), -n * far / (far - n), 0, 0, 1, 0};
+  FindShaderParam("MatrixProj")->setData(proj, 64);
+  const float toVolume[12] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0};  // the volume matrix inverted, by rows
+  ShaderParam* overlayMatrix = FindShaderParam("OverlayMatrix");
+  ASSERT_NE(overlayMatrix, nullptr);
+  overlayMatrix->setData(toVolume, 48);
+
+  D.colWrite(D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE |
+             D3DCOLORWRITEENABLE_ALPHA);
+  D.depth(false);
+  D.alpha(ALPHA_NONE);
+  // Both sides drawn; the device's cull mode (the bare device starts culling) is put back
+  // afterwards for the tests that follow.
+  DWORD cullMode = D3DCULL_CCW;
+  D3DDevice->GetRenderState(D3DRS_CULLMODE, &cullMode);
+  D3DDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  for (Int t = 0; t < 2; t++) D3DDevice->SetRenderTarget(DWORD(t), target[t]);
+  D3DDevice->SetDepthStencilSurface(depth);
+  D3DVIEWPORT9 vp = {0, 0, W, H, 0, 1};
+  D3DDevice->SetViewport(&vp);
+  D3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  MaterialClear();
+  decal.setSolid();
+  o.technique->begin();
+  o.parts[0].render.set();
+  o.parts[0].render.draw();
+  D3DDevice->SetRenderTarget(1, nullptr);
+  D3DDevice->SetRenderState(D3DRS_CULLMODE, cullMode);
+
+  TestSupport::Picture c = TestSupport::ReadPicture(target[0]), nrm = TestSupport::ReadPicture(target[1]);
+  ASSERT_EQ(c.w, W);
+  ASSERT_EQ(nrm.w, W);
+  const uint8_t *left = c.at(W / 2 - 3, H / 2), *right = c.at(W / 2 + 3, H / 2), *outside = c.at(W / 2 + 16, H / 2);
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[1], 60);
+  EXPECT_GT(right[1], 200);
+  EXPECT_LT(right[0], 60);
+  EXPECT_EQ(outside[0] + outside[1] + outside[2], 0) << "the wall outside the volume is not drawn";
+  // The flat normal texture leaves the wall's normal, facing the camera: (0, 0, -1).
+  const uint8_t* normal = nrm.at(W / 2, H / 2);
+  EXPECT_NEAR(normal[0], 128, 3);
+  EXPECT_NEAR(normal[1], 128, 3);
+  EXPECT_LT(normal[2], 3);
+
+  for (IDirect3DSurface9* t : target) t->Release();
+  depth->Release();
   o.del();
 }
