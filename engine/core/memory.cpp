@@ -1,6 +1,9 @@
 #include "engine/core/memory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,25 @@ struct alignas(16) BlockHead {
 static_assert(sizeof(BlockHead) == 16, "block head must keep 16-byte alignment");
 
 BlockHead* HeadOf(void* data) { return static_cast<BlockHead*>(data) - 1; }
+
+// The "counted" value in the head of a block cut from a MemArena: freed with the arena. Such
+// a piece has only the last 8 bytes of a head ("counted" and "spare") in front of it.
+constexpr UInt IN_ARENA = 2;
+constexpr Int PIECE_HEAD = 8;
+static_assert(offsetof(BlockHead, counted) == sizeof(BlockHead) - PIECE_HEAD, "the head ends with counted, spare");
+
+// Marks the 8 bytes at at as the head of a piece; the piece follows them.
+void* Piece(Byte* at) {
+  const UInt head[2] = {IN_ARENA, 0};
+  std::memcpy(at, head, PIECE_HEAD);
+  return at + PIECE_HEAD;
+}
+
+UInt CountedOf(void* data) {
+  UInt counted;
+  std::memcpy(&counted, static_cast<Byte*>(data) - PIECE_HEAD, sizeof(counted));
+  return counted;
+}
 
 void* AllocBlock(std::size_t size, std::size_t align, bool counted) {
   if (align < alignof(BlockHead)) align = alignof(BlockHead);
@@ -91,9 +113,10 @@ void* AllocZero(UInt size) {
 
 void FreeBlock(void* data) {
   if (!data) return;
-  BlockHead* head = HeadOf(data);
-  if (head->counted) CountDown();
-  std::free(head->base);
+  UInt counted = CountedOf(data);
+  if (counted == IN_ARENA) return;
+  if (counted) CountDown();
+  std::free(HeadOf(data)->base);
 }
 
 void ReallocBlock(void*& data, Int newSize, Int oldSize) {
@@ -106,6 +129,92 @@ void ReallocBlock(void*& data, Int newSize, Int oldSize) {
   if (fresh && data && keep > 0) std::memcpy(fresh, data, keep);
   Free(data);
   data = fresh;
+}
+
+// ---------------------------------------------------------------------------
+// MemArena
+
+namespace {
+
+constexpr UInt ARENA_FIRST_BLOCK = 64u << 10;
+constexpr UInt ARENA_LARGEST_BLOCK = 32u << 20;
+// Blocks from this size on start on a large-page boundary and ask for large pages: a large
+// arena is written once from end to end, and each small page would cost a fault of its own.
+constexpr UInt LARGE_PAGE = 2u << 20;
+constexpr UInt ARENA_LARGE_PAGES = 2 * LARGE_PAGE;
+
+}  // namespace
+
+Byte* MemArena::newBlock(UInt size) {
+  Byte* fresh;
+  if (size >= ARENA_LARGE_PAGES) {
+    size = (size + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    fresh = static_cast<Byte*>(AllocBlock(size, LARGE_PAGE, true));
+    madvise(fresh, size, MADV_HUGEPAGE);
+  } else {
+    fresh = static_cast<Byte*>(Alloc(size));
+  }
+  return fresh;
+}
+
+void* MemArena::alloc(UInt size) {
+  if (!size) return nullptr;
+  // Each piece has the 8 bytes of a block head that FreeBlock reads in front of it.
+  ULong need = (ULong(size) + 2 * PIECE_HEAD - 1) & ~ULong(PIECE_HEAD - 1);
+  if (ULong(end - at) < need) {
+    if (need > 0x7FFFFFFF - sizeof(BlockHead) - LARGE_PAGE) AllocFailed(size);
+    UInt block = next < ARENA_FIRST_BLOCK ? ARENA_FIRST_BLOCK : next;
+    if (last && need * 4 > block) {
+      // A large piece gets a block of its own behind the newest one, which stays in use.
+      // Every block starts with the address of the one before it.
+      Byte* own = newBlock(UInt(need + PIECE_HEAD));
+      Byte* before;
+      std::memcpy(&before, last, sizeof(before));
+      std::memcpy(own, &before, sizeof(before));
+      std::memcpy(last, &own, sizeof(own));
+      return Piece(own + PIECE_HEAD);
+    }
+    if (block < need + PIECE_HEAD) block = UInt(need + PIECE_HEAD);
+    Byte* fresh = newBlock(block);
+    std::memcpy(fresh, &last, sizeof(last));
+    last = fresh;
+    at = fresh + PIECE_HEAD;
+    end = fresh + block;
+    next = next < ARENA_FIRST_BLOCK ? ARENA_FIRST_BLOCK * 2 : next < ARENA_LARGEST_BLOCK ? next * 2 : next;
+  }
+  void* piece = Piece(at);
+  at += need;
+  return piece;
+}
+
+void MemArena::del() {
+  while (last) {
+    Byte* before;
+    std::memcpy(&before, last, sizeof(before));
+    FreeBlock(last);
+    last = before;
+  }
+  forget();
+}
+
+MemArena& MemArena::operator=(MemArena&& other) {
+  if (this == &other || !other.last) return *this;
+  // The other's blocks go behind ours: its newest block becomes ours and our chain hangs
+  // below its oldest.
+  Byte* oldest = other.last;
+  for (;;) {
+    Byte* before;
+    std::memcpy(&before, oldest, sizeof(before));
+    if (!before) break;
+    oldest = before;
+  }
+  std::memcpy(oldest, &last, sizeof(last));
+  last = other.last;
+  at = other.at;
+  end = other.end;
+  if (other.next > next) next = other.next;
+  other.forget();
+  return *this;
 }
 
 void ZeroMem(void* data, Int size) {

@@ -45,6 +45,38 @@ inline void Realloc(T**& data, Int newCount, Int oldCount) {
   data = static_cast<T**>(p);
 }
 
+// Many small blocks cut from a few large ones, released together by del() or the
+// destructor. Free and Realloc take a block of the arena like one of Alloc but leave its
+// memory in place, so a Str or _Memc can hold one and still grow or be freed as usual;
+// nothing may hold one after the arena is deleted. A copy starts empty, an assigned copy
+// keeps its own blocks, and a moved arena takes the other's blocks (a move assignment
+// keeps its own too).
+struct MemArena {
+  MemArena() = default;
+  MemArena(const MemArena&) {}
+  MemArena(MemArena&& other) : last(other.last), at(other.at), end(other.end), next(other.next) { other.forget(); }
+  MemArena& operator=(const MemArena&) { return *this; }
+  MemArena& operator=(MemArena&& other);
+  ~MemArena() { del(); }
+
+  // A block of size bytes, 8-byte aligned, content undefined; null for size 0. Ends the
+  // program like Alloc when the memory cannot be had.
+  void* alloc(UInt size);
+  void del();
+
+ private:
+  Byte* last = nullptr;  // the newest large block; each starts with the address of the one before
+  Byte* at = nullptr;    // the free part of the newest block
+  Byte* end = nullptr;
+  UInt next = 0;         // size of the next large block
+
+  static Byte* newBlock(UInt size);
+  void forget() {
+    last = at = end = nullptr;
+    next = 0;
+  }
+};
+
 // Raw memory. Null pointers and zero sizes or counts do nothing.
 void ZeroMem(void* data, Int size);
 void SetMem(void* data, Byte value, Int size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/chars.h"
+#include "engine/core/integer.h"
 
 namespace OE {
 
@@ -163,17 +164,68 @@ struct Level {
 
 // Moves the gathered items behind those of dest as raw bytes (which elements survive),
 // growing dest once. The empty elements addCount makes own nothing, so they are overwritten.
+// An empty dest of a document gets its buffer, of the capacity addCount would give, from the
+// document's storage, or takes the gathering buffer when that is large.
+constexpr Long HAND_OVER = 256 << 10;
+
 template <typename T>
-void MoveItems(_Memc<T>& dest, _Memc<T>& items) {
+void MoveItems(_Memc<T>& dest, _Memc<T>& items, MemArena* storage) {
   if (!items.count) return;
-  Int at = dest.addCount(items.count);
-  std::memcpy(static_cast<void*>(&dest[at]), static_cast<const void*>(items.data), sizeof(T) * size_t(items.count));
+  if (storage && !dest.data && Long(items.capacity) * Long(sizeof(T)) >= HAND_OVER) {
+    // A long list keeps the buffer it was gathered in.
+    dest.data = items.data;
+    dest.capacity = items.capacity;
+    dest.count = items.count;
+    items.data = nullptr;
+    items.capacity = items.count = 0;
+    return;
+  }
+  if (storage && !dest.data) {
+    Int capacity = Int(NextPowerOf2(UInt(items.count)));
+    dest.data = static_cast<Byte*>(storage->alloc(UInt(ArrayBytes(capacity, Int(sizeof(T))))));
+    dest.capacity = capacity;
+    dest.count = items.count;
+  } else {
+    dest.addCount(items.count);
+  }
+  std::memcpy(static_cast<void*>(&dest[dest.count - items.count]), static_cast<const void*>(items.data),
+              sizeof(T) * size_t(items.count));
   items.count = 0;  // moved: nothing left to destroy
 }
 
-}  // namespace
+// A new item at the end of a gathering list. A list about to grow past half the size that is
+// handed over grows in the document's storage instead: it will be handed over, and its pages
+// are then written once.
+template <typename T>
+T* AddItem(_Memc<T>& items, MemArena* storage) {
+  if (storage && items.count == items.capacity && Long(items.capacity) * Long(sizeof(T)) * 2 >= HAND_OVER) {
+    Int capacity = items.capacity * 2;
+    Byte* fresh = static_cast<Byte*>(storage->alloc(UInt(ArrayBytes(capacity, Int(sizeof(T))))));
+    std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(items.data), sizeof(T) * size_t(items.count));
+    Free(items.data);
+    items.data = fresh;
+    items.capacity = capacity;
+  }
+  return items.addNew();
+}
 
-Bool XmlElement::load(XmlReader& reader) {
+// s = t for an empty s: the same length and capacity, the buffer from the document's storage
+// when there is one.
+void SetText(Str& s, const Str& t, MemArena* storage) {
+  if (!storage || !t.length) {
+    s = t;
+    return;
+  }
+  Int n = t.length + 1;
+  s.data = static_cast<Char*>(storage->alloc(UInt(n) * sizeof(Char)));
+  std::memcpy(s.data, t.data, size_t(n) * sizeof(Char));
+  s.capacity = n;
+  s.length = t.length;
+}
+
+// Reads the content of root (see XmlElement::load), the new arrays and strings in storage
+// when it is not null.
+Bool LoadContent(XmlElement& root, XmlReader& reader, MemArena* storage) {
   reader.skip = 0;
   // The open elements, this one first; nesting is walked without recursion.
   Memb<Level> levels(32);
@@ -185,11 +237,11 @@ Bool XmlElement::load(XmlReader& reader) {
   };
   auto close = [&] {
     Level& l = levels[--depth];
-    MoveItems(l.e->attributes, l.attributes);
-    MoveItems(l.e->data, l.data);
-    MoveItems(l.e->children, l.children);
+    MoveItems(l.e->attributes, l.attributes, storage);
+    MoveItems(l.e->data, l.data, storage);
+    MoveItems(l.e->children, l.children, storage);
   };
-  open(this);
+  open(&root);
   while (depth) {
     Level& l = levels[depth - 1];
     if (!reader.next()) {
@@ -198,23 +250,23 @@ Bool XmlElement::load(XmlReader& reader) {
     }
     switch (reader.kind) {
       case XML_TEXT:
-        l.data.add(reader.file.text);
+        SetText(*AddItem(l.data, storage), reader.file.text, storage);
         break;
       case XML_ELEMENT: {
         if (depth >= XML_MAX_DEPTH) {
           while (depth) close();
           return false;
         }
-        XmlElement* child = l.children.addNew();
-        child->name = reader.file.text;
+        XmlElement* child = AddItem(l.children, storage);
+        SetText(child->name, reader.file.text, storage);
         reader.skip = 0;
         open(child);
         break;
       }
       case XML_ATTRIBUTE: {
-        XmlAttribute* a = l.attributes.addNew();
-        a->name = reader.file.text;
-        a->value = reader.value;
+        XmlAttribute* a = AddItem(l.attributes, storage);
+        SetText(a->name, reader.file.text, storage);
+        SetText(a->value, reader.value, storage);
         break;
       }
       default:
@@ -223,6 +275,10 @@ Bool XmlElement::load(XmlReader& reader) {
   }
   return true;
 }
+
+}  // namespace
+
+Bool XmlElement::load(XmlReader& reader) { return LoadContent(*this, reader, nullptr); }
 
 void XmlElement::save(TextFile& f, Bool attributesOnLines) const {
   Str line = Str(u"<") + name;
@@ -273,15 +329,17 @@ void XmlElement::save(TextFile& f, Bool attributesOnLines) const {
 
 Bool XmlDocument::load(Str name) {
   elements.clear();
+  storage.del();
   XmlReader reader;
   if (!reader.open(name)) return false;
   reader.skip = 0;
   while (reader.next()) {
     if (reader.kind != XML_ELEMENT) continue;
     XmlElement* e = elements.addNew();
-    e->name = reader.file.text;
-    if (!e->load(reader)) {
+    SetText(e->name, reader.file.text, &storage);
+    if (!LoadContent(*e, reader, &storage)) {
       elements.clear();
+      storage.del();
       return false;
     }
   }

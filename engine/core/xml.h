@@ -46,7 +46,15 @@ struct XmlElement {
   void save(TextFile& f, Bool attributesOnLines) const;
 };
 
+// A loaded document keeps the names, words and element arrays of its tree in storage of its
+// own, released with the document or its next load. Its elements and strings are edited,
+// grown and copied as any others; one moved out of the document (rather than copied) is
+// valid only as long as the document and until its next load.
 struct XmlDocument {
+ private:
+  MemArena storage;  // declared first: destroyed after the elements held in it
+
+ public:
   _Memc<XmlElement> elements;  // the top-level elements
 
   XmlElement* findElement(Str name, Int i = 0);

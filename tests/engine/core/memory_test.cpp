@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -125,6 +126,59 @@ TEST(Memory, Realloc) {
   Realloc(table, 5, 3);
   EXPECT_EQ(table[2], &z);
   Realloc(table, 0, 5);
+  EXPECT_EQ(Live(), before);
+}
+
+TEST(Memory, ArenaPiecesActAsBlocksAndGoWithTheArena) {
+  Int before = Live();
+  {
+    MemArena a;
+    EXPECT_EQ(a.alloc(0), nullptr);
+    // Small pieces over several large blocks, one piece far larger than a block among them.
+    std::vector<Byte*> pieces;
+    pieces.reserve(20000);
+    Int start = Live();
+    for (Int i = 0; i < 20000; i++) {
+      UInt size = i == 7000 ? (5u << 20) : UInt(1 + i % 37);
+      Byte* p = static_cast<Byte*>(a.alloc(size));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u);
+      std::memset(p, Byte(i), size);
+      pieces.push_back(p);
+    }
+    for (Int i = 0; i < 20000; i++)
+      ASSERT_EQ(pieces[size_t(i)][(i == 7000 ? (5 << 20) : 1 + i % 37) - 1], Byte(i)) << i;
+    Int held = Live();
+    EXPECT_GT(held, start);
+
+    // Free leaves a piece in place; Realloc moves it to a block of its own.
+    Byte* p = pieces[3];
+    Byte* kept = p;
+    Free(p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(kept[0], 3);
+    Byte* q = pieces[4];
+    Realloc(q, 100, 5);
+    EXPECT_EQ(Bytes(q, 5), std::vector<Byte>(5, 4));
+    EXPECT_EQ(Live(), held + 1);
+    Free(q);
+    EXPECT_EQ(Live(), held);
+
+    // A copy starts empty; a moved arena takes the blocks, a move assignment keeps its own too.
+    MemArena copy(a);
+    MemArena other;
+    Byte* mine = static_cast<Byte*>(other.alloc(16));
+    std::memset(mine, 0xAB, 16);
+    other = static_cast<MemArena&&>(a);
+    MemArena last(static_cast<MemArena&&>(other));
+    EXPECT_EQ(Live(), held + 1);
+    EXPECT_EQ(pieces[19999][0], Byte(19999 & 0xFF));
+    EXPECT_EQ(mine[15], 0xAB);
+    a.del();
+    copy.del();
+    EXPECT_EQ(Live(), held + 1);
+    last.del();
+    EXPECT_EQ(Live(), start);
+  }
   EXPECT_EQ(Live(), before);
 }
 

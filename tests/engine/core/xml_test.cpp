@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
+#include "engine/app/app.h"
 #include "engine/core/chars.h"
 #include "file_test_helpers.h"
 #include "text_helpers.h"
@@ -342,6 +344,55 @@ TEST(Xml, ReadingFromTheBufferEqualsReadingByCharacter) {
     ASSERT_FALSE(deep);
     EXPECT_EQ(Dump(doc), Dump(expect)) << text;
   }
+}
+
+TEST(Xml, DocumentStorageEqualsElementsLoadedOneByOne) {
+  // A document keeps its tree in storage of its own; elements loaded on their own use the
+  // heap. Lists long enough to be handed over whole are in the file too.
+  TempFolder dir;
+  std::string text = std::string(PARK) + "<Long>";
+  for (Int i = 0; i < 9000; i++) text += "<i n=\"" + std::to_string(i) + "\">w" + std::to_string(i % 7) + " x</i> " + std::to_string(i);
+  text += "</Long>";
+  WriteBytes(dir / "s.xml", Ascii(text));
+  Int before = TheApp.liveAllocations;
+  {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.load(EngineName(dir / "s.xml")));
+    XmlDocument expect;
+    XmlReader r;
+    ASSERT_TRUE(r.open(EngineName(dir / "s.xml")));
+    r.skip = 0;
+    while (r.next()) {
+      if (r.kind != XML_ELEMENT) continue;
+      XmlElement* e = expect.elements.addNew();
+      e->name = r.file.text;
+      ASSERT_TRUE(e->load(r));
+    }
+    ASSERT_EQ(doc.elements.count, 3);
+    EXPECT_EQ(doc.elements[2].children.count, 9000);
+    EXPECT_EQ(Dump(doc), Dump(expect));
+
+    // The loaded tree is edited and copied as any other; the copy outlives the document.
+    XmlElement& park = doc.elements[0];
+    park.name += u"land";
+    park.data[0] = Str(u"one more than one");
+    park.children[0].attributes.addNew()->set(Str(u"k"), Str(u"v"));
+    park.children.remove(1, true);
+    doc.elements[2].children[8999].data.add(Str(u"end"));
+    XmlDocument copy(doc);
+    XmlDocument moved(static_cast<XmlDocument&&>(doc));
+    moved.elements.remove(2, true);
+    std::u16string edited = Dump(moved);
+    EXPECT_EQ(edited, u"Parkland[name=x & y size=3]{one more than one 2 3}(Animal[kind=lion note=<big> \"cat\" 's k=v],Empty) Second");
+    moved = XmlDocument();
+    EXPECT_EQ(Dump(copy).substr(0, edited.size() + 1), edited + u" ");
+    EXPECT_EQ(U(copy.elements[2].children[8999].data[2]), u"end");
+
+    // Loading again replaces the tree and its storage.
+    ASSERT_TRUE(copy.load(EngineName(dir / "s.xml")));
+    EXPECT_EQ(Dump(copy), Dump(expect));
+  }
+  EXPECT_EQ(TheApp.liveAllocations, before);
 }
 
 TEST(Xml, FindByNameAndIndex) {
