@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,28 @@ Bytes MixedInput(size_t n, unsigned seed = 1) {
     }
   }
   return b;
+}
+
+// Inputs whose LZMA blocks are pinned: the mixed input, long repeats (matches up to the
+// longest length), short inputs (the match-length limit below 8) and a near-repeat whose
+// matches end at every distance from an 8-byte step.
+std::vector<Bytes> PinnedInputs() {
+  std::vector<Bytes> inputs = {MixedInput(300000, 3)};
+  Bytes repeat;
+  for (int i = 0; i < 200000; i++) repeat.push_back(Byte("acacia savanna "[i % 15] + (i % 997 == 0)));
+  inputs.push_back(repeat);
+  for (size_t n : {1, 2, 3, 5, 9, 17, 40}) inputs.push_back(Bytes(repeat.begin(), repeat.begin() + n));
+  Bytes near;
+  std::mt19937 rng(9);
+  Bytes unit(300);
+  for (Byte& b : unit) b = Byte(rng());
+  for (int k = 0; k < 400; k++) {
+    Bytes u = unit;
+    u[size_t(k) % 300] ^= 1;
+    near.insert(near.end(), u.begin(), u.end());
+  }
+  inputs.push_back(near);
+  return inputs;
 }
 
 Bool OpenGrowing(File& f, const Bytes& content) {
@@ -142,6 +165,61 @@ TEST(Compress, LzmaBodyIsPropertiesThenDataWithEndMark) {
     EXPECT_TRUE(ReferenceLzmaDecode(body, input.size(), out)) << c.level;
     EXPECT_EQ(out, input);
   }
+}
+
+TEST(Compress, LzmaBlocksStayTheSame) {
+  // Size and CRC-32 of the blocks written before the match finder compared 8 bytes at a time.
+  struct Pinned {
+    size_t input;
+    Int level;
+    size_t size;
+    uLong crc;
+  } pinned[] = {
+      {300000, 1, 79379, 0x90B673A9u},
+      {300000, 5, 79221, 0x9D857A8Au},
+      {300000, 9, 79194, 0x56EB9446u},
+      {200000, 1, 203, 0x4D9A9E11u},
+      {200000, 5, 203, 0x67D56E62u},
+      {200000, 9, 203, 0x4EB0B4CDu},
+      {1, 1, 30, 0x8CBF27C7u},
+      {1, 5, 30, 0xCA8CB22Du},
+      {1, 9, 30, 0x522FC53Du},
+      {2, 1, 31, 0xBAFE6668u},
+      {2, 5, 31, 0xFA675E9Bu},
+      {2, 9, 31, 0xE748ED88u},
+      {3, 1, 32, 0x0EF47DCCu},
+      {3, 5, 32, 0x2A004752u},
+      {3, 9, 32, 0xAEA3293Fu},
+      {5, 1, 34, 0xDAB2B9F6u},
+      {5, 5, 34, 0xF37CE324u},
+      {5, 9, 34, 0x89253E32u},
+      {9, 1, 38, 0x0A5BD0EDu},
+      {9, 5, 38, 0xF0E66835u},
+      {9, 9, 38, 0xDB6CB82Au},
+      {17, 1, 46, 0xBA0CDFEAu},
+      {17, 5, 46, 0xC4BBABF4u},
+      {17, 9, 46, 0xC3D9A29Du},
+      {40, 1, 48, 0x30AAAA65u},
+      {40, 5, 47, 0x40340A3Du},
+      {40, 9, 47, 0x745DB1C8u},
+      {120000, 1, 1364, 0x63C85860u},
+      {120000, 5, 1195, 0xCF6E1AA6u},
+      {120000, 9, 1195, 0x82220241u},
+  };
+  std::vector<Bytes> inputs = PinnedInputs();
+  size_t k = 0;
+  for (const Bytes& in : inputs) {
+    for (Int level : {1, 5, 9}) {
+      ASSERT_LT(k, std::size(pinned));
+      const Pinned& p = pinned[k++];
+      Bytes block = Block(in, COMPRESS_LZMA, level);
+      EXPECT_EQ(in.size(), p.input);
+      EXPECT_EQ(level, p.level);
+      EXPECT_EQ(block.size(), p.size) << in.size() << " at level " << level;
+      EXPECT_EQ(crc32(0, block.data(), uInt(block.size())), p.crc) << in.size() << " at level " << level;
+    }
+  }
+  EXPECT_EQ(k, std::size(pinned));
 }
 
 TEST(Compress, RoundTripsAtSeveralLevels) {
