@@ -52,6 +52,9 @@ Bool Locate(const Mems<K>& keys, const AnimParams& p, const K*& a, const K*& b, 
     else
       lo = mid + 1;
   }
+  // Key times that are not numbers (a damaged file) can end the search at either end.
+  if (lo < 1) lo = 1;
+  if (lo > n - 1) lo = n - 1;
   b = &keys[lo];
   a = &keys[lo - 1];
   float d = b->time - a->time;

@@ -24,6 +24,13 @@
 #include "engine/graphics/material.h"
 #include "engine/math/shape.h"
 #include "engine/mesh/mesh.h"
+#include "engine/app/display.h"
+#include "engine/gui/button.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/gui_obj.h"
+#include "engine/gui/text.h"
+#include "engine/gui/window.h"
+#include "engine/mesh/animation.h"
 #include "engine/mesh/mesh_base.h"
 #include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/skeleton.h"
@@ -33,13 +40,17 @@
 #include "tests/engine/core/pak_test_helpers.h"
 #include "tests/engine/graphics/font_fixture.h"
 #include "tests/engine/graphics/shader_fixture.h"
+#include "tests/engine/mesh/anim_fixture.h"
+#include "game/frame/define_globals.h"
+#include "game/frame/profiles.h"
+#include "game/frame/settings.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 using namespace OE;
-using Bytes = std::vector<Byte>;
+using Blob = std::vector<Byte>;
 
 namespace {
 
@@ -47,8 +58,8 @@ std::string Root;
 constexpr size_t kMaxSeed = 256 << 10;  // larger files would make every input that long
 std::map<std::string, int> Written;
 
-void Seed(const std::string& target, const std::string& name, const Bytes& b, int prefix = -1) {
-  Bytes out;
+void Seed(const std::string& target, const std::string& name, const Blob& b, int prefix = -1) {
+  Blob out;
   if (prefix >= 0) out.push_back(Byte(prefix));
   out.insert(out.end(), b.begin(), b.end());
   if (out.size() > kMaxSeed) return;
@@ -62,15 +73,15 @@ void Seed(const std::string& target, const std::string& name, const Bytes& b, in
   }
 }
 
-Bytes All(File& f) {
-  Bytes b(size_t(f.size));
+Blob All(File& f) {
+  Blob b(size_t(f.size));
   f.seek(0);
   if (!b.empty()) f.get(b.data(), Int(b.size()));
   return b;
 }
 
-Bytes ReadPath(const std::string& path) {
-  Bytes b;
+Blob ReadPath(const std::string& path) {
+  Blob b;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     Byte buf[65536];
     size_t n;
@@ -83,7 +94,7 @@ Bytes ReadPath(const std::string& path) {
 std::string Tmp(const char* name) { return OEFuzz::TempFolder() + "/" + name; }
 Str Name(const std::string& s) { return Str(s.c_str()); }
 
-Bytes Text(const char* t) { return Bytes(t, t + std::strlen(t)); }
+Blob Chars(const char* t) { return Blob(t, t + std::strlen(t)); }
 
 // ---------------------------------------------------------------- core
 
@@ -133,8 +144,8 @@ void Enums() {
     std::fputs(header, f);
     std::fclose(f);
   }
-  Seed("enum_file", "header", Text(header), 1);
-  Seed("enum_file", "assigned", Text("enum E\n{\n   RED = 1,\n}\n"), 1);
+  Seed("enum_file", "header", Chars(header), 1);
+  Seed("enum_file", "assigned", Chars("enum E\n{\n   RED = 1,\n}\n"), 1);
   Enum e;
   if (e.create(Name(h))) {
     File f;
@@ -196,10 +207,10 @@ void Texts() {
     }
   }
   Seed("xml_reader", "declaration",
-       Text("<?xml version=\"1.0\"?>\n<!-- c --><a b='1' c=\"&amp;&lt;\"><d/><e>x y</e><![CDATA[z]]></a>"));
+       Chars("<?xml version=\"1.0\"?>\n<!-- c --><a b='1' c=\"&amp;&lt;\"><d/><e>x y</e><![CDATA[z]]></a>"));
   for (const char* c : {"1+2*x", "sin(pi/2)+cos(0)", "Vec(1,2,3)*2", "(i<<3)|5 % 4", "-x^2/3", "1e10>=i && !0",
                         "Max(1, 2.5, i)", "/* c */ 0x1F"})
-    Seed("calc", std::to_string(Written["calc"]), Text(c));
+    Seed("calc", std::to_string(Written["calc"]), Chars(c));
 }
 
 void Shapes() {
@@ -272,6 +283,34 @@ void Meshes() {
   if (skel.save(f)) Seed("skeleton", "three_bones", All(f));
 }
 
+void Animations() {
+  for (Byte v = 0; v <= 5; v++) Seed("animation", "version" + std::to_string(v), animfx::Fixture(v));
+  // Two bones with several keys of every kind on a loop, and an event.
+  Animation a;
+  a.flags = ANIM_LOOP;
+  a.length = 2;
+  a.setBones(2);
+  a.bones[0].setName("Hip");
+  a.bones[1].setName("Leg");
+  for (Int k = 0; k < 3; k++) {
+    const float t = float(k) * 0.75f;
+    a.keys.poss(k) = {t, Vec(float(k), 0, 0), Vec(0, 0, 0)};
+    AnimKeys& b = a.bones[k % 2].keys;
+    AnimKeys::OrientKey& o = b.orns(b.orns.count);
+    o.time = t;
+    o.orn.identity();
+    b.scales(b.scales.count) = {t, Vec(1, 1 + t, 1), Vec(0, 0, 0)};
+  }
+  a.bones[1].keys.factors(0) = {0.5f, Vec4(1, 2, 1, 1), Vec4(0, 0, 0, 0)};
+  a.setEvents(1);
+  a.events[0].name[0] = 'S';
+  a.events[0].time = 1;
+  a.setTangents();
+  File f;
+  f.openGrowingMemory(1024);
+  if (a.save(f)) Seed("animation", "saved", All(f));
+}
+
 // ---------------------------------------------------------------- graphics
 
 void GfxFiles() {
@@ -296,12 +335,12 @@ void GfxFiles() {
   }
 }
 
-Bytes Encoded(const char* kind, int w, int h) {
+Blob Encoded(const char* kind, int w, int h) {
   std::vector<Byte> rgba(size_t(w) * h * 4);
   for (size_t i = 0; i < rgba.size(); i++) rgba[i] = Byte(i * 37 + (i >> 4));
-  Bytes out;
+  Blob out;
   auto sink = [](void* ctx, void* data, int n) {
-    static_cast<Bytes*>(ctx)->insert(static_cast<Bytes*>(ctx)->end(), static_cast<Byte*>(data),
+    static_cast<Blob*>(ctx)->insert(static_cast<Blob*>(ctx)->end(), static_cast<Byte*>(data),
                                      static_cast<Byte*>(data) + n);
   };
   if (!std::strcmp(kind, "png")) stbi_write_png_to_func(sink, &out, w, h, 4, rgba.data(), w * 4);
@@ -315,11 +354,11 @@ Bytes Encoded(const char* kind, int w, int h) {
   return out;
 }
 
-void Put32(Bytes& b, uint32_t v) { b.insert(b.end(), {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}); }
+void Put32(Blob& b, uint32_t v) { b.insert(b.end(), {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}); }
 
-Bytes Dds(uint32_t w, uint32_t h, uint32_t mips, uint32_t caps2, uint32_t pf, uint32_t fourcc, uint32_t bits,
+Blob Dds(uint32_t w, uint32_t h, uint32_t mips, uint32_t caps2, uint32_t pf, uint32_t fourcc, uint32_t bits,
           size_t payload) {
-  Bytes f(128 + payload, 0);
+  Blob f(128 + payload, 0);
   auto put = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
   std::memcpy(f.data(), "DDS ", 4);
   put(4, 124), put(8, 0x1007 | (mips > 1 ? 0x20000 : 0)), put(12, h), put(16, w), put(28, mips);
@@ -329,8 +368,8 @@ Bytes Dds(uint32_t w, uint32_t h, uint32_t mips, uint32_t caps2, uint32_t pf, ui
   return f;
 }
 
-Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, int colors, const Bytes& pixels) {
-  Bytes f = {'B', 'M'};
+Blob Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, int colors, const Blob& pixels) {
+  Blob f = {'B', 'M'};
   Put32(f, uint32_t(54 + 4 * colors + pixels.size())), Put32(f, 0), Put32(f, uint32_t(54 + 4 * colors));
   Put32(f, 40), Put32(f, uint32_t(w)), Put32(f, uint32_t(h));
   f.insert(f.end(), {1, 0, Byte(bits), 0});
@@ -341,8 +380,8 @@ Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, int colors,
   return f;
 }
 
-Bytes Psd(int channels, int w, int h, int depth, int mode, int compression, const Bytes& data) {
-  Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, Byte(channels)};
+Blob Psd(int channels, int w, int h, int depth, int mode, int compression, const Blob& data) {
+  Blob b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, Byte(channels)};
   auto be32 = [&](uint32_t v) { b.insert(b.end(), {Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)}); };
   be32(uint32_t(h)), be32(uint32_t(w));
   b.insert(b.end(), {0, Byte(depth), 0, Byte(mode)});
@@ -367,10 +406,10 @@ void ImageFiles() {
   Seed("image_import", "bmp24", Encoded("bmp", 5, 3), 0 | 0 << 2);
   Seed("image_import", "bmp8", Bmp(3, 2, 8, 0, 4, {0, 1, 2, 0, 3, 2, 1, 0}), 0 | 0 << 2);
   Seed("image_import", "tga", Encoded("tga", 5, 3), 1 | 1 << 2);
-  Bytes planes;
+  Blob planes;
   for (int i = 0; i < 3 * 4; i++) planes.push_back(Byte(i * 20));
   Seed("image_import", "psd", Psd(3, 2, 2, 8, 3, 0, planes), 2 | 2 << 2);
-  Bytes rle = {0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9};
+  Blob rle = {0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9, 1, 7, 9};
   Seed("image_import", "psd_packbits", Psd(3, 2, 2, 8, 3, 1, rle), 2 | 2 << 2);
   Seed("image_import", "png_texture", Encoded("png", 4, 4), 3 | 3 << 2 | 16);
   Seed("image_import", "dds_texture", Dds(8, 8, 4, 0, 0x4, MAKEFOURCC('D', 'X', 'T', '1'), 0, 56), 3 | 3 << 2 | 16);
@@ -456,34 +495,123 @@ void Overlays() {
   }
 }
 
+// ---------------------------------------------------------------- GUI
+
+// The first byte picks the record kind of the gui_record target.
+void GuiRecords() {
+  D.w = 800.0f / 600.0f;
+  D.h = 1;
+  D.resW = 800;
+  D.resH = 600;
+  TheGui.create();
+  auto saved = [](GuiObj& o, const char* name, int kind) {
+    File f;
+    f.openGrowingMemory(256);
+    o.save(f);
+    Seed("gui_record", name, All(f), kind);
+  };
+  {
+    GuiObj o;
+    o.rect = Rect(0.1f, -0.2f, 0.3f, 0.4f);
+    o.desc = u"tip";
+    saved(o, "base", 0);
+    Button b;
+    b.create(Rect(0, 0, 0.2f, 0.1f), u"Go");
+    b.setDesc(u"tip");
+    saved(b, "button", 1);
+    OE::Text t;
+    t.create(Rect(0, 0, 0.5f, 0.1f), u"");
+    t.setCode(u"a[col=f00]b[/col]c");
+    saved(t, "text", 2);
+    Window w;
+    w.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Park");
+    w.setDesc(u"tip");
+    saved(w, "window", 3);
+  }
+  TheGui.del();
+}
+
+void PanelStyles() {
+  // Versions 0 to 3: the fixed block, then four image names (none).
+  for (int version = 0; version <= 3; version++) {
+    File f;
+    f.openGrowingMemory(128);
+    f.put("GSTL", 4);
+    f.putVarUInt(UInt(version));
+    const int block = version >= 2 ? 54 : version == 1 ? 32 : 28;
+    for (int i = 0; i < block; i++) {
+      const Byte b = Byte(i < 2 ? 1 : 0x3F);
+      f.put(&b, 1);
+    }
+    for (int i = 0; i < 4; i++) {
+      if (version >= 2) f.putString(u"");
+      else f.putInt(0), f.put("\0", 1);
+    }
+    Seed("gui_style", "version" + std::to_string(version), All(f));
+  }
+}
+
+// ---------------------------------------------------------------- game files
+
+void GameFiles() {
+  const std::string src = OE_SOURCE_DIR;
+  Seed("language", "Language.dat", ReadPath(src + "/data/Language.dat"));
+  Seed("gfx_profiles", "GfxProfiles.dat", ReadPath(src + "/data/desc/Desc/GfxProfiles.dat"));
+  Seed("strings", "Strings_EN.dat", ReadPath(src + "/data/desc/Desc/Strings EN.dat"));
+  Seed("strings", "cases", Chars("A = \"one\"\nB\n  C D = \"two\" \"x\"\nE = \"open\nlast = \"lost\""));
+  for (const char* list : {"MenuSprites.dat", "Cursors.dat"})
+    Seed("sprite_list", list, ReadPath(src + "/data/desc/Desc/" + list));
+  Seed("sprite_list", "one",
+       Chars("Sprite\n{\n\tImage = \"Sprite.gfx\"\n\tTx = 0.25\n\tTy = 0\n\tTw = 0.75\n\tTh = 1\n"
+            "\tSx = 0.5\n\tSy = 2\n\tFrames = 4\n\tSpeed = 1.5\n}\nOther\n{\n}\nsprite\n{\n\tSX = 0\n}\n"));
+
+  // Config.dat and Profiles.dat as the game writes them (UTF-16 with CR LF).
+  SVGame::Settings = SVGame::GameSettings();
+  SVGame::Settings.screenWidth = 1680;
+  SVGame::Settings.screenHeight = 1050;
+  const std::string config = Tmp("Config.dat");
+  if (SVGame::SaveConfig(Name(config))) Seed("config", "Config.dat", ReadPath(config));
+  Seed("config", "lower_case", Chars("screenheight = 0\nGFXPROFILE = 7\nfullscreen = false\naspect = 1.25\n"));
+  SVGame::ProfilesManager p;
+  p.path = Name(Tmp("Profiles.dat"));
+  p.profiles.addNew()->name = u"Amani";
+  p.profiles[0].saveFile = u"Amani.sav";
+  p.profiles[0].saveFileCopy = u"Amani_copy.sav";
+  p.profiles.addNew()->name = u"Zuri";
+  p.profiles[1].saveFile = u"../../x";
+  p.profiles[1].saveFileCopy = u"/abs/Zuri_copy.sav";
+  p.active = 1;
+  if (p.save()) Seed("profiles", "Profiles.dat", ReadPath(Tmp("Profiles.dat")));
+}
+
 // ---------------------------------------------------------------- sound and network
 
 void Sounds() {
   using namespace soundfx;
-  Bytes pcm(TonePcm(8000, 16, 1, 400, 440));
+  Blob pcm(TonePcm(8000, 16, 1, 400, 440));
   WaveSpec w;
   Seed("sound_stream", "wave", Wave(w, pcm), 0);
   WaveSpec w8;
-  w8.bits = 8, w8.channels = 2, w8.between = Chunk("LIST", Bytes(5, 'x'));
+  w8.bits = 8, w8.channels = 2, w8.between = Chunk("LIST", Blob(5, 'x'));
   Seed("sound_stream", "wave8_list", Wave(w8, TonePcm(8000, 8, 2, 100, 300)), 0);
   Seed("sound_stream", "sfx", Sfx(11025, 16, 1, pcm), 1);
-  Bytes ogg = Ogg(8000, 1, 2000, 440);
+  Blob ogg = Ogg(8000, 1, 2000, 440);
   if (!ogg.empty()) Seed("sound_stream", "ogg", ogg, 2);
 }
 
 void Peer() {
-  Bytes hs = {41, 0, 'O', 'E', 'N', 'C', 0, 0, 0, 0};
+  Blob hs = {41, 0, 'O', 'E', 'N', 'C', 0, 0, 0, 0};
   for (int i = 0; i < 32; i++) hs.push_back(Byte(i * 7 + 1));
-  auto packet = [&](Bytes& b, Byte type, const Bytes& payload) {
+  auto packet = [&](Blob& b, Byte type, const Blob& payload) {
     b.push_back(Byte(payload.size() + 1));
     b.push_back(type);
     b.insert(b.end(), payload.begin(), payload.end());
   };
-  Bytes s = hs;
-  packet(s, 2, Text("hello"));
+  Blob s = hs;
+  packet(s, 2, Chars("hello"));
   packet(s, 3, {6, 0, 0, 0});
-  packet(s, 4, Text("abc"));
-  packet(s, 4, Text("def"));
+  packet(s, 4, Chars("abc"));
+  packet(s, 4, Chars("def"));
   packet(s, 5, {});
   packet(s, 6, {});
   packet(s, 2, {});
@@ -495,7 +623,7 @@ void Peer() {
 // ---------------------------------------------------------------- data packs
 
 void PakEntries(const std::string& pakPath) {
-  Bytes whole = ReadPath(pakPath);
+  Blob whole = ReadPath(pakPath);
   std::string base = pakPath.substr(pakPath.find_last_of('/') + 1);
   Seed("pak_memory", base, whole, 0);
   Pak pak;
@@ -503,7 +631,7 @@ void PakEntries(const std::string& pakPath) {
   for (Int i = 0; i < pak.files.count; i++) {
     File f;
     if (!f.openRead(pak, pak.files[i])) continue;
-    Bytes b = All(f);
+    Blob b = All(f);
     if (b.size() < 4) continue;
     std::string name = OS::Utf16ToUtf8(pak.entryPath(i).data);
     for (char& c : name)
@@ -514,7 +642,7 @@ void PakEntries(const std::string& pakPath) {
     else if (tag == "SHDR") Seed("shader", name, b);
     else if (tag == "MTRL") Seed("material", name, b);
     else if (tag == "TXDS") Seed("text_style", name, b);
-    else if (tag == "ENUM") Seed("enum_file", name, Bytes(b.begin() + 4, b.end()), 0);
+    else if (tag == "ENUM") Seed("enum_file", name, Blob(b.begin() + 4, b.end()), 0);
     else if (tag == "CMPR") Seed("compress", name, b);
     else if (tag == "CHNK") Seed("chunk", name, b);
     else if (tag == "RIFF") Seed("sound_stream", name, b, 0);
@@ -543,6 +671,10 @@ int main(int argc, char** argv) {
   Texts();
   Shapes();
   Meshes();
+  Animations();
+  GuiRecords();
+  PanelStyles();
+  GameFiles();
   ImageFiles();
   Sounds();
   Peer();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/app/game_hooks.h"
 #include "engine/app/state.h"
 #include "engine/app/window.h"
+#include "engine/core/frame_clock.h"
 #include "engine/render/renderer.h"
 #include "app_reset.h"
 #include "tests/engine/app/engine_pak.h"
@@ -101,8 +103,21 @@ State StateA(
 class Application : public ::testing::Test {
  protected:
   void SetUp() override { ResetApp(); }
-  void TearDown() override { ResetApp(); }
+  void TearDown() override {
+    SetTimeSource(nullptr);
+    ResetApp();
+  }
 };
+
+// A clock that moves 1 ms at every reading, however long the frames really take: the frame
+// deltas, and so the fade's length in frames, do not depend on how busy the machine is.
+std::atomic<ULong> StepTicks{0};
+const TimeSource StepTime = {[](ULong& perSecond) {
+                               perSecond = 1000;
+                               return Bool(true);
+                             },
+                             [] { return ULong(++StepTicks); }, [] { return UInt(StepTicks.load()); },
+                             [](Int ms) { StepTicks += ULong(ms); }};
 
 }  // namespace
 
@@ -110,7 +125,9 @@ const GameHooks OE::TheGameHooks{HookInitBeforeDisplay, HookInitGame, HookStartU
 
 TEST_F(Application, CreateFramesFadeSwitchAndDelete) {
   S = Script();
-  S.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Only a guard against a loop that never ends; the fade runs on the stepping clock.
+  S.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  SetTimeSource(&StepTime);
   StartTarget = &StateA;
   ASSERT_TRUE(TheApp.create(u"-test", nullptr));
   EXPECT_NE(TheApp.window, nullptr);

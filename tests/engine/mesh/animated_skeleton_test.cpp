@@ -85,6 +85,25 @@ TEST(AnimatedSkeleton, SamplesTheLoopAndTheEnds) {
   EXPECT_NEAR(RootX(once, 2.75f), 11, 1e-5f);
 }
 
+// Damaged files: a looping animation of infinite length samples at a time that is not a
+// number, and keys may carry such times. Neither may read past the key array (the address
+// sanitizer build catches the overread); the value comes from the keys or is not a number.
+TEST(AnimatedSkeleton, TimesThatAreNotNumbersStayInsideTheKeys) {
+  const struct {
+    Byte flags;
+    float length, first, second;
+  } cases[] = {{ANIM_LOOP | ANIM_LINEAR, INFINITY, 0, 1}, {ANIM_LINEAR, 1, NAN, NAN}, {ANIM_LOOP, NAN, 0, 0.5f}};
+  for (const auto& c : cases) {
+    Animation a;
+    a.flags = c.flags;
+    a.length = c.length;
+    a.keys.poss(0) = Pos(c.first, 2);
+    a.keys.poss(1) = Pos(c.second, 4);
+    const float x = RootX(a, 0.5f);
+    EXPECT_TRUE(std::isnan(x) || (x >= 2 && x <= 4)) << x;
+  }
+}
+
 TEST(AnimatedSkeleton, BlendsWeightsAndFactors) {
   Skeleton s;
   Chain(s);
