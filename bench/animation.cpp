@@ -115,5 +115,16 @@ int main() {
   std::printf("  floor:  %.3f us per skeleton (ready local matrices composed)\n", perFloor);
   std::printf("  ratio:  %.2f\n", perFloor > 0 ? per / perFloor : 0.0);
   std::printf("  (check %g)\n", double(sum));
-  return 0;
+  // Every posed matrix must hold numbers (the output check of the row).
+  bool finite = std::isfinite(sum);
+  for (const AnimatedSkeleton& a : posed)
+    for (Int i = 0; i < BONES && finite; i++) {
+      const Matrix& m = a.bones[i].matrix;
+      finite = std::isfinite(m.pos.x + m.pos.y + m.pos.z + m.x.x + m.y.y + m.z.z);
+    }
+  // Lower is better here: the ratio is the posing time over the floor's. No goal is set.
+  std::printf("ROW | animated skeletons posed, 1,000 of 60 bones, 2 blended animations | %.3f us per skeleton | "
+              "floor %.3f us (ready local matrices composed) | %.2f | none set (lower is better) | - | %s\n",
+              per, perFloor, perFloor > 0 ? per / perFloor : 0.0, finite ? "finite matrices" : "NOT FINITE");
+  return finite ? 0 : 1;
 }

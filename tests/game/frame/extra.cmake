@@ -5,3 +5,6 @@ add_dependencies(${name} data_paks)
 if(TARGET PkgConfig::VORBISENC)
   target_link_libraries(${name} PRIVATE PkgConfig::VORBISENC)
 endif()
+
+# The sprite picture is compared with a reference that only make references writes.
+oe_reference_writer(${name} "SpriteShot.*")
