@@ -109,15 +109,16 @@ class Application : public ::testing::Test {
   }
 };
 
-// A clock that moves 1 ms at every reading, however long the frames really take: the frame
-// deltas, and so the fade's length in frames, do not depend on how busy the machine is.
+// A clock that moves 1 ms at every reading of its counter, however long the frames really
+// take: the frame deltas, and so the fade's length in frames, do not depend on how busy the
+// machine is. Sleeps really sleep and move nothing (the engine's threads sleep in slices).
 std::atomic<ULong> StepTicks{0};
 const TimeSource StepTime = {[](ULong& perSecond) {
                                perSecond = 1000;
                                return Bool(true);
                              },
                              [] { return ULong(++StepTicks); }, [] { return UInt(StepTicks.load()); },
-                             [](Int ms) { StepTicks += ULong(ms); }};
+                             [](Int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
 
 }  // namespace
 
