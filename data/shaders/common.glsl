@@ -7,7 +7,7 @@
 //@const float4 ImgSize
 //@const float2 RTSizeI
 //@const float4 Coords = 1 1 0 0
-//@const struct Viewport size=96 { float2 range @0; float2 min @8; float2 max @16; float2 center @24; float2 size @32; float2 sizeFov @40; float2 fovMul @48; float2 fovAdd @56; float2 fovMulSize @64 }
+//@const struct Viewport size=96 { float2 range @0; float2 min @8; float2 max @16; float2 center @24; float2 size @32; float2 sizeFov @40; float2 fovMul @48; float2 fovAdd @56; float2 fovMulSize @64; float2 fovAddSize @72; float2 posToTexMul @80; float2 posToTexAdd @88 }
 //@const float2 PixelOffset
 //@const float4 Color[4] = 1 1 1 1  0 0 0 0  0 0 0 0  0 0 0 0
 //@const float Step
@@ -156,9 +156,11 @@ vec3 WorldToView(vec3 p, vec4 r0, vec4 r1, vec4 r2) {
 }
 
 // A camera-space position through the projection given as the four rows of its transpose.
+// The x and y offsets of its last row hold Direct3D's half-pixel shift, which GL does not
+// need: it samples at pixel centres.
 vec4 ViewToClip(vec3 v, vec4 c0, vec4 c1, vec4 c2, vec4 c3) {
   vec4 p = vec4(v, 1.0);
-  return vec4(dot(p, c0), dot(p, c1), dot(p, c2), dot(p, c3));
+  return vec4(dot(v, c0.xyz), dot(v, c1.xyz), dot(p, c2), dot(p, c3));
 }
 
 vec3 RgbToHsb(vec3 c) {

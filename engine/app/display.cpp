@@ -2,6 +2,7 @@
 // gamma, clears and shutdown.
 
 #include "engine/app/display.h"
+#include "engine/render/object_matrices.h"
 
 #include <cmath>
 

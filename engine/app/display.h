@@ -144,6 +144,7 @@ struct Display {
   float pixelAspect = 0;
   float w = 0, h = 0;          // half extents of the screen
   float unitW = 0, unitH = 0;
+  Bool squarePixel = false;  // views take the aspect of the pixel rectangle as it is
 
   // ---- View (copies of the active view).
   Int viewMode = 0;
@@ -185,6 +186,8 @@ struct Display {
   Byte shadowSplits = 6;
   Int shadowMapSize = 1024;
   Int pointShadowSize = 80;
+  float furMotion = -0.75f;  // fur leans against the motion by this factor
+  float furGravity = -1.0f;  // and down by this much
   Byte texFilter = 8;      // texture-filtering level
   Bool texMipFilter = true;
 

@@ -113,26 +113,26 @@ void Display::alignToPixel(Rect& r) const {
 // ---------------------------------------------------------------- the view
 
 Display& Display::view(const RectI& rect, float nearZ, float farZ, const Vec2& fov, Int mode) {
-  View& v = ActiveView;
+  View& v = DisplayView;
   v.set(rect, nearZ, farZ, fov, mode);
   if (created()) {
     DisplayLocker locker;
     v.setCurrent();
     v.setShader();
-    v.setProjection();
+    v.setProjection(true);
   }
   viewRectI = v.rect;
-  viewNear = v.nearZ;
-  viewFar = v.farZ;
+  viewNear = v.from;
+  viewFar = v.range;
   viewFov = v.fov;
   viewFovMode = mode == 1 || mode == 4 ? v.fov.x : v.fov.y;
   viewMode = mode;
 
-  const float rw = float(rect.max.x - rect.min.x), rh = float(rect.max.y - rect.min.y);
+  const float rw = float(v.rect.max.x - v.rect.min.x), rh = float(v.rect.max.y - v.rect.min.y);
   if (rw > 0 && rh > 0 && resW > 0 && resH > 0) {
-    const Vec2 e = mode < 3 ? v.perspectiveExtents() : v.fov;
-    v.pixelScale = Vec2(e.x / (rw * w / float(resW)), e.y / (rh * h / float(resH)));
-    v.pixelScaleUnit = Vec2(e.x / (rw * unitW / float(resW)), e.y / (rh * unitH / float(resH)));
+    const Vec2 e = v.fovTan;
+    v.screenScale = Vec2(e.x / (rw * w / float(resW)), e.y / (rh * h / float(resH)));
+    v.mouseScale = Vec2(e.x / (rw * unitW / float(resW)), e.y / (rh * unitH / float(resH)));
   }
   DrawViewUpdate();
   lodUpdate();

@@ -6,6 +6,9 @@
 #include "engine/graphics/material.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/physics.h"
+#include "engine/graphics/mesh_tech.h"
+#include "engine/mesh/mesh_base.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -28,17 +31,24 @@ void MeshShadersReselect() {
 }
 void WorldResetAreaRender() {}
 
-// Stand-in: OE::Renderer::create and OE::Renderer::del, OE::SetAngVel and
-// OE::SetStaticMatrix, until the scene renderer is built. Of the renderer's resources only
-// the render targets and the material defaults exist so far.
-void RendererCreate() { LoadMaterialEnums(); }
+// Stand-in: OE::Renderer::create and OE::Renderer::del, until the frame renderer is built.
+// Of the renderer's resources only the render targets, the default techniques, the active
+// camera and the material defaults exist so far.
+void RendererCreate() {
+  Renderer& r = TheRenderer;
+  const Material* none[4] = {nullptr, nullptr, nullptr, nullptr};
+  r.techEarlyZ = GetDefaultShader(MESH_MODE_EARLY_Z, none, MESH_VTX_POSITION, 0, 0);
+  r.techShadow = GetDefaultShader(MESH_MODE_POSITION, none, MESH_VTX_POSITION, 0, 0);
+  r.techShadowSkin = GetDefaultShader(MESH_MODE_POSITION, none, 0xC1, 0, 0);
+  UpdateActiveCamera();
+  LoadMaterialEnums();
+}
 void RendererDel() {
   ClearMeshCache();
   ClearMaterialCache();
+  TheRenderer.techEarlyZ = TheRenderer.techShadow = TheRenderer.techShadowSkin = nullptr;
   TheRenderer.rtDel();
 }
-void SetAngVel(const Vec&) {}
-void SetStaticMatrix(const Matrix&) {}
 
 
 }  // namespace OE

@@ -30,10 +30,8 @@ Bool PhysicsAutomatic();  // the stored physics step rate is 0
 void MeshShadersReselect();  // the mesh and both area-resource caches, last element first
 void WorldResetAreaRender();
 
-// The renderer's own resources and the per-object constants.
+// The renderer's own resources.
 void RendererCreate();
 void RendererDel();
-void SetAngVel(const Vec& angVel);
-void SetStaticMatrix(const Matrix& m);
 
 }  // namespace OE

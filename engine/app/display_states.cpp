@@ -6,6 +6,7 @@
 #include "engine/app/display.h"
 #include "engine/math/matrix.h"
 #include "engine/math/plane.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -245,7 +246,7 @@ void Display::clipPlane(const Plane& plane) {
   const Vec& n = plane.normal;
   const float p[4] = {n.x, n.y, n.z, -Dot(n, plane.pos)};
   Matrix4 m;
-  ActiveView.viewMatrix.mul(ActiveView.projection, m);
+  ViewMatrixInv.mul(ProjMatrix, m);
   m.inverse();
   const Vec4* rows[4] = {&m.x, &m.y, &m.z, &m.w};
   float q[4];

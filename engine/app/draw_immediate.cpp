@@ -67,7 +67,7 @@ void DrawDropShadow(Byte alpha, const Rect& r, float size, float offset) {
 void Display::setCoords() {
   ShaderParam* coords = MainShader.Coords;
   if (!coords) return;
-  const View& v = ActiveView;
+  const View& v = DisplayView;
   const float hw = w, hh = h;
   const float W = float(v.rect.max.x - v.rect.min.x), H = float(v.rect.max.y - v.rect.min.y);
   if (!(hw > 0) || !(hh > 0)) return;

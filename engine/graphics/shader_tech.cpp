@@ -12,6 +12,7 @@ namespace OE {
 ShaderSampler ShaderSamplers[SHADER_SAMPLERS];
 SamplerStack SamplerStates;
 ShaderTech* CurrentShaderTech = nullptr;
+ULong ShaderTechBegins = 0;
 
 namespace {
 
@@ -34,6 +35,7 @@ void UploadPixel(const ShaderTechConst& c) {
 
 void ShaderTech::begin() {
   CurrentShaderTech = this;
+  ShaderTechBegins++;
   if (!D3DDevice) return;
   D3DDevice->SetVertexShader(vs);
   D3DDevice->SetPixelShader(ps);
@@ -102,8 +104,8 @@ void ShaderTech::draw(const Image* source, const Rect* rect) {
     return;
   }
   const Renderer& r = TheRenderer;
-  RectI target = ActiveView.partial ? ActiveView.rect : RectI(0, 0, r.targetW, r.targetH);
-  if (!rect && !ActiveView.partial) {
+  RectI target = ViewPartial ? CurView.rect : RectI(0, 0, r.targetW, r.targetH);
+  if (!rect && !ViewPartial) {
     const float quad[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
     for (Int i = 0; i < 16; i++) v[i] = quad[i];
     batch.end();

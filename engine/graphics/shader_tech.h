@@ -69,8 +69,9 @@ constexpr Int SHADER_SAMPLERS = 7;
 // The seven sampler presets that texture slots point to (filled by the main shader's load).
 extern ShaderSampler ShaderSamplers[SHADER_SAMPLERS];
 extern SamplerStack SamplerStates;
-// The technique most recently begun.
+// The technique most recently begun, and how many begins there were.
 extern ShaderTech* CurrentShaderTech;
+extern ULong ShaderTechBegins;
 
 // Pops every pushed sampler, putting back the display's default filters and addressing.
 void RestoreSamplerStates();

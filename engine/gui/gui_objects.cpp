@@ -5,6 +5,7 @@
 #include "engine/core/file.h"
 #include "engine/graphics/image.h"
 #include "engine/gui/gui.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -171,9 +172,8 @@ void Viewport::draw(const GuiCtx& ctx) {
     clip.extend(-3 * D.w / float(D.resW), -3 * D.h / float(D.resH));
     const Rect area = r & clip;
     if (area.min.x < area.max.x && area.min.y < area.max.y) {
-      // Stand-in: the camera's view matrix stands for the active camera until the camera
-      // is built; the camera is saved and made active again with it.
-      const Matrix camera = ViewMatrixInv;
+      // The active camera is saved and made active again after the scene's code.
+      const Camera camera = ActiveCamera;
       const RectI viewRect = D.viewRectI;
       const Int viewMode = D.viewMode;
       const Vec2 viewFov = D.viewFov;
@@ -182,7 +182,7 @@ void Viewport::draw(const GuiCtx& ctx) {
       D.clip(&ctx.clip);
       drawFunc(*this);
       D.view(viewRect, viewNear, viewFar, viewFov, viewMode);
-      ViewMatrixInv = camera;
+      camera.set();
     }
   }
   if (frameColor.a) {

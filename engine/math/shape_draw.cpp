@@ -11,6 +11,7 @@
 #include "engine/math/scalar.h"
 #include "engine/math/shape.h"
 #include "engine/math/triangle.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -91,7 +92,7 @@ void Vec2::draw(Color color, float r) const {
 
 void Vec::draw(Color color, float r) const {
   Vec2 screen;
-  if (PosToScreen(*this, screen)) screen.draw(color, r);
+  if (PosToScreenM(*this, screen)) screen.draw(color, r);
 }
 
 void Rect::draw(Color c, Bool fill) const {

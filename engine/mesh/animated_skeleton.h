@@ -62,6 +62,9 @@ struct AnimatedSkeleton {
   void updateBone(Int i);
   void updateSlot(Int k);
   void updateVelocities(Bool physicsTime);
+  // Hands the root and bone matrices to the shaders for drawing (the scene renderer's
+  // object matrices): velocities by the render mode, the matrix count, no angular velocity.
+  void setMatrix() const;
 
   // The state of bone index i; the root's for an index at or beyond the states.
   const AnimSkelBone& bone(Int i) const { return i >= 0 && i < bones.count ? bones[i] : root; }

@@ -7,7 +7,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/memory.h"
 #include "engine/mesh/skeleton.h"
-#include "engine/render/renderer.h"
+#include "engine/render/object_matrices.h"
 
 namespace OE {
 

@@ -12,6 +12,7 @@
 
 namespace OE {
 
+struct AnimatedSkeleton;
 struct Mesh;
 struct MeshGroup;
 struct Skeleton;
@@ -165,6 +166,18 @@ struct Mesh : MeshLod {
   Bool loadData(File& f, const Char* path);
   Bool load(File& f, const Char* path);
   Bool load(Str name);
+
+  // Drawing in the scene renderer's passes (engine/render/mesh_draw.cpp): the parts of the
+  // LOD for the matrix (for a skeleton, its root matrix) go into the instance lists, or are
+  // drawn at once where their early-depth or shadow technique is the one begun. Velocities
+  // are in world units per second.
+  void draw(const Matrix& matrix, const Vec& vel, const Vec& angVel, Bool earlyZ);
+  void draw(const AnimatedSkeleton& skeleton);
+  void drawShadow(const Matrix& matrix);
+  void drawShadow(const AnimatedSkeleton& skeleton);
+  // Immediate blended drawing with the matrix as the static object matrix; the colour
+  // multiplies the materials' colours.
+  void drawBlend(const Matrix& matrix, const Vec4* colour);
 };
 
 // A list of meshes with a common box.

@@ -6,6 +6,8 @@
 #include "engine/app/fatal.h"
 #include "engine/core/file.h"
 #include "engine/core/memory.h"
+#include "engine/graphics/shader_tech.h"
+#include "engine/render/object_matrices.h"
 #include "platform/d3dx/d3dx9.h"
 
 namespace OE {
@@ -400,16 +402,18 @@ void MeshRender::draw() {
     D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UInt(vb.vtxCount), 0, UInt(tris));
     return;
   }
-  // Stand-in: each split part draws with the bone matrices its bones table picks; uploading
-  // them (and the whole array again afterwards) is the frame renderer's bone-matrix upload,
-  // which is not built yet.
+  // Each split part with the bone matrices its table picks; the whole array again after.
   Int firstVtx = 0, firstInd = 0;
   for (Int i = 0; i < splits; i++) {
+    UploadBoneMatrices(split[i].bones, split[i].boneCount);
+    if (CurrentShaderTech) CurrentShaderTech->commit();
     D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UInt(firstVtx), UInt(split[i].vtxs), UInt(firstInd),
                                     UInt(split[i].tris));
     firstVtx += split[i].vtxs;
     firstInd += 3 * split[i].tris;
   }
+  UploadBoneMatrices();
+  if (CurrentShaderTech) CurrentShaderTech->commit();
 }
 
 // ---- older data, edits

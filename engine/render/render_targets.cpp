@@ -236,8 +236,9 @@ void Renderer::setRT(Image* c0, Image* c1, Image* c2, Image* c3, Image* ds, Bool
   followsRenderScale = sized && sized->scale_mode != 0;
   targetW = followsRenderScale ? D.resW : boundW;
   targetH = followsRenderScale ? D.resH : boundH;
+  ViewPartial = false;
   if (setView)
-    ActiveView.setCurrent();
+    DisplayView.setCurrent();
   else if (D.created() && boundW > 0 && boundH > 0)
     SetParam("PixelOffset", Vec2(-1.0f / float(boundW), 1.0f / float(boundH)));
   D.clipAllow(c0 && c0 == &backBuffer);

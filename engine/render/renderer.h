@@ -4,9 +4,12 @@
 #include "engine/core/types.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_cache.h"
+#include "engine/math/color.h"
 #include "engine/math/matrix.h"
 #include "engine/math/rect.h"
+#include "engine/math/plane.h"
 #include "engine/math/vec.h"
+#include "engine/render/view.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace OE {
@@ -18,67 +21,91 @@ enum : Byte {
   RT_SIMPLE = 2,
 };
 
-// The renderer's pass that draws shadow maps.
-constexpr Byte RENDER_PASS_SHADOW = 10;
-
-// Stand-in: the renderer's active view, until the scene renderer is built. It keeps what the
-// display sets and reads: the pixel rectangle, range, field of view, mode, the per-pixel
-// factors, and the world-to-view and projection matrices.
-struct View {
-  Bool partial = false;  // the rectangle is not the whole render target
-  RectI rect{0, 0, 0, 0};
-  float nearZ = 0, farZ = 0;
-  Vec2 fov{0, 0};
-  Int mode = 0;
-  Vec2 center{0, 0};         // centre of the view in screen units
-  Vec2 pixelScale{0, 0};     // extents per pixel, screen half extents
-  Vec2 pixelScaleUnit{0, 0};  // extents per pixel, screen units
-  Matrix viewMatrix;          // world to view
-  Matrix4 projection;
-
-  void set(const RectI& rect, float nearZ, float farZ, const Vec2& fov, Int mode);
-  // Becomes current: the device viewport, scaled to the render resolution.
-  void setCurrent();
-  void setShader();
-  // Perspective below mode 3, orthographic from 3 on.
-  void setProjection();
-  // The view's extents at distance 1: tan of half the field of view (perspective).
-  Vec2 perspectiveExtents() const;
+// Render modes: the pass being drawn (0 outside a frame).
+enum : Byte {
+  RENDER_NONE = 0,
+  RENDER_SOLID = 2,
+  RENDER_LIGHT_BUFFER = 4,
+  RENDER_OVERLAY = 5,
+  RENDER_OUTLINE = 6,
+  RENDER_BEHIND = 7,
+  RENDER_BLEND = 9,
+  RENDER_SHADOW = 10,
+  RENDER_SHADOW_VOLUME = 11,
+  RENDER_SKY_OBJECTS = 12,
+  RENDER_WATER_SURFACES = 13,
+  RENDER_PALETTE = 14,
+  RENDER_PALETTE1 = 15,
+  RENDER_COLLECT = 16,
 };
+// The renderer's pass that draws shadow maps.
+constexpr Byte RENDER_PASS_SHADOW = RENDER_SHADOW;
 
-extern View ActiveView;
+struct ShaderTech;
 
-// Stand-in: the camera and object matrices of the scene renderer, until it is built: the
-// current object matrix and the inverse of the camera matrix (world to view), both identity
-// until someone sets them.
-extern Matrix ObjMatrix;
-extern Matrix ViewMatrixInv;
-// Stand-in: the scene renderer's projection of a position relative to the current object
-// matrix into screen units; false when it lies before the view's near distance (the screen
-// position is written anyway).
-Bool PosToScreen(const Vec& position, Vec2& screen);
-
-// The level-of-detail factor of a point placed by an object matrix: the display's factor of
-// the current pass over the squared length of the matrix's x axis, times (perspective views)
-// the squared distance from the camera.
-// Stand-in: the camera position comes from ViewMatrixInv until the scene renderer's active
-// camera exists.
-float GetLodFactor(const Vec& pos, const Matrix& matrix);
-
-// Stand-in: the frame renderer of the scene-rendering subsystem, until it is built. It holds
-// what the application frame and the display touch: the render types and pass flags, the
-// cull-mode table, the screen fade, and the render-target set with the bound targets.
+// Stand-in: the frame renderer of the scene-rendering subsystem, until its frame is built. It
+// holds the render types and modes, the per-pass state the instance lists and the mesh drawing
+// read, the cull-mode table, the screen fade, and the render-target set with the bound targets.
 struct Renderer {
   // Render types and pass state.
-  Byte mainType = RT_DEFERRED;
-  Byte curType = RT_DEFERRED;
-  // Stand-in: the renderer's flag that the mesh technique look-ups read (1 once the
-  // renderer is constructed), until the frame renderer's record is complete.
+  Byte mainType = RT_DEFERRED;  // configured
+  Byte curType = RT_DEFERRED;   // of the pass being drawn
+  // The flag the mesh technique look-ups read (1 once the renderer is constructed).
   Byte flagR = 1;
   Bool lightsDisabled = false;
-  Bool mirror = false;  // a mirror pass is being drawn
-  Byte pass = 0;
-  UInt cullMode[2] = {D3DCULL_NONE, D3DCULL_CCW};  // culling off, on
+  Bool mirror = false;  // the water-reflection pass is being drawn
+  Byte pass = 0;        // the render mode (RENDER_*)
+  // Direct3D cull modes by index: none, normal, reversed, and a spare entry.
+  UInt cullMode[4] = {D3DCULL_NONE, D3DCULL_CCW, 0, 0};
+
+  // Flags.
+  Bool alphaOutput = false;
+  Bool allowHdr = true;
+  Bool wireframe = false;
+  Bool allowGlow = true;
+  Bool sortBlend = true;        // the blend list is sorted by distance before its pass
+  Byte clearColor[3] = {0, 0, 0};
+  Image* finalTarget = nullptr;
+  ImagePtr celShade;
+  UInt immediateBlendAlpha = 7;  // alpha mode of the immediate blended mesh drawing
+  Bool volumetricCleared = false;
+  Bool blendPartsAdded = false;  // the mesh code added fur or skeleton part entries to the blend list
+  Bool outlineDrawn = false;
+  Bool bumpAllowed = true;
+  Bool reflectionDrawn = false;
+  Bool reflectionRequested = false;
+  Bool reflectionShadows = false;
+  Bool additiveLight = false;  // the forward solid pass draws a second or later light
+  Bool solidOnly = false;
+  Bool paletteMode = false;
+  Bool earlyZOff = false;  // the solid pass draws without the early-depth pass before it
+  Bool litOnly = false;    // forward drawing adds only parts whose forward set is lit
+  Byte instanceStencil = 0;      // copied into each added instance
+  Color instanceColor{0, 0, 0, 0};  // copied into each added instance ("Highlight")
+  Int reflectionPriority = 0;
+  UInt reflectionShift = 0;
+  // Byte offsets as the techniques' tables were laid out with 4-byte pointers: in a forward
+  // set 4 + 4 x slot (a flag byte and padding come first), in a blend-light set 4 x slot.
+  UInt lightTechSlot = 4;
+  UInt blendTechSlot = 0;
+  float shadowFadeRange = 0;
+  float vertexFogStart = 0.8f, vertexFogEnd = 0.97f;
+  Vec vertexFogColor{0.4f, 0.48f, 0.64f};
+  RectI reflectionRect{0, 0, 0, 0};
+  Plane reflectionPlane{Vec(0, 0, 0), Vec(0, 1, 0)};
+  // The default techniques: early depth, shadow, shadow of skinned positions.
+  ShaderTech* techEarlyZ = nullptr;
+  ShaderTech* techShadow = nullptr;
+  ShaderTech* techShadowSkin = nullptr;
+  void (*callback)() = nullptr;
+  Byte hdrPingPong = 0;
+
+  // The technique slot of mesh parts that the solid pass draws with.
+  Int solidSlot() const { return curType == RT_SIMPLE ? 0 : earlyZOff ? 3 : 2; }
+  // The forward-set slot of the light-technique offset, and the blend-light slot of the
+  // blend-technique offset.
+  Int lightSlot() const { return lightTechSlot >= 4 ? Int((lightTechSlot - 4) / 4) : 0; }
+  Int blendSlot() const { return Int(blendTechSlot / 4); }
 
   // A material with a visible glow was set this frame (read by the bloom step).
   Bool glow = false;

@@ -105,13 +105,13 @@ TEST_F(Screen, ViewAndLevelOfDetail) {
   EXPECT_EQ(vp.Width, 100u);
   EXPECT_EQ(vp.Height, 50u);
   EXPECT_FLOAT_EQ(D.viewFovMode, 1.0f) << "mode 1 takes the x field of view";
-  EXPECT_TRUE(ActiveView.partial);
+  EXPECT_TRUE(DisplayView.partial);
   D.viewRange(80);
   EXPECT_EQ(D.viewRectI.min, VecI2(10, 20));
   EXPECT_FLOAT_EQ(D.viewFar, 80);
   D.view(RectI(0, 0, 320, 240), 0.1f, 50, Vec2(1.0f, 0.5f), 2);
   EXPECT_FLOAT_EQ(D.viewFovMode, 0.5f);
-  EXPECT_FALSE(ActiveView.partial);
+  EXPECT_FALSE(DisplayView.partial);
   D.viewRect(nullptr);
   D3DDevice->GetViewport(&vp);
   EXPECT_EQ(vp.Width, 320u);

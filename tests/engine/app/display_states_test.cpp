@@ -10,6 +10,7 @@
 #include "engine/app/display.h"
 #include "engine/app/gpu_buffer.h"
 #include "engine/math/plane.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/app/display_fixture.h"
 
@@ -335,9 +336,9 @@ TEST_F(RenderStates, SamplerDefaultsFollowTheFilteringLevel) {
 TEST_F(RenderStates, ClipPlaneInClipSpace) {
   // View: identity; projection: scale x by 2. The plane x = 1 (normal +x) becomes
   // 0.5 x' - 1 = 0 in clip space.
-  ActiveView.viewMatrix.identity();
-  ActiveView.projection = Matrix4(ActiveView.viewMatrix);
-  ActiveView.projection.x.x = 2;
+  ViewMatrixInv.identity();
+  ProjMatrix = Matrix4(ViewMatrixInv);
+  ProjMatrix.x.x = 2;
   D.clipPlane(Plane(Vec(1, 0, 0), Vec(1, 0, 0)));
   float q[4] = {};
   watch->GetClipPlane(0, q);

@@ -259,7 +259,7 @@ TEST_F(MainShaderTest, DrawAndSetColGiveTheirPixels) {
   ASSERT_EQ(D3DDevice->GetBackBuffer(0, 0, 0, &back), D3D_OK);
   TheRenderer.targetW = TheRenderer.targetH = 16;
   TheRenderer.boundW = TheRenderer.boundH = 16;
-  ActiveView.partial = false;
+  ViewPartial = false;
   D.w = D.h = 1;
   auto pixel = [&](Int x, Int y) {
     uint32_t px[16 * 16];

@@ -8,6 +8,7 @@
 #include "engine/gui/slide_bar.h"
 #include "engine/gui/text_line.h"
 #include "engine/gui/value_widgets.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/support/offscreen_shot.h"
@@ -199,14 +200,18 @@ void DrawScene(Viewport& v) {
   SeenRect = D.viewRectI;
   EXPECT_FLOAT_EQ(D.viewNear, v.nearZ);
   // The scene's code moves the camera.
-  ViewMatrixInv.pos = Vec(9, 9, 9);
+  Camera moved;
+  moved.matrix.pos = Vec(9, 9, 9);
+  moved.set();
 }
 
 }  // namespace
 
 TEST_F(GuiShot, ViewportDrawsInsideItsClipAndRestoresViewAndCamera) {
   D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(1, 1), 1);
-  ViewMatrixInv.pos = Vec(1, 2, 3);
+  Camera start;
+  start.matrix.pos = Vec(1, 2, 3);
+  start.set();
   Viewport v;
   v.create(DrawScene);
   EXPECT_EQ(v.type, GO_VIEWPORT);
@@ -232,7 +237,8 @@ TEST_F(GuiShot, ViewportDrawsInsideItsClipAndRestoresViewAndCamera) {
   EXPECT_EQ(SeenRect.max.y, expected.max.y);
   EXPECT_EQ(D.viewRectI.max.x, D.resW) << "the view put back";
   EXPECT_FLOAT_EQ(D.viewNear, 0.1f);
-  EXPECT_EQ(ViewMatrixInv.pos.x, 1) << "the camera put back";
+  EXPECT_EQ(ActiveCamera.matrix.pos.x, 1) << "the camera put back";
+  EXPECT_EQ(ViewMatrix.pos.x, 1);
 
   GuiCtx tight = screen;
   tight.clip = Rect(-0.2f, -0.2f, 0.2f, 0.2f);
@@ -245,5 +251,5 @@ TEST_F(GuiShot, ViewportDrawsInsideItsClipAndRestoresViewAndCamera) {
   v.drawFunc = nullptr;
   v.draw(screen);
   EXPECT_EQ(ViewportDraws, 2);
-  ViewMatrixInv = Matrix().identity();
+  Camera().set();
 }

@@ -9,6 +9,8 @@
 #include "engine/app/display.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
+#include "engine/render/camera.h"
+#include "engine/render/object_matrices.h"
 #include "engine/render/renderer.h"
 #include "mesh_test_helpers.h"
 
@@ -34,9 +36,12 @@ void Bones(Skeleton& s, std::initializer_list<const char*> names, std::initializ
 
 struct LodFactorScope {
   float pass = D.lodPass;
-  Int mode = ActiveView.mode;
-  Matrix view = ViewMatrixInv;
-  ~LodFactorScope() { D.lodPass = pass, ActiveView.mode = mode, ViewMatrixInv = view; }
+  Int mode = D.viewMode;
+  Camera camera = ActiveCamera;
+  ~LodFactorScope() {
+    D.lodPass = pass, D.viewMode = mode;
+    camera.set();
+  }
 };
 
 }  // namespace
@@ -49,7 +54,7 @@ TEST(Mesh, LodChoiceByFactor) {
   m.setLods(3);
   m.lod(1).dist = 100;
   m.lod(2).dist = 400;
-  ActiveView.mode = 3;  // orthographic: the factor is the display's over the x axis squared
+  D.viewMode = 3;  // orthographic: the factor is the display's over the x axis squared
   const struct {
     float factor;
     Int lod;
@@ -59,9 +64,10 @@ TEST(Mesh, LodChoiceByFactor) {
     EXPECT_EQ(&m.getLod(Matrix().identity()), &m.lod(c.lod)) << c.factor;
   }
   // Perspective: times the squared distance from the camera; a matrix scaled by 2 quarters it.
-  ActiveView.mode = 0;
-  ViewMatrixInv.identity();
-  ViewMatrixInv.pos = Vec(0, 0, -10);  // the camera stands at z = 10
+  D.viewMode = 0;
+  Camera c;
+  c.matrix.pos = Vec(0, 0, 10);  // the camera stands at z = 10
+  c.set();
   D.lodPass = 1;
   Matrix at = Matrix().identity();
   at.pos = Vec(0, 0, 30);
