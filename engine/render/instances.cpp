@@ -136,6 +136,18 @@ void DrawObjects(_Memc<DrawableObject*>& list, void (DrawableObject::*draw)()) {
 
 // ---- drawing
 
+// "VtxNrmMulAdd" follows the parts' normal encoding, written when it changes.
+struct NormalState {
+  Int packed = -1;
+  void set(const MeshPart& part) {
+    const Int p = part.render.packed() ? 1 : 0;
+    if (p == packed) return;
+    packed = p;
+    SetVtxNrmMulAdd(p != 0);
+  }
+};
+
+
 // The technique of a key: the key itself, or in the forward type the forward set's entry at
 // the light slot.
 ShaderTech* KeyTech(uintptr_t key) {
@@ -152,17 +164,6 @@ ShaderTech* BlendLightTech(uintptr_t key) {
   const Int slot = TheRenderer.blendSlot();
   return set && slot >= 0 && slot < BLEND_LIGHT_SLOTS ? set->tech[slot] : nullptr;
 }
-
-// "VtxNrmMulAdd" follows the parts' normal encoding, written when it changes.
-struct NormalState {
-  Int packed = -1;
-  void set(const MeshPart& part) {
-    const Int p = part.render.packed() ? 1 : 0;
-    if (p == packed) return;
-    packed = p;
-    SetVtxNrmMulAdd(p != 0);
-  }
-};
 
 // The instances of one material-or-set list, technique group by technique group.
 void DrawTechGroups(_Memc<InstanceGroup<Instance>>& techs, NormalState& normals) {
@@ -187,6 +188,7 @@ void DrawTechGroups(_Memc<InstanceGroup<Instance>>& techs, NormalState& normals)
 }
 
 void DrawSkinnedList(SkinnedInstances& list, Bool solid) {
+  NormalState normals;
   for (Int s = 0; s < list.count; s++) {
     const AnimatedSkeleton& skel = *reinterpret_cast<const AnimatedSkeleton*>(list[s].key);
     SkelIndex(skel, solid ? SKEL_SOLID : SKEL_LIGHT_BUFFER) = -1;
@@ -206,6 +208,7 @@ void DrawSkinnedList(SkinnedInstances& list, Bool solid) {
         _Memc<InstanceSkinned>& parts = mg.elms[t].elms;
         for (Int i = 0; i < parts.count; i++) {
           if (solid) SetHighlight(parts[i].highlight);
+          normals.set(*parts[i].part);
           tech->commit();
           Render(*parts[i].part).set();
           Render(*parts[i].part).draw();
@@ -361,7 +364,6 @@ void DrawInstances() {
     DrawTechGroups(SolidInstances[g].elms, normals);
   }
   EmptyMaterialList(SolidInstances, MAT_SOLID);
-  SetVtxNrmMulAdd(false);
   D.stencilRef(0);
 
   // Skinned solid list.

@@ -42,7 +42,7 @@ class SceneShot : public DisplayTest {
 
   TestSupport::Picture BackBuffer() {
     IDirect3DSurface9* back = nullptr;
-    EXPECT_EQ(D3DDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(D3DDevice->GetBackBuffer(0, 0, 0, &back), D3D_OK);
     TestSupport::Picture p = TestSupport::ReadPicture(back);
     if (back) back->Release();
     return p;
@@ -112,7 +112,7 @@ class InstanceShot : public SceneShot {
     for (Int r = 0; r + 1 < rings; r++)
       for (Int a = 0; a < around; a++) {
         const Int n = (a + 1) % around;
-        b.quadInd[r * around + a] = VecI4(r * around + a, r * around + n, (r + 1) * around + n, (r + 1) * around + a);
+        b.quadInd[r * around + a] = VecI4(r * around + a, (r + 1) * around + a, (r + 1) * around + n, r * around + n);
       }
     tube.materials[0] = &tubeMat;
     ASSERT_TRUE(tube.render.create(b, MESH_ALL, false, true));
@@ -129,7 +129,7 @@ class InstanceShot : public SceneShot {
 
     D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, PI / 3), VIEW_FOV_Y);
     Camera cam;
-    cam.setSpherical(Vec(0, 0, 0), 0.35f, 0.3f, 0, 8).set();
+    cam.setSpherical(Vec(0, 0, 0.8f), 0.35f, 0.35f, 0, 6.5f).set();
     const float light[9] = {0, 0, 0, 0.3f, -0.6f, 0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, direction, colour
     FindShaderParam("Light_dir")->setData(light, 36);
     FindShaderParam("AmbColor")->set(Vec4(0.25f, 0.25f, 0.3f, 1));
@@ -183,7 +183,7 @@ TEST_F(InstanceShot, BoxesAndPosedTubeMatchTheReference) {
   Int red = 0, blue = 0;
   for (size_t i = 0; i < pic.rgba.size(); i += 4) {
     red += pic.rgba[i] > pic.rgba[i + 2] + 60;
-    blue += pic.rgba[i + 2] > pic.rgba[i] + 60;
+    blue += pic.rgba[i + 2] > pic.rgba[i] + 50 && pic.rgba[i + 2] > 80;
   }
   EXPECT_GT(red, 500);
   EXPECT_GT(blue, 100);
