@@ -2,7 +2,7 @@
 // collected and drawn through the draw-instance lists each frame on the off-screen device,
 // beside the same parts drawn one by one (material, technique, matrix, draw for each) without
 // the lists. Microseconds per instance, device draws and program binds per frame, and the
-// time of the one-by-one drawing as a ratio of the lists'.
+// time of the one-by-one drawing as a ratio of the lists' (with the technique begins of both).
 //   bench_instances [Data/Engine.pak]   (run from the build folder)
 #include <chrono>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "engine/core/pak.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh_tech.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_tech.h"
 #include "engine/mesh/mesh_part.h"
 #include "engine/render/camera.h"
@@ -92,7 +93,7 @@ void OneByOneFrame(Scene& s) {
 }
 
 struct Figures {
-  double us = 0, draws = 0, binds = 0;
+  double us = 0, draws = 0, binds = 0, begins = 0;
 };
 
 template <typename F>
@@ -101,6 +102,7 @@ Figures Measure(const char* name, IDirect3DDevice9* device, F&& frame) {
   Figures best;
   for (int run = 0; run < 3; run++) {
     D3D9GlResetStats(device);
+    const ULong begins = ShaderTechBegins;
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < FRAMES; f++) {
       D.clear(Color(40, 50, 60, 255));
@@ -112,10 +114,11 @@ Figures Measure(const char* name, IDirect3DDevice9* device, F&& frame) {
       best.us = us;
       best.draws = double(D3D9GlGetStats(device)->draws) / FRAMES;
       best.binds = double(D3D9GlGetStats(device)->programBinds) / FRAMES;
+      best.begins = double(ShaderTechBegins - begins) / FRAMES;
     }
   }
-  std::printf("%-10s %8.3f us per instance  %8.0f draws  %8.0f program binds per frame\n", name, best.us, best.draws,
-              best.binds);
+  std::printf("%-10s %8.3f us per instance  %8.0f draws  %8.0f program binds  %8.0f technique begins per frame\n",
+              name, best.us, best.draws, best.binds, best.begins);
   return best;
 }
 
@@ -151,8 +154,8 @@ int main(int argc, char** argv) {
   const Figures lists = Measure("lists", device, [&] { ListsFrame(*scene); });
   const Figures single = Measure("one by one", device, [&] { OneByOneFrame(*scene); });
   const double ratio = single.us / lists.us;
-  std::printf("one by one / lists: %.2f x the time, %.2f x the program binds\n", ratio,
-              lists.binds > 0 ? single.binds / lists.binds : 0.0);
+  std::printf("one by one / lists: %.2f x the time, %.0f x the technique begins\n", ratio,
+              lists.begins > 0 ? single.begins / lists.begins : 0.0);
   std::printf("ROW | instance lists, %d instances of %d parts over %d materials | %.3f us/instance, %.0f draws, %.0f "
               "program binds per frame | one by one %.3f us/instance, %.0f draws, %.0f program binds | %.2f | >= 1.00 | "
               "%s | %s\n",

@@ -8,6 +8,7 @@
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
+#include "engine/math/matrix.h"
 #include "tests/engine/app/display_fixture.h"
 
 // What one draw of the batcher sent: its primitive, count and vertices (as floats) and indexes.
@@ -78,6 +79,11 @@ class DrawTest : public DisplayTest {
     D.viewRect(nullptr);
     D.alpha(ALPHA_NONE);
     D.clear(Color(0, 0, 0, 255));
+    // The camera constants as the identity: camera space is clip space.
+    Matrix identity;
+    identity.identity();
+    MainShader.MatrixCam->set(identity);
+    MainShader.MatrixProj->set(Matrix4(identity));
     D3D9GlResetStats(watch->real);
   }
   void TearDown() override {

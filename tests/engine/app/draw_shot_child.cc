@@ -6,6 +6,8 @@
 #include "engine/app/draw_immediate.h"
 #include "engine/app/game_hooks.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/shader_main.h"
+#include "engine/math/matrix.h"
 #include "engine/math/shape.h"
 #include "tests/support/window_shot_child.h"
 
@@ -67,7 +69,11 @@ void DrawScene() {
 
   Circle(Size(30), Vec2(X(140), Y(195))).draw(Color(255, 220, 0, 255), false, 32);  // 2D outline
   Edge2(Vec2(X(100), Y(230)), Vec2(X(180), Y(160))).draw(white);
-  // A wireframe ball in clip space (the camera constants are the identity), depth-tested.
+  // A wireframe ball in clip space (the camera constants as the identity), depth-tested.
+  Matrix identity;
+  identity.identity();
+  MainShader.MatrixCam->set(identity);
+  MainShader.MatrixProj->set(Matrix4(identity));
   D.clearDepth();
   Ball(0.15f, Vec(0.53125f, -0.6667f, 0.5f)).draw(Color(0, 255, 200, 255), false, VecI2(12, 7));
   D.depth(false);
