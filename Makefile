@@ -4,6 +4,8 @@
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
+#   make import-corpus  the importers' damaged-input corpus with twenty times the cases and
+#                other mutants (OE_CORPUS_SEED, default 2)
 #   make fuzz    build the fuzz targets with clang and run each for FUZZ_S seconds (not part of test)
 
 BUILD ?= build
@@ -14,7 +16,7 @@ FUZZ_JOBS ?= 4
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench references fuzz clean
+.PHONY: all deps configure build test asan run bench references fuzz import-corpus clean
 
 all: build
 
@@ -44,6 +46,9 @@ references: build
 
 fuzz: deps
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
+
+import-corpus: build
+	@cd $(BUILD) && OE_CORPUS_SCALE=20 OE_CORPUS_SEED=$${OE_CORPUS_SEED:-2} ./test_engine_import --gtest_filter='Corpus.*'
 
 run: build
 	@cd $(BUILD) && ./Savanora

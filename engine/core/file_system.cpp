@@ -1,6 +1,7 @@
 #include "engine/core/file_system.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +140,26 @@ void SetDataFolder(Str path) {
 Str InDataFolder(Str name) {
   if (!name.length || IsAbsolutePath(name.data)) return name;
   return Str(DataFolder) + name;
+}
+
+Str CanonicalPathOS(Str name) {
+  if (!name.length) return Str();
+  std::string path = SystemPath(name);
+  char* full = realpath(path.c_str(), nullptr);
+  if (!full) return Str();
+  Str out = FromSystem(full);
+  free(full);
+  return out;
+}
+
+Bool CanonicalInside(const Str& path, const Str& folder) {
+  if (!path.length || !folder.length) return false;
+  Int n = folder.length;
+  while (n > 1 && IsSeparator(folder.data[n - 1])) n--;  // "/" stays the root
+  if (path.length < n) return false;
+  for (Int i = 0; i < n; i++)
+    if (path.data[i] != folder.data[i]) return false;
+  return path.length == n || IsSeparator(path.data[n]) || IsSeparator(folder.data[n - 1]);
 }
 
 Str CurrentFolder() {

@@ -16,6 +16,12 @@ constexpr Int DATA_FOLDER_SIZE = 260;  // characters, terminator included
 // The data folder: names that cannot be opened as they stand are tried again under it. Empty
 // when none is set, else ending with a slash.
 const Char* GetDataFolder();
+// The absolute form of an existing entry's name, with "." and ".." resolved and symbolic links
+// followed; empty when the entry does not exist. A relative name starts at the current folder.
+Str CanonicalPathOS(Str name);
+// The canonical path lies inside the canonical folder (or is that folder).
+Bool CanonicalInside(const Str& path, const Str& folder);
+
 // Sets the data folder: a path starting with "../" is taken from the executable's folder, two-dot
 // components are resolved, and a "\" is appended when it does not end with a slash. An empty
 // path clears it.

@@ -20,6 +20,21 @@ namespace {
 void CountUp() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_add(1); }
 void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
 
+// Bytes of the counted blocks: live, the most since the last reset, and the limit (0 none).
+std::atomic<ULong> LiveBytes{0}, PeakBytes{0}, LimitBytes{0};
+
+void AddBytes(std::size_t size) {
+  ULong live = LiveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+  ULong limit = LimitBytes.load(std::memory_order_relaxed);
+  if (limit && live > limit) {
+    LiveBytes.fetch_sub(size, std::memory_order_relaxed);
+    AllocFailed(size);
+  }
+  ULong peak = PeakBytes.load(std::memory_order_relaxed);
+  while (live > peak && !PeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+}
+
 // Every block carries a 16-byte head in front of it: the start of the heap
 // block (aligned requests move the data) and whether the block was counted.
 // The global operators are used by the shared libraries the program loads too
@@ -28,17 +43,17 @@ void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
 struct alignas(16) BlockHead {
   void* base;
   UInt counted;
-  UInt spare;
+  UInt size;  // counted blocks: the bytes asked for, saturated
 };
 static_assert(sizeof(BlockHead) == 16, "block head must keep 16-byte alignment");
 
 BlockHead* HeadOf(void* data) { return static_cast<BlockHead*>(data) - 1; }
 
 // The "counted" value in the head of a block cut from a MemArena: freed with the arena. Such
-// a piece has only the last 8 bytes of a head ("counted" and "spare") in front of it.
+// a piece has only the last 8 bytes of a head ("counted" and "size") in front of it.
 constexpr UInt IN_ARENA = 2;
 constexpr Int PIECE_HEAD = 8;
-static_assert(offsetof(BlockHead, counted) == sizeof(BlockHead) - PIECE_HEAD, "the head ends with counted, spare");
+static_assert(offsetof(BlockHead, counted) == sizeof(BlockHead) - PIECE_HEAD, "the head ends with counted, size");
 
 // Marks the 8 bytes at at as the head of a piece; the piece follows them.
 void* Piece(Byte* at) {
@@ -63,7 +78,11 @@ void* AllocBlock(std::size_t size, std::size_t align, bool counted) {
   BlockHead* head = HeadOf(reinterpret_cast<void*>(data));
   head->base = base;
   head->counted = counted;
-  if (counted) CountUp();
+  head->size = size < 0xFFFFFFFFu ? UInt(size) : 0xFFFFFFFFu;
+  if (counted) {
+    AddBytes(head->size);
+    CountUp();
+  }
   return reinterpret_cast<void*>(data);
 }
 
@@ -100,6 +119,11 @@ void AllocFailed(ULong size) {
   TheApp.exitNow();
 }
 
+ULong AllocatedBytes() { return LiveBytes.load(std::memory_order_relaxed); }
+ULong PeakAllocatedBytes() { return PeakBytes.load(std::memory_order_relaxed); }
+void ResetPeakAllocatedBytes() { PeakBytes.store(AllocatedBytes(), std::memory_order_relaxed); }
+void SetAllocationLimit(ULong bytes) { LimitBytes.store(bytes, std::memory_order_relaxed); }
+
 void* Alloc(UInt size) {
   if (!size) return nullptr;
   return AllocBlock(size, alignof(BlockHead), true);
@@ -115,8 +139,12 @@ void FreeBlock(void* data) {
   if (!data) return;
   UInt counted = CountedOf(data);
   if (counted == IN_ARENA) return;
-  if (counted) CountDown();
-  std::free(HeadOf(data)->base);
+  BlockHead* head = HeadOf(data);
+  if (counted) {
+    LiveBytes.fetch_sub(head->size, std::memory_order_relaxed);
+    CountDown();
+  }
+  std::free(head->base);
 }
 
 void ReallocBlock(void*& data, Int newSize, Int oldSize) {

@@ -12,6 +12,13 @@ void* Alloc(UInt size);
 void* AllocZero(UInt size);
 void FreeBlock(void* data);  // releases one block from Alloc; null does nothing
 void ReallocBlock(void*& data, Int newSize, Int oldSize);
+// Bytes held in counted blocks now, and the most since the last reset.
+ULong AllocatedBytes();
+ULong PeakAllocatedBytes();
+void ResetPeakAllocatedBytes();
+// A limit above 0 makes a request that would take the counted bytes beyond it end the
+// program as an exhausted heap does (checks of damaged-input handling); 0 removes it.
+void SetAllocationLimit(ULong bytes);
 // The fatal end of an allocation of size bytes that cannot be had.
 [[noreturn]] void AllocFailed(ULong size);
 

@@ -380,6 +380,8 @@ Bool XmlReader::next() {
   return step();
 }
 
+Bool XmlReader::nameIs(const Str& name) const { return Equal(file.text.data, name.data); }
+
 void XmlReader::skipElement() {
   skip = 0;
   while (next()) {

@@ -80,6 +80,8 @@ struct XmlReader {
   // The next item; false at the end of the current element or of the file.
   Bool next();
   void enterElement() { skip = 0; }
+  // The current item's name (element or attribute) equals name, regardless of case.
+  Bool nameIs(const Str& name) const;
   // Drops everything to the end of the current element.
   void skipElement();
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
+#include "engine/core/path_part.h"
 
 namespace OE {
 
@@ -27,20 +28,43 @@ void ImportMaterial::fixTexturePaths(Str folder) {
   for (Int slot : {0, 1, 4, 2, 5, 6, 7}) FixTexturePath(textures[slot], folder);
 }
 
+namespace {
+
+// A name from a model file is taken only when the file exists and lies, links followed,
+// inside the model's folder or the data folder: a model can reach nothing else.
+struct AllowedFolders {
+  Str model, data;
+
+  explicit AllowedFolders(const Str& folder)
+      : model(CanonicalPathOS(folder.length ? folder : Str(u"."))),
+        data(CanonicalPathOS(GetDataFolder())) {}
+
+  Bool allows(const Str& name) const {
+    Str full = CanonicalPathOS(name);
+    return full.length && (CanonicalInside(full, model) || CanonicalInside(full, data));
+  }
+};
+
+}  // namespace
+
 void FixTexturePath(Str& texture, const Str& folder) {
-  if (!texture.length || FileExistsOS(texture)) return;
-  if (!IsAbsolutePath(texture.data)) {
+  if (!texture.length) return;
+  AllowedFolders allowed(folder);
+  // Relative names start at the model's folder, never at the process's current folder.
+  if (IsAbsolutePath(texture.data)) {
+    if (FileExistsOS(texture) && allowed.allows(texture)) return;
+  } else {
     Str c = folder;
     c += texture;
     c = ResolveDotDot(c);
-    if (FileExistsOS(c)) {
+    if (FileExistsOS(c) && allowed.allows(c)) {
       texture = c;
       return;
     }
   }
   Str c = folder;
   c += FileNamePart(texture);
-  if (FileExistsOS(c))
+  if (FileExistsOS(c) && allowed.allows(c))
     texture = c;
   else
     texture.clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/core/file_system.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;
@@ -44,6 +45,9 @@ TEST(ImportMaterial, TexturesAreFoundBesideTheModel) {
   WriteBytes(dir / "models/tex/a.tga", {1});
   WriteBytes(dir / "models/car/b.tga", {1});
   Str folder = EngineName(dir / "models/car/");
+  // A name climbing out of the model's folder is taken only inside the data folder.
+  Str oldData = GetDataFolder();
+  SetDataFolder(EngineName(dir / "models"));
   struct Case {
     const char* name;
     std::string want;  // empty: cleared
@@ -65,6 +69,7 @@ TEST(ImportMaterial, TexturesAreFoundBesideTheModel) {
   FixTexturePath(empty, folder);
   EXPECT_EQ(Utf8(existing), dir / "models/tex/a.tga");
   EXPECT_EQ(empty.length, 0);
+  SetDataFolder(oldData);
 
   // Every slot but 3 is resolved; the folder gets its trailing separator.
   ImportMaterial m;

@@ -1,0 +1,75 @@
+// Every sample file of the package's formats imports with valid outputs; its files of the
+// invalid folder fail cleanly or import valid.
+
+#include <string>
+
+#include "engine/import/import.h"
+#include "engine/import/import_check.h"
+#include "engine/import/import_mesh.h"
+#include "import_fixture.h"
+#include "samples.h"
+
+using namespace OE;
+
+namespace {
+
+struct Imported {
+  Bool ok = false;
+  std::string fault, text;
+};
+
+Imported ImportSample(const std::string& path) {
+  Imported r;
+  Str name = EngineName(path);
+  Skeleton skel;
+  _Memc<ImportAnimation> anims;
+  _Memc<ImportMaterial> mats;
+  _Memc<Int> partMats;
+  r.ok = Import(name, nullptr, &skel, &anims, &mats, &partMats);
+  if (!r.ok) return r;
+  r.fault = Text(ImportCheck(name, nullptr, &skel, &anims, &mats, &partMats));
+  r.text = Text(ImportDescribe(nullptr, &skel, &anims, &mats, &partMats));
+  std::string ext = LowerExtension(path);
+  _Memc<MeshBase> parts;
+  Bool geometry = ext == "obj"   ? ImportOBJParts(name, &parts, nullptr, nullptr)
+                  : ext == "3ds" ? Import3DSParts(name, &parts, nullptr, nullptr)
+                  : ext == "wrl" ? ImportVRMLParts(name, &parts)
+                                 : false;
+  if (geometry && r.fault.empty()) r.fault = Text(ImportCheckParts(parts.elements(), parts.count, 255));
+  for (Int i = 0; i < parts.count; i++)
+    r.text += "part " + std::to_string(i) + ": " + std::to_string(parts[i].vtxs) + " vertices, " +
+              std::to_string(parts[i].tris) + " triangles, " + std::to_string(parts[i].quads) + " quads\n";
+  return r;
+}
+
+}  // namespace
+
+TEST(Samples, EveryFileOfTheFormatsImports) {
+  REQUIRE_SAMPLES();
+  int files = 0;
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh"}) {
+    std::vector<std::string> list = SampleFiles(ext);
+    EXPECT_FALSE(list.empty()) << ext;
+    for (const std::string& path : list) {
+      SCOPED_TRACE(path);
+      Imported r = ImportSample(path);
+      EXPECT_TRUE(r.ok);
+      EXPECT_EQ(r.fault, "") << r.text;
+      files++;
+    }
+  }
+  EXPECT_GE(files, 30);
+}
+
+TEST(Samples, DamagedFilesFailCleanlyOrImportValid) {
+  REQUIRE_SAMPLES();
+  int files = 0;
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh"})
+    for (const std::string& path : SampleFiles(ext, true)) {
+      SCOPED_TRACE(path);
+      Imported r = ImportSample(path);
+      EXPECT_EQ(r.fault, "") << r.text;
+      files++;
+    }
+  EXPECT_GE(files, 2);
+}
