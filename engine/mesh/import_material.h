@@ -26,8 +26,9 @@ struct ImportMaterial {
   void fixTexturePaths(Str folder);
 };
 
-// Finds a texture of an imported model: as named, relative to the folder, or by its file name
-// in the folder; cleared when none exists.
+// Finds a texture of an imported model: an absolute name as named, a relative one under the
+// folder, else its file name in the folder; each only when the file exists and lies (links
+// followed) inside the folder or the data folder. Cleared when none does.
 void FixTexturePath(Str& texture, const Str& folder);
 
 // An animation of an importer's list.
