@@ -3,13 +3,17 @@
 #include <cstdlib>
 
 #include "engine/import/import_check.h"
+#include "engine/mesh/mesh.h"
 #include "fuzz/support/target.h"
 
 FUZZ_TARGET(data, size) {
   OE::Str name = OEFuzz::TempFile(data, size, "bvh");
+  OE::Mesh mesh;
   OE::Skeleton skel;
   OE::_Memc<OE::ImportAnimation> anims;
-  if (OE::Import(name, nullptr, &skel, &anims, nullptr, nullptr) &&
-      OE::ImportCheck(name, nullptr, &skel, &anims, nullptr, nullptr).length)
+  OE::_Memc<OE::ImportMaterial> mats;
+  OE::_Memc<OE::Int> partMats;
+  if (OE::Import(name, &mesh, &skel, &anims, &mats, &partMats) &&
+      OE::ImportCheck(name, &mesh, &skel, &anims, &mats, &partMats).length)
     std::abort();
 }

@@ -3,15 +3,17 @@
 #include <cstdlib>
 
 #include "engine/import/import_check.h"
-#include "engine/import/import_mesh.h"
+#include "engine/mesh/mesh.h"
 #include "fuzz/support/target.h"
 
 FUZZ_TARGET(data, size) {
   OE::Str name = OEFuzz::TempFile(data, size, "obj");
-  OE::_Memc<OE::MeshBase> parts;
+  OE::Mesh mesh;
+  OE::Skeleton skel;
+  OE::_Memc<OE::ImportAnimation> anims;
   OE::_Memc<OE::ImportMaterial> mats;
   OE::_Memc<OE::Int> partMats;
-  if (!OE::ImportOBJParts(name, &parts, &mats, &partMats)) return;
-  if (partMats.count != parts.count || OE::ImportCheckParts(parts.elements(), parts.count, 255).length)
+  if (OE::Import(name, &mesh, &skel, &anims, &mats, &partMats) &&
+      OE::ImportCheck(name, &mesh, &skel, &anims, &mats, &partMats).length)
     std::abort();
 }

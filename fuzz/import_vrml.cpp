@@ -1,13 +1,18 @@
-// VRML worlds; parts that fail the importers' shared check are findings.
+// VRML worlds; outputs that fail the importers' shared check are findings.
 #include <cstdlib>
 
 #include "engine/import/import_check.h"
-#include "engine/import/import_mesh.h"
+#include "engine/mesh/mesh.h"
 #include "fuzz/support/target.h"
 
 FUZZ_TARGET(data, size) {
   OE::Str name = OEFuzz::TempFile(data, size, "wrl");
-  OE::_Memc<OE::MeshBase> parts;
-  if (!OE::ImportVRMLParts(name, &parts)) return;
-  if (OE::ImportCheckParts(parts.elements(), parts.count, 255).length) std::abort();
+  OE::Mesh mesh;
+  OE::Skeleton skel;
+  OE::_Memc<OE::ImportAnimation> anims;
+  OE::_Memc<OE::ImportMaterial> mats;
+  OE::_Memc<OE::Int> partMats;
+  if (OE::Import(name, &mesh, &skel, &anims, &mats, &partMats) &&
+      OE::ImportCheck(name, &mesh, &skel, &anims, &mats, &partMats).length)
+    std::abort();
 }

@@ -93,7 +93,7 @@ Str ImportCheck(Str name, const Mesh* mesh, const Skeleton* skeleton,
       Str fault = PartFault(b, p, bones);
       if (fault.length) return fault;
       for (Int i = 0; i < b.vtxs; i++)
-        if (Finite(b.vtxPos[i]) && !Inside(b.vtxPos[i], box))
+        if (!Finite(b.vtxPos[i]) || !Inside(b.vtxPos[i], box))
           return Str(u"part ") + p + u": vertex " + i + u" " + b.vtxPos[i] + u" outside the box";
     }
     if (partMaterials && ImportFillsPartMaterials(name) && partMaterials->count != parts)

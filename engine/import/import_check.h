@@ -9,8 +9,8 @@ namespace OE {
 
 // Empty when the outputs hold together, else the first fault found: a face index at or
 // beyond its part's vertex count, a vertex bone index beyond the skeleton's bones, a parent
-// that is neither 255 nor an existing bone or that closes a cycle, a position outside the
-// mesh box, or a part-material list whose count differs from the parts (for the formats
+// that is neither 255 nor an existing bone or that closes a cycle, a position that is not
+// finite or lies outside the mesh box, or a part-material list whose count differs from the parts (for the formats
 // whose readers fill it). name is the imported file's name.
 Str ImportCheck(Str name, const Mesh* mesh, const Skeleton* skeleton,
                 const _Memc<ImportAnimation>* animations, const _Memc<ImportMaterial>* materials,

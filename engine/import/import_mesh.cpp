@@ -1,43 +1,56 @@
 #include "engine/import/import_mesh.h"
 
+#include <cmath>
+
 #include "engine/import/import.h"
+#include "engine/mesh/mesh.h"
 
 namespace OE {
 
-// Stand-in: the engine's mesh with its levels of detail is not built yet; until it is, the
-// geometry importers' parts are not handed over and mesh files are not read.
-void ImportMeshDel(Mesh&) {}
+void ImportMeshDel(Mesh& mesh) { mesh.del(); }
+// Stand-in: mesh files are not read yet; a mesh file does not import until they are.
 Bool ImportMeshLoad(Mesh&, Str) { return false; }
-void ImportMeshSet(Mesh&, _Memc<MeshBase>& parts) { parts.del(); }
-Int ImportMeshPartCount(const Mesh&) { return 0; }
-const MeshBase& ImportMeshPart(const Mesh&, Int) {
-  static const MeshBase none;
-  return none;
+
+Bool ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts) {
+  // Coordinates beyond the float range (or made of them) are damage, not geometry.
+  for (Int p = 0; p < parts.count; p++)
+    for (Int i = 0; i < parts[p].vtxs && parts[p].vtxPos; i++) {
+      const Vec& v = parts[p].vtxPos[i];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        parts.del();
+        return false;
+      }
+    }
+  mesh.create(parts.count);
+  for (Int i = 0; i < parts.count; i++) mesh.parts[i].base.swap(parts[i]);
+  parts.del();
+  mesh.setBox();
+  return true;
 }
-Box ImportMeshBox(const Mesh&) { return Box{Vec(0, 0, 0), Vec(0, 0, 0)}; }
+
+Int ImportMeshPartCount(const Mesh& mesh) { return mesh.parts.count; }
+const MeshBase& ImportMeshPart(const Mesh& mesh, Int i) { return mesh.parts[i].base; }
+Box ImportMeshBox(const Mesh& mesh) { return mesh.box; }
 
 Bool ImportOBJ(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials) {
   _Memc<MeshBase> parts;
   if (mesh) ImportMeshDel(*mesh);
   if (!ImportOBJParts(name, mesh ? &parts : nullptr, materials, partMaterials)) return false;
-  if (mesh) ImportMeshSet(*mesh, parts);
-  return true;
+  return !mesh || ImportMeshSet(*mesh, parts);
 }
 
 Bool Import3DS(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials) {
   _Memc<MeshBase> parts;
   if (mesh) ImportMeshDel(*mesh);
   if (!Import3DSParts(name, mesh ? &parts : nullptr, materials, partMaterials)) return false;
-  if (mesh) ImportMeshSet(*mesh, parts);
-  return true;
+  return !mesh || ImportMeshSet(*mesh, parts);
 }
 
 Bool ImportVRML(Str name, Mesh* mesh) {
   _Memc<MeshBase> parts;
   if (mesh) ImportMeshDel(*mesh);
   if (!ImportVRMLParts(name, mesh ? &parts : nullptr)) return false;
-  if (mesh) ImportMeshSet(*mesh, parts);
-  return true;
+  return !mesh || ImportMeshSet(*mesh, parts);
 }
 
 }  // namespace OE

@@ -18,8 +18,9 @@ Bool ImportMeshLoad(Mesh& mesh, Str name);
 Int ImportMeshPartCount(const Mesh& mesh);
 const MeshBase& ImportMeshPart(const Mesh& mesh, Int i);
 Box ImportMeshBox(const Mesh& mesh);
-// Moves the bases into LOD 0's parts in order (the list is emptied), then sets the box.
-void ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts);
+// Moves the bases into LOD 0's parts in order (the list is emptied), then sets the box; false
+// (and the mesh left empty) when a position is not a finite number.
+Bool ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts);
 
 // The geometry importers up to the hand-over: parts in mesh order, converted.
 Bool ImportOBJParts(Str name, _Memc<MeshBase>* parts, _Memc<ImportMaterial>* materials,

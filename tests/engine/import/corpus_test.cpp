@@ -28,7 +28,7 @@
 #include "engine/graphics/material.h"
 #include "engine/import/import.h"
 #include "engine/import/import_check.h"
-#include "engine/import/import_mesh.h"
+#include "engine/mesh/mesh.h"
 #include "import_fixture.h"
 #include "samples.h"
 
@@ -317,20 +317,6 @@ std::string Narrow(const Str& s) {
   return out;
 }
 
-// The geometry formats are also read into their parts, whose every face and vertex is checked.
-Str CheckParts(const std::string& ext, const Str& name) {
-  _Memc<MeshBase> parts;
-  _Memc<ImportMaterial> mats;
-  _Memc<Int> pm;
-  Bool ok = ext == "obj"   ? ImportOBJParts(name, &parts, &mats, &pm)
-            : ext == "3ds" ? Import3DSParts(name, &parts, &mats, &pm)
-            : ext == "wrl" ? ImportVRMLParts(name, &parts)
-                           : false;
-  if (!ok) return Str();
-  if (ext != "wrl" && pm.count != parts.count) return Str(u"part materials do not match the parts");
-  return ImportCheckParts(parts.elements(), parts.count, 255);
-}
-
 void RunCase(const Case& c, const std::string& folder, int index) {
   std::string file = folder + "/case." + c.seed->ext;
   if (c.seed->ext == "mtl") {
@@ -346,14 +332,14 @@ void RunCase(const Case& c, const std::string& folder, int index) {
   ULong base = AllocatedBytes();
   ResetPeakAllocatedBytes();
   SetAllocationLimit(base + (ULong(16) << 20) + ULong(512) * c.bytes.size());
+  Mesh mesh;
   Skeleton skel;
   _Memc<ImportAnimation> anims;
   _Memc<ImportMaterial> mats;
   _Memc<Int> parts;
-  Bool ok = Import(name, nullptr, &skel, &anims, &mats, &parts);
+  Bool ok = Import(name, &mesh, &skel, &anims, &mats, &parts);
   Str fault;
-  if (ok) fault = ImportCheck(name, nullptr, &skel, &anims, &mats, &parts);
-  if (!fault.length) fault = CheckParts(c.seed->ext == "mtl" ? "obj" : c.seed->ext, name);
+  if (ok) fault = ImportCheck(name, &mesh, &skel, &anims, &mats, &parts);
   SetAllocationLimit(0);
   long long peak = (long long)(PeakAllocatedBytes() - base);
   if (fault.length)

@@ -5,6 +5,7 @@
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
 #include "engine/import/import.h"
+#include "engine/mesh/mesh.h"
 #include "import_fixture.h"
 
 using namespace OE;
@@ -69,6 +70,37 @@ TEST_F(Dispatch, ExtensionsChooseTheReader) {
     EXPECT_EQ(o.parts.count, c.parts);
     if (!c.result) o.expectEmpty();
   }
+}
+
+TEST_F(Dispatch, GeometryFillsTheMesh) {
+  write("m.mtl", "newmtl red\nKd 1 0 0\n");
+  write("two.obj", "mtllib m.mtl\nv 1 2 3\nv 4 2 3\nv 1 5 3\nv 1 2 9\nusemtl red\nf 1 2 3\ng b\nusemtl x\nf 1 2 4\n");
+  Mesh mesh;
+  _Memc<ImportMaterial> mats;
+  _Memc<Int> partMats;
+  ASSERT_TRUE(Import(name("two.obj"), &mesh, nullptr, nullptr, &mats, &partMats));
+  ASSERT_EQ(mesh.parts.count, 2);
+  EXPECT_EQ(partMats.count, 2);
+  EXPECT_EQ(partMats[0], 0);
+  EXPECT_EQ(partMats[1], -1);
+  EXPECT_TRUE(Near(mesh.box.min, Vec(-4, 2, 3)));  // mirrored in X, the box set last
+  EXPECT_TRUE(Near(mesh.box.max, Vec(-1, 5, 9)));
+  EXPECT_EQ(Text(ImportCheck(name("two.obj"), &mesh, nullptr, nullptr, &mats, &partMats)), "")
+      << Text(ImportDescribe(&mesh, nullptr, nullptr, &mats, &partMats));
+
+  // No part-material list: the mesh and the materials are still filled; a failed import
+  // empties the mesh.
+  ASSERT_TRUE(Import(name("two.obj"), &mesh, nullptr, nullptr, &mats, nullptr));
+  EXPECT_EQ(mesh.parts.count, 2);
+  EXPECT_EQ(mats.count, 1);
+  // Coordinates beyond the float range are damage: refused, the mesh left empty.
+  write("inf.obj", "v 1e39 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+  ASSERT_TRUE(Import(name("two.obj"), &mesh, nullptr, nullptr, &mats, nullptr));
+  EXPECT_FALSE(Import(name("inf.obj"), &mesh, nullptr, nullptr, &mats, nullptr));
+  EXPECT_EQ(mesh.parts.count, 0);
+  EXPECT_FALSE(Import(name("two.unknown"), &mesh, nullptr, nullptr, &mats, nullptr));
+  EXPECT_EQ(mesh.parts.count, 0);
+  EXPECT_EQ(mats.count, 0);
 }
 
 TEST_F(Dispatch, EngineFilesAndNaming) {

@@ -5,7 +5,7 @@
 
 #include "engine/import/import.h"
 #include "engine/import/import_check.h"
-#include "engine/import/import_mesh.h"
+#include "engine/mesh/mesh.h"
 #include "import_fixture.h"
 #include "samples.h"
 
@@ -21,24 +21,15 @@ struct Imported {
 Imported ImportSample(const std::string& path) {
   Imported r;
   Str name = EngineName(path);
+  Mesh mesh;
   Skeleton skel;
   _Memc<ImportAnimation> anims;
   _Memc<ImportMaterial> mats;
   _Memc<Int> partMats;
-  r.ok = Import(name, nullptr, &skel, &anims, &mats, &partMats);
+  r.ok = Import(name, &mesh, &skel, &anims, &mats, &partMats);
   if (!r.ok) return r;
-  r.fault = Text(ImportCheck(name, nullptr, &skel, &anims, &mats, &partMats));
-  r.text = Text(ImportDescribe(nullptr, &skel, &anims, &mats, &partMats));
-  std::string ext = LowerExtension(path);
-  _Memc<MeshBase> parts;
-  Bool geometry = ext == "obj"   ? ImportOBJParts(name, &parts, nullptr, nullptr)
-                  : ext == "3ds" ? Import3DSParts(name, &parts, nullptr, nullptr)
-                  : ext == "wrl" ? ImportVRMLParts(name, &parts)
-                                 : false;
-  if (geometry && r.fault.empty()) r.fault = Text(ImportCheckParts(parts.elements(), parts.count, 255));
-  for (Int i = 0; i < parts.count; i++)
-    r.text += "part " + std::to_string(i) + ": " + std::to_string(parts[i].vtxs) + " vertices, " +
-              std::to_string(parts[i].tris) + " triangles, " + std::to_string(parts[i].quads) + " quads\n";
+  r.fault = Text(ImportCheck(name, &mesh, &skel, &anims, &mats, &partMats));
+  r.text = Text(ImportDescribe(&mesh, &skel, &anims, &mats, &partMats));
   return r;
 }
 
