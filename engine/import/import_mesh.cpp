@@ -8,18 +8,40 @@
 namespace OE {
 
 void ImportMeshDel(Mesh& mesh) { mesh.del(); }
-// Stand-in: mesh files are not read yet; a mesh file does not import until they are.
-Bool ImportMeshLoad(Mesh&, Str) { return false; }
+
+namespace {
+
+// Coordinates beyond the float range (or made of them) are damage, not geometry.
+Bool FinitePositions(const MeshBase& b) {
+  for (Int i = 0; i < b.vtxs && b.vtxPos; i++)
+    if (!std::isfinite(b.vtxPos[i].x) || !std::isfinite(b.vtxPos[i].y) || !std::isfinite(b.vtxPos[i].z))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// The box stored in a mesh file is not trusted: it is computed again from the editable
+// geometry when the file holds some.
+Bool ImportMeshLoad(Mesh& mesh, Str name) {
+  if (!mesh.load(name)) return false;
+  Bool geometry = false;
+  for (Int i = 0; i < mesh.parts.count; i++) {
+    if (!FinitePositions(mesh.parts[i].base)) {
+      mesh.del();
+      return false;
+    }
+    geometry |= mesh.parts[i].base.vtxs > 0;
+  }
+  if (geometry) mesh.setBox();
+  return true;
+}
 
 Bool ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts) {
-  // Coordinates beyond the float range (or made of them) are damage, not geometry.
   for (Int p = 0; p < parts.count; p++)
-    for (Int i = 0; i < parts[p].vtxs && parts[p].vtxPos; i++) {
-      const Vec& v = parts[p].vtxPos[i];
-      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        parts.del();
-        return false;
-      }
+    if (!FinitePositions(parts[p])) {
+      parts.del();
+      return false;
     }
   mesh.create(parts.count);
   for (Int i = 0; i < parts.count; i++) mesh.parts[i].base.swap(parts[i]);

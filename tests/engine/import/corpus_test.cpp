@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/chars.h"
 #include "engine/core/memory.h"
 #include "engine/graphics/material.h"
 #include "engine/import/import.h"
 #include "engine/import/import_check.h"
+#include "engine/math/ball.h"
 #include "engine/mesh/mesh.h"
 #include "import_fixture.h"
 #include "samples.h"
@@ -168,6 +170,13 @@ std::vector<Seed> EngineSeeds(const TempFolder& dir) {
   a.setLength(1, false);
   std::string anim = dir / "a.anim";
   if (a.save(EngineName(anim))) out.push_back({"engine animation", "anim", FileBytes(anim)});
+  Mesh mesh;
+  mesh.create(2);
+  mesh.parts[0].base.createBox(Box(Vec(0, 0, 0), Vec(1, 2, 3)));
+  mesh.parts[1].base.createBall(Ball(0.5f, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 6, 4);
+  mesh.setBox();
+  std::string meshFile = dir / "m.mesh";
+  if (mesh.save(EngineName(meshFile))) out.push_back({"engine mesh", "mesh", FileBytes(meshFile)});
   LoadMaterialEnums();
   Material m;
   m.reset();
@@ -271,7 +280,7 @@ std::vector<Byte> Mutate(const std::vector<Byte>& seed, bool text, Rng& rng, std
 // ---------------------------------------------------------------------------------------------
 // Running
 
-enum : int { CASE_STARTED, CASE_IMPORTED, CASE_REFUSED, CASE_INVALID, CASE_OVER_MEMORY };
+enum : int { CASE_STARTED, CASE_IMPORTED, CASE_REFUSED, CASE_INVALID, CASE_OVER_MEMORY, CASE_FATAL_EXIT };
 
 struct Message {
   int index;
@@ -288,7 +297,8 @@ struct Case {
 };
 
 struct Totals {
-  int cases = 0, imported = 0, refused = 0, crashes = 0, hangs = 0, invalid = 0, overMemory = 0;
+  int cases = 0, imported = 0, refused = 0, crashes = 0, hangs = 0, invalid = 0, overMemory = 0,
+      fatalExits = 0;
   long long peak = 0;
   std::vector<std::string> failures;
 };
@@ -306,15 +316,19 @@ void Send(int index, int code, long long peak, const std::string& text) {
   (void)w;
 }
 
-void OverMemory(const Char*) {
-  Send(ChildCase, CASE_OVER_MEMORY, (long long)PeakAllocatedBytes(), "over the memory cap");
-  _exit(3);
-}
-
 std::string Narrow(const Str& s) {
   std::string out;
   for (Int i = 0; i < s.length; i++) out += s[i] < 128 ? char(s[i]) : '?';
   return out;
+}
+
+// The fatal exit: the allocation limit, or a reader that ends the program by its own rule
+// (a cache's require of a missing resource), which counts as a refusal.
+void FatalExit(const Char* text) {
+  Bool memory = Starts(text, u"Can't allocate");
+  Send(ChildCase, memory ? CASE_OVER_MEMORY : CASE_FATAL_EXIT, (long long)PeakAllocatedBytes(),
+       Narrow(Str(text)));
+  _exit(3);
 }
 
 void RunCase(const Case& c, const std::string& folder, int index) {
@@ -384,7 +398,7 @@ Totals RunFormat(const Format& f, const std::vector<Case>& cases) {
     if (pid == 0) {
       close(fds[0]);
       ChildPipe = fds[1];
-      TheApp.exitCallback = OverMemory;
+      TheApp.exitCallback = FatalExit;
       for (size_t i = next; i < end; i++) RunCase(cases[i], work.path, int(i));
       _exit(0);
     }
@@ -419,8 +433,6 @@ Totals RunFormat(const Format& f, const std::vector<Case>& cases) {
                                                 : "crash (exit " + std::to_string(WEXITSTATUS(status)) + ")";
           KeepFailure(f, cases[size_t(current)], current, how, t);
           next = size_t(current) + 1;
-        } else {
-          next = end;
         }
         done = true;
         break;
@@ -434,6 +446,10 @@ Totals RunFormat(const Format& f, const std::vector<Case>& cases) {
       t.peak = std::max(t.peak, m.peak);
       if (m.code == CASE_IMPORTED) t.imported++;
       if (m.code == CASE_REFUSED) t.refused++;
+      if (m.code == CASE_FATAL_EXIT) {
+        t.refused++;
+        t.fatalExits++;
+      }
       if (m.code == CASE_INVALID) {
         t.invalid++;
         KeepFailure(f, cases[size_t(m.index)], m.index, std::string("invalid outputs: ") + m.text, t);
@@ -496,9 +512,9 @@ void RunCorpus(Format f) {
   Totals t = RunFormat(f, cases);
   int seeds = 0;
   for (const Seed& s : f.seeds) seeds += s.mutate;
-  std::printf("corpus %-12s %3d seed files, %6d cases, %6d imported, %6d refused, %d crashes, %d hangs, "
-              "peak memory %.1f MB\n",
-              f.title.c_str(), seeds, t.cases, t.imported, t.refused, t.crashes, t.hangs,
+  std::printf("corpus %-12s %3d seed files, %6d cases, %6d imported, %6d refused (%d by the fatal exit), "
+              "%d crashes, %d hangs, peak memory %.1f MB\n",
+              f.title.c_str(), seeds, t.cases, t.imported, t.refused, t.fatalExits, t.crashes, t.hangs,
               double(t.peak) / (1 << 20));
   for (const std::string& s : t.failures) ADD_FAILURE() << s;
   EXPECT_EQ(t.crashes + t.hangs + t.invalid + t.overMemory, 0);
@@ -511,8 +527,8 @@ void RunCorpus(Format f) {
 TEST(Corpus, EngineFiles) {
   TempFolder dir;
   Format f{"engine files", false, EngineSeeds(dir)};
-  ASSERT_EQ(f.seeds.size(), 3u);
-  AddRegressions(f, {"skel", "anim", "mtrl"});
+  ASSERT_EQ(f.seeds.size(), 4u);
+  AddRegressions(f, {"mesh", "skel", "anim", "mtrl"});
   RunCorpus(f);
 }
 

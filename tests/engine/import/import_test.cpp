@@ -116,6 +116,17 @@ TEST_F(Dispatch, EngineFilesAndNaming) {
   a.setLength(2, false);
   ASSERT_TRUE(a.save(name("Walk Fast.anim")));
 
+  Mesh box;
+  box.create(1);
+  box.parts[0].base.createBox(Box(Vec(0, 0, 0), Vec(1, 2, 3)));
+  box.setBox();
+  ASSERT_TRUE(box.save(name("box.mesh")));
+  Mesh mesh;
+  ASSERT_TRUE(Import(name("box.mesh"), &mesh, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(mesh.parts.count, 1);
+  EXPECT_EQ(mesh.box.max.y, 2);
+  EXPECT_FALSE(Import(name("box.mesh"), nullptr, nullptr, nullptr, nullptr, nullptr));
+
   Outputs o;
   o.dirty();
   ASSERT_TRUE(o.import(name("body.skel")));
