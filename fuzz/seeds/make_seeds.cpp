@@ -657,13 +657,13 @@ void PakEntries(const std::string& pakPath) {
 // The model importers: the sample package's files of each format (found through dpkg, when
 // it is installed) and a small file of each.
 void ModelFiles() {
-  Seed("import_bvh", "small", Text("HIERARCHY\nROOT a\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition "
+  Seed("import_bvh", "small", Chars("HIERARCHY\nROOT a\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition "
                                   "Zposition Zrotation Xrotation Yrotation\nJOINT b\n{\nOFFSET 0 1 0\n"
                                   "CHANNELS 3 Zrotation Xrotation Yrotation\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n}\n"
                                   "MOTION\nFrames: 2\nFrame Time: 0.1\n0 0 0 0 0 0 0 0 0\n1 2 3 4 5 6 7 8 9\n"));
-  Seed("import_obj", "small", Text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nvt 0 0\nvn 0 0 1\n"
+  Seed("import_obj", "small", Chars("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nvt 0 0\nvn 0 0 1\n"
                                   "g a\nf 1/1/1 2/1/1 3/1/1\nf 1//1 2//1 3//1 4//1\nf 1 2 3 5 4\n"));
-  Seed("import_vrml", "small", Text("#VRML V2.0 utf8\nTransform { scale 2 2 2 children [ Shape { geometry "
+  Seed("import_vrml", "small", Chars("#VRML V2.0 utf8\nTransform { scale 2 2 2 children [ Shape { geometry "
                                    "IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 1 1 0 0 1 0 ] } "
                                    "coordIndex [ 0 1 2 -1 0 2 3 1 -1 ] } } ] }\n"));
   FILE* p = popen("dpkg -L assimp-testmodels 2>/dev/null", "r");
