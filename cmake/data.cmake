@@ -135,11 +135,11 @@ oe_sounds(ambience Sound/Ambience ogg)
 oe_sounds(music Music ogg)
 
 # The test scene (Data/TestScene.pak): materials with generated colour and normal textures,
-# the skinned tube's skeleton and the scene's meshes, written by the test_scene tool with the
+# the skinned tube's skeleton and bending animation and the scene's meshes, written by the test_scene tool with the
 # engine's own writers.
 # Only the tests and the scene viewer mount it.
 set(OE_TEST_SCENE_DIR ${OE_DATA_BUILD_DIR}/testscene)
-set(OE_TEST_SCENE_FILES Skel/Tube.skel)
+set(OE_TEST_SCENE_FILES Skel/Tube.skel Anim/Bend.anim)
 foreach(name Ground Boxes RingSphere CubeSphere Lod Tube)
   list(APPEND OE_TEST_SCENE_FILES Mesh/${name}.mesh)
 endforeach()

@@ -56,4 +56,14 @@ class MemoryReadBuffer : public Phys::Stream {
   Phys::Stream& storeBuffer(const void*, std::uint32_t) override { return *this; }
 };
 
+// Draws count triangles of a runtime mesh description (three 32-bit point indexes each,
+// 12-byte strides; points are Vecs) through the draw batch in its current colour: three lines
+// each, or filled when solid; the batch is ended after. Nothing when a pointer or the count is
+// zero.
+void DrawNxMeshDesc(const void* points, const void* triangles, UInt count, Bool solid);
+// A runtime mesh drawn as lines from the description it fills in; nothing when it fills none
+// or the description's strides or indexes do not fit its points.
+void DrawNxMesh(const Phys::ConvexMesh& mesh);
+void DrawNxMesh(const Phys::TriangleMesh& mesh);
+
 }  // namespace OE

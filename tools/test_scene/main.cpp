@@ -7,6 +7,7 @@
 //   Mesh/RingSphere.mesh, Mesh/CubeSphere.mesh a sphere of rings and one made from a cube
 //   Mesh/Lod.mesh                              a sphere in two levels of detail
 //   Mesh/Tube.mesh                             a tube skinned to the two-bone skeleton
+//   Anim/Bend.anim                             the tube bending over one second
 // Meshes name their materials and skeleton relative to the scene folder.
 //   test_scene OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something
@@ -24,6 +25,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
 #include "engine/math/ball.h"
+#include "engine/mesh/animation.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 
@@ -226,6 +228,33 @@ bool WriteTube(Skeleton* skel) {
   return SaveMesh(m, "Mesh/Tube.mesh");
 }
 
+// The tube bending sideways over one second (not looping): "Root" turns about z by up to
+// 0.3 radians and "Tip" by up to 0.8 more from its parent; at time 0 both are in the bind
+// pose. Orientation keys of a bone are relative to its parent's bind orientation.
+bool WriteBend(const Skeleton& skel) {
+  const float times[3] = {0, 0.5f, 1}, root[3] = {0, 0.12f, 0.3f}, tip[3] = {0, 0.35f, 0.8f};
+  Animation a;
+  a.length = 1;
+  a.setBones(2);
+  for (Int i = 0; i < 2; i++) {
+    const SkelBone& bone = skel.bones[i];
+    AnimBone& ab = a.bones[i];
+    ab.setName(bone.name);
+    ab.keys.orns.setCount(3);
+    for (Int k = 0; k < 3; k++) {
+      Matrix3 turn;
+      turn.setRotateZ(i ? tip[k] : root[k]);
+      Orientation o = bone;
+      o.mul(turn, true);
+      if (bone.parent != BONE_NONE) o.div(Matrix3(static_cast<const Orientation&>(skel.bones[bone.parent])));
+      ab.keys.orns[k].time = times[k];
+      ab.keys.orns[k].orn = o;
+    }
+  }
+  a.setTangents();
+  return a.save(Str("Anim/Bend.anim")) || Fail("Anim/Bend.anim");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,7 +263,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Folder = argv[1];
-  for (const char* sub : {"", "/Material", "/Skel", "/Mesh"}) FolderCreate(Str((Folder + sub).c_str()));
+  for (const char* sub : {"", "/Material", "/Skel", "/Mesh", "/Anim"}) FolderCreate(Str((Folder + sub).c_str()));
   if (!AttachBareDevice()) {
     std::fprintf(stderr, "test_scene: no device for the textures\n");
     return 1;
@@ -264,7 +293,7 @@ int main(int argc, char** argv) {
   D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
   Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
   if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
-  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteTube(skel);
+  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteTube(skel) && WriteBend(*skel);
   ClearMeshCache();
   ClearMaterialCache();
   ClearSkeletonCache();

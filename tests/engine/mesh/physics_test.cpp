@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/draw_batch.h"
+#include "engine/app/game_hooks.h"
 #include "engine/mesh/memory_stream.h"
+#include "tests/engine/app/draw_fixture.h"
 
 using namespace OE;
+
+// The display of the drawing tests runs no game.
+const GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -98,4 +104,89 @@ TEST(Physics, MemoryStreams) {
   r.readBuffer(out, 4);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(r.buffer, start + 19);
+}
+
+namespace {
+
+// A runtime mesh that fills its description with a fixed one (or refuses).
+template <class Base, class Desc>
+class FakeMesh : public Base {
+ public:
+  Desc desc;
+  bool fills = true;
+  mutable Desc asked;  // the description as it was handed in
+  bool saveToDesc(Desc& d) const override {
+    asked = d;
+    if (fills) d = desc;
+    return fills;
+  }
+};
+
+class SdkMeshDraw : public DrawTest {};
+
+}  // namespace
+
+// Triangles of a runtime description: three lines each, or one filled triangle, at the
+// points the indexes pick; nothing without points, triangles or a count; the batch ends.
+TEST_F(SdkMeshDraw, DescriptionsAsLinesOrTriangles) {
+  const Vec points[4] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0), Vec(0, 0, 1)};
+  const std::uint32_t tris[6] = {0, 1, 2, 3, 2, 1};
+  DrawRecorder& rec = record();
+  DrawNxMeshDesc(points, tris, 2, false);
+  ASSERT_EQ(rec.draws.size(), 1u);
+  EXPECT_EQ(rec.draws[0].type, D3DPT_LINELIST);
+  ASSERT_EQ(rec.draws[0].prims, 6u);
+  const Int lines[12] = {0, 1, 1, 2, 2, 0, 3, 2, 2, 1, 1, 3};
+  for (Int i = 0; i < 12; i++) EXPECT_EQ(Dist(rec.draws[0].vec(i), points[lines[i]]), 0) << i;
+  EXPECT_EQ(TheDrawBatch.kind, 0);
+
+  rec.draws.clear();
+  DrawNxMeshDesc(points, tris, 2, true);
+  ASSERT_EQ(rec.draws.size(), 1u);
+  EXPECT_EQ(rec.draws[0].type, D3DPT_TRIANGLELIST);
+  ASSERT_EQ(rec.draws[0].prims, 2u);
+  for (Int i = 0; i < 6; i++) EXPECT_EQ(Dist(rec.draws[0].vec(i), points[tris[i]]), 0) << i;
+
+  rec.draws.clear();
+  DrawNxMeshDesc(nullptr, tris, 2, true);
+  DrawNxMeshDesc(points, nullptr, 2, true);
+  DrawNxMeshDesc(points, tris, 0, true);
+  EXPECT_TRUE(rec.draws.empty());
+}
+
+// Runtime meshes draw the description they fill in as lines; the description starts zeroed
+// (a triangle mesh's with its height-field axis 255 and edge threshold 0.001); a refusal, or
+// indexes or strides that do not fit the points, draw nothing.
+TEST_F(SdkMeshDraw, RuntimeMeshesAsLines) {
+  const Vec points[3] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0)};
+  std::uint32_t tris[3] = {0, 1, 2};
+  FakeMesh<Phys::ConvexMesh, Phys::ConvexMeshDesc> convex;
+  convex.desc = {3, 1, 12, 12, points, tris, 0};
+  FakeMesh<Phys::TriangleMesh, Phys::TriangleMeshDesc> mesh;
+  mesh.desc = {3, 1, 12, 12, points, tris, 0, 255, 0.001f};
+  DrawRecorder& rec = record();
+
+  DrawNxMesh(convex);
+  DrawNxMesh(mesh);
+  ASSERT_EQ(rec.draws.size(), 2u);
+  for (const RecordedDraw& d : rec.draws) {
+    EXPECT_EQ(d.type, D3DPT_LINELIST);
+    EXPECT_EQ(d.prims, 3u);
+  }
+  EXPECT_EQ(convex.asked.numTriangles, 0u);
+  EXPECT_EQ(convex.asked.points, nullptr);
+  EXPECT_EQ(convex.asked.flags, 0u);
+  EXPECT_EQ(mesh.asked.numVertices, 0u);
+  EXPECT_EQ(mesh.asked.heightFieldVerticalAxis, 255);
+  EXPECT_EQ(mesh.asked.convexEdgeThreshold, 0.001f);
+
+  rec.draws.clear();
+  convex.fills = false;
+  DrawNxMesh(convex);
+  tris[2] = 3;  // past the points
+  DrawNxMesh(mesh);
+  tris[2] = 2;
+  mesh.desc.pointStrideBytes = 16;
+  DrawNxMesh(mesh);
+  EXPECT_TRUE(rec.draws.empty());
 }

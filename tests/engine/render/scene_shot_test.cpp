@@ -1,22 +1,29 @@
-// Pixels on the display's device: a collecting pass and the solid instance lists over boxes
-// and a posed tube with their "Simple" techniques and one directional light match a
-// reference; a frustum that excludes some boxes draws only the others; a 3D line of the
-// batcher drawn through the camera's constants lands where the camera's screen projection
-// puts it.
+// Pixels on the display's device, with the test scene's meshes: the skinned tube posed by its
+// bending animation at three times matches three references (time 0 is the bind pose); a
+// collecting pass and the solid instance lists over the boxes and the posed tube with their
+// "Simple" techniques and one directional light match a reference; a frustum that excludes
+// some boxes draws only the others; a 3D line of the batcher drawn through the camera's
+// constants lands where the camera's screen projection puts it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh_tech.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_param.h"
+#include "engine/graphics/shader_tech.h"
 #include "engine/math/color.h"
 #include "engine/math/edge.h"
 #include "engine/math/scalar.h"
+#include "engine/core/pak.h"
 #include "engine/mesh/animated_skeleton.h"
+#include "engine/mesh/animation.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_part.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/camera.h"
@@ -70,66 +77,29 @@ Matrix At(float x, float y, float z, float turn = 0) {
   return m;
 }
 
-// Boxes in a row and a tube along y skinned to two bones, the upper one bent, drawn in the
-// simple render type.
-class InstanceShot : public SceneShot {
+// The test scene's meshes from its pack: the boxes and the tube skinned to its two-bone
+// skeleton, posed by the scene's bending animation, drawn in the simple render type with one
+// directional light. The pack is mounted once; the meshes are loaded for each test (each
+// test makes its own display).
+class TestSceneShot : public SceneShot {
  protected:
-  Material boxMat, tubeMat;
-  MeshPart box, tube;
-  Skeleton skel;
+  MeshPtr boxes, tube;
   AnimatedSkeleton pose;
 
   void SetUp() override {
     SceneShot::SetUp();
     if (HasFatalFailure()) return;
     TheRenderer.mainType = TheRenderer.curType = RT_SIMPLE;
-    boxMat.reset();
-    boxMat.color = Vec4(0.9f, 0.45f, 0.3f, 1);
-    boxMat.validate();
-    tubeMat.reset();
-    tubeMat.color = Vec4(0.35f, 0.6f, 0.95f, 1);
-    tubeMat.validate();
-
-    box.base.createBox(Box(Vec(-0.5f, -0.5f, -0.5f), Vec(0.5f, 0.5f, 0.5f)));
-    box.base.setNormals();
-    box.materials[0] = &boxMat;
-    ASSERT_TRUE(box.render.create(box.base, MESH_ALL, false, true));
-    box.setShader(0);
-
-    const Int rings = 9, around = 12;
-    MeshBase& b = tube.base;
-    b.create(rings * around, 0, 0, (rings - 1) * around,
-             MESH_VTX_NORMAL | MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT);
-    for (Int r = 0; r < rings; r++)
-      for (Int a = 0; a < around; a++) {
-        const Int i = r * around + a;
-        const float t = float(r) / (rings - 1), angle = 2 * PI * float(a) / around;
-        b.vtxPos[i] = Vec(0.3f * std::cos(angle), 2 * t, 0.3f * std::sin(angle));
-        b.vtxNrm[i] = Vec(std::cos(angle), 0, std::sin(angle));
-        b.vtxBone[i] = ByteVec4(1, 2, 0, 0);  // bone 0 is the skeleton's root
-        b.vtxBlend[i] = 1 - t;
-      }
-    for (Int r = 0; r + 1 < rings; r++)
-      for (Int a = 0; a < around; a++) {
-        const Int n = (a + 1) % around;
-        b.quadInd[r * around + a] = VecI4(r * around + a, (r + 1) * around + a, (r + 1) * around + n, r * around + n);
-      }
-    tube.materials[0] = &tubeMat;
-    ASSERT_TRUE(tube.render.create(b, MESH_ALL, false, true));
-    tube.setShader(0);
-
-    pose.skeleton = &skel;
-    pose.bones.setCount(2);
-    pose.root.matrix = At(0, -1, 0);
-    pose.bones[0].matrix = At(0, -1, 0);
-    Matrix bent;
-    bent.setRotateZ(0.7f);
-    bent.pos = Vec(0, -1, 0);
-    pose.bones[1].matrix = bent;
+    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) {
+      ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    }
+    boxes.require(u"Mesh/Boxes.mesh");
+    tube.require(u"Mesh/Tube.mesh");
+    ASSERT_TRUE(boxes && tube);
+    ASSERT_NE(tube->skeleton, nullptr);
+    pose.create(tube->skeleton, 1, At(0, 0, 0));
 
     D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, PI / 3), VIEW_FOV_Y);
-    Camera cam;
-    cam.setSpherical(Vec(0, 0, 0.8f), 0.35f, 0.35f, 0, 6.5f).set();
     const float light[9] = {0, 0, 0, 0.3f, -0.6f, 0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, direction, colour
     FindShaderParam("Light_dir")->setData(light, 36);
     FindShaderParam("AmbColor")->set(Vec4(0.25f, 0.25f, 0.3f, 1));
@@ -137,68 +107,166 @@ class InstanceShot : public SceneShot {
   void TearDown() override {
     ClearInstances();
     MaterialClear();
-    box.del();
-    tube.del();
+    pose.del();
+    boxes.clear();
+    tube.clear();
+    ClearMeshCache();
+    ClearMaterialCache();
+    ClearAnimCaches();
     TheRenderer.pass = 0;
     SceneShot::TearDown();
   }
 
-  // The boxes at x = -3 .. 3 inside the frustum; how many were added.
+  // The tube at `time` of the bending animation, placed by m.
+  void Pose(float time, const Matrix& m) {
+    pose.clear().animate(Str("Anim/Bend.anim"), time, 1, false).updateMatrix(m);
+  }
+
+  void Clear() {
+    D.clear(Color(32, 48, 64, 255));
+    D.depthWrite(true);
+    D.depthFunc(D3DCMP_LESSEQUAL);
+  }
+};
+
+// The posed tube drawn at once with its "Simple" technique, its bone matrices handed to the
+// shader by the skeleton.
+class TubeShot : public TestSceneShot {
+ protected:
+  void SetUp() override {
+    TestSceneShot::SetUp();
+    if (HasFatalFailure()) return;
+    Camera cam;
+    cam.setSpherical(Vec(0, 1, 0), 0.3f, -0.25f, 0, 3.6f).set();
+  }
+
+  TestSupport::Picture Draw() {
+    Clear();
+    const MeshPart& part = tube->parts[0];
+    ShaderTech* simple = part.tech[MESH_MODE_SIMPLE];
+    EXPECT_NE(simple, nullptr);
+    if (!simple) return {};
+    pose.setMatrix();
+    const Material& m = PartMaterial(part);
+    m.setSolid();
+    D.cull(m.cull);
+    SetVtxNrmMulAdd(part.render.packed());
+    simple->begin();
+    MeshRender& r = const_cast<MeshRender&>(part.render);
+    r.set();
+    r.draw();
+    RestoreSamplerStates();
+    return BackBuffer();
+  }
+};
+
+TEST_F(TubeShot, BendingAnimationMatchesItsReferences) {
+  // The bind pose: no keys sampled.
+  pose.clear().updateMatrix(At(0, 0, 0));
+  const TestSupport::Picture bind = Draw();
+  ASSERT_EQ(bind.w, D.resW);
+
+  const struct {
+    float time;
+    const char* reference;
+  } shots[] = {{0, "tube_bend_0.png"}, {0.5f, "tube_bend_1.png"}, {1, "tube_bend_2.png"}};
+  for (const auto& s : shots) {
+    SCOPED_TRACE(s.time);
+    Pose(s.time, At(0, 0, 0));
+    const TestSupport::Picture pic = Draw();
+    EXPECT_TRUE(TestSupport::MatchesReference(pic, std::string(OE_TEST_DIR "/") + s.reference));
+    // Every bone's matrix went to the shader as a "MatrixOC" element.
+    ShaderParam* oc = FindShaderParam("MatrixOC");
+    ASSERT_NE(oc, nullptr);
+    ASSERT_GE(oc->size, 3 * sizeof(GpuMatrix));
+    for (Int i = 0; i < 3; i++)
+      EXPECT_EQ(std::memcmp(oc->data + i * sizeof(GpuMatrix), &BoneMatrices[i], sizeof(GpuMatrix)), 0) << i;
+    if (s.time == 0) {
+      EXPECT_EQ(pic.rgba, bind.rgba) << "time 0 is the bind pose";
+      EXPECT_EQ(std::memcmp(&BoneMatrices[1], &BoneMatrices[0], sizeof(GpuMatrix)), 0);
+      EXPECT_EQ(std::memcmp(&BoneMatrices[2], &BoneMatrices[0], sizeof(GpuMatrix)), 0);
+    } else {
+      EXPECT_NE(pic.rgba, bind.rgba);
+    }
+  }
+
+  // At the last key the root bone has turned by 0.3 about z at the origin and the tip by 0.8
+  // more about its start: the tube's top end follows both turns.
+  Matrix3 a, b;
+  a.setRotateZ(0.3f);
+  b.setRotateZ(1.1f);
+  const Vec top = Vec(0, 1, 0) * a + Vec(0, 1, 0) * b;
+  const Vec end = Vec(0, 2, 0) * pose.bones[1].matrix, middle = Vec(0, 1, 0) * pose.bones[0].matrix;
+  EXPECT_LT(Dist(end, top), 1e-4f);
+  EXPECT_LT(Dist(middle, Vec(0, 1, 0) * a), 1e-4f);
+}
+
+// The boxes mesh placed four times and the posed tube, collected and drawn through the
+// instance lists.
+class InstanceShot : public TestSceneShot {
+ protected:
+  void SetUp() override {
+    TestSceneShot::SetUp();
+    if (HasFatalFailure()) return;
+    Camera cam;
+    cam.setSpherical(Vec(0, 1, 1.5f), 0.35f, -0.4f, 0, 9).set();
+    Pose(0.5f, At(-0.5f, 0, -2.2f));
+  }
+
+  // The placements of the boxes inside the frustum added; how many were.
   Int Collect(const Frustum* cull) {
     TheRenderer.pass = RENDER_COLLECT;
-    MeshDrawState state;
+    const Matrix places[4] = {At(0, 0, 0), At(0.5f, 0, 4.5f, 0.4f), At(-7.5f, 0, 2), At(7.5f, 0, 2, -0.3f)};
     Int added = 0;
-    const Box unit(Vec(-0.5f, -0.5f, -0.5f), Vec(0.5f, 0.5f, 0.5f));
-    for (Int i = 0; i < 7; i++) {
-      const Matrix m = At(float(i) - 3, float(i % 2) * 0.6f - 0.3f, 1.5f, 0.3f * float(i));
-      if (cull && !cull->intersects(unit, m)) continue;
-      DrawPart(box, m, Vec(0, 0, 0), Vec(0, 0, 0), true, state);
+    for (const Matrix& m : places) {
+      if (cull && !cull->intersects(boxes->box, m)) continue;
+      boxes->draw(m, Vec(0, 0, 0), Vec(0, 0, 0), true);
       added++;
     }
-    DrawPart(tube, pose);
+    tube->draw(pose);
     return added;
   }
 
   void Draw() {
-    D.clear(Color(32, 48, 64, 255));
+    Clear();
     TheRenderer.pass = RENDER_SOLID;
-    D.depthWrite(true);
-    D.depthFunc(D3DCMP_LESSEQUAL);
     DrawInstances();
     TheRenderer.pass = 0;
   }
 };
 
-TEST_F(InstanceShot, BoxesAndPosedTubeMatchTheReference) {
-  ASSERT_NE(box.tech[MESH_MODE_SIMPLE], nullptr);
-  ASSERT_NE(tube.tech[MESH_MODE_SIMPLE], nullptr);
-  EXPECT_EQ(Collect(nullptr), 7);
+TEST_F(InstanceShot, SceneMeshesMatchTheReference) {
+  ASSERT_EQ(boxes->parts.count, 3);
+  for (Int i = 0; i < 3; i++) ASSERT_NE(boxes->parts[i].tech[MESH_MODE_SIMPLE], nullptr);
+  ASSERT_NE(tube->parts[0].tech[MESH_MODE_SIMPLE], nullptr);
+  EXPECT_EQ(Collect(nullptr), 4);
   D3D9GlResetStats(D3DDevice);
   Draw();
-  EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, 8u);
+  EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, 13u) << "three boxes four times and the tube";
   const TestSupport::Picture pic = BackBuffer();
   EXPECT_TRUE(TestSupport::MatchesReference(pic, OE_TEST_DIR "/instances_simple.png"));
 
-  // Beside the reference: both colours are there, lit unevenly by the light.
-  Int red = 0, blue = 0;
+  // Beside the reference: the red boxes and the yellow tube are there.
+  Int red = 0, yellow = 0;
   for (size_t i = 0; i < pic.rgba.size(); i += 4) {
-    red += pic.rgba[i] > pic.rgba[i + 2] + 60;
-    blue += pic.rgba[i + 2] > pic.rgba[i] + 50 && pic.rgba[i + 2] > 80;
+    const int r = pic.rgba[i], g = pic.rgba[i + 1], b = pic.rgba[i + 2];
+    red += r > g + 40 && r > b + 40;
+    yellow += r > b + 40 && g > b + 30 && g + 60 > r;
   }
   EXPECT_GT(red, 500);
-  EXPECT_GT(blue, 100);
+  EXPECT_GT(yellow, 100);
 }
 
 TEST_F(InstanceShot, FrustumDrawsOnlyTheBoxesInside) {
-  // The camera turned to look past the row's left half.
+  // The camera turned to look past the row's left part.
   Camera cam;
-  cam.setSpherical(Vec(3, 0, 1.5f), 0, 0, 0, 4).set();
+  cam.setSpherical(Vec(6, 0, 2), 0, 0, 0, 5).set();
   const Int added = Collect(&FrustumMain);
-  EXPECT_GT(added, 1);
-  EXPECT_LT(added, 7);
+  EXPECT_GT(added, 0);
+  EXPECT_LT(added, 4);
   D3D9GlResetStats(D3DDevice);
   Draw();
-  EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, UInt(added + 1)) << "the boxes inside and the tube";
+  EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, UInt(3 * added + 1)) << "the boxes inside and the tube";
 }
 
 TEST_F(SceneShot, BatcherLineLandsWhereTheCameraPutsIt) {
