@@ -1,7 +1,9 @@
-// Direct3D pixel formats to and from float RGBA; DXT through libsquish.
+// Direct3D pixel formats to and from float RGBA; DXT through libsquish and the fast cluster fit.
 #include "platform/d3dx/pixel_codec.h"
 
 #include <squish.h>
+
+#include "platform/d3dx/block_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,13 @@ namespace {
 
 int SquishFlags(D3DFORMAT f) {
   return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 || f == D3DFMT_DXT2 ? squish::kDxt3 : squish::kDxt5;
+}
+
+// One block by the cluster fit: DXT3 and DXT5 blocks through the fast fit where it applies,
+// everything else through libsquish (the same bytes either way).
+void CompressBlock(const uint8_t* px, int mask, uint8_t* block, int flags) {
+  if (!(flags & squish::kDxt1) && ClusterFitBlock(px, mask, (flags & squish::kDxt5) != 0, block)) return;
+  squish::CompressMasked(px, mask, block, flags);
 }
 
 float Sat(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
@@ -267,7 +276,7 @@ bool Encode(D3DFORMAT f, const std::vector<Rgba>& in, UINT w, UINT h, uint8_t* d
           px[4 * i + 2] = (uint8_t)Unorm(c.b, 255), px[4 * i + 3] = (uint8_t)Unorm(c.a, 255);
           if (inside) mask |= 1 << i;
         }
-        squish::CompressMasked(px, mask, data + (size_t)by * pitch + (size_t)bx * bytes, flags);
+        CompressBlock(px, mask, data + (size_t)by * pitch + (size_t)bx * bytes, flags);
       }
     return true;
   }
@@ -298,7 +307,7 @@ bool EncodeBlockRows8(D3DFORMAT f, const uint8_t* src, UINT srcPitch, UINT srcW,
           out[0] = out[1] = out[2] = out[3] = 0;
         }
       }
-      squish::CompressMasked(px, mask, data + (size_t)by * pitch + (size_t)bx * bytes, flags);
+      CompressBlock(px, mask, data + (size_t)by * pitch + (size_t)bx * bytes, flags);
     }
   return true;
 }
