@@ -16,7 +16,9 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_tech.h"
 #include "engine/mesh/animation.h"
+#include "engine/mesh/object.h"
 #include "engine/mesh/physics.h"
+#include "engine/mesh/world.h"
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 
@@ -32,12 +34,12 @@ void InputDevicesUpdate() { InputUpdate(); }
 void InputDevicesClear() { InputClear(); }
 void InputDevicesAcquire() { InputAcquire(); }
 
-// Stand-in: the world (OE::Game::World::del).
-void WorldDel() {}
+void WorldDel() { Game::TheWorld.del(); }
 void PhysicsDel() { Physics.del(); }
 
-// Stand-in: OE::ClearObjectCache before the enum cache, until object templates are built.
+// Object templates hold enums through their parameters: they go first.
 void ResourceCachesClear() {
+  ClearObjectCache();
   ClearEnumCache();
   ClearAnimCaches();
 }

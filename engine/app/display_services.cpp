@@ -4,7 +4,9 @@
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "engine/mesh/area_res.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/world.h"
 #include "engine/mesh/physics.h"
 #include "engine/graphics/mesh_tech.h"
 #include "engine/mesh/mesh_base.h"
@@ -22,14 +24,21 @@ void DrawViewUpdate() { D.setCoords(); }
 void PhysicsPrecision(Int stepsPerSecond) { Physics.precision(stepsPerSecond); }
 Bool PhysicsAutomatic() { return Physics.requestedSteps == 0; }
 
-// Every cached mesh, from the last cache element to the first.
-// Stand-in: OE::AreaMeshRes::setShader and OE::SfbdRes::setShader over the area-resource
-// caches, and OE::Game::World::resetAreaRender, until the world is built.
+// Every cached mesh, then every area resource of the two area caches, each from the last
+// cache element to the first.
 void MeshShadersReselect() {
-  CacheLocker lock(MeshCache);
-  for (Int i = MeshCache.elms() - 1; i >= 0; i--) MeshCache[i].setShader();
+  {
+    CacheLocker lock(MeshCache);
+    for (Int i = MeshCache.elms() - 1; i >= 0; i--) MeshCache[i].setShader();
+  }
+  {
+    CacheLocker lock(AreaMeshResCache);
+    for (Int i = AreaMeshResCache.elms() - 1; i >= 0; i--) AreaMeshResCache[i].setShader();
+  }
+  CacheLocker lock(SfbdResCache);
+  for (Int i = SfbdResCache.elms() - 1; i >= 0; i--) SfbdResCache[i].setShader();
 }
-void WorldResetAreaRender() {}
+void WorldResetAreaRender() { Game::TheWorld.resetAreaRender(); }
 
 // Stand-in: OE::Renderer::create and OE::Renderer::del, until the frame renderer is built.
 // Of the renderer's resources only the render targets, the default techniques, the active

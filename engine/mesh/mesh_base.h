@@ -17,6 +17,7 @@ struct IndexGroups;
 struct Mesh;
 struct MeshLod;
 struct MeshRender;
+struct PhysPart;
 
 // Components of mesh geometry: one bit per optional array.
 enum : UInt {
@@ -250,6 +251,12 @@ struct MeshBase {
   MeshBase& create(const MeshLod& lod, UInt flag = MESH_ALL, Bool setIds = false);
   // The welded positions and faces of the parts that take part in a physical body.
   MeshBase& createPhys(const MeshLod& lod);
+  // Outlines and rivers (mesh_outline.cpp): the regions bounded by flagged edges filled with
+  // triangles by ear clipping; a graph of river points replaced by its surface or outline.
+  MeshBase& createFromOutline(Bool ids);
+  MeshBase& createRiver(Bool outline, Bool textured);
+  // A copy of the part's source; else the runtime's convex or triangle mesh; else empty.
+  MeshBase& create(const PhysPart& part);
   // Spreads the faces over the parts of the LOD by part id (one part per id up to the
   // largest); the LOD keeps its distance.
   MeshBase& splitToLod(MeshLod& lod, UInt flag = MESH_ALL);

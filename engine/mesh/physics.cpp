@@ -1,5 +1,7 @@
 #include "engine/mesh/physics.h"
 
+#include "engine/mesh/phys_body.h"
+
 #include "engine/app/display.h"
 #include "engine/core/frame_clock.h"
 #include "engine/core/memory.h"
@@ -90,7 +92,7 @@ void PhysicsManager::del() {
   SectionHold hold(lock);
   stopStep();
   release();
-  // Stand-in: the physical-body cache is emptied here once physical bodies exist.
+  ClearPhysBodyCache();
 }
 
 void ReleasePhysObject(Phys::Actor*& handle) {

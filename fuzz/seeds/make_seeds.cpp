@@ -31,9 +31,14 @@
 #include "engine/gui/text.h"
 #include "engine/gui/window.h"
 #include "engine/mesh/animation.h"
+#include "engine/mesh/area_objects.h"
 #include "engine/mesh/mesh_base.h"
 #include "engine/mesh/mesh_overlay.h"
+#include "engine/mesh/object.h"
+#include "engine/mesh/phys_body.h"
 #include "engine/mesh/skeleton.h"
+#include "engine/mesh/waypoint.h"
+#include "engine/mesh/world_settings.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/os/utf.h"
 #include "tests/engine/app/sound_fixtures.h"
@@ -683,6 +688,54 @@ void ModelFiles() {
   pclose(p);
 }
 
+// Physical bodies, object templates and the world's records, from their own writers.
+void WorldObjects() {
+  PhysBody body;
+  body.density = 2;
+  body.addPart().create(Box(Vec(0, 0, 0), Vec(1, 2, 3)), 1);
+  PhysPart& mesh = body.addPart();
+  mesh.kind = PHYS_MESH;
+  mesh.source = new MeshBase;
+  mesh.source->createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+  mesh.source->quadsToTris(2.0f);
+  mesh.createPhys(true, false, true);
+  File f;
+  f.openGrowingMemory(1024);
+  if (body.save(f)) Seed("phys_body", "two_parts", All(f));
+  f.openGrowingMemory(256);
+  if (body.parts[0].save(f)) Seed("phys_body", "single_part", All(f));
+
+  Object o;
+  o.setType(true, NarrowStr("OBJ_ITEM"));
+  o.setModes(true, 1, 2, 3);
+  const UInt types[] = {PARAM_BOOL, PARAM_INT, PARAM_REAL, PARAM_STR, PARAM_VEC2, PARAM_VEC, PARAM_VEC4, PARAM_COLOR};
+  for (UInt t : types) {
+    Param* p = o.params.addNew();
+    p->type = t;
+    p->name = ParamTypeName(t);
+    p->value.text = u"1 2 3";
+    p->setInt(1);
+  }
+  o.subs.addNew()->setAccess(true, 2);
+  f.openGrowingMemory(1024);
+  UInt tag = 0x004A424F;
+  if (f.put(&tag, 4) && o.save(f, nullptr)) Seed("object", "params_and_sub", All(f));
+
+  Game::Waypoint w;
+  w.setCount(2);
+  w.points[0] = {Vec(0, 0, 0), 0};
+  w.points[1] = {Vec(3, 4, 0), 5};
+  f.openGrowingMemory(256);
+  tag = 0x544E5057;
+  if (f.put(&tag, 4) && w.save(f)) Seed("world_records", "waypoint", All(f), 0);
+  f.openGrowingMemory(64);
+  if (Game::WorldSettings().save(f)) Seed("world_records", "settings", All(f), 1);
+  Game::AreaPath path;
+  path.create(8);
+  f.openGrowingMemory(1024);
+  if (path.save(f)) Seed("world_records", "path_map", All(f), 2);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: fuzz_seeds <seed folder> <pak>...\n");
@@ -701,6 +754,7 @@ int main(int argc, char** argv) {
   Shapes();
   Meshes();
   Animations();
+  WorldObjects();
   GuiRecords();
   PanelStyles();
   GameFiles();
