@@ -355,7 +355,12 @@ void PhysPart::draw(Color color) const {
   }
   if (kind != PHYS_CONVEX && kind != PHYS_MESH) return;
   if (!source) {
-    // Stand-in: OE::DrawNxMeshDesc draws the runtime mesh's triangles as lines once it exists.
+    TheDrawBatch.color(color);
+    if (convexMesh) {
+      DrawNxMesh(*convexMesh);
+    } else if (triangleMesh) {
+      DrawNxMesh(*triangleMesh);
+    }
     return;
   }
   const MeshBase& m = *source;
