@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,34 @@ struct ImportFiles : testing::Test {
     return path;
   }
   OE::Str name(const std::string& rel) const { return EngineName(dir / rel); }
+};
+
+// Binary fixtures written field by field, little-endian.
+struct LeBytes {
+  std::vector<OE::Byte> b;
+
+  LeBytes& u8(int v) {
+    b.push_back(OE::Byte(v));
+    return *this;
+  }
+  LeBytes& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+  LeBytes& u32(unsigned v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
+  LeBytes& i32(int v) { return u32(unsigned(v)); }
+  LeBytes& f32(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, 4);
+    return u32(u);
+  }
+  // A text field of width bytes, zero-padded (cut to the width).
+  LeBytes& text(const std::string& s, size_t width) {
+    for (size_t i = 0; i < width; i++) u8(i < s.size() ? s[i] : 0);
+    return *this;
+  }
+  LeBytes& zeros(size_t n) { return text("", n); }
+  LeBytes& add(const LeBytes& o) {
+    b.insert(b.end(), o.b.begin(), o.b.end());
+    return *this;
+  }
 };
 
 inline std::string Text(const OE::Str& s) {
