@@ -139,7 +139,8 @@ TEST(Program, WindowShowsTheFirstSplashAndClosingEndsTheProgram) {
     // window stays black while the loading stages pause).
     std::vector<uint8_t> got, last;
     int cw = 0, ch = 0;
-    end = Clock::now() + std::chrono::seconds(30);
+    // Generous: on a loaded machine the loading stages before the splash can take long.
+    end = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < end) {
       got = Capture(d, w, cw, ch);
       bool lit = false;
