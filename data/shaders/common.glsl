@@ -42,11 +42,12 @@
 //@const float LightMapSpecular
 //@const float4 BumpAspectSteps
 
-// ---- lights
+// ---- lights (in camera space: Light_dir's dir points towards the light; Light_cone's x and y
+// are the cone's sideways axes divided by its spread, z points back towards the apex)
 //@const struct Light_dir size=36 { float vol @0; float2 volParams @4; float3 dir @12; float3 color @24 }
 //@const struct Light_point size=36 { float power @0; float vol @4; float volParam @8; float3 pos @12; float3 color @24 }
 //@const struct Light_sqr size=36 { float power @0; float vol @4; float volParam @8; float3 pos @12; float3 color @24 }
-//@const struct Light_cone size=72 { float2 params @0; float vol @8; float4 params2 @12; float3 dir @28; float3 perp @40; float3 pos @52; float angle @64; float range @68 }
+//@const struct Light_cone size=84 { float3 x @0; float3 y @12; float3 z @24; float range @36; float angle @40; float2 params @44; float vol @52; float volParam @56; float3 pos @60; float3 color @72 }
 //@const float Light_point_range
 
 // ---- volumes, sky, sun and fog
@@ -176,6 +177,40 @@ vec3 HsbToRgb(vec3 c) {
   return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
 }
 
+// ---- lights: what a light adds at the camera-space point p with the unit normal n (the
+// stages pass the members of "Light_dir", "Light_point", "Light_sqr" or "Light_cone")
+
+// Directional: toLight is the unit direction towards the light.
+vec3 LitDir(vec3 n, vec3 toLight, vec3 color) { return color * max(dot(n, toLight), 0.0); }
+
+// Quadratic falloff: power over the squared distance, less the 8/255 it has at its reach.
+vec3 LitPoint(vec3 p, vec3 n, vec3 pos, float power, vec3 color) {
+  vec3 d = pos - p;
+  float d2 = max(dot(d, d), 1e-6);
+  return color * (max(power / d2 - 8.0 / 255.0, 0.0) * max(dot(n, d * inversesqrt(d2)), 0.0));
+}
+
+// Square falloff down to nothing at the range.
+vec3 LitSqr(vec3 p, vec3 n, vec3 pos, float range, vec3 color) {
+  vec3 d = pos - p;
+  float d2 = max(dot(d, d), 1e-6);
+  float f = max(1.0 - d2 / max(range * range, 1e-6), 0.0);
+  return color * (f * f * max(dot(n, d * inversesqrt(d2)), 0.0));
+}
+
+// Cone: x and y are its sideways axes over its spread, z points back to the apex; uv gets the
+// point's place across the cone (-1..1 at its edge), for a projected image.
+vec3 LitCone(vec3 p, vec3 n, vec3 x, vec3 y, vec3 z, vec3 apex, float range, vec3 color, out vec2 uv) {
+  vec3 d = p - apex;
+  float along = -dot(d, z);
+  uv = vec2(dot(d, x), dot(d, y)) / max(along, 1e-6);
+  if (along <= 0.0) return vec3(0.0);
+  float side = max(1.0 - dot(uv, uv), 0.0);
+  float f = max(1.0 - along / max(range, 1e-6), 0.0);
+  float d2 = max(dot(d, d), 1e-6);
+  return color * (side * f * f * max(dot(n, -d * inversesqrt(d2)), 0.0));
+}
+
 // ---- stages every file may name (they come last: lines after a stage belong to it)
 
 // The full-screen quad of the batch's full-screen draws: clip-space position and texture
@@ -204,7 +239,7 @@ void main() { oC0 = vec4(0.0); }
 // the position: 1 grass (by height), 2 a leaf around its second position, 3 the same scaled
 // by the point size. Outputs only for what the pixel stage reads: VS_UV (the first texture
 // coordinates), VS_LM (1: light map on the first, 2: on the second), VS_NRM, VS_TAN,
-// VS_COL (vertex colour), VS_MATW (material weights).
+// VS_COL (vertex colour), VS_MATW (material weights), VS_POS (the camera-space position).
 //@vs Mesh
 layout(location = OE_ATTR_POSITION0) in vec3 aPos;
 layout(location = OE_ATTR_NORMAL0) in vec4 aNrm;
@@ -242,6 +277,12 @@ layout(location = OE_ATTR_COLOR1) in vec4 aCol;
 #endif
 #ifndef VS_MATW
 #define VS_MATW 0
+#endif
+#ifndef VS_POS
+#define VS_POS 0
+#endif
+#if VS_POS
+out vec3 vPos;
 #endif
 #if VS_UV || VS_LM
 out vec2 vUV0;
@@ -306,6 +347,9 @@ void main() {
   #endif
 #endif
   gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+#if VS_POS
+  vPos = v;
+#endif
 #if VS_UV || VS_LM
   vUV0 = aUV0;
 #endif
@@ -337,7 +381,9 @@ void main() { oC0 = Material_color; }
 
 // A mesh part's colour: the material's colour and texture (COUNT > 1: the blended materials
 // by the vertex's material weights), the alpha test (ALPHA), the vertex colour (COLOUR); with
-// NORMAL under the display's ambient colour, and with SUN also lit by "Light_dir".
+// NORMAL under the display's ambient colour, and with SUN also lit by "Light_dir"; with LIT
+// (a forward light pass, VS_POS) lit by the light LIGHT: 0 "Light_dir", 1 "Light_point",
+// 2 "Light_sqr", 3 "Light_cone".
 //@ps MeshColor
 #ifndef COUNT
 #define COUNT 1
@@ -357,10 +403,16 @@ void main() { oC0 = Material_color; }
 #ifndef SUN
 #define SUN 0
 #endif
+#ifndef LIT
+#define LIT 0
+#endif
+#if LIT
+in vec3 vPos;
+#endif
 #if TEX
 in vec2 vUV0;
 #endif
-#if NORMAL && SUN
+#if NORMAL && (SUN || LIT)
 in vec3 vNrm;
 #endif
 #if COLOUR
@@ -397,9 +449,23 @@ void main() {
 #if COLOUR
   c *= vCol;
 #endif
-#if NORMAL && SUN
+#if NORMAL && LIT
   vec3 n = normalize(vNrm);
-  c.rgb *= AmbColor.rgb + Light_dir_color * max(dot(n, -Light_dir_dir), 0.0);
+  #if LIGHT == 0
+  vec3 l = LitDir(n, Light_dir_dir, Light_dir_color);
+  #elif LIGHT == 1
+  vec3 l = LitPoint(vPos, n, Light_point_pos, Light_point_power, Light_point_color);
+  #elif LIGHT == 2
+  vec3 l = LitSqr(vPos, n, Light_sqr_pos, Light_sqr_power, Light_sqr_color);
+  #else
+  vec2 uv;
+  vec3 l = LitCone(vPos, n, Light_cone_x, Light_cone_y, Light_cone_z, Light_cone_pos, Light_cone_range,
+                   Light_cone_color, uv);
+  #endif
+  c.rgb *= AmbColor.rgb + l;
+#elif NORMAL && SUN
+  vec3 n = normalize(vNrm);
+  c.rgb *= AmbColor.rgb + LitDir(n, Light_dir_dir, Light_dir_color);
 #elif NORMAL
   c.rgb *= AmbColor.rgb;
 #endif

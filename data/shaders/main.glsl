@@ -44,6 +44,12 @@
 //@tech ColTransHB vs=Quad ps=ColTransHSB def=SATURATION:0
 //@tech ColTransHSB vs=Quad ps=ColTransHSB def=SATURATION:1
 
+// ---- deferred lights, added into the light-accumulation image (LightDeferred below)
+//@tech LightDir[S][M][W] vs=Quad ps=LightDeferred def=LIGHT:0
+//@tech LightPnt[S][M][W] vs=Quad ps=LightDeferred def=LIGHT:1
+//@tech LightSqr[S][M][W] vs=Quad ps=LightDeferred def=LIGHT:2
+//@tech LightCone[S][I][M][W] vs=Quad ps=LightDeferred def=LIGHT:3
+
 // ---- not done yet: the scene passes wait for the renderer
 //@tech Laser vs=Quad ps=Placeholder placeholder
 //@tech LaserN vs=Quad ps=Placeholder placeholder
@@ -339,4 +345,38 @@ void main() {
 #endif
   hsb.z *= Color(0).z;
   oC0 = vec4(HsbToRgb(hsb), c.a);
+}
+
+//@ps LightDeferred
+// One light's share at the pixel: the camera-space position from the linear depth ("Pos") and
+// the view's rays, the camera-space normal from "Nrm" (stored as rgb x 0.5 + 0.5); LIGHT 0
+// "Light_dir", 1 "Light_point", 2 "Light_sqr", 3 "Light_cone". S: times the screen-space
+// shadow term (red of the source "Col"); I: the cone's image "Col1" across the cone, times
+// "LightMapScale" plus "LightMapColAdd". M (per sample) and W (the water's images, which the
+// renderer binds as "Nrm" and "Pos") read as the plain variant: the device has no
+// multisampling.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float z = texture(Pos, vUV).x;
+  vec3 p = vec3((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * z, z);
+  vec3 n = normalize(texture(Nrm, vUV).xyz * 2.0 - 1.0);
+#if LIGHT == 0
+  vec3 l = LitDir(n, Light_dir_dir, Light_dir_color);
+#elif LIGHT == 1
+  vec3 l = LitPoint(p, n, Light_point_pos, Light_point_power, Light_point_color);
+#elif LIGHT == 2
+  vec3 l = LitSqr(p, n, Light_sqr_pos, Light_sqr_power, Light_sqr_color);
+#else
+  vec2 uv;
+  vec3 l = LitCone(p, n, Light_cone_x, Light_cone_y, Light_cone_z, Light_cone_pos, Light_cone_range,
+                   Light_cone_color, uv);
+  #if OPT_I
+  l *= texture(Col1, uv * 0.5 + 0.5).rgb * LightMapScale + LightMapColAdd;
+  #endif
+#endif
+#if OPT_S
+  l *= texture(Col, vUV).x;
+#endif
+  oC0 = vec4(l, 0.0);
 }

@@ -78,6 +78,9 @@ enum : Int {
   RESET_RENDER_TARGET_FAILED = 5,
 };
 
+// The display's default maximum light count.
+constexpr Byte LIGHTS_MAX_DEFAULT = 32;
+
 // How often a failed device reset is tried again while the window is not in the foreground
 // (every 100 ms). A window that never gets the focus (no window manager) gives up then.
 constexpr Int RESET_BACKGROUND_TRIES = 100;
@@ -179,6 +182,7 @@ struct Display {
   Byte shadowSoft_ = 0;
   Bool shadowJitter_ = false, shadowStable_ = false, volLight_ = false;
   Bool shadowOption_ = false;  // read when directional-light shadows are drawn
+  Byte maxLights_ = LIGHTS_MAX_DEFAULT;  // lights a frame draws at most (0: no limit)
   Int techniqueLevel_ = 2;
   float dofPower = 1.0f, dofZ = 0, dofRange = 30.0f;
   float tesselationDensity = 60.0f;
@@ -307,6 +311,7 @@ struct Display {
   Display& shadowStable(Bool on) { shadowStable_ = on; return *this; }
   Display& shadowOption(Bool on) { shadowOption_ = on; return *this; }
   Display& volLight(Bool on) { volLight_ = on; return *this; }
+  Display& maxLights(Byte n) { maxLights_ = n; return *this; }
   Display& techniqueLevel(Int level);
   // Sends every effect value that has a shader constant (display create).
   void applyEffects();
@@ -343,6 +348,7 @@ struct Display {
   Bool shadowStable() const { return shadowStable_; }
   Bool shadowOption() const { return shadowOption_; }
   Bool volLight() const { return volLight_; }
+  Byte maxLights() const { return maxLights_; }
   Int techniqueLevel() const { return techniqueLevel_; }
 
   // ---- Render-state cache (display_states.cpp).

@@ -92,7 +92,7 @@ class MeshShot : public ::testing::Test {
     const float f = 1.7320508f, n = 0.1f, far = 10, aspect = float(W) / H;
     const float proj[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, far / (far - n), -n * far / (far - n), 0, 0, 1, 0};
     FindShaderParam("MatrixProj")->setData(proj, 64);
-    const float light[9] = {0, 0, 0, 0.3f, -0.6f, 0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, direction, colour
+    const float light[9] = {0, 0, 0, -0.3f, 0.6f, -0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, towards the light, colour
     FindShaderParam("Light_dir")->setData(light, 36);
     FindShaderParam("AmbColor")->set(Vec4(0.25f, 0.25f, 0.3f, 1));
     SetVtxNrmMulAdd(true);

@@ -100,7 +100,7 @@ class TestSceneShot : public SceneShot {
     pose.create(tube->skeleton, 1, At(0, 0, 0));
 
     D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, PI / 3), VIEW_FOV_Y);
-    const float light[9] = {0, 0, 0, 0.3f, -0.6f, 0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, direction, colour
+    const float light[9] = {0, 0, 0, -0.3f, 0.6f, -0.74f, 0.9f, 0.85f, 0.8f};  // vol, params, towards the light, colour
     FindShaderParam("Light_dir")->setData(light, 36);
     FindShaderParam("AmbColor")->set(Vec4(0.25f, 0.25f, 0.3f, 1));
   }
