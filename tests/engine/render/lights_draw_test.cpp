@@ -196,8 +196,11 @@ class LightsDeferred : public LightsDraw {
     D.clear(Color(0, 0, 0, 255));  // the depth the light passes test against
     ASSERT_TRUE(r.col[1].surface && r.depthFloat.surface && r.lum.surface);
     r.col[1].clearHw(Vec4(0.5f, 0.5f, 0, 0));  // the normals
-    r.depthFloat.clearHw(Vec4(4, 4, 4, 4));
     r.lum.clearHw(Vec4(0, 0, 0, 0));
+    // A float image is filled by drawing: clears take colours of 0 to 1.
+    r.setRT(&r.depthFloat, nullptr, nullptr, nullptr, nullptr, true);
+    D.alpha(ALPHA_NONE);
+    DrawColorRect(Vec4(4, 4, 4, 4));
     MainShader.Pos->image = &r.depthFloat;
     D.alpha(ALPHA_ADD);
   }
