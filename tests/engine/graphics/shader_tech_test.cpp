@@ -182,8 +182,9 @@ TEST_F(MainShaderTest, LoadFindsEverythingRequired) {
   EXPECT_EQ(nrm[1], -1.0f);
 }
 
-// A main file that also holds every optional family: each family fills the number of slots
-// it has, every member found once and in the order of its names.
+// A main file that also holds every optional family (those it lacks added as placeholders):
+// each family fills the number of slots it has, every member found once and in the order of
+// its names.
 TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   const std::string data = OE_SOURCE_DIR "/data/shaders/";
   std::ifstream in(data + "main.glsl");
@@ -192,7 +193,6 @@ TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   for (const char* family :
        {"LinearizeDepthRAWZ[P]", "LinearizeDepth[P]{2,1,0}", "RebuildDepth[P]", "SkyTF{2,1}[C]", "SkyT{2,1}{2,1,0}",
         "SkyAF[V][S][C]", "SkyA[V][S][D]{2,1,0}", "ShdDir{1,2,3,4,5,6}[C]", "ShdPnt", "ShdCone",
-        "LightDir[S][M][W]", "LightPnt[S][M][W]", "LightSqr[S][M][W]", "LightCone[S][I][M][W]",
         "ColLight{0,1,2}[C]"})
     text << "//@tech " << family << " vs=Quad ps=Placeholder placeholder\n";
   const std::string dir = testing::TempDir() + "families/";
