@@ -55,10 +55,11 @@ int SquishFlags(D3DFORMAT f) {
   return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 || f == D3DFMT_DXT2 ? squish::kDxt3 : squish::kDxt5;
 }
 
-// One block by the cluster fit: DXT3 and DXT5 blocks through the fast fit where it applies,
-// everything else through libsquish (the same bytes either way).
+// One block by the cluster fit: through the fast fit where it applies, else through libsquish
+// (the same bytes either way).
 void CompressBlock(const uint8_t* px, int mask, uint8_t* block, int flags) {
-  if (!(flags & squish::kDxt1) && ClusterFitBlock(px, mask, (flags & squish::kDxt5) != 0, block)) return;
+  const int format = flags & squish::kDxt1 ? 1 : flags & squish::kDxt3 ? 3 : 5;
+  if (ClusterFitBlock(px, mask, format, block)) return;
   squish::CompressMasked(px, mask, block, flags);
 }
 

@@ -77,7 +77,8 @@ TEST(BlockFit, ImagesGiveLibsquishBlocks) {
       }
 }
 
-// Many single blocks with random masks; the blocks the fit leaves to libsquish stay untouched.
+// Many single blocks with random masks (and for DXT1 transparent pixels); the blocks the fit
+// leaves to libsquish stay untouched.
 TEST(BlockFit, RandomBlocksAndMasks) {
   std::mt19937 gen(3);
   int left = 0;
@@ -86,20 +87,23 @@ TEST(BlockFit, RandomBlocksAndMasks) {
     const int spread = t % 4 == 0 ? 256 : t % 4 == 1 ? 4 : t % 4 == 2 ? 32 : 2;
     for (uint8_t& p : px) p = uint8_t(gen() % spread * (256 / spread));
     const int mask = t % 3 ? 0xFFFF : int(gen() & 0xFFFF);
-    for (bool dxt5 : {false, true}) {
+    for (int format : {1, 3, 5}) {
       uint8_t expect[16], got[16];
-      squish::CompressMasked(px, mask, expect, (dxt5 ? squish::kDxt5 : squish::kDxt3) | squish::kColourClusterFit);
+      const int flags = format == 1 ? squish::kDxt1 : format == 3 ? squish::kDxt3 : squish::kDxt5;
+      const int bytes = format == 1 ? 8 : 16;
+      squish::CompressMasked(px, mask, expect, flags | squish::kColourClusterFit);
       std::memset(got, 0xAB, 16);
-      if (!d3dx::ClusterFitBlock(px, mask, dxt5, got)) {
+      if (!d3dx::ClusterFitBlock(px, mask, format, got)) {
         for (uint8_t b : got) ASSERT_EQ(b, 0xAB);
         left++;
         continue;
       }
-      ASSERT_EQ(std::memcmp(got, expect, 16), 0) << "block " << t << (dxt5 ? " DXT5" : " DXT3") << " mask " << mask;
+      ASSERT_EQ(std::memcmp(got, expect, bytes), 0) << "block " << t << " DXT" << format << " mask " << mask;
+      for (int i = bytes; i < 16; i++) ASSERT_EQ(got[i], 0xAB);
     }
   }
   EXPECT_GT(left, 0) << "single-colour blocks go to libsquish";
-  EXPECT_LT(left, 8000);
+  EXPECT_LT(left, 12000);
 }
 
 }  // namespace
