@@ -212,6 +212,10 @@ TEST(Object, FileRoundTripWithReferences) {
     Object t;
     EXPECT_FALSE(t.load(f, EngineName(dir.path).data)) << n;
   }
+  back.del();
+  o.del();
+  ClearObjectCache();
+  ClearSkeletonCache();
 }
 
 TEST(Object, OlderRecords) {

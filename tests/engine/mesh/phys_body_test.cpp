@@ -66,6 +66,23 @@ TEST(PhysPart, PartRecordsOfEveryVersion) {
   EXPECT_EQ(p.cooked[2], 9);
   EXPECT_EQ(p.source, nullptr);
 
+  // Version 2: a source mesh before the cooked data, no hierarchy flag.
+  MeshBase box;
+  box.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+  File src;
+  src.openGrowingMemory(256);
+  ASSERT_TRUE(box.saveData(src));
+  Bytes v2;
+  v2.u8(2).u8(PHYS_CONVEX).f32(1).u8(1);
+  std::vector<Byte> mesh = Contents(src);
+  v2.raw(mesh.data(), mesh.size()).u32(0).u8(0xEE);
+  OpenBytes(f, v2.b);
+  ASSERT_TRUE(p.load(f));
+  ASSERT_NE(p.source, nullptr);
+  EXPECT_EQ(p.source->vtxs, box.vtxs);
+  EXPECT_EQ(p.cooked, nullptr);
+  EXPECT_EQ(f.pos, v2.b.size() - 1);
+
   Bytes v3;
   v3.u8(3).u8(PHYS_MESH).f32(0).u8(0).u32(1).u8(5).u8(1).u32(4).u32(0xAABBCCDD);
   OpenBytes(f, v3.b);
