@@ -11,6 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/math/ball.h"
 #include "engine/mesh/mesh_base.h"
+#include "engine/mesh/physics.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/engine/mesh/byte_fixture.h"
 
@@ -283,5 +284,8 @@ TEST(PhysBody, FilesByNameAndTheCache) {
   p.clear();
   PhysBody missing;
   EXPECT_FALSE(missing.load(EngineName(dir / "none.phys")));
-  ClearPhysBodyCache();
+  ASSERT_NE(PhysBodyCache.get(EngineName(dir / "b.phys")), nullptr);  // kept without count
+  EXPECT_EQ(PhysBodyCache.elms(), 1);
+  Physics.del();  // shutdown empties the cache
+  EXPECT_EQ(PhysBodyCache.elms(), 0);
 }
