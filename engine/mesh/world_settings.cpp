@@ -44,7 +44,7 @@ Str WorldSettings::asText() const {
   Str s(u"Area Size: ");
   s += FormatReal(areaSize);
   s += u"\nHeightmap Resolution: ";
-  s += heightmapRes - 1;
+  s += FormatLong(Long(heightmapRes) - 1);  // the file's value may be the smallest Int
   s += u"\nPath Resolution: ";
   s += pathRes;
   return s;

@@ -730,6 +730,19 @@ void WorldObjects() {
   if (f.put(&tag, 4) && w.save(f)) Seed("world_records", "waypoint", All(f), 0);
   f.openGrowingMemory(64);
   if (Game::WorldSettings().save(f)) Seed("world_records", "settings", All(f), 1);
+  // A batched area resource without render groups (those need a device to load).
+  f.openGrowingMemory(256);
+  tag = 0x44424653;
+  f.put(&tag, 4);
+  f.putVarUInt(0);
+  const UInt counts[2] = {3, 1};
+  f.put(counts, 8);
+  const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  f.put(pos, 36);
+  const UInt face[5] = {0, 1, 2, 0, 0};
+  f.put(face, 20);
+  Seed("area_res", "sfbd_no_groups", All(f), 1);
+
   Game::AreaPath path;
   path.create(8);
   f.openGrowingMemory(1024);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ TEST(WorldSettings, TextFilesAndEquality) {
   EXPECT_TRUE(s == t);
   t.pathRes = 16;
   EXPECT_FALSE(s == t);
+  WorldSettings low;
+  low.heightmapRes = INT_MIN;  // as a file may hold it
+  EXPECT_TRUE(Equal(low.asText().data,
+                    u"Area Size: 32.000\nHeightmap Resolution: -2147483649\nPath Resolution: 32", true));
 
   File out;
   out.openGrowingMemory(64);
