@@ -110,15 +110,16 @@ TEST(PhysBody, SavedAndLoadedKeepsEverything) {
   Shape ball;
   ball.type = SHAPE_BALL;
   ball.ball = Ball(2, Vec(1, 2, 3));
-  body.addPart().create(ball, 4);
-  PhysPart& convex = body.addPart();
+  body.setParts(3);  // references to parts stay valid only while the count stays
+  body.parts[0].create(ball, 4);
+  PhysPart& convex = body.parts[1];
   convex.kind = PHYS_CONVEX;
   convex.density = 0.5f;
   convex.source = new MeshBase;
   convex.source->createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
   convex.cooked = Block({1, 2, 3, 4});
   convex.cookedSize = 4;
-  PhysPart& mesh = body.addPart();
+  PhysPart& mesh = body.parts[2];
   mesh.kind = PHYS_MESH;
   mesh.cooked = Block({9});
   mesh.cookedSize = 1;
