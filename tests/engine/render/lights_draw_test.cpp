@@ -29,11 +29,14 @@ namespace {
 
 std::vector<Byte> Modes;
 MeshPart* Box_ = nullptr;
+// The box the tests light: in front of the camera, its near face at z = 3.5.
+const Box BoxShape(Vec(-1.5f, -1.5f, 3.5f), Vec(1.5f, 1.5f, 4.5f));
 
-// The scene's callback: the box collected in mode 16; every mode recorded.
+// The scene's callback: the box collected in mode 16 when the main frustum holds it; every
+// mode recorded.
 void Scene() {
   Modes.push_back(TheRenderer.pass);
-  if (TheRenderer.pass == RENDER_COLLECT && Box_) {
+  if (TheRenderer.pass == RENDER_COLLECT && Box_ && FrustumMain.intersects(BoxShape, Matrix().identity())) {
     MeshDrawState state;
     DrawPart(*Box_, Matrix().identity(), Vec(0, 0, 0), Vec(0, 0, 0), false, state);
   }
@@ -76,7 +79,7 @@ class LightsDraw : public DisplayTest {
     mat.reset();
     mat.color = Vec4(1, 1, 1, 1);
     mat.validate();
-    box.base.createBox(Box(Vec(-1.5f, -1.5f, 3.5f), Vec(1.5f, 1.5f, 4.5f)));
+    box.base.createBox(BoxShape);
     box.base.setNormals();
     box.materials[0] = &mat;
     ASSERT_TRUE(box.render.create(box.base, MESH_ALL, false, true));
@@ -139,6 +142,50 @@ TEST_F(LightsDraw, ForwardLightsTheBoxOncePerLightAndAddsTheSecond) {
   EXPECT_NEAR(Red(two, left, y), Red(one, left, y), 40) << "the far light adds little there";
   EXPECT_NEAR(Red(two, left, y), Red(two, right, y), 6) << "symmetric lights";
   EXPECT_FALSE(r.litOnly) << "lit-only only while an additive light draws";
+}
+
+TEST_F(LightsDraw, AdditiveLightsCollectOnlyInsideTheirVolume) {
+  MakeBox();
+  Renderer& r = TheRenderer;
+  r.callback = Scene;
+  ASSERT_TRUE(r.backBufferSet());
+  D.clear(Color(0, 0, 0, 255));
+  r.additiveLight = true;
+  struct Case {
+    float x;     // of a point light beside the box, reach 2
+    UInt draws;  // of the box in the light's pass
+  } cases[] = {{2.2f, 1}, {4, 0}, {-3.4f, 1}, {-3.6f, 0}};
+  for (const Case& c : cases) {
+    Lights.clear();
+    Lights.addNew()->init(PointAt(Vec(c.x, 0, 4), 4 / 31.874998f, Vec(1, 1, 1)), false, 0);
+    D3D9GlResetStats(D3DDevice);
+    Lights[0].drawForward(&r.backBuffer);
+    EXPECT_EQ(D3D9GlGetStats(D3DDevice)->draws, c.draws) << c.x;
+  }
+  r.additiveLight = false;
+  // The narrowed frustum stays until the view is restored.
+  EXPECT_FALSE(FrustumMain.perspective);
+  RestoreView();
+  EXPECT_TRUE(FrustumMain.perspective);
+  EXPECT_TRUE(FrustumMain.intersects(BoxShape, Matrix().identity()));
+}
+
+TEST_F(LightsDraw, RestoreViewTakesBackTheCameraAndItsFrustum) {
+  const Matrix cam = CamMatrix;
+  const Frustum saved = FrustumCam;
+  Matrix elsewhere;
+  elsewhere.setRotateY(1);
+  elsewhere.pos = Vec(5, 5, 5);
+  SetViewMatrix(elsewhere, false);
+  FrustumMain.set(Box(Vec(9, 9, 9), Vec(10, 10, 10)));
+  CurView.range = 3;
+  RestoreView();
+  EXPECT_EQ(ViewMatrix.pos.x, cam.pos.x);
+  EXPECT_EQ(ViewMatrix.z.z, cam.z.z);
+  EXPECT_EQ(CurView.range, DisplayView.range);
+  EXPECT_EQ(FrustumMain.range, saved.range);
+  EXPECT_EQ(FrustumMain.planes[4].normal.z, saved.planes[4].normal.z);
+  EXPECT_TRUE(FrustumMain.perspective);
 }
 
 TEST_F(LightsDraw, ForwardSlotsByTypeAndDirectionalLight) {
