@@ -59,6 +59,16 @@ add_custom_command(OUTPUT ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2}
   VERBATIM)
 oe_pak_input(engine ${OE_SHADER_OUTPUTS} ${OE_SHADER_OUTPUTS_SM2})
 
+# The renderer's colour palette: the four colours of the palette passes in rows 0 to 3.
+set(OE_PALETTE "${OE_DATA_BUILD_DIR}/engine/gfx/fx/color palette.gfx")
+add_custom_command(OUTPUT ${OE_PALETTE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DATA_BUILD_DIR}/engine/gfx/fx
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:palette> ${OE_PALETTE}
+  DEPENDS palette
+  COMMENT "Writing the colour palette"
+  VERBATIM)
+oe_pak_input(engine ${OE_PALETTE})
+
 # The game's two fonts: the main one (menus, heads-up display, cut-scenes), baked tall enough
 # that its 0.08-unit style on a 1920 x 1200 screen (48 pixels) is never drawn larger than
 # baked, and the brush font of the heads-up values and boards.

@@ -25,6 +25,7 @@
 //@const float3x4 MatrixCam = 1 0 0 0  0 1 0 0  0 0 1 0
 //@const float4x4 MatrixProj = 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
 //@const float4 ClipPlane
+//@const float AllowBackFlip = -1
 //@const float VtxSkinning
 //@const float4 VtxHeightmap
 //@const float BendTime

@@ -11,7 +11,7 @@
 //@declare ShdRangeAdd ShdMatrix ShdMatrix4 ShdMatrix6 ParticleFrames DecalParams OverlayParams
 //@declare BloomOriginal BloomScale BloomCut BloomContrast AmbContrast AmbRange AmbScale AmbBias AmbColor
 //@declare MotionScale_2 HdrExposure HdrContrast HdrMaxDark HdrMaxBright DofPower DofZ DofRange
-//@declare TesselationDensity GrassRangeSqr
+//@declare TesselationDensity GrassRangeSqr AllowBackFlip
 
 // ---- 2D in screen units (the batcher's kinds 1 to 6)
 //@tech Draw2DFlat vs=Flat2D ps=Flat
@@ -50,18 +50,30 @@
 //@tech LightSqr[S][M][W] vs=Quad ps=LightDeferred def=LIGHT:2
 //@tech LightCone[S][I][M][W] vs=Quad ps=LightDeferred def=LIGHT:3
 
+// ---- the frame renderer's screen-space steps
+//@tech LinearizeDepth{0,1,2} vs=Quad ps=LinearizeDepth
+//@tech LinearizeDepthP{0,1,2} vs=Quad ps=LinearizeDepth def=PERSPECTIVE:1
+//@tech LinearizeDepthRAWZ vs=Quad ps=LinearizeDepth
+//@tech LinearizeDepthRAWZP vs=Quad ps=LinearizeDepth def=PERSPECTIVE:1
+//@tech RebuildDepth vs=Quad ps=RebuildDepth
+//@tech RebuildDepthP vs=Quad ps=RebuildDepth def=PERSPECTIVE:1
+//@tech DownSampleDepth vs=Quad ps=DownSampleDepth
+//@tech EdgeMask vs=Quad ps=EdgeMask
+//@tech ClearSkyVel vs=QuadFar ps=ClearSkyVel
+//@tech ColLight{0,1,2}[C] vs=Quad ps=ColLight
+//@tech CelShade vs=Quad ps=CelShade
+//@tech EdgeDetect vs=Quad ps=EdgeDetect
+//@tech EdgeDetectA vs=Quad ps=EdgeDetectA
+//@tech Outline vs=Quad ps=Outline
+//@tech OutlineSS vs=Quad ps=Outline def=SS:1
+//@tech ParticleDraw vs=Quad ps=PaletteDraw
+
 // ---- not done yet: the scene passes wait for the renderer
 //@tech Laser vs=Quad ps=Placeholder placeholder
 //@tech LaserN vs=Quad ps=Placeholder placeholder
 //@tech Ripple vs=Quad ps=Placeholder placeholder
 //@tech RippleF vs=Quad ps=Placeholder placeholder
 //@tech Titles vs=Quad ps=Placeholder placeholder
-//@tech Outline vs=Quad ps=Placeholder placeholder
-//@tech OutlineSS vs=Quad ps=Placeholder placeholder
-//@tech CelShade vs=Quad ps=Placeholder placeholder
-//@tech EdgeDetect vs=Quad ps=Placeholder placeholder
-//@tech EdgeDetectA vs=Quad ps=Placeholder placeholder
-//@tech EdgeMask vs=Quad ps=Placeholder placeholder
 //@tech Combine vs=Quad ps=Placeholder placeholder
 //@tech CombineSS vs=Quad ps=Placeholder placeholder
 //@tech CombineSSAlpha vs=Quad ps=Placeholder placeholder
@@ -81,7 +93,6 @@
 //@tech EdgeSoftenApply vs=Quad ps=Placeholder placeholder
 //@tech ParticleFlat vs=Quad ps=Placeholder placeholder
 //@tech ParticleCol vs=Quad ps=Placeholder placeholder
-//@tech ParticleDraw vs=Quad ps=Placeholder placeholder
 //@tech ParticleTex[P][S](AA|A|) vs=Quad ps=Placeholder placeholder
 //@tech Decal vs=Quad ps=Placeholder placeholder
 //@tech DecalN vs=Quad ps=Placeholder placeholder
@@ -379,4 +390,162 @@ void main() {
   l *= texture(Col, vUV).x;
 #endif
   oC0 = vec4(l, 0.0);
+}
+
+// ---- the frame renderer's screen-space steps
+
+//@vs QuadFar
+// The full-screen quad at the far plane: it passes the depth test only where nothing was drawn.
+layout(location = OE_ATTR_POSITION0) in vec2 aPos;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV;
+out vec2 vUV;
+void main() {
+  gl_Position = vec4(aPos, 1.0, 1.0);
+  vUV = aUV;
+}
+
+//@ps LinearizeDepth
+// The depth image's window depth as the distance along the view axis ("Viewport" range:
+// near, far). PERSPECTIVE: the projection's z / w, else z / far.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float z = texture(Col, vUV).r, n = Viewport_range.x, f = Viewport_range.y;
+#if PERSPECTIVE
+  float d = n * f / (f - z * (f - n));
+#else
+  float d = z * f;
+#endif
+  oC0 = vec4(d);
+}
+
+//@ps RebuildDepth
+// The depth buffer written again from the linear depth image.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float d = texture(Col, vUV).r, n = Viewport_range.x, f = Viewport_range.y;
+#if PERSPECTIVE
+  float z = (f - n * f / max(d, n)) / (f - n);
+#else
+  float z = d / f;
+#endif
+  gl_FragDepth = clamp(z, 0.0, 1.0);
+  oC0 = vec4(0.0);
+}
+
+//@ps DownSampleDepth
+// The depth of the source image into the bound depth buffer.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  gl_FragDepth = texture(Col, vUV).r;
+  oC0 = vec4(0.0);
+}
+
+//@ps EdgeMask
+// Passes (for the stencil to mark) only pixels whose normal differs from a neighbour's: the
+// pixels where the samples of a multisampled image would differ.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec3 n = texture(Col, vUV).rgb;
+  vec3 d = abs(texture(Col, vUV + vec2(PixSize.x, 0.0)).rgb - n) + abs(texture(Col, vUV - vec2(PixSize.x, 0.0)).rgb - n) +
+           abs(texture(Col, vUV + vec2(0.0, PixSize.y)).rgb - n) + abs(texture(Col, vUV - vec2(0.0, PixSize.y)).rgb - n);
+  if (max(d.r, max(d.g, d.b)) < 0.02) discard;
+  oC0 = vec4(1.0);
+}
+
+//@ps ClearSkyVel
+// The velocity of the background: a direction at infinity moves on the screen only by the
+// camera's turning ("MatrixAngVelCam"), stored like the geometry's around 0.5.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec3 dir = vec3(vUV * Viewport_fovMulSize + Viewport_fovAddSize, 1.0);
+  vec3 move = -cross(MatrixAngVelCam, dir);
+  vec2 screen = (move.xy - dir.xy * move.z) / vec2(Viewport_fovMul.x, -Viewport_fovMul.y) * 2.0;
+  oC0 = vec4(clamp(0.5 + screen * MotionScale_2, 0.0, 1.0), 0.5, 0.0);
+}
+
+//@ps ColLight
+// The deferred combine: the colour image times the light buffer ("Lum"); the colour's alpha
+// (its glow) stays. Every variant draws the same.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  oC0 = vec4(c.rgb * texture(Lum, vUV).rgb, c.a);
+}
+
+//@ps CelShade
+// The light buffer remapped channel by channel through the cel-shade image ("Det1", its
+// top row read from left for no light to right for full light).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 l = clamp(texture(Col, vUV), 0.0, 1.0);
+  oC0 = vec4(texture(Det1, vec2(l.r, 0.0)).r, texture(Det1, vec2(l.g, 0.0)).g, texture(Det1, vec2(l.b, 0.0)).b, l.a);
+}
+
+//@ps EdgeDetect
+// 0 on silhouettes, 1 elsewhere, from the linear depth image: the inverse depth of a plane
+// changes linearly over the screen, so its second difference to the four neighbours is near
+// 0 inside surfaces and large where a surface ends before another far behind it.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 dx = vec2(PixSize.x, 0.0), dy = vec2(0.0, PixSize.y);
+  float d = max(texture(Col, vUV).r, 1e-4);
+  float l = 1.0 / max(texture(Col, vUV - dx).r, 1e-4), r = 1.0 / max(texture(Col, vUV + dx).r, 1e-4);
+  float u = 1.0 / max(texture(Col, vUV - dy).r, 1e-4), b = 1.0 / max(texture(Col, vUV + dy).r, 1e-4);
+  float e = (abs(l + r - 2.0 / d) + abs(u + b - 2.0 / d)) * d;
+  oC0 = vec4(vec3(1.0 - smoothstep(0.15, 0.3, e)), 1.0);
+}
+
+//@ps EdgeDetectA
+// The edge mask of EdgeDetect softened over the pixel and its four neighbours.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 dx = vec2(PixSize.x, 0.0), dy = vec2(0.0, PixSize.y);
+  float m = texture(Col, vUV).r * 0.4 + (texture(Col, vUV - dx).r + texture(Col, vUV + dx).r +
+            texture(Col, vUV - dy).r + texture(Col, vUV + dy).r) * 0.15;
+  oC0 = vec4(vec3(m), 1.0);
+}
+
+//@ps Outline
+// Outlines around what the palette image ("Col1") covers: the colour of the covered
+// neighbours over the pixels just outside them (SS: two pixels wide for the supersampled
+// frame).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+#if SS
+  vec2 s = PixSize * 2.0;
+#else
+  vec2 s = PixSize;
+#endif
+  vec4 c = texture(Col1, vUV);
+  vec4 n = max(max(texture(Col1, vUV + vec2(s.x, 0.0)), texture(Col1, vUV - vec2(s.x, 0.0))),
+               max(texture(Col1, vUV + vec2(0.0, s.y)), texture(Col1, vUV - vec2(0.0, s.y))));
+  float edge = clamp(n.a - c.a, 0.0, 1.0);
+  oC0 = vec4(n.rgb, edge);
+}
+
+//@ps PaletteDraw
+// The palette composite: the palette image ("Col") holds per pixel the weights of the four
+// palette colours, which the palette ("Col1") keeps in its column width * 3 / 4, rows 0 to 3.
+// The colour is their weighted average; its alpha fades with the weights' sum below 1.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 w = texture(Col, vUV);
+  ivec2 size = textureSize(Col1, 0);
+  int x = size.x * 3 / 4;
+  float s = w.r + w.g + w.b + w.a;
+  if (s <= 0.0) discard;
+  vec4 c = (texelFetch(Col1, ivec2(x, 0), 0) * w.r + texelFetch(Col1, ivec2(x, 1), 0) * w.g +
+            texelFetch(Col1, ivec2(x, 2), 0) * w.b + texelFetch(Col1, ivec2(x, 3), 0) * w.a) / s;
+  oC0 = vec4(c.rgb, c.a * min(s, 1.0));
 }

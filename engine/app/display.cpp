@@ -138,7 +138,7 @@ void Display::create() {
   defaultStates();
   DrawBatchCreate();
   CreateDefaultFont();
-  RendererCreate();
+  TheRenderer.create();
   afterReset();
   if (created()) {
     DisplayLocker locker;
@@ -567,7 +567,7 @@ void Display::del() {
   VtxDeclCache.del();
   DrawBatchDel();
   ShaderCacheClear();
-  RendererDel();
+  TheRenderer.del();
   ImageCacheDel();
   modes.del();
   curVtxDecl = nullptr;

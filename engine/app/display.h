@@ -192,6 +192,17 @@ struct Display {
   Int pointShadowSize = 80;
   float furMotion = -0.75f;  // fur leans against the motion by this factor
   float furGravity = -1.0f;  // and down by this much
+  // ---- Frame renderer settings.
+  Byte edgeDetectMode = 0;       // 0 off, 1 darken edges, 2 through a mask
+  Byte edgeSoftenMode = 0;       // 0 off, 1 to 3
+  float edgeSoftenStrength = 0;
+  Bool overlayNormal[2] = {false, false};  // overlays write the normals of the deferred type
+  Bool skyVelocity = false;      // the sky's velocity is drawn after the solid pass
+  Bool dither = false;
+  Bool waterSeparateDepth = false;
+  float shadowRangeFrac = 1.0f;  // of the view range: the frame's shadow distance
+  float shadowFadeStart = 1.0f;  // of the shadow distance: where shadows start to fade
+  Byte texMipSkip = 0;           // the largest mip levels the samplers skip
   Byte texFilter = 8;      // texture-filtering level
   Bool texMipFilter = true;
 

@@ -40,24 +40,4 @@ void MeshShadersReselect() {
 }
 void WorldResetAreaRender() { Game::TheWorld.resetAreaRender(); }
 
-// Stand-in: OE::Renderer::create and OE::Renderer::del, until the frame renderer is built.
-// Of the renderer's resources only the render targets, the default techniques, the active
-// camera and the material defaults exist so far.
-void RendererCreate() {
-  Renderer& r = TheRenderer;
-  const Material* none[4] = {nullptr, nullptr, nullptr, nullptr};
-  r.techEarlyZ = GetDefaultShader(MESH_MODE_EARLY_Z, none, MESH_VTX_POSITION, 0, 0);
-  r.techShadow = GetDefaultShader(MESH_MODE_POSITION, none, MESH_VTX_POSITION, 0, 0);
-  r.techShadowSkin = GetDefaultShader(MESH_MODE_POSITION, none, 0xC1, 0, 0);
-  UpdateActiveCamera();
-  LoadMaterialEnums();
-}
-void RendererDel() {
-  ClearMeshCache();
-  ClearMaterialCache();
-  TheRenderer.techEarlyZ = TheRenderer.techShadow = TheRenderer.techShadowSkin = nullptr;
-  TheRenderer.rtDel();
-}
-
-
 }  // namespace OE

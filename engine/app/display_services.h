@@ -30,8 +30,4 @@ Bool PhysicsAutomatic();  // the stored physics step rate is 0
 void MeshShadersReselect();  // the mesh and both area-resource caches, last element first
 void WorldResetAreaRender();
 
-// The renderer's own resources.
-void RendererCreate();
-void RendererDel();
-
 }  // namespace OE

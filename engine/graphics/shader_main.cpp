@@ -218,11 +218,11 @@ void MainShaderClass::getAll() {
 
 void MainShaderClass::bindRendererImages() {
   Renderer& r = TheRenderer;
-  if (Pos) Pos->image = &r.depth;
-  if (NrmMS) NrmMS->image = &r.nrm;
-  if (LumMS) LumMS->image = &r.lum;
-  if (PosMS) PosMS->image = &r.depthFloat;
-  if (DepthMS) DepthMS->image = &r.depthShared;
+  if (Pos) Pos->image = &r.linearDepth();
+  if (NrmMS) NrmMS->image = &r.colB();
+  if (LumMS) LumMS->image = &r.lightBuffer();
+  if (PosMS) PosMS->image = &r.linearDepthMS();
+  if (DepthMS) DepthMS->image = &r.depth;
   // The renderer keeps its shadow map in one image: a depth texture on shader model 3 and up,
   // a cube below.
   if (ShdMap) ShdMap->image = &r.shadowMap;

@@ -62,18 +62,9 @@ Byte DrawShadow(const Light&) { return SHADOW_NONE; }
 // Stand-in: the same, for the deferred path.
 Byte DrawShadowScreen(const Light&) { return SHADOW_NONE; }
 
-// Stand-in: the frame renderer's setMode, until the frame renderer is built: the render mode,
-// the palette-mode flag, the pass's level of detail and no current material.
-void SetMode(Byte mode) {
-  Renderer& r = TheRenderer;
-  r.pass = mode;
-  r.paletteMode = mode == RENDER_PALETTE || mode == RENDER_PALETTE1;
-  D.lodSetCurrent();
-  MaterialClear();
-}
+void SetMode(Byte mode) { TheRenderer.setMode(mode); }
 
-// Stand-in: the frame renderer's depth resolve after a solid pass, until it is built.
-void ResolveDepth() {}
+void ResolveDepth() { TheRenderer.resolveDepth(); }
 
 // Stand-in: the world's visible-area lists, until the world of areas is built: swap the
 // visible list with the spare one and find the areas in the main frustum; swap back.
@@ -86,19 +77,18 @@ Bool WaterDeferredDrawn() { return false; }
 Bool WaterSeparateDepth() { return false; }
 
 // The renderer's images the lights draw with.
-// Stand-in: the roles of the frame renderer's render-target set, until it names them.
-Image* LightBufferImage() { return &TheRenderer.lum; }
+Image* LightBufferImage() { return &TheRenderer.lightBuffer(); }
 Image* DepthStencilImage() { return &TheRenderer.depth; }
-Image* BackBufferDepthImage() { return &TheRenderer.depthShared; }
-Image* NormalImage() { return &TheRenderer.col[1]; }
-Image* LinearDepthImage() { return &TheRenderer.depthFloat; }
-Image* ShadowTermImage() { return &TheRenderer.own[1]; }
-Image* PerSampleSourceImage() { return &TheRenderer.own[2]; }
-Image* AmbientCopyImage() { return &TheRenderer.full[0]; }
-Image* VolumetricImage() { return &TheRenderer.quarterB; }
-Image* WaterLightImage() { return &TheRenderer.fullLast; }
-Image* WaterNormalImage() { return &TheRenderer.blur; }
-Image* WaterPosImage() { return &TheRenderer.own[0]; }
+Image* BackBufferDepthImage() { return &TheRenderer.backDepth(); }
+Image* NormalImage() { return &TheRenderer.colB(); }
+Image* LinearDepthImage() { return &TheRenderer.linearDepth(); }
+Image* ShadowTermImage() { return &TheRenderer.shadowTerm(); }
+Image* PerSampleSourceImage() { return &TheRenderer.sampleSource(); }
+Image* AmbientCopyImage() { return &TheRenderer.aoCopy(); }
+Image* VolumetricImage() { return &TheRenderer.volumetric(); }
+Image* WaterLightImage() { return &TheRenderer.paletteImage(); }
+Image* WaterNormalImage() { return &TheRenderer.waterNrm(); }
+Image* WaterPosImage() { return &TheRenderer.waterPos(); }
 
 // The member of a "Light"[S][M][W] family; the cone's has I after S.
 ShaderTech* LightTech(UInt type, Bool s, Bool i, Bool m, Bool w) {

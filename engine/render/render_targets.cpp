@@ -105,6 +105,9 @@ Bool Renderer::rtCreate() {
     return false;
   floatExtra.create(RW, RH, 1, IMAGE_F32, RT, 1);
   if (!CreateFirst(fullLast, RW, RH, RT, {BGRA})) return false;
+  // The renderer's own slot for the screen-space shadow term and the edge-detection mask (may
+  // fail: the steps that draw into it then draw nothing).
+  own[1].create(RW, RH, 1, BGRA, RT, 1);
   for (Image* i : {&depth, &depthShared, &col[0], &col[1], &nrm, &depthFloat, &lum, &lumShared, &full[0],
                    &full[1], &blur, &floatExtra, &fullLast, &own[0], &own[1], &own[2]})
     i->scale_mode = scale;

@@ -41,11 +41,12 @@ enum : Byte {
 // The renderer's pass that draws shadow maps.
 constexpr Byte RENDER_PASS_SHADOW = RENDER_SHADOW;
 
+struct MeshPart;
 struct ShaderTech;
 
-// Stand-in: the frame renderer of the scene-rendering subsystem, until its frame is built. It
-// holds the render types and modes, the per-pass state the instance lists and the mesh drawing
-// read, the cull-mode table, the screen fade, and the render-target set with the bound targets.
+// The frame renderer: draws one frame of the 3D scene through a caller's render callback in
+// one of three render types, pass by pass (frame.cpp, scene_passes.cpp), and keeps the render
+// targets (render_targets.cpp) and the screen fade (screen_fade.cpp).
 struct Renderer {
   // Render types and pass state.
   Byte mainType = RT_DEFERRED;  // configured
@@ -55,7 +56,8 @@ struct Renderer {
   Bool lightsDisabled = false;
   Bool mirror = false;  // the water-reflection pass is being drawn
   Byte pass = 0;        // the render mode (RENDER_*)
-  // Direct3D cull modes by index: none, normal, reversed, and a spare entry.
+  // Direct3D cull modes by index: none, normal, reversed (0 in the simple type: no culling),
+  // and a spare entry. The display's cull setter sends entry 1 or 0.
   UInt cullMode[4] = {D3DCULL_NONE, D3DCULL_CCW, 0, 0};
 
   // Flags.
@@ -99,6 +101,8 @@ struct Renderer {
   ShaderTech* techShadowSkin = nullptr;
   void (*callback)() = nullptr;
   Byte hdrPingPong = 0;
+  // The three volume meshes: a box, the box turned inside out, a ball (CreateVolumeMeshes).
+  MeshPart* volumeMesh[3] = {nullptr, nullptr, nullptr};
 
   // The technique slot of mesh parts that the solid pass draws with.
   Int solidSlot() const { return curType == RT_SIMPLE ? 0 : earlyZOff ? 3 : 2; }
@@ -107,11 +111,10 @@ struct Renderer {
   Int lightSlot() const { return lightTechSlot >= 4 ? Int((lightTechSlot - 4) / 4) : 0; }
   Int blendSlot() const { return Int(blendTechSlot / 4); }
 
-  // A material with a visible glow was set this frame (read by the bloom step).
+  // Geometry with glow was drawn this frame (read by the bloom step).
   Bool glow = false;
 
-  // Stand-in: the colour palettes of the two palette passes, until the scene renderer loads
-  // and uses them; the game's settings release them.
+  // The colour palettes of the two palette passes (create loads the first).
   ImagePtr palette[2];
 
   // Screen fade.
@@ -155,17 +158,81 @@ struct Renderer {
   IDirect3DSurface9* boundColSurface[4] = {nullptr, nullptr, nullptr, nullptr};  // not owned
   IDirect3DSurface9* boundDepthSurface = nullptr;
 
+  // The images of the set by the role the passes give them.
+  Image& colA() { return col[0]; }             // main colour target
+  Image& colB() { return col[1]; }             // deferred normals; second colour buffer
+  Image& velocity() { return nrm; }            // screen-space motion
+  Image& linearDepth() { return depthFloat; }  // depth as a linear distance
+  Image& linearDepthMS() { return floatExtra; }  // of the multisampled path
+  Image& lightBuffer() { return lum; }         // deferred light accumulation ("Lum")
+  Image& aoCopy() { return full[0]; }          // ambient occlusion for the blend pass
+  Image& waterCol() { return full[1]; }        // the water composite's colour,
+  Image& waterNrm() { return blur; }           // normal
+  Image& waterPos() { return own[0]; }         // and position images
+  Image& depthCopy() { return screenExtra; }   // depth copy (supersampling, multisampling)
+  Image& paletteImage() { return fullLast; }   // palette passes; the water's light image
+  Image& sampleSource() { return own[2]; }     // per-sample light source (multisampling)
+  Image& shadowTerm() { return own[1]; }       // screen-space shadows; edge-detection scratch
+  Image& volumetric() { return quarterB; }     // volumetric lights
+  Image& copyImage() { return screen; }        // reflection result and spare colour target
+  Image& nrmCopy() { return screen2; }         // normals with supersampling
+  Image& backDepth() { return depthShared; }   // the depth bound with the back buffer
+
   constexpr Renderer() = default;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Resources of the renderer (the display's create and delete call these).
+  void create();
+  void del();
+
+  // Sets the render type (above 2: 2); deferred is refused on a device with fewer than 4
+  // simultaneous targets or without the linear-depth image.
+  void type(Int t);
+  // Stores the render mode with its palette flag, cull table, level of detail and cleared
+  // material.
+  void setMode(Int mode);
+  // Draws one frame through the callback.
+  Renderer& operator()(void (*render)());
+  // Asks for the water-reflection pass of this frame.
+  void requestReflection(const Plane& plane, Int priority, Bool shadows, UInt shift);
+
+  // Predicates.
   // True when the main or the water-reflection render type is deferred.
   Bool usesDeferred() const;
   // True when the main or the water-reflection render type is forward.
   Bool usesForward() const;
-  // Stand-in: sets the configured and the current render type (above 2: 2), until the scene
-  // renderer's own choice with its device checks is built.
-  void type(Int t);
+  Bool depthAvailable() const;
+  Bool hdrOn() const;
+  Bool motionBlurOn() const;
+  Bool dofOn() const;
+  Bool velocityNeeded() const;
+  Bool edgeSoftenOn() const;
+
+  // The steps of a frame (frame.cpp).
+  Image* setupTargets();
+  void solidPass(Image* t);
+  void resolveDepth();
+  void resolveMsDepth();
+  void linearizeDepth(Image* dest, Image* depthImage, Bool multiSample);
+  void rebuildDepth();
+  void reflectionPass();
+  // The post-effect chain from s; final: it ends in the final target or the back buffer.
+  void postProcess(Image* s, Bool final);
+  void setRTColDepth(Image* colour, Image* depthImage) { setRT(colour, nullptr, nullptr, nullptr, depthImage, true); }
+  // The cull table for the mirror flag and the current render type.
+  void cullTable();
+
+  // The passes after the solid pass (scene_passes.cpp).
+  void overlayPass(Image* t);
+  Image* lightPass(Image* t, Image*& ao);
+  Image* waterPass(Image* t);
+  void edgeDetect(Image* t);
+  Image* skyPass(Image* t);
+  void blendPass(Image* t, Image* ao);
+  void palettePass(Image* t, Int n);
+  void behindPass(Image* t);
+  Image* outlinePass(Image* t);
 
   // Starts (time above 0) or stops the fade; copyNow takes the back buffer at once, else
   // the frame drawn next.
@@ -192,6 +259,29 @@ struct Renderer {
 extern constinit Renderer TheRenderer;
 // The render type of water reflections.
 extern Byte WaterReflectionType;
+
+// The bloom changes the picture ("BloomOriginal" not 1, scale not 0 or contrast not 1).
+Bool BloomNeeded();
+// Dithering of high-precision colour targets on shader model 3 and up.
+Bool DitherOn();
+// Volumetric lights are on and the shader model is not 2.
+Bool VolumetricLightsOn();
+// Supersampling or multisampling is on.
+Bool SuperOrMultiSampled();
+// The device draws multisampled targets.
+Bool MultiSampled();
+// The maximum mip level of all 16 samplers (sampler state 9).
+void SetSamplersMaxMipLevel(UInt level);
+// Each coordinate shifted right arithmetically by the low five bits of n.
+RectI operator>>(const RectI& r, Int n);
+// The light constant of the default directional light (the simple type and the blend pass
+// without a directional light first in the list).
+void SetDefaultLightDir();
+// The water reflection's pixel rectangle for the view's: at a shift n above 0, minima c >> n
+// and maxima (c + 2^n - 1) >> n.
+RectI ReflectionRect(const RectI& view, UInt shift);
+// The renderer's three volume meshes.
+void CreateVolumeMeshes();
 
 // Scaling between screen pixels and render pixels by a render-scale mode (1..5: x 9/8,
 // 10/8, 12/8, 14/8, 16/8; others 1).

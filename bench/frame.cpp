@@ -1,0 +1,97 @@
+// Frame cost in one run: the test scene of the scene viewer drawn by the renderer (the sun and
+// two point lights) beside an empty frame with the same targets, passes and lights but no
+// geometry, in the forward and the deferred type on the off-screen device. Milliseconds per
+// frame, device draws and technique begins per frame.
+//   bench_frame   (run from the build folder: Data/Engine.pak and Data/TestScene.pak)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/app.h"
+#include "engine/app/display.h"
+#include "engine/app/game_hooks.h"
+#include "engine/core/pak.h"
+#include "engine/graphics/shader_tech.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/os/video.h"
+#include "tools/scene_view/scene.h"
+
+using namespace OE;
+
+namespace {
+
+constexpr int FRAMES = 20;
+
+struct Figures {
+  double ms = 0, draws = 0, begins = 0;
+};
+
+Figures Measure(SceneView::Scene& scene, IDirect3DDevice9* device) {
+  SceneView::DrawFrame(scene);  // warm-up
+  Figures best;
+  for (int run = 0; run < 3; run++) {
+    D3D9GlResetStats(device);
+    const ULong begins = ShaderTechBegins;
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < FRAMES; f++) {
+      SceneView::DrawFrame(scene);
+      D3DDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / FRAMES;
+    if (run == 0 || ms < best.ms) {
+      best.ms = ms;
+      best.draws = double(D3D9GlGetStats(device)->draws) / FRAMES;
+      best.begins = double(ShaderTechBegins - begins) / FRAMES;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("OE_NO_MESSAGE_BOX", "1", 1);
+  if (!LoadedPaks.add(u"Data/Engine.pak") || !LoadedPaks.add(u"Data/TestScene.pak")) {
+    std::fprintf(stderr, "bench_frame: can't open Data/Engine.pak and Data/TestScene.pak\n");
+    return 1;
+  }
+  if (!OS::VideoInit()) return 1;
+  TheApp.desktopW = 1920;
+  TheApp.desktopH = 1200;
+  D.resW = 640;
+  D.resH = 400;
+  TheApp.windowCreate();
+  D.create();
+  if (!D.created()) {
+    std::fprintf(stderr, "bench_frame: no display\n");
+    return 1;
+  }
+  IDirect3DDevice9* device = D3DDevice;
+  {
+    SceneView::Scene scene;
+    scene.load();
+    std::printf("the test scene, %d frames at %dx%d, the sun and two point lights\n", FRAMES, D.resW, D.resH);
+    for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+      const char* name = type == RT_FORWARD ? "forward" : "deferred";
+      scene.settings.type = type;
+      scene.settings.empty = false;
+      const Figures full = Measure(scene, device);
+      scene.settings.empty = true;
+      const Figures empty = Measure(scene, device);
+      std::printf("%-8s scene %8.2f ms %6.0f draws %6.0f begins per frame | empty %8.2f ms %6.0f draws %6.0f begins\n",
+                  name, full.ms, full.draws, full.begins, empty.ms, empty.draws, empty.begins);
+      std::printf("ROW | frame of the test scene, %s, %dx%d | %.2f ms, %.0f draws, %.0f technique begins per frame | "
+                  "empty frame %.2f ms, %.0f draws, %.0f begins | %.2f | | | \n",
+                  name, D.resW, D.resH, full.ms, full.draws, full.begins, empty.ms, empty.draws, empty.begins,
+                  empty.ms > 0 ? full.ms / empty.ms : 0.0);
+    }
+    scene.meshes.clear();
+  }
+  D.del();
+  TheApp.windowDel();
+  OS::VideoQuit();
+  return 0;
+}
+
+const GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};

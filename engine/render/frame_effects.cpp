@@ -1,0 +1,61 @@
+#include "engine/render/frame_effects.h"
+
+namespace OE {
+
+// Stand-in: the sky (OE::Sky reset, draw, fractal parameters, release), never enabled, until
+// the sky, sun and fog are built.
+Bool SkyEnabled() { return false; }
+void SkyReset() {}
+void SkyDel() {}
+void SkyDraw() {}
+void SkySetFracParams() {}
+// Stand-in: the sun (OE::Sun::updateVisibility, its list, OE::Sun::drawRays), the sky bodies
+// (OE::AddAstroLights, OE::DrawAstros) and the fog (OE::Fog::draw), until they are built.
+void SunUpdateVisibility() {}
+void SunListDel() {}
+void SunDrawRays(Image*, Image*) {}
+void AddAstroLights() {}
+void DrawAstros() {}
+void FogDraw(Bool) {}
+// Stand-in: the cloud layers (OE::LayeredClouds reset, release, drawPass), until they are built.
+void CloudsReset() {}
+void CloudsDel() {}
+Image* CloudsDrawPass() { return nullptr; }
+
+// Stand-in: the fur (OE::Fur::init, OE::Fur::frame) and the particle cache
+// (OE::ClearParticlesCache), until they are built.
+void FurInit() {}
+void FurFrame() {}
+void ClearParticlesCache() {}
+
+// Stand-in: the engine world's visible areas (OE::Game::World::updateVisibleAreas and its
+// spare list), until the world is built.
+void WorldUpdateVisibleAreas() {}
+void WorldRestoreVisibleAreas() {}
+
+// Stand-in: the water (OE::Water create, prepare, draw, the deferred images and the
+// composite's material), never deferred and never drawn, until the water is built.
+void WaterCreate() {}
+void WaterDel() {}
+void WaterPrepare() {}
+void WaterDraw() {}
+Bool WaterDeferred() { return false; }
+Bool WaterDeferredDrawn() { return false; }
+void WaterClearLightImage() {}
+Bool WaterUnderSurface() { return false; }
+void WaterApply(Image*) {}
+void WaterClearApply() {}
+Int WaterRefracts() { return 0; }
+ShaderTech* WaterTech(const char*) { return nullptr; }
+
+// Stand-in: ambient occlusion, edge softening, the volumetric lights and the under-water
+// effect of the post-effect chain, which leave the frame as it is until they are built.
+Bool AmbientOcclusion(Image*& ao) {
+  ao = nullptr;
+  return false;
+}
+Image* EdgeSoften(Image* t) { return t; }
+void DrawVolumetricLights(Image*) {}
+Image* UnderWater(Image* t) { return t; }
+
+}  // namespace OE

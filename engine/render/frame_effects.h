@@ -1,0 +1,65 @@
+#pragma once
+
+// What the frame renderer calls of the sky, sun, fog, clouds, shadows, fur, water, particles,
+// the engine world's visible areas and the screen-space effects. Each call keeps its place in
+// the frame; the ones marked Stand-in in frame_effects.cpp do nothing visible yet.
+
+#include "engine/core/types.h"
+
+namespace OE {
+
+struct Image;
+
+// ---- sky, sun, fog, clouds
+Bool SkyEnabled();
+void SkyReset();
+void SkyDel();
+void SkyDraw();
+void SkySetFracParams();
+void SunUpdateVisibility();
+void SunListDel();
+void SunDrawRays(Image* t, Image* clouds);
+void AddAstroLights();
+void DrawAstros();
+void FogDraw(Bool afterSky);
+void CloudsReset();
+void CloudsDel();
+Image* CloudsDrawPass();
+
+// ---- fur and particles
+void FurInit();
+void FurFrame();
+void ClearParticlesCache();
+
+// ---- the engine world's visible areas
+void WorldUpdateVisibleAreas();
+// Copies the header of the spare visible-area list over the visible-area list.
+void WorldRestoreVisibleAreas();
+
+// ---- water
+void WaterCreate();
+void WaterDel();
+void WaterPrepare();
+void WaterDraw();
+Bool WaterDeferred();       // the water is drawn into its own images for the light pass
+Bool WaterDeferredDrawn();  // and was drawn there this frame
+void WaterClearLightImage();
+Bool WaterUnderSurface();   // the camera is under a water surface
+// The water composite's material, the image behind the water, and their release.
+void WaterApply(Image* behind);
+void WaterClearApply();
+Int WaterRefracts();        // the water material's refraction exceeds 0.0002
+// A technique of the water's shader file.
+struct ShaderTech;
+ShaderTech* WaterTech(const char* name);
+
+// ---- screen-space effects
+// Ambient occlusion into the light buffer, giving the image for the blend pass; false when it
+// did not run (the light buffer is then cleared to the ambient colour).
+Bool AmbientOcclusion(Image*& ao);
+// Edge softening from t: the image the frame continues in.
+Image* EdgeSoften(Image* t);
+void DrawVolumetricLights(Image* t);
+Image* UnderWater(Image* t);
+
+}  // namespace OE

@@ -1,0 +1,198 @@
+// The test scene drawn by the renderer as the scene viewer draws it: the three render types
+// under the sun and two point lights against reference pictures, and what needs no
+// reference: a box's lit side, a point light's reach, forward against deferred, and edge
+// detection; the viewer program writes the same picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/app/game_hooks.h"
+#include "engine/core/pak.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
+#include "tests/engine/app/display_fixture.h"
+#include "tests/support/offscreen_shot.h"
+#include "tests/support/tool_run.h"
+#include "tools/scene_view/scene.h"
+
+using namespace OE;
+
+const GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
+
+namespace {
+
+struct Shot {
+  Int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+
+  const uint8_t* at(Int x, Int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+  float luma(Int x, Int y) const {
+    const uint8_t* p = at(x, y);
+    return 0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2];
+  }
+  // The mean luma of the 3 x 3 pixels around p.
+  float luma3(const VecI2& p) const {
+    float s = 0;
+    for (Int y = -1; y <= 1; y++)
+      for (Int x = -1; x <= 1; x++) s += luma(p.x + x, p.y + y);
+    return s / 9;
+  }
+  TestSupport::Picture picture() const {
+    TestSupport::Picture p;
+    p.w = w, p.h = h, p.rgba = rgba;
+    return p;
+  }
+};
+
+class SceneShot : public DisplayTest {
+ protected:
+  SceneView::Scene scene;
+
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;
+    if (!LoadedPaks.find(u"Mesh/Ground.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    scene.load();
+  }
+  void TearDown() override {
+    scene.meshes.clear();
+    DisplayTest::TearDown();
+  }
+
+  Shot Draw(Int type, Int lights, Int edge = 0) {
+    scene.settings.type = type;
+    scene.settings.lights = lights;
+    scene.settings.edge = edge;
+    SceneView::DrawFrame(scene);
+    EXPECT_EQ(TheRenderer.mainType, type);
+    Shot s;
+    s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
+    EXPECT_EQ(s.w, D.resW);
+    return s;
+  }
+
+  // The pixel of a world position in the scene's view; false when it is off the picture.
+  bool Pixel(const Vec& pos, VecI2& p) {
+    scene.prepare();
+    Vec2 s;
+    if (!PosToScreen(pos, s)) return false;
+    p = VecI2(Int(std::floor((s.x + D.w) / (2 * D.w) * float(D.resW))),
+              Int(std::floor((D.h - s.y) / (2 * D.h) * float(D.resH))));
+    return p.x >= 2 && p.y >= 2 && p.x < D.resW - 2 && p.y < D.resH - 2;
+  }
+};
+
+TEST_F(SceneShot, RenderTypesMatchTheirReferences) {
+  const struct {
+    Int type;
+    const char* reference;
+  } cases[] = {{RT_FORWARD, OE_TEST_DIR "/scene_forward.png"},
+               {RT_DEFERRED, OE_TEST_DIR "/scene_deferred.png"},
+               {RT_SIMPLE, OE_TEST_DIR "/scene_simple.png"}};
+  for (const auto& c : cases) {
+    const Shot s = Draw(c.type, 3);
+    EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), c.reference)) << c.reference;
+  }
+}
+
+TEST_F(SceneShot, LitSideOfABoxIsBrighter) {
+  // The tall box (x 2..3, y 0..3, z -1.5..-0.5): the centres of its faces that face the
+  // camera, lit by the sun or turned away from it.
+  const Vec lo(2, 0, -1.5f), hi(3, 3, -0.5f), c = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+  const Vec toSun = -Vec(-0.45f, -1, -0.6f);
+  const Vec normals[5] = {Vec(1, 0, 0), Vec(-1, 0, 0), Vec(0, 0, 1), Vec(0, 0, -1), Vec(0, 1, 0)};
+  for (Int type : {RT_FORWARD, RT_DEFERRED, RT_SIMPLE}) {
+    const Shot s = Draw(type, 1);
+    float lit = -1, dark = -1;
+    for (const Vec& n : normals) {
+      const Vec face = c + Vec(n.x * half.x, n.y * half.y, n.z * half.z);
+      VecI2 p;
+      if (Dot(n, ActiveCamera.matrix.pos - face) <= 0 || !Pixel(face, p)) continue;
+      const float l = s.luma3(p);
+      if (Dot(n, toSun) > 0.3f) lit = std::max(lit, l);
+      if (Dot(n, toSun) <= 0) dark = dark < 0 ? l : std::min(dark, l);
+    }
+    ASSERT_GE(lit, 0) << "a lit face in view";
+    ASSERT_GE(dark, 0) << "a face turned from the sun in view";
+    EXPECT_GT(lit, dark + 20) << "type " << type;
+  }
+}
+
+TEST_F(SceneShot, PointLightReachesOnlyItsNeighbourhood) {
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    const Shot sun = Draw(type, 1), all = Draw(type, 3);
+    // The ground under the orange light, and ground far from both lights.
+    VecI2 near, far;
+    ASSERT_TRUE(Pixel(Vec(-2.2f, 0, 2.2f), near));
+    ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), far));
+    EXPECT_GT(all.luma3(near), sun.luma3(near) + 15) << "type " << type;
+    EXPECT_NEAR(all.luma3(far), sun.luma3(far), 2.0f) << "type " << type;
+  }
+}
+
+// The forward and deferred pictures of one scene differ by at most 16 / 255 per channel on
+// 95 % of the pixels (the deferred type stores colour and normals in 8 bits).
+TEST_F(SceneShot, ForwardAndDeferredAgree) {
+  const Shot f = Draw(RT_FORWARD, 3), d = Draw(RT_DEFERRED, 3);
+  ASSERT_EQ(f.rgba.size(), d.rgba.size());
+  size_t far = 0;
+  for (size_t i = 0; i < f.rgba.size(); i += 4)
+    for (size_t k = 0; k < 3; k++)
+      if (std::abs(int(f.rgba[i + k]) - int(d.rgba[i + k])) > 16) {
+        far++;
+        break;
+      }
+  EXPECT_LT(far, f.rgba.size() / 4 / 20);
+}
+
+// Edge detection darkens pixels only where the linear depth jumps.
+TEST_F(SceneShot, EdgeDetectionDarkensOnlySilhouettes) {
+  const Shot plain = Draw(RT_FORWARD, 1, 0), edged = Draw(RT_FORWARD, 1, 1);
+  // The linear depth of the frame, read back.
+  Image& depth = TheRenderer.linearDepth();
+  ASSERT_NE(depth.surface, nullptr);
+  std::vector<float> z(size_t(depth.w) * depth.h);
+  ASSERT_EQ(D3D9GlReadSurface(depth.surface, z.data(), z.size() * 4), z.size() * 4);
+  ASSERT_EQ(depth.w, plain.w);
+  auto jump = [&](Int x, Int y) {
+    const float d = z[size_t(y) * depth.w + x];
+    for (Int dy = -2; dy <= 2; dy++)
+      for (Int dx = -2; dx <= 2; dx++) {
+        const Int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= depth.w || ny >= depth.h) continue;
+        const float e = z[size_t(ny) * depth.w + nx];
+        if (std::abs(e - d) > 0.08f * std::min(d, e)) return true;
+      }
+    return false;
+  };
+  Int darkened = 0, stray = 0;
+  for (Int y = 1; y < plain.h - 1; y++)
+    for (Int x = 1; x < plain.w - 1; x++)
+      if (edged.luma(x, y) < plain.luma(x, y) - 8) {
+        darkened++;
+        if (!jump(x, y)) stray++;
+      }
+  EXPECT_GT(darkened, 100);
+  EXPECT_LE(stray, darkened / 50) << "of " << darkened << " darkened pixels";
+}
+
+TEST_F(SceneShot, ViewerWritesTheSamePicture) {
+  const Shot s = Draw(RT_FORWARD, 3);
+  const std::string out = OE_BINARY_DIR "/scene_view_test.png";
+  const TestSupport::ToolRun run = TestSupport::RunTool(OE_BINARY_DIR "/scene_view",
+                                                        "'" + out + "' --type forward --size 320x240 --lights 3");
+  ASSERT_EQ(run.code, 0) << run.out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
+  ASSERT_EQ(w, s.w);
+  ASSERT_EQ(h, s.h);
+  EXPECT_TRUE(TestSupport::ComparePictures(png, s.rgba).matches());
+  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/scene_view", "x.png --lights 2").code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#pragma once
+
+// The test scene as the scene viewer draws it (the picture tests and the frame benchmark draw
+// it the same way): the meshes of Data/TestScene.pak placed on the ground, a fixed camera, the
+// chosen lights, and the render callback that adds them in the collecting mode.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/app/display.h"
+#include "engine/core/frame_clock.h"
+#include "engine/math/random.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/lights.h"
+#include "engine/render/renderer.h"
+#include "engine/render/view.h"
+#include "platform/d3d9/d3d9.h"
+
+namespace SceneView {
+
+using namespace OE;
+
+// What a picture of the scene is drawn with.
+struct Settings {
+  Int type = RT_FORWARD;  // render type
+  Int lights = 3;         // 0 none, 1 the sun, 3 the sun and two point lights
+  Int edge = 0;           // the display's edge-detection mode
+  Bool empty = false;     // no geometry (the same targets and passes)
+  float time = 1.0f;      // seconds of game time
+  UInt seed = 1;
+};
+
+struct Placed {
+  MeshPtr mesh;
+  Matrix matrix;
+};
+
+// The scene: meshes with their placement, and the lights of the frame.
+struct Scene {
+  std::vector<Placed> meshes;
+  Settings settings;
+
+  // Loads the meshes from the mounted packs (a missing one ends the program).
+  void load() {
+    const struct {
+      const char* name;
+      Vec pos;
+      float turn;
+    } placed[] = {{"Mesh/Ground.mesh", Vec(0, 0, 0), 0},     {"Mesh/Boxes.mesh", Vec(0, 0, 0), 0},
+                  {"Mesh/RingSphere.mesh", Vec(-4, 0, 3), 0}, {"Mesh/CubeSphere.mesh", Vec(4, 0, 3), 0.5f},
+                  {"Mesh/Lod.mesh", Vec(0, 0, 4), 0}};
+    meshes.clear();
+    for (const auto& p : placed) {
+      Placed m;
+      m.mesh.require(Str(p.name));
+      m.matrix.setRotateY(p.turn);
+      m.matrix.pos = p.pos;
+      meshes.push_back(m);
+    }
+  }
+
+  // The frame time, seed, view, camera and ambient light of every picture.
+  void prepare() const {
+    Clock.delta = Clock.gameDelta = 1.0f / 60;
+    Clock.gameTime = Clock.appTime = settings.time;
+    SharedRandom.s0 = settings.seed, SharedRandom.s1 = settings.seed * 7 + 1, SharedRandom.s2 = settings.seed * 13 + 5;
+    D.edgeDetectMode = Byte(settings.edge);
+    D.bloomScale(0);
+    D.ambientColor(Vec(0.22f, 0.22f, 0.25f));
+    D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
+    Camera cam;
+    cam.setSpherical(Vec(0, 0.8f, 1), 0.45f, -0.5f, 0, 13).set();
+  }
+
+  // The lights added in the collecting mode.
+  void addLights() const {
+    if (settings.lights >= 1) {
+      LightDir sun;
+      sun.vol = 0;
+      sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
+      sun.dir = Vec(-0.45f, -1, -0.6f);
+      sun.dir.normalize();
+      sun.color = Vec(0.8f, 0.78f, 0.7f);
+      sun.add(false, 0);
+    }
+    if (settings.lights >= 3) {
+      const struct {
+        Vec pos, color;
+      } points[2] = {{Vec(-2.2f, 1.2f, 2.2f), Vec(1, 0.55f, 0.2f)}, {Vec(3.2f, 0.9f, -2.4f), Vec(0.3f, 0.55f, 1)}};
+      for (const auto& p : points) {
+        LightPoint l;
+        l.power = 0.6f;
+        l.vol = 0, l.volParam = 0;
+        l.pos = p.pos;
+        l.color = p.color;
+        l.add(false, 0);
+      }
+    }
+  }
+
+  // The collecting mode: the lights (the forward type's later lights collect again, then
+  // adding none), and the meshes inside the frustum, with early depth when it is begun.
+  void collect() const {
+    addLights();
+    if (settings.empty) return;
+    const Bool early = !TheRenderer.additiveLight;
+    for (const Placed& p : meshes)
+      if (FrustumMain.intersects(p.mesh.mesh->box, p.matrix))
+        p.mesh.mesh->draw(p.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
+  }
+};
+
+// The scene the render callback draws.
+inline Scene* Current = nullptr;
+
+inline void Render() {
+  if (Current && TheRenderer.pass == RENDER_COLLECT) Current->collect();
+}
+
+// Draws one frame of the scene in its render type into the back buffer.
+inline void DrawFrame(Scene& scene) {
+  TheRenderer.type(scene.settings.type);
+  for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
+  scene.prepare();
+  Current = &scene;
+  TheRenderer(Render);
+  Current = nullptr;
+}
+
+// The back buffer as RGBA rows, top first; empty when it cannot be read.
+inline std::vector<uint8_t> ReadBackBuffer(Int& w, Int& h) {
+  std::vector<uint8_t> rgba;
+  IDirect3DSurface9* back = nullptr;
+  if (!D3DDevice || FAILED(D3DDevice->GetBackBuffer(0, 0, 0, &back)) || !back) return rgba;
+  D3DSURFACE_DESC desc;
+  back->GetDesc(&desc);
+  std::vector<uint8_t> bgra(size_t(desc.Width) * desc.Height * 4);
+  if (D3D9GlReadSurface(back, bgra.data(), bgra.size()) == bgra.size()) {
+    w = Int(desc.Width), h = Int(desc.Height);
+    rgba.resize(bgra.size());
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+      rgba[i] = bgra[i + 2], rgba[i + 1] = bgra[i + 1], rgba[i + 2] = bgra[i];
+      rgba[i + 3] = 255;
+    }
+  }
+  back->Release();
+  return rgba;
+}
+
+}  // namespace SceneView
