@@ -1,10 +1,11 @@
 // "Deferred": the deferred renderer's geometry pass (modes 2 and 3; 3 never uses a detail
 // texture). Names: T, then skin, material count, texture, bump (0 none, 1 flat, 2 normal
 // map, 3 and 4 parallax, 5 relief), alpha test, detail, macro, reflection, vertex colour,
-// effect, tessellation. Parallax and relief draw as normal mapping.
+// effect, tessellation. The bump variants light with the vertex normals, as the forward
+// type's techniques do.
 //@file Deferred
 //@tech T{0,1}1{0,1}1{0,1}{0,1}{0,1}{0,1}{0,1}00 vs=Mesh ps=MeshDeferred def=SKIN:NUM0,TEX:NUM1,ALPHA:NUM2,COLOUR:NUM6,NORMAL:1,VS_UV:NUM1,VS_NRM:1,VS_COL:NUM6,VS_POS:1
-//@tech T{0,1}12{1,2,3,4,5}{0,1}{0,1}{0,1}{0,1}{0,1}00 vs=Mesh ps=MeshDeferred def=SKIN:NUM0,TEX:2,ALPHA:NUM2,COLOUR:NUM6,NORMAL:1,NMAP:1,VS_UV:1,VS_NRM:1,VS_TAN:1,VS_COL:NUM6,VS_POS:1
+//@tech T{0,1}12{1,2,3,4,5}{0,1}{0,1}{0,1}{0,1}{0,1}00 vs=Mesh ps=MeshDeferred def=SKIN:NUM0,TEX:2,ALPHA:NUM2,COLOUR:NUM6,NORMAL:1,VS_UV:1,VS_NRM:1,VS_COL:NUM6,VS_POS:1
 //@tech T0{2,3}{0,1}10{0,1}{0,1}0{0,1}00 vs=Mesh ps=MeshDeferred def=COUNT:NUM0,TEX:NUM1,COLOUR:NUM4,NORMAL:1,VS_UV:NUM1,VS_NRM:1,VS_COL:NUM4,VS_MATW:1,VS_POS:1
 //@tech T0{2,3}2{1,2,3,5}0{0,1}{0,1}0{0,1}00 vs=Mesh ps=MeshDeferred def=COUNT:NUM0,TEX:2,COLOUR:NUM4,NORMAL:1,VS_UV:1,VS_NRM:1,VS_COL:NUM4,VS_MATW:1,VS_POS:1
 //@tech T01{1,2}{1,2}{0,1}0000{1,2,3}0 vs=Mesh ps=MeshDeferred def=TEX:NUM0,ALPHA:NUM2,FX:NUM3,NORMAL:1,VS_UV:1,VS_NRM:1,VS_POS:1
