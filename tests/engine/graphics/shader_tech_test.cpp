@@ -182,7 +182,8 @@ TEST_F(MainShaderTest, LoadFindsEverythingRequired) {
   EXPECT_EQ(nrm[1], -1.0f);
 }
 
-// A main file that also holds every optional family (those it lacks added as placeholders):
+// A main file that also holds every optional family (those it lacks added as placeholders; the
+// depth and colour-times-light families are in it):
 // each family fills the number of slots it has, every member found once and in the order of
 // its names.
 TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
@@ -191,9 +192,8 @@ TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   std::stringstream text;
   text << in.rdbuf();
   for (const char* family :
-       {"LinearizeDepthRAWZ[P]", "LinearizeDepth[P]{2,1,0}", "RebuildDepth[P]", "SkyTF{2,1}[C]", "SkyT{2,1}{2,1,0}",
-        "SkyAF[V][S][C]", "SkyA[V][S][D]{2,1,0}", "ShdDir{1,2,3,4,5,6}[C]", "ShdPnt", "ShdCone",
-        "ColLight{0,1,2}[C]"})
+       {"SkyTF{2,1}[C]", "SkyT{2,1}{2,1,0}", "SkyAF[V][S][C]", "SkyA[V][S][D]{2,1,0}", "ShdDir{1,2,3,4,5,6}[C]",
+        "ShdPnt", "ShdCone"})
     text << "//@tech " << family << " vs=Quad ps=Placeholder placeholder\n";
   const std::string dir = testing::TempDir() + "families/";
   const std::string source = testing::TempDir() + "main_families.glsl";
