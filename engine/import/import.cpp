@@ -119,6 +119,10 @@ Bool Import(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* an
     }
     case BRANCH_MTRL:
       return ImportMaterialFile(name, materials);
+    case BRANCH_DAE:
+      return one([&](Animation* anim) {
+        return ImportDAE(name, mesh, skeleton, anim, materials, partMaterials);
+      });
     case BRANCH_BVH:
       return one([&](Animation* anim) { return ImportBVH(name, skeleton, anim); });
     case BRANCH_OBJ:

@@ -37,6 +37,8 @@ Bool ImportOBJ(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int
 void ImportMTL(Str name, _Memc<ImportMaterial>& materials);
 Bool Import3DS(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
 Bool ImportVRML(Str name, Mesh* mesh);
+Bool ImportDAE(Str name, Mesh* mesh, Skeleton* skeleton, Animation* animation,
+               _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
 
 // The text that follows the first c, or null when c does not occur.
 const Char* AfterChar(const Char* text, Char c);

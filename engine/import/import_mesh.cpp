@@ -50,6 +50,12 @@ Bool ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts) {
   return true;
 }
 
+Bool ImportMeshFinite(const Mesh& mesh) {
+  for (Int i = 0; i < mesh.parts.count; i++)
+    if (!FinitePositions(mesh.parts[i].base)) return false;
+  return true;
+}
+
 Int ImportMeshPartCount(const Mesh& mesh) { return mesh.parts.count; }
 const MeshBase& ImportMeshPart(const Mesh& mesh, Int i) { return mesh.parts[i].base; }
 Box ImportMeshBox(const Mesh& mesh) { return mesh.box; }

@@ -21,6 +21,8 @@ Box ImportMeshBox(const Mesh& mesh);
 // Moves the bases into LOD 0's parts in order (the list is emptied), then sets the box; false
 // (and the mesh left empty) when a position is not a finite number.
 Bool ImportMeshSet(Mesh& mesh, _Memc<MeshBase>& parts);
+// Every position of LOD 0 is a finite number.
+Bool ImportMeshFinite(const Mesh& mesh);
 
 // The geometry importers up to the hand-over: parts in mesh order, converted.
 Bool ImportOBJParts(Str name, _Memc<MeshBase>* parts, _Memc<ImportMaterial>* materials,

@@ -671,6 +671,28 @@ void ModelFiles() {
   Seed("import_vrml", "small", Chars("#VRML V2.0 utf8\nTransform { scale 2 2 2 children [ Shape { geometry "
                                    "IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 1 1 0 0 1 0 ] } "
                                    "coordIndex [ 0 1 2 -1 0 2 3 1 -1 ] } } ] }\n"));
+  Seed("import_dae", "small",
+       Chars("<COLLADA><asset><up_axis>Z_UP</up_axis></asset><library_geometries><geometry id=\"g\"><mesh>"
+             "<source id=\"p\"><float_array>0 0 0 1 0 0 1 1 0 0 1 0</float_array><technique_common>"
+             "<accessor stride=\"3\"/></technique_common></source><vertices id=\"v\"><input "
+             "semantic=\"POSITION\" source=\"#p\"/></vertices><polylist><input semantic=\"VERTEX\" "
+             "source=\"#v\" offset=\"0\"/><vcount>4</vcount><p>0 1 2 3</p></polylist></mesh></geometry>"
+             "</library_geometries><library_controllers><controller id=\"c\"><skin source=\"#g\"><source "
+             "id=\"j\"><Name_array>a b</Name_array></source><source id=\"w\"><float_array>1 0.5"
+             "</float_array></source><source id=\"i\"><float_array>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 0 "
+             "1 0 0 0 0 1 0 0 0 0 1</float_array><technique_common><accessor stride=\"16\"/>"
+             "</technique_common></source><joints><input semantic=\"JOINT\" source=\"#j\"/><input "
+             "semantic=\"INV_BIND_MATRIX\" source=\"#i\"/></joints><vertex_weights><input "
+             "semantic=\"JOINT\" source=\"#j\" offset=\"0\"/><input semantic=\"WEIGHT\" source=\"#w\" "
+             "offset=\"1\"/><vcount>1 2 1 1</vcount><v>0 0 0 1 1 1 1 0 0 0</v></vertex_weights></skin>"
+             "</controller></library_controllers><library_visual_scenes><visual_scene><node id=\"a\" "
+             "sid=\"a\" type=\"JOINT\"><rotate sid=\"rotateZ\">0 0 1 90</rotate><node id=\"b\" "
+             "sid=\"b\" type=\"JOINT\"><translate>0 1 0</translate></node></node><node>"
+             "<instance_controller url=\"#c\"/></node></visual_scene></library_visual_scenes>"
+             "<library_animations><animation><source id=\"t\"><float_array>0 1</float_array></source>"
+             "<source id=\"o\"><float_array>0 90</float_array></source><sampler id=\"s\"><input "
+             "semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#o\"/></sampler>"
+             "<channel source=\"#s\" target=\"a/rotateZ.ANGLE\"/></animation></library_animations></COLLADA>\n"));
   FILE* p = popen("dpkg -L assimp-testmodels 2>/dev/null", "r");
   if (!p) return;
   char line[4096];
@@ -682,7 +704,7 @@ void ModelFiles() {
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     const char* target = ext == "bvh" ? "import_bvh" : ext == "obj" ? "import_obj" : ext == "3ds" ? "import_3ds"
-                       : ext == "wrl" ? "import_vrml" : nullptr;
+                       : ext == "wrl" ? "import_vrml" : ext == "dae" ? "import_dae" : nullptr;
     if (target) Seed(target, path.substr(slash + 1), ReadPath(path));
   }
   pclose(p);

@@ -86,6 +86,53 @@ const char* VrmlFixture =
     "  Group { children [ Transform { scale 1 2 1 children [ Shape { geometry IndexedFaceSet {\n"
     "    coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } } ] } ] }\n ]\n}\n";
 
+// COLLADA: a skinned quad on two joints with an animation, a material with a texture and
+// a rigid triangle under a joint.
+const char* DaeFixture =
+    "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">\n<asset><unit meter=\"0.01\"/><up_axis>Z_UP</up_axis></asset>\n"
+    "<library_images><image id=\"img\"><init_from>wood.png</init_from></image></library_images>\n"
+    "<library_effects><effect id=\"fx\"><profile_COMMON>\n"
+    "<newparam sid=\"surf\"><surface><init_from>img</init_from></surface></newparam>\n"
+    "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>\n"
+    "<technique><blinn><diffuse><texture texture=\"samp\"/></diffuse><specular><color>1 0 0 1</color></specular></blinn>\n"
+    "</technique></profile_COMMON></effect></library_effects>\n"
+    "<library_materials><material id=\"m\" name=\"Wood\"><instance_effect url=\"#fx\"/></material></library_materials>\n"
+    "<library_geometries><geometry id=\"g\" name=\"Quad\"><mesh>\n"
+    "<source id=\"p\"><float_array>0 0 0 1 0 0 1 1 0 0 1 0</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>\n"
+    "<source id=\"uv\"><float_array>0 0 1 0 1 1 0 1</float_array><technique_common><accessor stride=\"2\"/></technique_common></source>\n"
+    "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
+    "<polylist material=\"mat\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n"
+    "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"1\" set=\"0\"/><vcount>4</vcount><p>0 0 1 1 2 2 3 3</p></polylist>\n"
+    "<triangles material=\"mat\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>\n"
+    "</mesh></geometry></library_geometries>\n"
+    "<library_controllers><controller id=\"c\"><skin source=\"#g\">\n"
+    "<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>\n"
+    "<source id=\"j\"><Name_array>root arm</Name_array></source>\n"
+    "<source id=\"ib\"><float_array>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1</float_array>"
+    "<technique_common><accessor stride=\"16\"/></technique_common></source>\n"
+    "<source id=\"w\"><float_array>1 0.6 0.4</float_array></source>\n"
+    "<joints><input semantic=\"JOINT\" source=\"#j\"/><input semantic=\"INV_BIND_MATRIX\" source=\"#ib\"/></joints>\n"
+    "<vertex_weights><input semantic=\"JOINT\" source=\"#j\" offset=\"0\"/><input semantic=\"WEIGHT\" source=\"#w\" offset=\"1\"/>\n"
+    "<vcount>1 2 2 1</vcount><v>0 0 0 1 1 2 0 1 1 2 1 0</v></vertex_weights></skin></controller></library_controllers>\n"
+    "<library_visual_scenes><visual_scene id=\"s\">\n"
+    "<node id=\"root\" sid=\"root\" name=\"Root\" type=\"JOINT\"><rotate sid=\"rotateZ\">0 0 1 30</rotate>"
+    "<rotate sid=\"rotateX\">1 0 0 0</rotate>\n"
+    "<node id=\"arm\" sid=\"arm\" name=\"Arm\" type=\"JOINT\"><translate>1 0 0</translate>"
+    "<node id=\"hand\" name=\"Hand\"><instance_geometry url=\"#g\"/></node></node></node>\n"
+    "<node id=\"skin\"><scale>1 1 -1</scale><instance_controller url=\"#c\"><bind_material><technique_common>"
+    "<instance_material symbol=\"mat\" target=\"#m\"/></technique_common></bind_material></instance_controller></node>\n"
+    "<extra><technique profile=\"FCOLLADA\"><end_time>2</end_time></technique></extra></visual_scene></library_visual_scenes>\n"
+    "<library_animations><animation>\n"
+    "<source id=\"t\"><float_array>0 0.5 1</float_array></source>\n"
+    "<source id=\"o\"><float_array>0 45 90</float_array></source>\n"
+    "<sampler id=\"sa\"><input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#o\"/></sampler>\n"
+    "<channel source=\"#sa\" target=\"root/rotateX.ANGLE\"/>\n"
+    "<animation><source id=\"t2\"><float_array>0 1</float_array></source>\n"
+    "<source id=\"o2\"><float_array>1 0 0 2 0 0</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>\n"
+    "<sampler id=\"sb\"><input semantic=\"INPUT\" source=\"#t2\"/><input semantic=\"OUTPUT\" source=\"#o2\"/></sampler>\n"
+    "<channel target=\"arm/translation\" source=\"#sb\"/></animation></animation></library_animations>\n"
+    "</COLLADA>\n";
+
 // 3DS: a material with a texture and an object with points, texture coordinates, faces and
 // two material groups.
 std::vector<Byte> Fixture3ds() {
@@ -554,6 +601,14 @@ TEST(Corpus, Max3ds) {
   Format f{"3DS", false, {{"fixture", "3ds", Fixture3ds()}}};
   AddPackageSeeds(f, "3ds", "3ds");
   AddRegressions(f, {"3ds"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, Collada) {
+  REQUIRE_SAMPLES();
+  Format f{"COLLADA", true, {{"fixture", "dae", Bytes(DaeFixture)}}};
+  AddPackageSeeds(f, "dae", "dae");
+  AddRegressions(f, {"dae"});
   RunCorpus(f);
 }
 
