@@ -1,0 +1,10 @@
+# The import benchmark compares the engine's importers with the assimp library; only it links it.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(OE_BENCH_IMPORT IMPORTED_TARGET assimp)
+endif()
+if(OE_BENCH_IMPORT_FOUND)
+  target_link_libraries(bench_import PRIVATE PkgConfig::OE_BENCH_IMPORT)
+else()
+  message(STATUS "bench_import needs assimp (libassimp-dev, scripts/packages.txt)")
+endif()
