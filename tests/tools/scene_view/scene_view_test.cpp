@@ -123,13 +123,13 @@ TEST_F(SceneShot, LitSideOfABoxIsBrighter) {
   }
 }
 
-// Not met yet: the point lights do not brighten the ground under them in this scene.
-TEST_F(SceneShot, DISABLED_PointLightReachesOnlyItsNeighbourhood) {
+TEST_F(SceneShot, PointLightReachesOnlyItsNeighbourhood) {
   for (Int type : {RT_FORWARD, RT_DEFERRED}) {
     const Shot sun = Draw(type, 1), all = Draw(type, 3);
-    // The ground under the orange light, and ground far from both lights.
+    // The ground under the blue light (the orange one stands behind the large box), and ground
+    // far from both lights.
     VecI2 near, far;
-    ASSERT_TRUE(Pixel(Vec(-2.2f, 0, 2.2f), near));
+    ASSERT_TRUE(Pixel(Vec(3.2f, 0, -2.4f), near));
     ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), far));
     EXPECT_GT(all.luma3(near), sun.luma3(near) + 15) << "type " << type;
     EXPECT_NEAR(all.luma3(far), sun.luma3(far), 2.0f) << "type " << type;
@@ -138,8 +138,7 @@ TEST_F(SceneShot, DISABLED_PointLightReachesOnlyItsNeighbourhood) {
 
 // The forward and deferred pictures of one scene differ by at most 16 / 255 per channel on
 // 95 % of the pixels (the deferred type stores colour and normals in 8 bits).
-// Not met yet: the two pictures differ on more pixels than that.
-TEST_F(SceneShot, DISABLED_ForwardAndDeferredAgree) {
+TEST_F(SceneShot, ForwardAndDeferredAgree) {
   const Shot f = Draw(RT_FORWARD, 3), d = Draw(RT_DEFERRED, 3);
   ASSERT_EQ(f.rgba.size(), d.rgba.size());
   size_t far = 0;
