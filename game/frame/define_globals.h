@@ -16,6 +16,7 @@
 #include "game/frame/startup.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
+#include "game/park/park_lists.h"
 
 OE::Str SVGame::AppNameFile(u"Desc/AppName.dat");
 OE::Str SVGame::StringsFile(u"Desc/Strings EN.dat");
@@ -29,6 +30,12 @@ SVGame::SoundMgr SVGame::Sounds;
 SVGame::StateIntro SVGame::Intro;
 SVGame::StateMenu SVGame::Menu;
 SVGame::ProfilesManager SVGame::Profiles;
+OE::_Memc<SVGame::ObjAnim> SVGame::HumanModels;
+OE::_Memc<SVGame::Sprite> SVGame::PlantIcons;
+OE::_Memc<SVGame::Sprite> SVGame::AnimalIcons;
+OE::_Memc<SVGame::Sprite> SVGame::GfxFruits;
+OE::_Memc<SVGame::Sprite> SVGame::ActionIcons;
+OE::_Memc<SVGame::Sprite> SVGame::TouristIcons;
 
 // The game's hooks, through which the engine's application object starts the game.
 const OE::GameHooks OE::TheGameHooks{InitBeforeDisplay, InitGame, StartUpdate};
