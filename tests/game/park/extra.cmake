@@ -1,0 +1,5 @@
+# The display tests load the main shader from the engine pak of the build.
+add_dependencies(${name} data_paks)
+
+# make references writes the fixture park's picture.
+oe_reference_writer(${name} "ParkShot.FixtureParkMatchesTheReference")
