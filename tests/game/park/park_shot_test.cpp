@@ -6,6 +6,7 @@
 // their hit test use the same camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/app/display.h"
@@ -19,6 +20,7 @@
 #include "engine/mesh/skeleton.h"
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
+#include "engine/render/mesh_draw.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "game/frame/mouse_cursor.h"
@@ -228,6 +230,41 @@ TEST_F(ParkShot, InactiveAreasAndHiddenPartsDrawNothing) {
   world.drawShadows();
   TheRenderer.pass = 0;
   EXPECT_GT(ShadowListInstances.count + SkinnedShadowListInstances.count, 0);
+}
+
+TEST_F(ParkShot, HighlightedObjectDrawsWithItsHighlightMaterial) {
+  ObjStatic& well = world.areas[0].well;
+  well.highlighted = 1;
+  std::vector<const Material*> statics;
+  std::vector<const AnimatedSkeleton*> skinned;
+  collect(statics, skinned);
+  EXPECT_EQ(statics.back(), &well.highlightMaterial);  // the well's part under the override
+  EXPECT_EQ(std::count(statics.begin(), statics.end(), MaterialOf(well)), 0);
+  EXPECT_EQ(DrawMaterialOverride, nullptr);  // set back after the draw
+  // Without a source material the object draws with its own.
+  ClearInstances();
+  statics.clear();
+  skinned.clear();
+  well.sourceMaterial.clear();
+  collect(statics, skinned);
+  EXPECT_EQ(statics.back(), MaterialOf(well));
+}
+
+TEST_F(ParkShot, ProgressBarLeavesItsFillAlphaByTheFraction) {
+  SVGame::ProgressBar bar;
+  bar.size = Vec2(0.06f, 0.01f);
+  bar.fillColor = Color(10, 20, 30, 255);
+  bar.value = 1;
+  bar.max = 2;
+  SVGame::DrawProgressBar(bar);  // not visible: nothing
+  EXPECT_EQ(bar.fillColor.a, 255);
+  bar.visible = bar.hasBorder = 1;
+  bar.border = 0.001f;
+  SVGame::DrawProgressBar(bar);
+  EXPECT_EQ(bar.fillColor.a, 191);
+  bar.max = 0;  // counts as the value: an empty bar
+  SVGame::DrawProgressBar(bar);
+  EXPECT_EQ(bar.fillColor.a, 127);
 }
 
 TEST_F(ParkShot, PointRectanglesAndHits) {
