@@ -58,8 +58,8 @@ class ParkShot : public DisplayTest {
     build();
   }
   void TearDown() override {
+    ClearInstances();  // the lists point into the models' skeletons: emptied first
     world.clear();
-    ClearInstances();
     MaterialClear();
     TheRenderer.pass = 0;
     DisplayTest::TearDown();
