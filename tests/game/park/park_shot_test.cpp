@@ -52,7 +52,7 @@ class ParkShot : public DisplayTest {
     D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 100, Vec2(0, PI / 3), VIEW_FOV_Y);
     Camera cam;
     cam.setSpherical(Vec(0, 0, 0), 0.5f, -0.6f, 0, 12).set();
-    const float light[9] = {0, 0, 0, 0.3f, -0.8f, 0.5f, 0.9f, 0.85f, 0.8f};
+    const float light[9] = {0, 0, 0, -0.3f, 0.8f, -0.5f, 0.9f, 0.85f, 0.8f};  // towards the light
     FindShaderParam("Light_dir")->setData(light, 36);
     FindShaderParam("AmbColor")->set(Vec4(0.3f, 0.3f, 0.3f, 1));
     build();
