@@ -53,6 +53,22 @@ class GuiInputTest : public InputTest {
     OE::TheGui.update();
     EndFrame();
   }
+  // A key down for one frame and up in the next.
+  void Tap(OE::Int dik) {
+    Key(dik, true);
+    GuiFrame();
+    Key(dik, false);
+    GuiFrame();
+  }
+  // The mouse moved to p, then a frame with the left button down and one with it up.
+  void Click(const OE::Vec2& p) {
+    MoveTo(p);
+    GuiFrame();
+    Press(true, p);
+    GuiFrame();
+    Press(false, p);
+    GuiFrame();
+  }
 };
 
 // Bytes written by a save.
