@@ -56,8 +56,8 @@ Bool Fits(UInt type, UInt size) {
     case DATA_VECI2: return size == sizeof(VecI2);
     case DATA_VECI: return size == sizeof(VecI);
     case DATA_VECB4: return size == sizeof(ByteVec4) || size == sizeof(VecI4);
-    case DATA_COLOR:
-    case DATA_CHECK_UINT: return size == 4;
+    case DATA_COLOR: return size == 4;
+    case DATA_CHECK_UINT: return size == 4 || size == 8;  // 8: a pointer-sized value
     case DATA_DATE_TIME: return size == sizeof(DateTime);
     case DATA_SHORTCUT: return size == sizeof(KeyShortcut);
     case DATA_CHECK: return size == 1;
@@ -204,7 +204,7 @@ Bool DataMember::columnDefault(UInt t) {
 Int DataMember::checkState(const void* record) const {
   if (!record || !Fits(type, size)) return 0;
   if (type == DATA_CHECK) return Load<Byte>(record, offset) ? 1 : 0;
-  if (type == DATA_CHECK_UINT) return Load<UInt>(record, offset) ? 2 : 0;
+  if (type == DATA_CHECK_UINT) return (size == 8 ? Load<ULong>(record, offset) != 0 : Load<UInt>(record, offset) != 0) ? 2 : 0;
   return 0;
 }
 

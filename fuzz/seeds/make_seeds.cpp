@@ -26,6 +26,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/app/display.h"
 #include "engine/gui/button.h"
+#include "engine/gui/combo_box.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_obj.h"
 #include "engine/gui/text.h"
@@ -532,6 +533,10 @@ void GuiRecords() {
     w.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Park");
     w.setDesc(u"tip");
     saved(w, "window", 3);
+    ComboBox c;
+    c.create(Rect(0, 0, 0.4f, 0.06f));
+    c.set(u"Zebra", true, true);
+    saved(c, "combo_box", 4);
   }
   TheGui.del();
 }

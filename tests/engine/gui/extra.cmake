@@ -1,5 +1,12 @@
 # Creating the display loads the main shader and the GUI skin from the engine pak of the build.
 add_dependencies(${name} data_paks)
 
+# The menus screenshot: a small program draws into a window on a private X server.
+add_executable(oe_menus_shot_child ${d}/menus_shot_child.cc)
+target_link_libraries(oe_menus_shot_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_menus_shot_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_menus_shot_child)
+target_compile_definitions(${name} PRIVATE OE_MENUS_SHOT_CHILD="$<TARGET_FILE:oe_menus_shot_child>")
+
 # The GUI pictures are compared with references that only `make references` writes.
-oe_reference_writer(${name} "GuiShot.*")
+oe_reference_writer(${name} "GuiShot.*:MenusShot.*")
