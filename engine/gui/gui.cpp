@@ -13,6 +13,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/text_draw.h"
+#include "engine/gui/file_dialog.h"
 #include "platform/os/key_codes.h"
 
 namespace OE {
@@ -97,8 +98,7 @@ GuiMsgBox& GuiMsgBox::create(Str boxTitle, Str text) {
 // ---------------------------------------------------------------- life
 
 void Gui::create() {
-  // Stand-in: the file dialog's shared column set is completed here once the file dialog
-  // exists.
+  WindowIO::initColumns();
   imeDraw = drawIme;
 
   TextStyle* s = textStyles;

@@ -8,5 +8,13 @@ target_compile_options(oe_menus_shot_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_menus_shot_child)
 target_compile_definitions(${name} PRIVATE OE_MENUS_SHOT_CHILD="$<TARGET_FILE:oe_menus_shot_child>")
 
+
+# The forms screenshot: the file dialog and a property window with its colour picker.
+add_executable(oe_forms_shot_child ${d}/forms_shot_child.cc)
+target_link_libraries(oe_forms_shot_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_forms_shot_child PRIVATE ${OE_WARNINGS})
+add_dependencies(${name} oe_forms_shot_child)
+target_compile_definitions(${name} PRIVATE OE_FORMS_SHOT_CHILD="$<TARGET_FILE:oe_forms_shot_child>")
+
 # The GUI pictures are compared with references that only `make references` writes.
-oe_reference_writer(${name} "GuiShot.*:MenusShot.*")
+oe_reference_writer(${name} "GuiShot.*:MenusShot.*:FormsShot.*")
