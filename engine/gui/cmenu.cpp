@@ -70,15 +70,19 @@ namespace {
 
 enum : Int { COL_ON, COL_NAME, COL_KBSC, COL_CMENU };
 
-// "on", "name", "kbsc" and "cmenu" over the item record, built at first use.
+// "on", "name", "kbsc" and "cmenu" over the item record: built at first use, released by the
+// manager's del.
+ListColumn* MenuTable = nullptr;
+
 ListColumn* MenuColumns() {
-  static ListColumn columns[4] = {
-      ListColumn(DATA_CHECK, MemberOffset(&CMenuItem::on), 1, 0.05f, u"on"),
-      ListColumn(DATA_STR, MemberOffset(&CMenuItem::displayName), sizeof(Str), 0, u"name"),
-      ListColumn(DATA_SHORTCUT, MemberOffset(&CMenuItem::shortcut), sizeof(KeyShortcut), 0, u"kbsc"),
-      ListColumn(DATA_CHECK_UINT, MemberOffset(&CMenuItem::subMenu), sizeof(CMenu*), 0.05f, u"cmenu"),
-  };
-  return columns;
+  if (!MenuTable)
+    MenuTable = new ListColumn[4]{
+        ListColumn(DATA_CHECK, MemberOffset(&CMenuItem::on), 1, 0.05f, u"on"),
+        ListColumn(DATA_STR, MemberOffset(&CMenuItem::displayName), sizeof(Str), 0, u"name"),
+        ListColumn(DATA_SHORTCUT, MemberOffset(&CMenuItem::shortcut), sizeof(KeyShortcut), 0, u"kbsc"),
+        ListColumn(DATA_CHECK_UINT, MemberOffset(&CMenuItem::subMenu), sizeof(CMenu*), 0.05f, u"cmenu"),
+    };
+  return MenuTable;
 }
 
 // The characters of the first part of path and where the rest starts (null at the end).
@@ -91,6 +95,11 @@ const Char* SplitPath(const Char* path, Str& first) {
 }
 
 }  // namespace
+
+void CMenu::freeColumns() {
+  delete[] MenuTable;
+  MenuTable = nullptr;
+}
 
 // ---------------------------------------------------------------- life
 

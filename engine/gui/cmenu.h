@@ -82,6 +82,8 @@ struct CMenu : GuiObj {
 
   CMenu& create();
   CMenu& create(const MenuNode& node, Bool hideCheck);
+  // Releases the columns shared by every menu (the manager's del).
+  static void freeColumns();
   CMenu& setColumns(const ListColumn* columns, Int count, Bool headerHidden);
   CMenu& setFunc(void (*f)(Str path, void* user), void* user = nullptr);
   // By a path of item names separated by "/" or "\", compared without regard to case.

@@ -32,11 +32,15 @@ Str SizeText(const void* record) {
 
 const DataMember SizeMember(DATA_INT, UInt(MemberOffset(&WindowIO::File::size)), 8);
 
-// "Name" and "Size", shared by every dialog; their names follow the language at first use.
+// "Name" and "Size", shared by every dialog: built by the manager's create (their names follow
+// the language at that moment), released by its del.
+ListColumn* Table = nullptr;
+
 ListColumn* Columns() {
-  static ListColumn columns[2] = {ListColumn(&WindowIO::File::name, 0.9f, Pick(u"Name", u"Nazwa")),
-                                  ListColumn(SizeText, 0.29f, Pick(u"Size", u"Rozmiar"))};
-  return columns;
+  if (!Table)
+    Table = new ListColumn[2]{ListColumn(&WindowIO::File::name, 0.9f, Pick(u"Name", u"Nazwa")),
+                              ListColumn(SizeText, 0.29f, Pick(u"Size", u"Rozmiar"))};
+  return Table;
 }
 
 // Backslashes for slashes, and one at the end. A leading slash stays: on this system it is
@@ -53,6 +57,11 @@ Bool EndsWithSeparator(const Str& s) { return s.length && IsSeparator(s.last());
 WindowIO* Dialog(void* user) { return static_cast<WindowIO*>(user); }
 
 }  // namespace
+
+void WindowIO::freeColumns() {
+  delete[] Table;
+  Table = nullptr;
+}
 
 void WindowIO::initColumns() {
   ListColumn* c = Columns();

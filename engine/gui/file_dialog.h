@@ -47,6 +47,7 @@ struct WindowIO : Window {
 
   // The shared columns made right-aligned and sorted by size where needed (the manager's create).
   static void initColumns();
+  static void freeColumns();
 
   WindowIO& create(Str ext, Str dir, Str subfolder, void (*load)(Str path, void* user),
                    void (*save)(Str path, void* user), void* user = nullptr);

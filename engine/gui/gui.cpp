@@ -162,6 +162,8 @@ void Gui::del() {
   FuncCalls.del();
   SplitLineBuffer.del();
   GuiStyles.del();
+  WindowIO::freeColumns();
+  CMenu::freeColumns();
   kbFocus = mouseFocus = underMouse = wheelTarget = openMenu = mouseFocusViewport = descObject = nullptr;
   activeWindow = mouseFocusWindow = menuBarWindow = nullptr;
   descTime = 0;
