@@ -125,6 +125,14 @@ Bool Import(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* an
       });
     case BRANCH_BVH:
       return one([&](Animation* anim) { return ImportBVH(name, skeleton, anim); });
+    case BRANCH_XML:
+      return one([&](Animation* anim) { return ImportXML(name, mesh, skeleton, anim); });
+    case BRANCH_ASE:
+      return ImportASE(name, mesh, materials, partMaterials);
+    case BRANCH_PSK:
+      return ImportPSK(name, mesh, skeleton, materials, partMaterials);
+    case BRANCH_PSA:
+      return ImportPSA(name, skeleton, animations);
     case BRANCH_OBJ:
       return ImportOBJ(name, mesh, materials, partMaterials);
     case BRANCH_3DS:

@@ -39,6 +39,13 @@ Bool Import3DS(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int
 Bool ImportVRML(Str name, Mesh* mesh);
 Bool ImportDAE(Str name, Mesh* mesh, Skeleton* skeleton, Animation* animation,
                _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
+Bool ImportXML(Str name, Mesh* mesh, Skeleton* skeleton, Animation* animation);
+Bool ImportPSK(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportMaterial>* materials,
+               _Memc<Int>* partMaterials);
+Bool ImportPSA(Str name, Skeleton* skeleton, _Memc<ImportAnimation>* animations);
+Bool ImportASE(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
+// Skeleton bones from count ActorX bone records of 120 bytes each.
+void BuildActorXSkeleton(Skeleton& skeleton, const Byte* records, Int count);
 
 // The text that follows the first c, or null when c does not occur.
 const Char* AfterChar(const Char* text, Char c);

@@ -45,6 +45,8 @@
 #include "tests/engine/app/sound_fixtures.h"
 #include "tests/engine/core/pak_test_helpers.h"
 #include "tests/engine/graphics/font_fixture.h"
+#include "tests/engine/import/actorx_fixture.h"
+#include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
 #include "game/frame/define_globals.h"
@@ -698,6 +700,11 @@ void ModelFiles() {
              "<source id=\"o\"><float_array>0 90</float_array></source><sampler id=\"s\"><input "
              "semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#o\"/></sampler>"
              "<channel source=\"#s\" target=\"a/rotateZ.ANGLE\"/></animation></library_animations></COLLADA>\n"));
+  Seed("import_ogre", "fixture", Chars(OgreMeshXml));
+  Seed("import_ase", "fixture", Chars((std::string(AseMaterials) + AseObjects).c_str()));
+  // The package has no ActorX files: the tests' fixtures.
+  Seed("import_psk", "fixture", SkinnedPsk().bytes().b);
+  Seed("import_psa", "fixture", TwoAnimationPsa().b);
   FILE* p = popen("dpkg -L assimp-testmodels 2>/dev/null", "r");
   if (!p) return;
   char line[4096];
@@ -709,7 +716,8 @@ void ModelFiles() {
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     const char* target = ext == "bvh" ? "import_bvh" : ext == "obj" ? "import_obj" : ext == "3ds" ? "import_3ds"
-                       : ext == "wrl" ? "import_vrml" : ext == "dae" ? "import_dae" : nullptr;
+                       : ext == "wrl" ? "import_vrml" : ext == "dae" ? "import_dae" : ext == "ase" ? "import_ase"
+                       : ext == "xml" && path.find("/Ogre/") != std::string::npos ? "import_ogre" : nullptr;
     if (target) Seed(target, path.substr(slash + 1), ReadPath(path));
   }
   pclose(p);

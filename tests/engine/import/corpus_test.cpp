@@ -31,8 +31,10 @@
 #include "engine/import/import_check.h"
 #include "engine/math/ball.h"
 #include "engine/mesh/mesh.h"
+#include "actorx_fixture.h"
 #include "import_fixture.h"
 #include "samples.h"
+#include "text_fixtures.h"
 
 using namespace OE;
 
@@ -384,6 +386,13 @@ void RunCase(const Case& c, const std::string& folder, int index) {
     WriteBytes(folder + "/fuzz.mtl", c.bytes);
     file = folder + "/case.obj";
     WriteBytes(file, Bytes("mtllib fuzz.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n"));
+  } else if (c.seed->ext == "skeleton") {
+    // An Ogre skeleton: read through the link of the fixture mesh.
+    WriteBytes(folder + "/fuzz.skeleton.xml", c.bytes);
+    file = folder + "/case.xml";
+    std::string mesh = OgreMeshXml;
+    mesh.replace(mesh.find("thing.skeleton"), 14, "fuzz.skeleton");
+    WriteBytes(file, Bytes(mesh));
   } else {
     WriteBytes(file, c.bytes);
   }
@@ -430,6 +439,7 @@ Totals RunFormat(const Format& f, const std::vector<Case>& cases) {
       WriteBytes(work / s.name.substr(slash == std::string::npos ? 0 : slash + 1), s.bytes);
     }
   WriteBytes(work / "fixture.mtl", Bytes(MtlFixture));
+  WriteBytes(work / "thing.skeleton.xml", Bytes(OgreSkeletonXml));
   constexpr int BATCH = 256;
   constexpr int TIMEOUT_MS = 2000;
   size_t next = 0;
@@ -617,5 +627,28 @@ TEST(Corpus, Vrml) {
   Format f{"VRML", true, {{"fixture", "wrl", Bytes(VrmlFixture)}}};
   AddPackageSeeds(f, "wrl", "wrl");
   AddRegressions(f, {"wrl"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, OgreXml) {
+  REQUIRE_SAMPLES();
+  Format f{"Ogre XML", true, {{"fixture", "xml", Bytes(OgreMeshXml)}, {"fixture skeleton", "skeleton", Bytes(OgreSkeletonXml)}}};
+  for (const std::string& path : SampleFiles("xml"))
+    if (path.find("/Ogre/") != std::string::npos) f.seeds.push_back({path, "xml", FileBytes(path)});
+  AddRegressions(f, {"xml", "skeleton"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, ActorX) {
+  Format f{"PSK and PSA", false, {{"fixture mesh", "psk", SkinnedPsk().bytes().b}, {"fixture animations", "psa", TwoAnimationPsa().b}}};
+  AddRegressions(f, {"psk", "psa"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, Ase) {
+  REQUIRE_SAMPLES();
+  Format f{"ASE", true, {{"fixture", "ase", Bytes(std::string(AseMaterials) + AseObjects)}}};
+  AddPackageSeeds(f, "ase", "ase");
+  AddRegressions(f, {"ase"});
   RunCorpus(f);
 }

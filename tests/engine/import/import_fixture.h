@@ -66,6 +66,14 @@ inline bool Near(const OE::Vec& a, const OE::Vec& b, float eps = 1e-4f) {
   return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps && std::abs(a.z - b.z) <= eps;
 }
 
+inline bool Near(const OE::Vec2& a, const OE::Vec2& b, float eps = 1e-4f) {
+  return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps;
+}
+
+inline bool Near(const OE::Vec4& a, const OE::Vec4& b, float eps = 1e-4f) {
+  return Near(OE::Vec(a.x, a.y, a.z), OE::Vec(b.x, b.y, b.z), eps) && std::abs(a.w - b.w) <= eps;
+}
+
 inline std::string Show(const OE::Vec& v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }

@@ -38,7 +38,7 @@ Imported ImportSample(const std::string& path) {
 TEST(Samples, EveryFileOfTheFormatsImports) {
   REQUIRE_SAMPLES();
   int files = 0;
-  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae"}) {
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase"}) {
     std::vector<std::string> list = SampleFiles(ext);
     EXPECT_FALSE(list.empty()) << ext;
     for (const std::string& path : list) {
@@ -55,7 +55,7 @@ TEST(Samples, EveryFileOfTheFormatsImports) {
 TEST(Samples, DamagedFilesFailCleanlyOrImportValid) {
   REQUIRE_SAMPLES();
   int files = 0;
-  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae"})
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase", "xml"})
     for (const std::string& path : SampleFiles(ext, true)) {
       SCOPED_TRACE(path);
       Imported r = ImportSample(path);
@@ -63,4 +63,25 @@ TEST(Samples, DamagedFilesFailCleanlyOrImportValid) {
       files++;
     }
   EXPECT_GE(files, 2);
+}
+
+// The package's one Ogre mesh (no skeleton link or bone assignments); its other XML files are
+// of other formats and are refused or give what valid outputs their "mesh" element holds.
+TEST(Samples, OgreMeshImports) {
+  REQUIRE_SAMPLES();
+  int ogre = 0;
+  for (const std::string& path : SampleFiles("xml")) {
+    SCOPED_TRACE(path);
+    Imported r = ImportSample(path);
+    if (path.find("/Ogre/") == std::string::npos) {
+      EXPECT_EQ(r.fault, "") << r.text;
+      continue;
+    }
+    ogre++;
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.fault, "") << r.text;
+    EXPECT_NE(r.text.find("mesh: "), std::string::npos);
+    EXPECT_EQ(r.text.find("mesh: 0 parts"), std::string::npos) << r.text;
+  }
+  EXPECT_EQ(ogre, 1);
 }
