@@ -200,7 +200,7 @@ void OgreReader::readAssignments(XmlReader& x, MeshBase& b) {
     x.enterElement();
     while (x.next()) {
       if (IsAttribute(x, u"vertexindex")) vertex = AttrInt(x), hasVertex = true;
-      else if (IsAttribute(x, u"boneindex")) bone = AttrInt(x) + 1, hasBone = true;
+      else if (IsAttribute(x, u"boneindex")) bone = Int(Byte(UInt(AttrInt(x)) + 1)), hasBone = true;
       else if (IsAttribute(x, u"weight")) weight = AttrReal(x), hasWeight = true;
     }
     if (!hasVertex || !hasBone || !hasWeight || vertex < 0 || vertex >= table.count) continue;

@@ -258,7 +258,7 @@ Bool ImportPSA(Str name, Skeleton* skeleton, _Memc<ImportAnimation>* animations)
          frames = ImportI32(info + 164);
     if (!std::isfinite(ImportF32(info + 152)) || firstFrame < 0 || frames < 0) return false;
     if (frames && bones.count &&
-        (total < bones.count || (firstFrame + frames) * total > Long(keys.count)))
+        (total < bones.count || total > keys.count || (firstFrame + frames) * total > Long(keys.count)))
       return false;
   }
   for (Int k = 0; k < keys.count; k++)

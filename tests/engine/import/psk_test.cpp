@@ -226,6 +226,7 @@ TEST_F(ImportFiles, DamagedPsaFails) {
       {"negative first frame", {"a", 2, 30, -1, 3}},
       {"total below the bones", {"a", 1, 30, 0, 3}},
       {"negative frame count", {"a", 2, 30, 0, -2}},
+      {"total past the keys", {"a", 0x7FFFFFFF, 30, 0x7FFFFFFF, 2}},
   };
   Skeleton skel;
   _Memc<ImportAnimation> anims;
