@@ -124,8 +124,14 @@ TEST(Program, WindowShowsTheFirstSplashAndClosingEndsTheProgram) {
   EXPECT_NE(w, 0u) << "no window titled Savanora";
   if (w) {
     // Windowed at the work area's top left with the settings' 800 x 600 client area.
+    // The title can be set a moment before the window is mapped: wait for the map.
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+    for (auto mapEnd = Clock::now() + std::chrono::seconds(30);
+         a.map_state != IsViewable && Clock::now() < mapEnd;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+    }
     EXPECT_EQ(a.width, 800);
     EXPECT_EQ(a.height, 600);
     EXPECT_EQ(a.map_state, IsViewable);
