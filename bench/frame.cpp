@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_display.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
@@ -50,23 +51,12 @@ Figures Measure(SceneView::Scene& scene, IDirect3DDevice9* device) {
 }  // namespace
 
 int main() {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("OE_NO_MESSAGE_BOX", "1", 1);
+  BenchSupport::UseHeadlessDefaults();
   if (!LoadedPaks.add(u"Data/Engine.pak") || !LoadedPaks.add(u"Data/TestScene.pak")) {
     std::fprintf(stderr, "bench_frame: can't open Data/Engine.pak and Data/TestScene.pak\n");
     return 1;
   }
-  if (!OS::VideoInit()) return 1;
-  TheApp.desktopW = 1920;
-  TheApp.desktopH = 1200;
-  D.resW = 640;
-  D.resH = 400;
-  TheApp.windowCreate();
-  D.create();
-  if (!D.created()) {
-    std::fprintf(stderr, "bench_frame: no display\n");
-    return 1;
-  }
+  if (!BenchSupport::OpenDisplay("bench_frame", 640, 400)) return 1;
   IDirect3DDevice9* device = D3DDevice;
   {
     SceneView::Scene scene;

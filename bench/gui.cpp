@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_display.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
@@ -111,24 +112,13 @@ void Measure(const char* name, IDirect3DDevice9* device, F&& frame, double& ms, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("OE_NO_MESSAGE_BOX", "1", 1);
+  BenchSupport::UseHeadlessDefaults();
   const char* pak = argc > 1 ? argv[1] : "Data/Engine.pak";
   if (!LoadedPaks.add(Str(pak))) {
     std::fprintf(stderr, "bench_gui: can't open %s\n", pak);
     return 1;
   }
-  if (!OS::VideoInit()) return 1;
-  TheApp.desktopW = 1920;
-  TheApp.desktopH = 1200;
-  D.resW = 1280;
-  D.resH = 800;
-  TheApp.windowCreate();
-  D.create();
-  if (!D.created()) {
-    std::fprintf(stderr, "bench_gui: no display\n");
-    return 1;
-  }
+  if (!BenchSupport::OpenDisplay("bench_gui", 1280, 800)) return 1;
   IDirect3DDevice9* device = D3DDevice;
   auto scene = std::make_unique<Scene>();
   scene->create();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_display.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
@@ -125,24 +126,13 @@ Figures Measure(const char* name, IDirect3DDevice9* device, F&& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("OE_NO_MESSAGE_BOX", "1", 1);
+  BenchSupport::UseHeadlessDefaults();
   const char* pak = argc > 1 ? argv[1] : "Data/Engine.pak";
   if (!LoadedPaks.add(Str(pak))) {
     std::fprintf(stderr, "bench_instances: can't open %s\n", pak);
     return 1;
   }
-  if (!OS::VideoInit()) return 1;
-  TheApp.desktopW = 1920;
-  TheApp.desktopH = 1200;
-  D.resW = 640;
-  D.resH = 400;
-  TheApp.windowCreate();
-  D.create();
-  if (!D.created()) {
-    std::fprintf(stderr, "bench_instances: no display\n");
-    return 1;
-  }
+  if (!BenchSupport::OpenDisplay("bench_instances", 640, 400)) return 1;
   IDirect3DDevice9* device = D3DDevice;
   auto scene = std::make_unique<Scene>();
   scene->create();
