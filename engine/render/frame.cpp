@@ -210,6 +210,20 @@ Image* Renderer::setupTargets() {
 
 // ---------------------------------------------------------------- solid pass
 
+// The solid mode's draw: clip plane, wireframe and default samplers around the instances and
+// the callback.
+void Renderer::drawSolid() {
+  ClipPlaneOn(*this);
+  D.wire(wireframe);
+  D.samplerDefault();
+  setMode(RENDER_SOLID);
+  DrawInstances();
+  if (callback) callback();
+  D.clipPlane(Byte(0));
+  D.wire(false);
+  D.samplerLinearClamp();
+}
+
 void Renderer::solidPass(Image* t) {
   if (curType == RT_SIMPLE) {
     SortLights();
@@ -219,15 +233,7 @@ void Renderer::solidPass(Image* t) {
       SetDefaultLightDir();
     D.stencil(STENCIL_SET);
     D.stencilRef(0);
-    ClipPlaneOn(*this);
-    D.wire(wireframe);
-    D.samplerDefault();
-    setMode(RENDER_SOLID);
-    DrawInstances();
-    if (callback) callback();
-    D.clipPlane(Byte(0));
-    D.wire(false);
-    D.samplerLinearClamp();
+    drawSolid();
     D.stencil(STENCIL_NONE);
     resolveDepth();
     return;
@@ -264,15 +270,7 @@ void Renderer::solidPass(Image* t) {
       Lights[main].drawForward(t);
     } else {
       lightTechSlot = 4;
-      ClipPlaneOn(*this);
-      D.wire(wireframe);
-      D.samplerDefault();
-      setMode(RENDER_SOLID);
-      DrawInstances();
-      if (callback) callback();
-      D.clipPlane(Byte(0));
-      D.wire(false);
-      D.samplerLinearClamp();
+      drawSolid();
       resolveDepth();
     }
     D.stencil(STENCIL_NONE);
@@ -294,15 +292,7 @@ void Renderer::solidPass(Image* t) {
         true);
   D.stencil(STENCIL_SET);
   D.stencilRef(0);
-  ClipPlaneOn(*this);
-  D.wire(wireframe);
-  D.samplerDefault();
-  setMode(RENDER_SOLID);
-  DrawInstances();
-  if (callback) callback();
-  D.clipPlane(Byte(0));
-  D.wire(false);
-  D.samplerLinearClamp();
+  drawSolid();
   D.stencil(STENCIL_NONE);
   if (velocityNeeded() && D.skyVelocity) {
     D.depthOnWriteOff(true);

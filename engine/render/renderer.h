@@ -212,6 +212,7 @@ struct Renderer {
   // The steps of a frame (frame.cpp).
   Image* setupTargets();
   void solidPass(Image* t);
+  void drawSolid();
   void resolveDepth();
   void resolveMsDepth();
   void linearizeDepth(Image* dest, Image* depthImage, Bool multiSample);
