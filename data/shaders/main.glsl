@@ -68,6 +68,12 @@
 //@tech OutlineSS vs=Quad ps=Outline def=SS:1
 //@tech ParticleDraw vs=Quad ps=PaletteDraw
 
+// ---- particles (the batcher's kinds 9 and 10): flat dots, the image times the colour, and
+// the image's atlas frames with P (palette passes), S (soft) and A repeated for the frame blend
+//@tech ParticleFlat vs=Particle ps=ParticleFlat
+//@tech ParticleCol vs=Particle ps=Particle def=PALETTE:0,SOFT:0,FRAME:0
+//@tech ParticleTex[P][S](AA|A|) vs=Particle ps=Particle def=PALETTE:OPT_P,SOFT:OPT_S,FRAMEALT:ALT0
+
 // ---- not done yet: the scene passes wait for the renderer
 //@tech Laser vs=Quad ps=Placeholder placeholder
 //@tech LaserN vs=Quad ps=Placeholder placeholder
@@ -91,9 +97,6 @@
 //@tech EdgeSoftenEdgeDetect vs=Quad ps=Placeholder placeholder
 //@tech EdgeSoftenCalcDist vs=Quad ps=Placeholder placeholder
 //@tech EdgeSoftenApply vs=Quad ps=Placeholder placeholder
-//@tech ParticleFlat vs=Quad ps=Placeholder placeholder
-//@tech ParticleCol vs=Quad ps=Placeholder placeholder
-//@tech ParticleTex[P][S](AA|A|) vs=Quad ps=Placeholder placeholder
 //@tech Decal vs=Quad ps=Placeholder placeholder
 //@tech DecalN vs=Quad ps=Placeholder placeholder
 //@tech DecalP vs=Quad ps=Placeholder placeholder
@@ -196,6 +199,93 @@ void main() {
   gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
   vUV = aUV;
   vCol = aCol;
+}
+
+//@vs Particle
+// A camera-facing quad: the four corners of a particle share its position, size, angle,
+// frame and colour and spread from it by their corner coordinates, turned by the angle;
+// "MatrixOC" (first matrix) takes positions to camera space. The frame (kind 10; kind 9
+// leaves it 0) picks a cell of the atlas of "ParticleFrames" (across, down) and the next
+// one, with the fraction between them.
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_TEXCOORD0) in vec2 aCorner;
+layout(location = OE_ATTR_TEXCOORD1) in vec2 aSizeAngle;
+layout(location = OE_ATTR_PSIZE0) in float aFrame;
+layout(location = OE_ATTR_COLOR1) in vec4 aCol;
+out vec2 vCorner;
+out vec2 vUV0;
+out vec2 vUV1;
+out float vBlend;
+out vec4 vCol;
+out vec3 vClip;   // clip x, y and w
+out vec2 vDepth;  // camera-space depth and size
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  vec3 v = vec3(dot(MatrixOC(0, 0), p), dot(MatrixOC(0, 1), p), dot(MatrixOC(0, 2), p));
+  vec2 d = vec2(aCorner.x * 2.0 - 1.0, 1.0 - aCorner.y * 2.0);
+  float c = cos(aSizeAngle.y), s = sin(aSizeAngle.y);
+  v.xy += vec2(d.x * c - d.y * s, d.x * s + d.y * c) * aSizeAngle.x;
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+  vec2 n = max(floor(ParticleFrames), vec2(1.0));
+  float cells = n.x * n.y, f = max(aFrame, 0.0);
+  float f0 = mod(floor(f), cells), f1 = mod(f0 + 1.0, cells);
+  vUV0 = (aCorner + vec2(mod(f0, n.x), floor(f0 / n.x))) / n;
+  vUV1 = (aCorner + vec2(mod(f1, n.x), floor(f1 / n.x))) / n;
+  vBlend = fract(f);
+  vCorner = aCorner;
+  vCol = aCol;
+  vClip = gl_Position.xyw;
+  vDepth = vec2(v.z, aSizeAngle.x);
+}
+
+//@ps ParticleFlat
+// A round dot in the vertex colour, fading towards its rim.
+in vec2 vCorner;
+in vec4 vCol;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float r = length(vCorner * 2.0 - 1.0);
+  oC0 = vec4(vCol.rgb, vCol.a * clamp(1.0 - r, 0.0, 1.0));
+}
+
+//@ps Particle
+// The image ("Col") in the particle's atlas cell (FRAME 0), blended with the next cell's
+// (1), or with a smoothed blend (2), times the vertex colour. PALETTE: the colour's channels
+// (weights of the palette's colours, the particle's alpha already in them) times the image's
+// alpha, for the palette image. SOFT: faded where the particle comes within its size of the
+// scene behind it (the linear depth "Pos").
+#ifdef FRAMEALT
+#define FRAME (2 - FRAMEALT)
+#endif
+in vec2 vUV0;
+in vec2 vUV1;
+in float vBlend;
+in vec4 vCol;
+in vec3 vClip;
+in vec2 vDepth;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 t = texture(Col, vUV0);
+#if FRAME == 1
+  t = mix(t, texture(Col, vUV1), vBlend);
+#elif FRAME == 2
+  t = mix(t, texture(Col, vUV1), smoothstep(0.0, 1.0, vBlend));
+#endif
+#if PALETTE
+  vec4 c = vCol * t.a;
+#else
+  vec4 c = t * vCol;
+#endif
+#if SOFT
+  vec2 uv = vClip.xy / vClip.z * Viewport_posToTexMul + Viewport_posToTexAdd;
+  float soft = clamp((texture(Pos, uv).x - vDepth.x) / max(vDepth.y, 1e-3), 0.0, 1.0);
+  #if PALETTE
+  c *= soft;
+  #else
+  c.a *= soft;
+  #endif
+#endif
+  oC0 = c;
 }
 
 //@ps Flat

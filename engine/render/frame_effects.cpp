@@ -22,11 +22,9 @@ void CloudsReset() {}
 void CloudsDel() {}
 Image* CloudsDrawPass() { return nullptr; }
 
-// Stand-in: the fur (OE::Fur::init, OE::Fur::frame) and the particle cache
-// (OE::ClearParticlesCache), until they are built.
+// Stand-in: the fur (OE::Fur::init, OE::Fur::frame), until it is built.
 void FurInit() {}
 void FurFrame() {}
-void ClearParticlesCache() {}
 
 // Stand-in: the engine world's visible areas (OE::Game::World::updateVisibleAreas and its
 // spare list), until the world is built.

@@ -49,6 +49,7 @@
 #include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
+#include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
@@ -230,6 +231,38 @@ void Shapes() {
     s.save(f);
   }
   Seed("shape", "every_type", All(f));
+}
+
+// Particle files of version 3 by the writer tool's code, the older forms cut from them (no
+// paletteIndex byte, version 0 without hasData), and an atlas file.
+void ParticleFiles() {
+  Particles p;
+  p.emit = 1, p.source = PARTICLE_SOURCE_SHAPE, p.life = 1, p.radius = 0.1f, p.sizeBase = 1;
+  p.jitterRadius = 0.01f, p.follow = 0.5f, p.matrix.identity();
+  p.shape.type = SHAPE_BALL;
+  p.shape.ball = Ball(1, Vec(0, 0, 0));
+  p.setCount(3);
+  const Color pairs[4] = {Color(255, 0, 0, 255), Color(0, 0, 255, 0), Color(0, 255, 0, 255), Color(0, 0, 0, 0)};
+  p.setPalette(pairs, 2);
+  File f;
+  f.openGrowingMemory(1024);
+  PrtcWriter::Write(f, p, Str(u"fx/spark.gfx"), true, true);
+  const Blob v3 = All(f);
+  Seed("particles", "v3", v3, 0);
+  for (Byte version : {0, 2}) {
+    Blob old(v3.begin(), v3.begin() + 4);
+    old.push_back(version);
+    if (version) old.push_back(1);
+    old.insert(old.end(), v3.begin() + 6, v3.begin() + 9);
+    old.insert(old.end(), v3.begin() + 10, v3.end());
+    Seed("particles", "v" + std::to_string(version), old, 0);
+  }
+  File e;
+  e.openGrowingMemory(64);
+  PrtcWriter::Write(e, p, Str(u""), false);
+  Seed("particles", "empty", All(e), 0);
+  const Byte atlas[] = {'I', 'M', 'G', 'A', 0, 4, 0, 2, 0};
+  Seed("particles", "atlas", Blob(atlas, atlas + sizeof atlas), 1);
 }
 
 void Meshes() {
@@ -800,6 +833,7 @@ int main(int argc, char** argv) {
   StrTables();
   Texts();
   Shapes();
+  ParticleFiles();
   Meshes();
   Animations();
   WorldObjects();
