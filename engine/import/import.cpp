@@ -123,6 +123,14 @@ Bool Import(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* an
       return one([&](Animation* anim) {
         return ImportDAE(name, mesh, skeleton, anim, materials, partMaterials);
       });
+    case BRANCH_MS3D:
+      return one([&](Animation* anim) {
+        return ImportMS3D(name, mesh, skeleton, anim, materials, partMaterials);
+      });
+    case BRANCH_B3D:
+      return one([&](Animation* anim) {
+        return ImportB3D(name, mesh, skeleton, anim, materials, partMaterials);
+      });
     case BRANCH_BVH:
       return one([&](Animation* anim) { return ImportBVH(name, skeleton, anim); });
     case BRANCH_XML:
@@ -139,11 +147,11 @@ Bool Import(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* an
       return Import3DS(name, mesh, materials, partMaterials);
     case BRANCH_WRL:
       return ImportVRML(name, mesh);
-    default:
-      // Stand-in: the importers of these formats come with their own readers; until then
-      // their files are not read.
+    case BRANCH_X:
+      // Stand-in: .X files come with their own reader; until then they are not read.
       return false;
   }
+  return false;
 }
 
 }  // namespace OE

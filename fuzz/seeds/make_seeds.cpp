@@ -46,6 +46,7 @@
 #include "tests/engine/core/pak_test_helpers.h"
 #include "tests/engine/graphics/font_fixture.h"
 #include "tests/engine/import/actorx_fixture.h"
+#include "tests/engine/import/skin_fixture.h"
 #include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
@@ -738,6 +739,8 @@ void ModelFiles() {
   // The package has no ActorX files: the tests' fixtures.
   Seed("import_psk", "fixture", SkinnedPsk().bytes().b);
   Seed("import_psa", "fixture", TwoAnimationPsa().b);
+  Seed("import_ms3d", "fixture", SkinnedMs3d().bytes().b);
+  Seed("import_b3d", "fixture", SkinnedB3d(true).b);
   FILE* p = popen("dpkg -L assimp-testmodels 2>/dev/null", "r");
   if (!p) return;
   char line[4096];
@@ -750,7 +753,8 @@ void ModelFiles() {
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     const char* target = ext == "bvh" ? "import_bvh" : ext == "obj" ? "import_obj" : ext == "3ds" ? "import_3ds"
                        : ext == "wrl" ? "import_vrml" : ext == "dae" ? "import_dae" : ext == "ase" ? "import_ase"
-                       : ext == "xml" && path.find("/Ogre/") != std::string::npos ? "import_ogre" : nullptr;
+                       : ext == "xml" && path.find("/Ogre/") != std::string::npos ? "import_ogre"
+                       : ext == "ms3d" ? "import_ms3d" : ext == "b3d" ? "import_b3d" : nullptr;
     if (target) Seed(target, path.substr(slash + 1), ReadPath(path));
   }
   pclose(p);

@@ -34,6 +34,7 @@
 #include "actorx_fixture.h"
 #include "import_fixture.h"
 #include "samples.h"
+#include "skin_fixture.h"
 #include "text_fixtures.h"
 
 using namespace OE;
@@ -650,5 +651,21 @@ TEST(Corpus, Ase) {
   Format f{"ASE", true, {{"fixture", "ase", Bytes(std::string(AseMaterials) + AseObjects)}}};
   AddPackageSeeds(f, "ase", "ase");
   AddRegressions(f, {"ase"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, MilkShape) {
+  REQUIRE_SAMPLES();
+  Format f{"MilkShape", false, {{"fixture", "ms3d", SkinnedMs3d().bytes().b}}};
+  AddPackageSeeds(f, "ms3d", "ms3d");
+  AddRegressions(f, {"ms3d"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, Blitz3D) {
+  REQUIRE_SAMPLES();
+  Format f{"Blitz3D", false, {{"fixture", "b3d", SkinnedB3d(true).b}}};
+  AddPackageSeeds(f, "b3d", "b3d");
+  AddRegressions(f, {"b3d"});
   RunCorpus(f);
 }

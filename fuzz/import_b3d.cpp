@@ -1,0 +1,5 @@
+// Blitz3D models through the import dispatch; outputs that fail the importers' shared check
+// are findings.
+#include "fuzz/support/import_target.h"
+
+FUZZ_TARGET(data, size) { OEFuzz::ImportAndCheck(data, size, "b3d"); }
