@@ -12,7 +12,9 @@
 
 // Engine.
 
-// Editor suite.
+// Editor suite: defined in editor/common/globals.cpp; this reference links them in.
+#include "editor/common/editor_mode.h"
+[[gnu::used]] static OE::Int* const EditorSuiteGlobals = &OE::Edit::EditorMode;
 
 // Game.
 #include "game/frame/define_globals.h"

@@ -94,4 +94,15 @@ Str PickLanguageText(Str english, Int language, Str other) {
   return TheApp.language == language ? other : english;
 }
 
+Str PickLanguageText(Str english, Int lang1, Str text1, Int lang2, Str text2, Int lang3, Str text3) {
+  const Int l = TheApp.language;
+  return l == lang1 ? text1 : l == lang2 ? text2 : l == lang3 ? text3 : english;
+}
+
+Str PickLanguageText(Str english, Int lang1, Str text1, Int lang2, Str text2, Int lang3, Str text3, Int lang4,
+                     Str text4) {
+  const Int l = TheApp.language;
+  return l == lang1 ? text1 : l == lang2 ? text2 : l == lang3 ? text3 : l == lang4 ? text4 : english;
+}
+
 }  // namespace OE

@@ -1,0 +1,24 @@
+#pragma once
+
+// Stand-in: the code editor as the editor frame reaches it: its visible operation, opening a
+// source or project file (which switches to editor mode 4) and its part of the window title.
+// Each operation records its call (stand_in_log.h); the code editor's own build replaces this
+// file.
+
+#include "engine/core/str.h"
+
+namespace OE {
+namespace Edit {
+
+struct CodeEditorClass {
+  Str fileName;  // the opened source or project file
+
+  void visible(Bool on);
+  void open(Str name);
+  // " - Project: " and the project file, " - File: " and a source file, or nothing.
+  Str title() const;
+};
+extern CodeEditorClass CodeEditor;
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,106 @@
+#include "editor/common/editor_mode.h"
+
+#include "editor/code/code_editor.h"
+#include "editor/common/environment.h"
+#include "editor/common/later_editors.h"
+#include "editor/common/model_editor.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/app.h"
+#include "engine/app/display.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/window.h"
+#include "engine/core/file_system.h"
+
+namespace OE {
+namespace Edit {
+
+Int CurrentMode() { return EditorMode; }
+
+void SetMode(Int mode) {
+  if (mode == EditorMode) return;
+  EditorMode = mode;
+  ApplyMode(mode);
+  UpdateTitle();
+  ModeTabs.set(mode, true);
+}
+
+void ApplyMode(Int mode) {
+  if (mode >= 1 && mode <= 4)
+    MainMenu.show();
+  else
+    MainMenu.hide();
+  MainMenu.disabled = mode == -1;
+  if (mode == 0 || mode == 1) ResetEnvironment();
+  DataBrowser.visible(mode == 0);
+  ModelEditor.visible(mode == 1);
+  WorldEditor.custom.visible(mode == 2);
+  GuiEditor.visible(mode == 3);
+  CodeEditor.visible(mode == 4);
+  if (mode != 4)
+    TheApp.flags |= APP_ALT_ENTER_SWITCH;
+  else
+    TheApp.flags &= ~UInt(APP_ALT_ENTER_SWITCH);
+  TheKeyboard.exclusive(mode >= 1 && mode <= 3);
+}
+
+namespace {
+
+Str Rel(const Str& path) { return SkipStartPath(path, GetDataFolder()); }
+
+}  // namespace
+
+void UpdateTitle() {
+  Str title = TheApp.appName;
+  switch (EditorMode) {
+    case 1:
+      title = title + u" - Mesh: " + Rel(ModelEditor.meshName) + u" (Linked Skeleton: " + Rel(ModelEditor.skelName) +
+              u"), Animation: " + Rel(ModelEditor.animName);
+      break;
+    case 2:
+      title = title + u" - World: " + (WorldEditor.worldName.length ? WorldEditor.worldName : Str(u"Temp"));
+      break;
+    case 3:
+      title = title + u" - Gui Objects: " + Rel(GuiEditor.fileName);
+      break;
+    case 4:
+      title = title + CodeEditor.title();
+      break;
+    default:
+      break;
+  }
+  WindowSetText(TheApp.window, title);
+}
+
+void ResetEnvironment() {
+  // Stand-in: the environment record in place of the renderer's sun, clouds, fog, water and sky.
+  EnvironmentStandIn& e = Environment;
+  e.sunImage = false;
+  e.cloudLayers = 0;
+  e.cloudImage = false;
+  e.volCloudImages = false;
+  e.fogDraw = false;
+  e.waterDraw = false;
+  e.skyAtmospheric = true;
+  e.horizonColor = Vec4(0.4f, 0.48f, 0.64f, 1.0f);
+  e.skyColor = Vec4(0.27f, 0.34f, 0.49f, 0.9f);
+  e.skyDensity = 0.9f;
+}
+
+void MainMenuClass::parentChanged() {
+  Menu::parentChanged();
+  const float w = D.w, h = D.h;
+  CornerCombo.setRect(Rect(-w, h - 0.05f, -w + 0.05f, h));
+  const Rect& c = CornerCombo.rect;
+  ModeTabs.layout(Rect(c.max.x, c.max.y - 0.05f, c.max.x + 1.1f, c.max.y), 0);
+  pos(Vec2(c.min.x, c.min.y));
+}
+
+void ModeTabsClass::draw(const GuiCtx& ctx) {
+  if (ctx.hidden || hidden) return;
+  D.clip(&ctx.clip);
+  Rect(ctx.clip.min.x, rect.min.y, ctx.clip.max.x, rect.max.y).draw(Color(204, 204, 204, 255), true);
+  Tabs::draw(ctx);
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,39 @@
+// The editor suite's globals, defined in the order they are constructed (and destroyed in the
+// reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
+// the editors' stand-ins, the rename window, then the model editor. The program and the test
+// programs link them from here.
+
+#include "editor/code/code_editor.h"
+#include "editor/common/editor_mode.h"
+#include "editor/common/environment.h"
+#include "editor/common/later_editors.h"
+#include "editor/common/model_editor.h"
+#include "editor/common/open_file.h"
+#include "editor/common/stand_in_log.h"
+#include "editor/world/world_editor.h"
+
+namespace OE {
+namespace Edit {
+
+constinit Int EditorMode = -1;
+constinit PropWin* TextStyleWindow = nullptr;
+constinit PropWin* GuiStyleWindow = nullptr;
+
+std::vector<std::string> StandInCalls;
+EnvironmentStandIn Environment;
+MainMenuClass MainMenu;
+ModeTabsClass ModeTabs;
+ComboBox CornerCombo;
+DataBrowserClass DataBrowser;
+GuiEditorClass GuiEditor;
+MaterialEditorClass MaterialEditor;
+ParticleEditorClass ParticleEditor;
+ModelToolsStandIn ModelTools;
+WorldEditorClass WorldEditor;
+MaterialBrushClass MaterialBrush;
+CodeEditorClass CodeEditor;
+RenameWindowClass RenameWindow;
+ModelEditorClass ModelEditor;
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,133 @@
+#pragma once
+
+// The model editor: one model (a mesh with its levels of detail, the skeleton linked to it,
+// one animation, a physical body, particles and a destructible description) shown in four
+// views above a timeline strip; its six modes, the part and LOD selection, renaming, applying
+// a material, the animation time, the timeline drawing, the ambient light and the layout.
+
+#include "editor/common/viewport4.h"
+#include "engine/graphics/material.h"
+#include "engine/graphics/text_style.h"
+#include "engine/gui/edit_widgets.h"
+#include "engine/gui/file_dialog.h"
+#include "engine/gui/gui_objects.h"
+#include "engine/gui/text.h"
+#include "engine/gui/text_line.h"
+#include "engine/gui/value_widgets.h"
+#include "engine/mesh/animated_skeleton.h"
+#include "engine/mesh/animation.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/object.h"
+#include "engine/mesh/phys_body.h"
+#include "engine/mesh/physics.h"
+#include "engine/mesh/skeleton.h"
+
+namespace OE {
+namespace Edit {
+
+// Stand-in: the model's particle emitter until the renderer's particles exist.
+struct ParticlesStandIn {
+  Str name;
+};
+
+// Stand-in: the model's destructible description until destructible files are read.
+struct DestructibleStandIn {
+  Int pieces = 0;
+};
+
+// The physics test object: nothing fills it; the editor empties it at exit.
+struct PhysPreview {
+  float time = 0, speed = 0;
+  _Memc<Phys::Actor*> actors;
+  _Memc<Phys::Actor*> objects;
+
+  ~PhysPreview() { del(); }
+  void del();
+};
+
+struct ModelEditorClass {
+  // The full-screen object through which the editor draws its information and timeline.
+  struct Custom : GuiCustom {
+    void update(const GuiCtx& ctx) override;
+    void draw(const GuiCtx& ctx) override;
+  };
+
+  Viewport4 views;
+  Vec boneAxis{0, 0, 0};
+  Mesh mesh;
+  Mesh mesh2;
+  Skeleton skeleton;
+  AnimatedSkeleton animSkel;
+  Animation animation;
+  SkelAnim skelAnim;
+  PhysPreview physPreview;
+  PhysBody phys;
+  ParticlesStandIn particles;
+  DestructibleStandIn destructible;
+  Int mode = -1;
+  Int transformKind = -1;
+  Int keyKind = 0;  // 0 orientation, 1 rotation, 2 position, 3 scale keys
+  float time = 0;
+  float cueTime = -1;
+  Custom custom;
+  Tabs modeTabs;
+  Tabs topTabs;
+  TabsImage toolTabs;
+  TabsImage animTabs;
+  CheckBox partCheck;
+  ButtonImage partButtons[2];
+  TextLine partText;
+  Text partLabel;
+  TextStyle textStyle;
+  Int ambient = 0;
+  Int part = -1, joinPart = -1, lod = 0, event = -1, litEvent = -1, bone = -1, litBone = -1, slot = -1,
+      litSlot = -1, physPart = -1;
+  _Memc<Int> selVtxs;
+  _Memc<Int> selFaces;
+  Rect timeline{0, 0, 0, 0};
+  Str meshName, skelName, animName, physName, particlesName;
+  WindowIO meshIO, skelIO, animIO, physIO, particlesIO;
+
+  void visible(Bool on);
+  void setMode(Int mode);
+  void showModeControls(Int mode);
+  void setAmbient(Int index);
+  void layout();
+  void selectPart(Int index, Bool quiet);
+  void selectLod(Int lod);
+  void rename(Str name);
+  // True when the material went to the destructible generator (the material list closes).
+  Bool applyMaterial(MaterialPtr material);
+  void updateBoneAxis();
+  void animateSkeleton();
+  void setTime(float t);
+
+  float timeToX(float t) const;
+  void drawKeys(Color colour, const AnimKeys& keys, Int kind, float y, float radius) const;
+  void drawEvents(float y) const;
+  void drawTimeline() const;
+  // The information text over the views.
+  void drawInfo() const;
+
+  // Opening files (model_editor_open.cpp).
+  void openMesh(Str name);
+  void openSkeleton(Str name);
+  void openAnim(Str name);
+  void openPhys(Str name);
+  void openParticles(Str name);
+  // The object's physical body, skeleton and mesh, by their cache names.
+  void editObject(const Object& object);
+  void importModel(Str name);
+};
+extern ModelEditorClass ModelEditor;
+
+// The window in which names are typed; Enter renames what the model editor has selected.
+struct RenameWindowClass : ClosableWindow {
+  TextLine text;
+
+  void update(const GuiCtx& ctx) override;
+};
+extern RenameWindowClass RenameWindow;
+
+}  // namespace Edit
+}  // namespace OE

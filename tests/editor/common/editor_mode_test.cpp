@@ -1,0 +1,174 @@
+// Editor modes: what each switch shows, hides, resets and hands over, the window title, the
+// language texts, and the frame's menu and tab layout.
+
+#include <string>
+#include <vector>
+
+#include "editor/code/code_editor.h"
+#include "editor/common/later_editors.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/fatal.h"
+#include "engine/app/game_hooks.h"
+#include "engine/app/window.h"
+#include "engine/core/file_system.h"
+#include "platform/os/utf.h"
+#include "platform/os/window.h"
+#include "tests/editor/common/editor_fixture.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+// The editor's tests run no game: no start-up hooks.
+const GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
+
+namespace {
+
+std::string Title() { return OS::Utf16ToUtf8(OS::WindowTitle()); }
+
+// Environment values no reset leaves.
+void Dirty() {
+  EnvironmentStandIn& e = Environment;
+  e.sunImage = e.cloudImage = e.volCloudImages = e.fogDraw = e.waterDraw = true;
+  e.skyAtmospheric = false;
+  e.cloudLayers = 3;
+  e.horizonColor = e.skyColor = Vec4(1, 1, 1, 1);
+  e.skyDensity = 0.1f;
+}
+
+bool Reset() {
+  const EnvironmentStandIn& e = Environment;
+  return !e.sunImage && !e.cloudImage && !e.volCloudImages && !e.fogDraw && !e.waterDraw && e.skyAtmospheric &&
+         e.cloudLayers == 0 && e.horizonColor.x == 0.4f && e.horizonColor.y == 0.48f && e.horizonColor.z == 0.64f &&
+         e.horizonColor.w == 1.0f && e.skyColor.x == 0.27f && e.skyColor.y == 0.34f && e.skyColor.z == 0.49f &&
+         e.skyColor.w == 0.9f && e.skyDensity == 0.9f;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
+  for (Int from = -1; from <= 4; from++)
+    for (Int to = -1; to <= 4; to++) {
+      if (from == to) continue;
+      SetMode(from);
+      ASSERT_EQ(CurrentMode(), from);
+      Dirty();
+      StandInCalls.clear();
+      SetMode(to);
+      SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+      EXPECT_EQ(CurrentMode(), to);
+      EXPECT_EQ(Bool(MainMenu.hidden), !(to >= 1 && to <= 4));
+      EXPECT_EQ(Bool(MainMenu.disabled), to == -1);
+      EXPECT_EQ(Reset(), to == 0 || to == 1);
+      const std::vector<std::string> visible = {"Browser.visible " + std::to_string(to == 0),
+                                                "World.visible " + std::to_string(to == 2),
+                                                "GuiEditor.visible " + std::to_string(to == 3),
+                                                "Code.visible " + std::to_string(to == 4)};
+      std::vector<std::string> got;
+      for (const std::string& c : StandInCalls)
+        if (c.find(".visible") != std::string::npos && c.compare(0, 14, "ParticleEditor")) got.push_back(c);
+      EXPECT_EQ(got, visible);
+      // The model editor's own objects and menu entries.
+      EXPECT_EQ(Bool(ModelEditor.custom.hidden), to != 1);
+      EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(u"ME File")].hidden), to != 1);
+      EXPECT_EQ((TheApp.flags & APP_ALT_ENTER_SWITCH) != 0, to != 4);
+      EXPECT_EQ((TheApp.flags & APP_EXCLUSIVE_KEYBOARD) != 0, to >= 1 && to <= 3);
+      EXPECT_EQ(ModeTabs.selected, to);
+    }
+}
+
+TEST_F(EditorTest, SettingTheCurrentModeChangesNothing) {
+  SetMode(1);
+  const UInt flags = TheApp.flags;
+  Dirty();
+  StandInCalls.clear();
+  ModelEditor.layout();
+  const Rect timeline = ModelEditor.timeline;
+  ModelEditor.timeline = Rect(0, 0, 0, 0);
+  WindowSetText(TheApp.window, u"changed");
+  ModeTabs.set(3, true);
+  SetMode(1);
+  EXPECT_TRUE(StandInCalls.empty());
+  EXPECT_FALSE(Reset());
+  EXPECT_EQ(Title(), "changed");
+  EXPECT_EQ(ModeTabs.selected, 3);
+  EXPECT_EQ(TheApp.flags, flags);
+  EXPECT_EQ(ModelEditor.timeline.max.x, 0) << "no layout";
+  ModelEditor.timeline = timeline;
+}
+
+TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
+  const Str data = CurrentFolder() + u"/Data/";
+  SetDataFolder(data);
+  TheApp.appName = u"Editor";
+  ModelEditor.meshName = data + u"Mesh/Lion.mesh";
+  ModelEditor.skelName = data + u"Skel/Lion.skel";
+  ModelEditor.animName = u"/elsewhere/Walk.anim";
+  GuiEditor.fileName = data + u"Gui/Menu.gobj";
+  CodeEditor.fileName = u"Code/Game.ovproj";
+  WorldEditor.worldName.clear();
+  const struct {
+    Int mode;
+    const char* title;
+  } cases[] = {
+      {1, "Editor - Mesh: Mesh/Lion.mesh (Linked Skeleton: Skel/Lion.skel), Animation: /elsewhere/Walk.anim"},
+      {2, "Editor - World: Temp"},
+      {3, "Editor - Gui Objects: Gui/Menu.gobj"},
+      {4, "Editor - Project: Code/Game.ovproj"},
+      {0, "Editor"},
+      {-1, "Editor"},
+  };
+  for (const auto& c : cases) {
+    SetMode(c.mode);
+    EXPECT_EQ(Title(), c.title) << c.mode;
+  }
+  // A named world; the world and code editors retitle through UpdateTitle.
+  SetMode(2);
+  WorldEditor.worldName = u"Savanna";
+  UpdateTitle();
+  EXPECT_EQ(Title(), "Editor - World: Savanna");
+  SetDataFolder(Str());
+  GuiEditor.fileName.clear();
+  CodeEditor.fileName.clear();
+  WorldEditor.worldName.clear();
+}
+
+TEST(EditorLanguage, FirstPairOfTheApplicationLanguageElseEnglish) {
+  const Int saved = TheApp.language;
+  const struct {
+    Int language;
+    const char16_t* three;
+    const char16_t* four;
+  } cases[] = {
+      {9, u"en", u"en"}, {21, u"pl", u"pl"}, {7, u"de", u"de"}, {25, u"ru", u"ru"},
+      {22, u"en", u"pt"}, {4, u"en", u"en"},  // Chinese: no pair
+  };
+  for (const auto& c : cases) {
+    TheApp.language = c.language;
+    EXPECT_EQ(std::u16string(PickLanguageText(u"en", 21, u"pl", 7, u"de", 25, u"ru").data), c.three) << c.language;
+    EXPECT_EQ(std::u16string(PickLanguageText(u"en", 21, u"pl", 7, u"de", 25, u"ru", 22, u"pt").data), c.four);
+  }
+  // Two pairs of one language: the first wins.
+  TheApp.language = 21;
+  EXPECT_EQ(std::u16string(PickLanguageText(u"en", 21, u"first", 21, u"second", 7, u"de").data), u"first");
+  TheApp.language = saved;
+}
+
+TEST_F(EditorTest, MenuBarSitsBelowTheCornerSquareAndTheTabsStrip) {
+  const float w = D.w, h = D.h, bar = TheGui.textStyles[GUI_TS_MENU].size.y;
+  auto near = [](const Rect& r, const Rect& e) {
+    return std::abs(r.min.x - e.min.x) < 1e-5f && std::abs(r.min.y - e.min.y) < 1e-5f &&
+           std::abs(r.max.x - e.max.x) < 1e-5f && std::abs(r.max.y - e.max.y) < 1e-5f;
+  };
+  EXPECT_TRUE(near(CornerCombo.rect, Rect(-w, h - 0.05f, -w + 0.05f, h)));
+  EXPECT_TRUE(near(ModeTabs.rect, Rect(-w + 0.05f, h - 0.05f, -w + 1.15f, h)));
+  EXPECT_TRUE(near(MainMenu.rect, Rect(-w, h - 0.05f - bar, w, h - 0.05f)));
+  // Five tabs side by side in the strip.
+  ASSERT_EQ(ModeTabs.tabs.count, 5);
+  EXPECT_NEAR(ModeTabs.tabs[0].rect.min.x, -w + 0.05f, 1e-5f);
+  EXPECT_NEAR(ModeTabs.tabs[4].rect.max.x, -w + 1.15f, 1e-5f);
+  // The layout follows a new screen size.
+  D.w = 1.6f;
+  MainMenu.parentChanged();
+  EXPECT_TRUE(near(CornerCombo.rect, Rect(-1.6f, h - 0.05f, -1.55f, h)));
+  EXPECT_TRUE(near(MainMenu.rect, Rect(-1.6f, h - 0.05f - bar, 1.6f, h - 0.05f)));
+}
