@@ -1,3 +1,6 @@
-# The editor's display tests load the main shader and the GUI skin from the engine pak, and the
-# editor picture draws the test scene's tube through the editor screenshot program's code.
-add_dependencies(${name} data_paks)
+# The editor's display tests load the main shader and the GUI skin from the engine pak; the
+# editor picture draws the test scene's tube as the editor screenshot program does.
+add_dependencies(${name} data_paks editor_shot)
+
+# make references writes the editor's picture.
+oe_reference_writer(${name} "EditorShot.ModelEditorInAnimationModeMatchesTheReference")

@@ -1,0 +1,91 @@
+// The model editor in its animation mode drawn offscreen as the screenshot program draws it:
+// the four views of the posed tube, the mode tabs' grey strip, and the timeline with its bars,
+// key rows and event dots, against a reference picture.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/pak.h"
+#include "tests/engine/app/draw_fixture.h"
+#include "tests/support/offscreen_shot.h"
+#include "tests/support/tool_run.h"
+#include "tools/editor_shot/editor_shot.h"
+
+using namespace OE;
+
+namespace {
+
+class EditorShot : public DrawTest {
+ protected:
+  void prepare() override {
+    D.resW = 640;
+    D.resH = 480;
+  }
+  void SetUp() override {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;  // shaders are made on the real device
+    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    ASSERT_TRUE(::EditorShot::Prepare());
+  }
+  void TearDown() override {
+    ::EditorShot::Finish();
+    DrawTest::TearDown();
+  }
+
+  TestSupport::Picture shoot() {
+    TestSupport::Picture p;
+    p.rgba = ::EditorShot::Draw(p.w, p.h);
+    return p;
+  }
+  static bool Is(const uint8_t* px, int r, int g, int b) {
+    return std::abs(px[0] - r) <= 3 && std::abs(px[1] - g) <= 3 && std::abs(px[2] - b) <= 3;
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorShot, ModelEditorInAnimationModeMatchesTheReference) {
+  const TestSupport::Picture p = shoot();
+  ASSERT_EQ(p.w, 640);
+  EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/model_editor_shot.png"));
+  // The mode tabs' grey strip shows between the editor tabs and the model editor's mode tabs.
+  const float gap = (Edit::ModeTabs.rect.max.x + 0.03f + D.w) / (2 * D.w);
+  EXPECT_TRUE(Is(p.at(int(gap * float(p.w)), 3), 204, 204, 204));
+  // The timeline: its grey below the rows, the green bar at 0.6 s of the 1 s animation, the
+  // yellow cue bar at 0.75 s, and magenta event dots.
+  EXPECT_TRUE(Is(p.at(5, p.h - 2), 153, 153, 153));
+  EXPECT_TRUE(Is(p.at(int(0.6f * 640), p.h - 2), 0, 255, 0));
+  EXPECT_TRUE(Is(p.at(int(0.75f * 640), p.h - 2), 255, 255, 0));
+  int magenta = 0;
+  for (int y = p.h - 24; y < p.h; y++)
+    for (int x = 0; x < p.w; x++) magenta += Is(p.at(x, y), 255, 0, 255);
+  EXPECT_GT(magenta, 10);
+}
+
+TEST_F(EditorShot, TimelineDrawsOnlyInTheAnimationMode) {
+  Edit::ModelEditorClass& e = Edit::ModelEditor;
+  DrawRecorder& rec = record();
+  e.drawTimeline();
+  TheDrawBatch.end();
+  EXPECT_GT(rec.draws.size(), 0u);
+  e.setMode(0);
+  rec.draws.clear();
+  e.drawTimeline();
+  TheDrawBatch.end();
+  EXPECT_EQ(rec.draws.size(), 0u);
+}
+
+TEST_F(EditorShot, ProgramWritesTheSamePicture) {
+  const TestSupport::Picture p = shoot();
+  const std::string out = OE_BINARY_DIR "/editor_shot_test.png";
+  const TestSupport::ToolRun run = TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480");
+  ASSERT_EQ(run.code, 0) << run.out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
+  ASSERT_EQ(w, p.w);
+  ASSERT_EQ(h, p.h);
+  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
+  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --size 9").code, 2);
+}

@@ -1,0 +1,93 @@
+// editor_shot: draws the editor suite's model editor in its animation mode (the two-bone tube
+// of the test scene with a generated animation) offscreen and writes it as a PNG. It opens the
+// display in a window of the given size (SDL's off-screen driver works) and mounts
+// Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
+//   editor_shot OUT.png [--size WxH]
+// Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/app/game_hooks.h"
+#include "engine/core/pak.h"
+#include "platform/os/video.h"
+#include "tools/editor_shot/editor_shot.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH]\n");
+  return 2;
+}
+
+bool ParseInt(const char* s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  out = std::strtol(s, &end, 10);
+  return end != s && *end == 0 && out >= lo && out <= hi;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace OE;
+  if (argc < 2) return Usage();
+  const std::string out = argv[1];
+  long w = 640, h = 480;
+  for (int i = 2; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a != "--size" || i + 1 >= argc) return Usage();
+    const char* v = argv[++i];
+    const char* x = std::strchr(v, 'x');
+    if (!x) return Usage();
+    const std::string ws(v, x);
+    if (!ParseInt(ws.c_str(), 64, 4096, w) || !ParseInt(x + 1, 64, 4096, h)) return Usage();
+  }
+  if (!OS::VideoInit()) {
+    std::fprintf(stderr, "editor_shot: no video\n");
+    return 1;
+  }
+  if (!LoadedPaks.add(u"Data/Engine.pak") || !LoadedPaks.add(u"Data/TestScene.pak")) {
+    std::fprintf(stderr, "editor_shot: can't mount Data/Engine.pak and Data/TestScene.pak\n");
+    return 1;
+  }
+  OS::DesktopSize(TheApp.desktopW, TheApp.desktopH);
+  TheApp.horizontalAlign = -1;
+  TheApp.verticalAlign = 1;
+  D.resW = Int(w);
+  D.resH = Int(h);
+  TheApp.windowCreate();
+  D.create();
+  int code = 0;
+  if (!EditorShot::Prepare()) {
+    std::fprintf(stderr, "editor_shot: the test scene's tube is missing\n");
+    code = 1;
+  } else {
+    D.beginScene();
+    Int pw = 0, ph = 0;
+    const std::vector<uint8_t> rgba = EditorShot::Draw(pw, ph);
+    D.endScene();
+    if (rgba.empty() || !stbi_write_png(out.c_str(), pw, ph, 4, rgba.data(), pw * 4)) {
+      std::fprintf(stderr, "editor_shot: can't write %s\n", out.c_str());
+      code = 1;
+    }
+  }
+  EditorShot::Finish();
+  D.del();
+  TheApp.windowDel();
+  OS::VideoQuit();
+  return code;
+}
+
+// The screenshot program runs no game: no start-up hooks.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
