@@ -165,6 +165,29 @@ add_custom_command(OUTPUT ${OE_TEST_SCENE_OUTPUTS}
   VERBATIM)
 oe_pak_input(testscene ${OE_TEST_SCENE_OUTPUTS})
 
+# The sky's and the fur's images: the sun and the 48 fur images in the engine pack; a cloud
+# layer, stars, a skybox pair and the volumetric clouds' volumes in the test scene.
+set(OE_SKY_ENGINE_OUTPUTS ${OE_DATA_BUILD_DIR}/engine/gfx/sky/sun.gfx)
+foreach(i RANGE 0 47)
+  list(APPEND OE_SKY_ENGINE_OUTPUTS ${OE_DATA_BUILD_DIR}/engine/gfx/fx/fur/${i}.gfx)
+endforeach()
+add_custom_command(OUTPUT ${OE_SKY_ENGINE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:sky_images> engine ${OE_DATA_BUILD_DIR}/engine
+  DEPENDS sky_images
+  COMMENT "Making the sun and fur images"
+  VERBATIM)
+oe_pak_input(engine ${OE_SKY_ENGINE_OUTPUTS})
+set(OE_SKY_SCENE_OUTPUTS)
+foreach(name Clouds Stars Day Dusk CloudVolume CloudDetail)
+  list(APPEND OE_SKY_SCENE_OUTPUTS ${OE_TEST_SCENE_DIR}/Sky/${name}.gfx)
+endforeach()
+add_custom_command(OUTPUT ${OE_SKY_SCENE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:sky_images> scene ${OE_TEST_SCENE_DIR}
+  DEPENDS sky_images
+  COMMENT "Making the test scene's sky images"
+  VERBATIM)
+oe_pak_input(testscene ${OE_SKY_SCENE_OUTPUTS})
+
 # "Language.dat" lies beside the program, outside the packs.
 set(OE_LANGUAGE_FILE ${CMAKE_BINARY_DIR}/Language.dat)
 add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}

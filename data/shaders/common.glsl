@@ -53,14 +53,14 @@
 
 // ---- volumes, sky, sun and fog
 //@const float4 Volume
-//@const float4 Sun
-//@const float SkyDnsExp
-//@const float SkyHorExp
-//@const float SkyBoxBlend
-//@const float4 SkyHorCol
-//@const float4 SkySkyCol
-//@const float3x4 SkyStarOrn
-//@const float2 SkyFracMad
+//@const struct Sun size=32 { float2 pos @0; float3 dir @8; float3 color @20 }
+//@const float SkyDnsExp = 1
+//@const float SkyHorExp = 4
+//@const float SkyBoxBlend = 0.5
+//@const float4 SkyHorCol = 0.4 0.48 0.64 1
+//@const float4 SkySkyCol = 0.27 0.34 0.49 0.9
+//@const float3x4 SkyStarOrn = 1 0 0 0  0 1 0 0  0 0 1 0
+//@const float2 SkyFracMad = 0 1
 //@const float2 SkyDnsMad
 //@const float4 SkySunHighlight
 //@const float3 SkySunPos
@@ -114,6 +114,9 @@
 //@const float2 NrmSize
 //@const float2 PixMul
 //@const struct CL[4] size=32 { float4 color @0; float2 scale @16; float2 position @24 }
+//@const float LCScaleY = 1.05
+//@const float LCMaskContrast = 4
+//@const struct Cloud size=72 { float scale @0; float density @4; float coverage @8; float thickness @12; float height @16; float3 offset @20; float3 color @32; float3 lightColor @44; float4 extra @56 }
 
 // ---- texture slots
 //@image Col 2D
@@ -261,6 +264,9 @@ layout(location = OE_ATTR_COLOR1) in vec4 aCol;
 #ifndef FX
 #define FX 0
 #endif
+#ifndef FUR
+#define FUR 0
+#endif
 #ifndef VS_UV
 #define VS_UV 0
 #endif
@@ -326,6 +332,11 @@ void main() {
 #endif
   vec3 nrm = aNrm.xyz * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
   vec4 tan = aTan * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
+#if FUR
+  // A fur shell: pushed out along the normal by "Step" of the fur length, leaning with the
+  // lean vector the blend pass puts in "MatrixVel".
+  pos += (nrm + MatrixVel(0) * Step) * (Step * Material_detPower);
+#endif
 #if SKIN
   int b0 = clamp(int(aBone.x + 0.5), 0, 59), b1 = clamp(int(aBone.y + 0.5), 0, 59);
   float w = aWeight;

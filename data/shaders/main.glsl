@@ -74,6 +74,18 @@
 //@tech ParticleCol vs=Particle ps=Particle def=PALETTE:0,SOFT:0,FRAME:0
 //@tech ParticleTex[P][S](AA|A|) vs=Particle ps=Particle def=PALETTE:OPT_P,SOFT:OPT_S,FRAMEALT:ALT0
 
+// ---- sky, sun rays and fog
+//@tech SkyTF{2,1}[C] vs=Sky ps=Sky def=BOXES:NUM0,FLAT:1
+//@tech SkyT{2,1}{2,1,0} vs=Sky ps=Sky def=BOXES:NUM0
+//@tech SkyAF[V][S][C] vs=Sky ps=Sky def=FLAT:1
+//@tech SkyA[V][S][D]{2,1,0} vs=Sky ps=Sky
+//@tech SunRaysPre vs=Quad ps=SunRaysPre
+//@tech SunRays vs=Quad ps=SunRays
+//@tech SunRaysH vs=Quad ps=SunRays def=MASK:1
+//@tech SunRaysSoft vs=Quad ps=SunRaysSoft
+//@tech Fog vs=Quad ps=Fog
+//@tech Fog1 vs=Quad ps=Fog
+
 // ---- not done yet: the scene passes wait for the renderer
 //@tech Laser vs=Quad ps=Placeholder placeholder
 //@tech LaserN vs=Quad ps=Placeholder placeholder
@@ -83,10 +95,6 @@
 //@tech Combine vs=Quad ps=Placeholder placeholder
 //@tech CombineSS vs=Quad ps=Placeholder placeholder
 //@tech CombineSSAlpha vs=Quad ps=Placeholder placeholder
-//@tech SunRaysPre vs=Quad ps=Placeholder placeholder
-//@tech SunRaysH vs=Quad ps=Placeholder placeholder
-//@tech SunRays vs=Quad ps=Placeholder placeholder
-//@tech Fog vs=Quad ps=Placeholder placeholder
 //@tech ShdsDir vs=Quad ps=Placeholder placeholder
 //@tech ShdsDirS vs=Quad ps=Placeholder placeholder
 //@tech ShdsPnt vs=Quad ps=Placeholder placeholder
@@ -638,4 +646,140 @@ void main() {
   vec4 c = (texelFetch(Col1, ivec2(x, 0), 0) * w.r + texelFetch(Col1, ivec2(x, 1), 0) * w.g +
             texelFetch(Col1, ivec2(x, 2), 0) * w.b + texelFetch(Col1, ivec2(x, 3), 0) * w.a) / s;
   oC0 = vec4(c.rgb, c.a * min(s, 1.0));
+}
+
+// ---- sky, sun rays and fog
+
+//@vs Sky
+// The sky dome around the camera: "MatrixOC" scales the unit ball to the dome's radius.
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+out vec3 vDir;
+out vec4 vClip;
+void main() {
+  vec4 q = vec4(aPos, 1.0);
+  vec3 v = vec3(dot(MatrixOC(0, 0), q), dot(MatrixOC(0, 1), q), dot(MatrixOC(0, 2), q));
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+  vDir = aPos;
+  vClip = gl_Position;
+}
+
+//@ps Sky
+// BOXES: one or two skybox images ("Rfl", "Cub", blended by "SkyBoxBlend"); else the gradient
+// from the horizon colour to the zenith colour by "SkyHorExp", V with the sun's highlight
+// around "SkySunPos", S with the stars image ("Rfl") where the colours are see-through. C: the
+// first cloud layer over it. Without FLAT the dome lies inside the view range and covers the
+// scene by its distance (linear depth "Pos", "SkyFracMad"; D: bent by "SkyDnsExp").
+#ifndef BOXES
+#define BOXES 0
+#endif
+#ifndef FLAT
+#define FLAT 0
+#endif
+#ifndef OPT_V
+#define OPT_V 0
+#endif
+#ifndef OPT_S
+#define OPT_S 0
+#endif
+#ifndef OPT_C
+#define OPT_C 0
+#endif
+#ifndef OPT_D
+#define OPT_D 0
+#endif
+in vec3 vDir;
+in vec4 vClip;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec3 dir = normalize(vDir);
+#if BOXES
+  vec4 c = texture(Rfl, dir);
+  #if BOXES >= 2
+  c = mix(c, texture(Cub, dir), SkyBoxBlend);
+  #endif
+#else
+  float t = pow(1.0 - clamp(dir.y, 0.0, 1.0), SkyHorExp);
+  vec4 c = mix(SkySkyCol, SkyHorCol, t);
+  #if OPT_V
+  float sun = max(dot(dir, normalize(SkySunPos)), 0.0);
+  c.rgb += vec3(SkySunHighlight.x * pow(sun, 8.0) + SkySunHighlight.y * pow(sun, 64.0));
+  #endif
+  #if OPT_S
+  vec3 s = vec3(dot(SkyStarOrn(0).xyz, dir), dot(SkyStarOrn(1).xyz, dir), dot(SkyStarOrn(2).xyz, dir));
+  c.rgb = mix(texture(Rfl, s).rgb, c.rgb, c.a);
+  #endif
+#endif
+#if OPT_C
+  if (dir.y > 0.0) {
+    vec2 p = dir.xz / (dir.y * LCScaleY + 0.05);
+    vec4 l = texture(Col, p * CL_scale(0) + CL_position(0)) * CL_color(0);
+    c.rgb = mix(c.rgb, l.rgb, l.a * smoothstep(0.0, 0.2, dir.y));
+  }
+#endif
+#if FLAT
+  oC0 = vec4(c.rgb, 1.0);
+#else
+  vec2 uv = vClip.xy / vClip.w * vec2(0.5, -0.5) + 0.5;
+  float a = clamp(texture(Pos, uv).x * SkyFracMad.x + SkyFracMad.y, 0.0, 1.0);
+  #if OPT_D
+  a = pow(a, SkyDnsExp);
+  #endif
+  oC0 = vec4(c.rgb, a);
+#endif
+}
+
+//@ps SunRaysPre
+// The rays mask: 1 where the linear depth ("Col") reaches the far distance (open sky).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = vec4(texture(Col, vUV).x >= Viewport_range.y * 0.99 ? 1.0 : 0.0); }
+
+//@ps SunRays
+// Light rays: the open sky ("Col": the linear depth, MASK: the rays mask in red) gathered
+// along the way to the sun's place on the screen ("Sun"), stronger near the sun, in the rays'
+// colour.
+#ifndef MASK
+#define MASK 0
+#endif
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+float Open(vec2 uv) {
+#if MASK
+  return texture(Col, uv).r;
+#else
+  return texture(Col, uv).x >= Viewport_range.y * 0.99 ? 1.0 : 0.0;
+#endif
+}
+void main() {
+  const int N = 32;
+  vec2 d = (Sun_pos - vUV) / float(N);
+  vec2 uv = vUV;
+  float sum = 0.0, w = 1.0;
+  for (int i = 0; i < N; i++) {
+    sum += Open(uv) * w * exp(-3.0 * length(uv - Sun_pos));
+    w *= 0.97;
+    uv += d;
+  }
+  oC0 = vec4(Sun_color * (sum * 8.0 / float(N)), 0.0);
+}
+
+//@ps SunRaysSoft
+// The half-resolution rays softened over the pixel and its neighbours.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 s = PixSize;
+  vec4 c = texture(Col, vUV) * 0.4 + (texture(Col, vUV + vec2(s.x, 0.0)) + texture(Col, vUV - vec2(s.x, 0.0)) +
+                                      texture(Col, vUV + vec2(0.0, s.y)) + texture(Col, vUV - vec2(0.0, s.y))) * 0.15;
+  oC0 = vec4(c.rgb, 0.0);
+}
+
+//@ps Fog
+// Distance fog from the linear depth ("Col"): 1 - (1 - density) ^ distance of the fog colour
+// ("FogColor_Density").
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float d = texture(Col, vUV).x;
+  oC0 = vec4(FogColor_Density.rgb, 1.0 - pow(1.0 - FogColor_Density.w, d));
 }

@@ -194,6 +194,8 @@ struct Display {
   float furGravity = -1.0f;  // and down by this much
   Byte particlesSoft = 1;       // particles fade where they meet the scene's depth
   Byte particleFrameBlend = 1;  // particle atlas frames: 0 nearest, 1 and 2 blended
+  Bool sunRaysHq = false;     // high-quality sun rays allowed
+  Byte sunRaysQuality = 2;    // sun-ray quality setting (high quality from 2)
   // ---- Frame renderer settings.
   Byte edgeDetectMode = 0;       // 0 off, 1 darken edges, 2 through a mask
   Byte edgeSoftenMode = 0;       // 0 off, 1 to 3

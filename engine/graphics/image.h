@@ -160,6 +160,8 @@ struct Image {
   void drawFrame(Color c, Color a, const Rect& r, float border, float texBorder) const;
   void drawBorder(Color c, Color a, const Rect& r, float border, float texBorder) const;
   void drawBorderTransposed(Color c, Color a, const Rect& r, float border, float texBorder) const;
+  // The image over the whole target with the main shader's "DrawC", untinted.
+  void drawC() const;
   // A camera-facing sprite at pos; sets the alpha mode and leaves it set.
   void drawBillboard(Color c, float sx, float sy, const Vec& pos, Byte alphaMode) const;
 

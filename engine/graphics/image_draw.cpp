@@ -3,6 +3,7 @@
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/graphics/image.h"
+#include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -195,6 +196,8 @@ void Image::drawBorder(Color c, Color a, const Rect& r, float border, float texB
 void Image::drawBorderTransposed(Color c, Color a, const Rect& r, float border, float texBorder) const {
   DrawNineSlice(*this, BORDER_TRANSPOSED, c, a, r, border, texBorder);
 }
+
+void Image::drawC() const { DrawImageColor(this, Color(255, 255, 255, 255)); }
 
 void Image::drawBillboard(Color c, float sx, float sy, const Vec& pos, Byte alphaMode) const {
   D.alpha(alphaMode);

@@ -2,29 +2,6 @@
 
 namespace OE {
 
-// Stand-in: the sky (OE::Sky reset, draw, fractal parameters, release), never enabled, until
-// the sky, sun and fog are built.
-Bool SkyEnabled() { return false; }
-void SkyReset() {}
-void SkyDel() {}
-void SkyDraw() {}
-void SkySetFracParams() {}
-// Stand-in: the sun (OE::Sun::updateVisibility, its list, OE::Sun::drawRays), the sky bodies
-// (OE::AddAstroLights, OE::DrawAstros) and the fog (OE::Fog::draw), until they are built.
-void SunUpdateVisibility() {}
-void SunListDel() {}
-void SunDrawRays(Image*, Image*) {}
-void AddAstroLights() {}
-void DrawAstros() {}
-void FogDraw(Bool) {}
-// Stand-in: the cloud layers (OE::LayeredClouds reset, release, drawPass), until they are built.
-void CloudsReset() {}
-void CloudsDel() {}
-Image* CloudsDrawPass() { return nullptr; }
-
-// Stand-in: the fur (OE::Fur::init, OE::Fur::frame), until it is built.
-void FurInit() {}
-void FurFrame() {}
 
 // Stand-in: the engine world's visible areas (OE::Game::World::updateVisibleAreas and its
 // spare list), until the world is built.

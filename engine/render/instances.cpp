@@ -10,6 +10,7 @@
 #include "engine/mesh/animated_skeleton.h"
 #include "engine/mesh/mesh_part.h"
 #include "engine/render/camera.h"
+#include "engine/render/fur.h"
 #include "engine/render/object_matrices.h"
 #include "engine/render/renderer.h"
 
@@ -236,9 +237,11 @@ void DrawPlacedGroups(_Memc<InstanceGroup<T>>& techs) {
   }
 }
 
-// Stand-in: the fur's shell layers of a bound part (placed by the matrix, or by the skeleton's
-// matrices without one), until the fur is built.
-void DrawFurLayers(const MeshPart&, const Matrix*) {}
+// The fur's shells of a bound part with the begun technique, placed by the matrix (a
+// skeleton's part by its root).
+void DrawFurLayers(const MeshPart& part, const Matrix* matrix) {
+  if (CurrentShaderTech) Fur.draw(Render(part), *CurrentShaderTech, matrix ? *matrix : ObjMatrix);
+}
 
 // Stand-in: the world editor's area draws its heightmap, until the world editor is built.
 void DrawEditorArea(const void*) {}

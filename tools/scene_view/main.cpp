@@ -2,9 +2,10 @@
 // PNG. It opens the display in a window of the given size (SDL's off-screen driver works) and
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
-//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--empty]
+//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--empty]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
-// the frame without the meshes. Exit code 0 on success, 1 when something failed (told on
+// the frame without the meshes; --sky looks towards the horizon under the sky (flags: 1 the sky,
+// 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all). Exit code 0 on success, 1 when something failed (told on
 // standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -34,7 +35,7 @@ using namespace OE;
 int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
-               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--empty]\n");
+               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--empty]\n");
   return 2;
 }
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
       scene.settings.time = std::strtof(v, &end);
       if (end == v || *end) return Usage();
       i++;
+    } else if (a == "--sky") {
+      if (!ParseInt(v, 0, SceneView::SKY_ALL, n)) return Usage();
+      scene.settings.sky = Int(n);
+      i++;
     } else if (a == "--seed") {
       if (!ParseInt(v, 0, 0x7fffffff, n)) return Usage();
       scene.settings.seed = UInt(n);
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
       code = 1;
     }
     scene.meshes.clear();
+    SceneView::Scene::releaseSky();
   }
   D.del();
   TheApp.windowDel();

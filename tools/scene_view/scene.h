@@ -14,8 +14,10 @@
 #include "engine/math/random.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
+#include "engine/render/clouds.h"
 #include "engine/render/lights.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sky.h"
 #include "engine/render/view.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -31,6 +33,18 @@ struct Settings {
   Bool empty = false;     // no geometry (the same targets and passes)
   float time = 1.0f;      // seconds of game time
   UInt seed = 1;
+  // SKY_* flags; with any the camera looks towards the horizon.
+  Int sky = 0;
+};
+
+enum : Int {
+  SKY_DOME = 1,     // the atmospheric sky
+  SKY_SUN = 2,      // the sun
+  SKY_RAYS = 4,     // its rays
+  SKY_LAYER = 8,    // a cloud layer
+  SKY_VOLUME = 16,  // the volumetric clouds
+  SKY_FOG = 32,     // fog over the scene and the sky
+  SKY_ALL = 63,
 };
 
 struct Placed {
@@ -72,7 +86,40 @@ struct Scene {
     D.ambientColor(Vec(0.22f, 0.22f, 0.25f));
     D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
     Camera cam;
-    cam.setSpherical(Vec(0, 0.8f, 1), 0.45f, -0.5f, 0, 13).set();
+    cam.setSpherical(Vec(0, 0.8f, 1), 0.45f, settings.sky ? -0.12f : -0.5f, 0, 13).set();
+    prepareSky();
+  }
+
+  // The sky, sun, clouds and fog of the setting.
+  void prepareSky() const {
+    const Int f = settings.sky;
+    Sky.enabled = (f & SKY_DOME) != 0;
+    Sky.colors(Vec4(0.78f, 0.8f, 0.82f, 1), Vec4(0.2f, 0.38f, 0.75f, 1));
+    Sun.image = f & SKY_SUN ? ImagePtr(u"gfx/sky/sun.gfx") : ImagePtr();
+    Vec toSun = ActiveCamera.matrix.z + ActiveCamera.matrix.x * 0.25f + Vec(0, 0.12f, 0);
+    toSun.normalize();
+    Sun.dir = toSun;
+    Sun.raysMode = f & SKY_RAYS ? 1 : 0;
+    Sun.raysColor = Vec(0.35f, 0.3f, 0.2f);
+    Clouds.set(f & SKY_LAYER ? 1 : 0, f & SKY_LAYER ? ImagePtr(u"Sky/Clouds.gfx") : ImagePtr());
+    if (f & SKY_VOLUME)
+      Clouds.vol.set(ImagePtr(u"Sky/CloudVolume.gfx"), ImagePtr(u"Sky/CloudDetail.gfx"));
+    else
+      Clouds.vol.set(ImagePtr(), ImagePtr());
+    Fog.enabled = (f & SKY_FOG) != 0;
+    Fog.affectSky = 1;
+    Fog.density = 0.012f;
+    Fog.color = Vec(0.78f, 0.8f, 0.82f);
+  }
+
+  // Releases the images the sky setting took (before the display goes).
+  static void releaseSky() {
+    Sun.image.clear();
+    Clouds.set(0, ImagePtr());
+    Clouds.layers[0].image.clear();
+    Clouds.vol.set(ImagePtr(), ImagePtr());
+    Sky.enabled = 0;
+    Fog.enabled = 0;
   }
 
   // The lights added in the collecting mode.

@@ -47,8 +47,8 @@ struct Row {
   int count;  // what the code indexes
 };
 
-// Sun and water images ("gfx/sky/sun.gfx", "water/0.gfx", "water/0.n.gfx",
-// "water/reflection.gfx"), which the menu's data stage loads too, are not made yet.
+// Water images ("water/0.gfx", "water/0.n.gfx", "water/reflection.gfx"), which the menu's
+// data stage loads too, are not made yet.
 const Row ROWS[] = {
     // InitDataFiles: the name file, the strings file and the title folder, in that order.
     {LANGUAGE, "Language.dat", 3},
@@ -84,6 +84,8 @@ const Row ROWS[] = {
     // StateMenu::loadData: the full-screen background and the logo.
     {IMAGE, "Image/BackgroundW.gfx", 1},
     {IMAGE, "Image/Logo.gfx", 1},
+    // StateMenu::loadData: the sun's image.
+    {IMAGE, "gfx/sky/sun.gfx", 1},
 };
 
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }

@@ -66,7 +66,7 @@ std::vector<Int> Modes() {
   return m;
 }
 
-LightDir Sun() {
+LightDir SunLight() {
   LightDir l;
   l.dir = Vec(0.3f, -1, 0.4f);
   l.color = Vec(0.9f, 0.9f, 0.8f);
@@ -129,7 +129,7 @@ class Frame : public DisplayTest {
 TEST_F(Frame, ForwardFrameCallsTheModesInOrder) {
   UseType(RT_FORWARD);
   ASSERT_NE(TheRenderer.palette[0].image, nullptr) << "the palette image of the engine pak";
-  DirLights = {Sun()};
+  DirLights = {SunLight()};
   DirShadows = {false};
   AddBoxes(3);
   Draw();
@@ -150,7 +150,7 @@ TEST_F(Frame, ForwardFrameCallsTheModesInOrder) {
 
 TEST_F(Frame, DeferredFrameAddsTheLightBufferMode) {
   UseType(RT_DEFERRED);
-  DirLights = {Sun()};
+  DirLights = {SunLight()};
   DirShadows = {false};
   Draw();
   EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 4, 9, 14, 7, 6}));
@@ -161,7 +161,7 @@ TEST_F(Frame, DeferredFrameAddsTheLightBufferMode) {
 
 TEST_F(Frame, SimpleFrameDrawsOnce) {
   UseType(RT_SIMPLE);
-  DirLights = {Sun()};
+  DirLights = {SunLight()};
   DirShadows = {false};
   Draw();
   EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 9, 14, 7, 6}));
@@ -173,7 +173,7 @@ TEST_F(Frame, ShadowedLightsWithoutAMainLightAreAllAdditive) {
   p.power = 4;
   p.pos = Vec(1, 1, 4);
   p.color = Vec(1, 0.5f, 0.2f);
-  DirLights = {Sun()};
+  DirLights = {SunLight()};
   DirShadows = {true};
   PointLights = {p};
   PointShadows = {true};

@@ -14,6 +14,7 @@
 #include "engine/core/pak.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
+#include "engine/render/sky.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/support/offscreen_shot.h"
 #include "tests/support/tool_run.h"
@@ -61,13 +62,15 @@ class SceneShot : public DisplayTest {
   }
   void TearDown() override {
     scene.meshes.clear();
+    SceneView::Scene::releaseSky();
     DisplayTest::TearDown();
   }
 
-  Shot Draw(Int type, Int lights, Int edge = 0) {
+  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0) {
     scene.settings.type = type;
     scene.settings.lights = lights;
     scene.settings.edge = edge;
+    scene.settings.sky = sky;
     SceneView::DrawFrame(scene);
     EXPECT_EQ(TheRenderer.mainType, type);
     Shot s;
@@ -180,6 +183,93 @@ TEST_F(SceneShot, EdgeDetectionDarkensOnlySilhouettes) {
       }
   EXPECT_GT(darkened, 100);
   EXPECT_LE(stray, darkened / 50) << "of " << darkened << " darkened pixels";
+}
+
+// The sky, sun, clouds and fog seen towards the horizon: against a reference, and probes: the
+// sky runs from the horizon colour up to the zenith colour; fog pulls far ground towards its
+// colour and near ground hardly; the rays brighten the sky around the sun; a cloud layer and
+// the volumetric clouds change the sky.
+class SkyShot : public SceneShot {
+ protected:
+  static float Distance(const Shot& s, const VecI2& p, const Vec& colour) {
+    const uint8_t* c = s.at(p.x, p.y);
+    return std::abs(c[0] - colour.x * 255) + std::abs(c[1] - colour.y * 255) + std::abs(c[2] - colour.z * 255);
+  }
+  // The pixel of the sky straight ahead at an elevation (radians) above the horizon.
+  VecI2 SkyPixel(float elevation, float side = 0) {
+    scene.prepare();
+    Vec ahead = ActiveCamera.matrix.z;
+    ahead.y = 0;
+    ahead.normalize();
+    Vec d = ahead * std::cos(elevation) + Vec(0, std::sin(elevation), 0) + ActiveCamera.matrix.x * side;
+    VecI2 p;
+    EXPECT_TRUE(Pixel(ActiveCamera.matrix.pos + d * 200, p)) << elevation;
+    return p;
+  }
+  // How many pixels of the upper half differ by more than `by` in some channel.
+  static Int Changed(const Shot& a, const Shot& b, int by) {
+    Int n = 0;
+    for (Int y = 0; y < a.h / 2; y++)
+      for (Int x = 0; x < a.w; x++)
+        for (Int k = 0; k < 3; k++)
+          if (std::abs(int(a.at(x, y)[k]) - int(b.at(x, y)[k])) > by) {
+            n++;
+            break;
+          }
+    return n;
+  }
+};
+
+TEST_F(SkyShot, SkyMatchesItsReference) {
+  const Shot s = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_ALL);
+  EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_sky.png"));
+}
+
+TEST_F(SkyShot, SkyRunsFromTheHorizonToTheZenithColour) {
+  const Vec horizon(0.78f, 0.8f, 0.82f), zenith(0.2f, 0.38f, 0.75f);
+  const Shot none = Draw(RT_DEFERRED, 1), s = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME);
+  const VecI2 low = SkyPixel(0.02f), high = SkyPixel(0.3f);
+  EXPECT_LT(Distance(s, low, horizon), Distance(s, low, zenith));
+  EXPECT_LT(Distance(s, high, zenith), Distance(s, high, horizon));
+  EXPECT_LT(Distance(s, high, zenith), Distance(none, high, zenith)) << "not the clear colour";
+}
+
+TEST_F(SkyShot, FogPullsFarGroundTowardsItsColour) {
+  const Vec fog(0.78f, 0.8f, 0.82f);
+  const Shot clear = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME),
+             fogged = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME | SceneView::SKY_FOG);
+  scene.prepare();
+  // Ground along the view: near the camera and far from it.
+  Vec ahead = ActiveCamera.matrix.z;
+  ahead.y = 0;
+  ahead.normalize();
+  Vec eye = ActiveCamera.matrix.pos;
+  eye.y = 0;
+  VecI2 near, far;
+  ASSERT_TRUE(Pixel(eye + ahead * 4.5f, near));
+  ASSERT_TRUE(Pixel(eye + ahead * 19, far));
+  const float nearPull = Distance(clear, near, fog) - Distance(fogged, near, fog);
+  const float farPull = Distance(clear, far, fog) - Distance(fogged, far, fog);
+  EXPECT_GT(farPull, 25);
+  EXPECT_LT(nearPull, farPull / 2);
+}
+
+TEST_F(SkyShot, SunRaysAndCloudsShow) {
+  const Int base = SceneView::SKY_DOME | SceneView::SKY_SUN;
+  const Shot sun = Draw(RT_DEFERRED, 1, 0, base), rays = Draw(RT_DEFERRED, 1, 0, base | SceneView::SKY_RAYS);
+  scene.prepare();
+  VecI2 at;
+  ASSERT_TRUE(Pixel(ActiveCamera.matrix.pos + Sun.dir * 50, at));
+  // Around the sun, off its disk.
+  float gain = 0;
+  for (Int dx : {-30, 30})
+    gain += rays.luma3(VecI2(at.x + dx, at.y)) - sun.luma3(VecI2(at.x + dx, at.y));
+  EXPECT_GT(gain, 10);
+
+  const Shot sky = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME);
+  EXPECT_GT(Changed(sky, Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME | SceneView::SKY_LAYER), 12), 500) << "layer";
+  EXPECT_GT(Changed(sky, Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME | SceneView::SKY_VOLUME), 12), 500)
+      << "volumetric";
 }
 
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
