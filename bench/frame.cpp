@@ -77,6 +77,7 @@ int main() {
                   empty.ms > 0 ? full.ms / empty.ms : 0.0);
     }
     scene.meshes.clear();
+    scene.furBall.mesh.clear();
   }
   D.del();
   TheApp.windowDel();

@@ -149,8 +149,8 @@ oe_sounds(music Music ogg)
 # engine's own writers.
 # Only the tests and the scene viewer mount it.
 set(OE_TEST_SCENE_DIR ${OE_DATA_BUILD_DIR}/testscene)
-set(OE_TEST_SCENE_FILES Skel/Tube.skel Anim/Bend.anim)
-foreach(name Ground Boxes RingSphere CubeSphere Lod Tube)
+set(OE_TEST_SCENE_FILES Skel/Tube.skel Anim/Bend.anim Material/Fur.mtrl)
+foreach(name Ground Boxes RingSphere CubeSphere Lod Tube FurBall)
   list(APPEND OE_TEST_SCENE_FILES Mesh/${name}.mesh)
 endforeach()
 foreach(name Ground Box Sphere Tube)

@@ -25,6 +25,8 @@
 namespace OE {
 
 LayeredClouds Clouds;
+// Stand-in: never set until the shadow maps' atlas has its cloud-shadow tile and draws the
+// volumetric clouds' shadow into it.
 Bool CloudShadowMap = false;
 
 namespace {

@@ -2,10 +2,11 @@
 // PNG. It opens the display in a window of the given size (SDL's off-screen driver works) and
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
-//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--empty]
+//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
 // the frame without the meshes; --sky looks towards the horizon under the sky (flags: 1 the sky,
-// 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all). Exit code 0 on success, 1 when something failed (told on
+// 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all); --fur
+// adds the fur ball. Exit code 0 on success, 1 when something failed (told on
 // standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -35,7 +36,7 @@ using namespace OE;
 int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
-               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--empty]\n");
+               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty]\n");
   return 2;
 }
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     long n = 0;
     if (a == "--empty") {
       scene.settings.empty = true;
+    } else if (a == "--fur") {
+      scene.settings.fur = true;
     } else if (!v) {
       return Usage();
     } else if (a == "--type") {
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
       code = 1;
     }
     scene.meshes.clear();
+    scene.furBall.mesh.clear();
     SceneView::Scene::releaseSky();
   }
   D.del();

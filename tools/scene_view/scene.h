@@ -35,6 +35,7 @@ struct Settings {
   UInt seed = 1;
   // SKY_* flags; with any the camera looks towards the horizon.
   Int sky = 0;
+  Bool fur = false;  // the fur ball stands beside the boxes
 };
 
 enum : Int {
@@ -55,6 +56,7 @@ struct Placed {
 // The scene: meshes with their placement, and the lights of the frame.
 struct Scene {
   std::vector<Placed> meshes;
+  Placed furBall;
   Settings settings;
 
   // Loads the meshes from the mounted packs (a missing one ends the program).
@@ -74,6 +76,9 @@ struct Scene {
       m.matrix.pos = p.pos;
       meshes.push_back(m);
     }
+    furBall.mesh.require(u"Mesh/FurBall.mesh");
+    furBall.matrix.identity();
+    furBall.matrix.pos = Vec(-1.4f, 0, 2.6f);
   }
 
   // The frame time, seed, view, camera and ambient light of every picture.
@@ -157,6 +162,7 @@ struct Scene {
     for (const Placed& p : meshes)
       if (FrustumMain.intersects(p.mesh.mesh->box, p.matrix))
         p.mesh.mesh->draw(p.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
+    if (settings.fur && furBall.mesh.mesh) furBall.mesh.mesh->draw(furBall.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
   }
 };
 
@@ -171,6 +177,7 @@ inline void Render() {
 inline void DrawFrame(Scene& scene) {
   TheRenderer.type(scene.settings.type);
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
+  if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
   scene.prepare();
   Current = &scene;
   TheRenderer(Render);

@@ -6,6 +6,7 @@
 //   Mesh/Ground.mesh, Mesh/Boxes.mesh          the ground grid and three boxes
 //   Mesh/RingSphere.mesh, Mesh/CubeSphere.mesh a sphere of rings and one made from a cube
 //   Mesh/Lod.mesh                              a sphere in two levels of detail
+//   Mesh/FurBall.mesh, Material/Fur.mtrl       a ball with a fur material
 //   Mesh/Tube.mesh                             a tube skinned to the two-bone skeleton
 //   Anim/Bend.anim                             the tube bending over one second
 // Meshes name their materials and skeleton relative to the scene folder.
@@ -84,6 +85,19 @@ bool WriteMaterial(const std::string& name, const Vec4& colour, float specular) 
   if (!m.base0.image || !m.base1.image) return Fail("Material/" + name + ".mtrl (textures)");
   m.validate();
   return m.save(Path("Material/" + name + ".mtrl")) || Fail("Material/" + name + ".mtrl");
+}
+
+// The fur material: strands 0.12 long (the detail power), the fur images repeated 6 times
+// across the texture coordinates (the detail scale).
+bool WriteFurMaterial() {
+  Material m;
+  m.reset();
+  m.color = Vec4(0.6f, 0.42f, 0.25f, 1);
+  m.technique = MTECH_FUR;
+  m.detPower = 0.12f;
+  m.detScale = 6;
+  m.validate();
+  return m.save(Path("Material/Fur.mtrl")) || Fail("Material/Fur.mtrl");
 }
 
 // Two bones along y: "Root" from the origin, "Tip" from 1 unit up.
@@ -176,6 +190,15 @@ bool WriteSpheres() {
   cube.parts[0].base.createBoxBall(Ball(1, Vec(0, 1, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 8);
   FinishPart(cube.parts[0], "Cube", "Sphere");
   return SaveMesh(ring, "Mesh/RingSphere.mesh") && SaveMesh(cube, "Mesh/CubeSphere.mesh");
+}
+
+// A ball of radius 0.6 standing on the ground, with the fur material.
+bool WriteFurBall() {
+  Mesh m;
+  m.create(1);
+  m.parts[0].base.createBall(Ball(0.6f, Vec(0, 0.6f, 0)), MESH_VTX_NORMAL | MESH_VTX_UV0, 24, 12);
+  FinishPart(m.parts[0], "Fur", "Fur");
+  return SaveMesh(m, "Mesh/FurBall.mesh");
 }
 
 // A sphere in two levels of detail: the coarse one from a squared LOD factor of 400 on.
@@ -283,7 +306,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Surface& s : surfaces)
     ok = ok && WriteTextures(s.name, s.a, s.b, s.cell) && WriteMaterial(s.name, s.colour, s.specular);
-  ok = ok && WriteSkeleton();
+  ok = ok && WriteFurMaterial() && WriteSkeleton();
   // The meshes take their materials and skeleton through the caches by names relative to the
   // scene folder, which is what they store.
   if (ok && chdir(Folder.c_str()) != 0) ok = Fail(Folder);
@@ -293,7 +316,7 @@ int main(int argc, char** argv) {
   D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
   Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
   if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
-  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteTube(skel) && WriteBend(*skel);
+  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteFurBall() && WriteTube(skel) && WriteBend(*skel);
   ClearMeshCache();
   ClearMaterialCache();
   ClearSkeletonCache();

@@ -62,11 +62,13 @@ class SceneShot : public DisplayTest {
   }
   void TearDown() override {
     scene.meshes.clear();
+    scene.furBall.mesh.clear();
     SceneView::Scene::releaseSky();
     DisplayTest::TearDown();
   }
 
-  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0) {
+  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false) {
+    scene.settings.fur = fur;
     scene.settings.type = type;
     scene.settings.lights = lights;
     scene.settings.edge = edge;
@@ -270,6 +272,28 @@ TEST_F(SkyShot, SunRaysAndCloudsShow) {
   EXPECT_GT(Changed(sky, Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME | SceneView::SKY_LAYER), 12), 500) << "layer";
   EXPECT_GT(Changed(sky, Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME | SceneView::SKY_VOLUME), 12), 500)
       << "volumetric";
+}
+
+// The fur ball's shells stand out of its skin: pixels just outside the ball's outline change
+// with the fur, pixels well outside do not.
+TEST_F(SkyShot, FurBallShowsItsShells) {
+  const Shot bare = Draw(RT_DEFERRED, 1), fur = Draw(RT_DEFERRED, 1, 0, 0, true);
+  scene.prepare();
+  const Vec centre = scene.furBall.matrix.pos + Vec(0, 0.6f, 0);
+  const Vec side = ActiveCamera.matrix.x;
+  Int inFur = 0, outside = 0;
+  for (float up : {-0.2f, 0.0f, 0.2f})
+    for (float dir : {-1.0f, 1.0f}) {
+      VecI2 edge, far;
+      ASSERT_TRUE(Pixel(centre + side * (dir * 0.65f) + Vec(0, up, 0), edge));
+      ASSERT_TRUE(Pixel(centre + side * (dir * 1.1f) + Vec(0, up, 0), far));
+      for (Int k = 0; k < 3; k++) {
+        inFur += std::abs(int(fur.at(edge.x, edge.y)[k]) - int(bare.at(edge.x, edge.y)[k])) > 12;
+        outside += std::abs(int(fur.at(far.x, far.y)[k]) - int(bare.at(far.x, far.y)[k])) > 12;
+      }
+    }
+  EXPECT_GE(inFur, 3);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
