@@ -756,11 +756,11 @@ void main() {
   vec2 uv = vUV;
   float sum = 0.0, w = 1.0;
   for (int i = 0; i < N; i++) {
-    sum += Open(uv) * w * exp(-3.0 * length(uv - Sun_pos));
+    sum += Open(uv) * w * exp(-4.0 * length(uv - Sun_pos));
     w *= 0.97;
     uv += d;
   }
-  oC0 = vec4(Sun_color * (sum * 8.0 / float(N)), 0.0);
+  oC0 = vec4(Sun_color * (sum * 4.0 / float(N)), 0.0);
 }
 
 //@ps SunRaysSoft

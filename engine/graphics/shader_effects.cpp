@@ -14,6 +14,17 @@ MotionBlurShaderClass MotionBlurShader;
 DofShaderClass DofShader;
 WaterShaderClass WaterShader;
 
+void ForgetEffectShaders() {
+  AOShader = AOShaderClass();
+  CloudsShader = CloudsShaderClass();
+  VolCloudsShader = VolCloudsShaderClass();
+  VolLightsShader = VolLightsShaderClass();
+  HdrShader = HdrShaderClass();
+  MotionBlurShader = MotionBlurShaderClass();
+  DofShader = DofShaderClass();
+  WaterShader = WaterShaderClass();
+}
+
 namespace {
 
 // The file from the shader cache (fatal when it cannot be loaded); null means stop.

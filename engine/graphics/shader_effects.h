@@ -82,4 +82,8 @@ extern MotionBlurShaderClass MotionBlurShader;
 extern DofShaderClass DofShader;
 extern WaterShaderClass WaterShader;
 
+// Forgets the files and names every effect shader looked up: they went with the shader
+// cache (a display made again loads them again).
+void ForgetEffectShaders();
+
 }  // namespace OE

@@ -4,6 +4,7 @@
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"
 #include "engine/graphics/mesh_tech.h"
+#include "engine/graphics/shader_effects.h"
 #include "engine/graphics/image.h"
 #include "engine/math/color.h"
 #include "engine/math/vec.h"
@@ -233,6 +234,7 @@ void MainShaderClass::setShaderModelFlags() {}
 void ShaderCacheClear() {
   MainShader.shader.del();
   ShaderCache.del();
+  ForgetEffectShaders();
   ClearMeshTechSets();  // their techniques went with the files
 }
 

@@ -135,7 +135,7 @@ void LayeredClouds::reset() {
   SetChanged("LCMaskContrast", maskContrast);
   delete mesh;
   mesh = new MeshPart;
-  mesh->base.createBoxBall(Ball(1, Vec(0, 0, 0)), 0, 7);
+  mesh->base.createBoxBall(Ball(1, Vec(0, 0, 0)), 0, 7).reverse();  // seen from inside
   mesh->setRender(false);
 }
 

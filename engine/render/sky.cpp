@@ -167,7 +167,7 @@ void SkyClass::reset() {
   plain = 1;
   delete mesh;
   mesh = new MeshPart;
-  mesh->base.createBall(Ball(1, Vec(0, 0, 0)), 0, 20, 9);
+  mesh->base.createBall(Ball(1, Vec(0, 0, 0)), 0, 20, 9).reverse();  // seen from inside
   mesh->setRender(false);
 }
 

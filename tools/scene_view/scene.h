@@ -78,7 +78,7 @@ struct Scene {
     }
     furBall.mesh.require(u"Mesh/FurBall.mesh");
     furBall.matrix.identity();
-    furBall.matrix.pos = Vec(-1.4f, 0, 2.6f);
+    furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
   }
 
   // The frame time, seed, view, camera and ambient light of every picture.

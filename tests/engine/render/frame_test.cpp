@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/app/display.h"
@@ -133,7 +134,7 @@ TEST_F(Frame, ForwardFrameCallsTheModesInOrder) {
   DirShadows = {false};
   AddBoxes(3);
   Draw();
-  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 9, 14, 7, 6}));
+  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 12, 9, 14, 7, 6})) << "12: the clouds' pass";
   ASSERT_GE(Calls.size(), 2u);
   EXPECT_EQ(Calls[0].colWrite0, 0) << "the collecting pass writes depth only";
   EXPECT_EQ(Calls[1].colWrite0, 15);
@@ -145,7 +146,7 @@ TEST_F(Frame, ForwardFrameCallsTheModesInOrder) {
   Calls.clear();
   TheRenderer.palette[1] = TheRenderer.palette[0];
   Draw();
-  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 9, 14, 15, 7, 6}));
+  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 12, 9, 14, 15, 7, 6}));
 }
 
 TEST_F(Frame, DeferredFrameAddsTheLightBufferMode) {
@@ -153,7 +154,7 @@ TEST_F(Frame, DeferredFrameAddsTheLightBufferMode) {
   DirLights = {SunLight()};
   DirShadows = {false};
   Draw();
-  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 4, 9, 14, 7, 6}));
+  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 4, 12, 9, 14, 7, 6}));
   // The deferred frame is drawn in colour A (or the other colour image after the lights).
   ASSERT_GE(Calls.size(), 2u);
   EXPECT_EQ(Calls[1].target, &TheRenderer.colA());
@@ -164,7 +165,14 @@ TEST_F(Frame, SimpleFrameDrawsOnce) {
   DirLights = {SunLight()};
   DirShadows = {false};
   Draw();
-  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 9, 14, 7, 6}));
+  EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 12, 9, 14, 7, 6}));
+  // Without the depth image the clouds' pass calls for no sky objects.
+  Calls.clear();
+  TheRenderer.depthIsTexture = false;
+  Draw();
+  TheRenderer.depthIsTexture = true;
+  const std::vector<Int> modes = Modes();
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), Int(RENDER_SKY_OBJECTS)), 0);
 }
 
 TEST_F(Frame, ShadowedLightsWithoutAMainLightAreAllAdditive) {

@@ -174,17 +174,20 @@ TEST_F(SkyTest, CloudLayersHoldTheirImagesAndGoWithTheSky) {
   EXPECT_GT(ShaderTechBegins, begins);
   EXPECT_FLOAT_EQ(ShaderValue("CL[3]", 4), 0.625f) << "the last layer's scale";
 
-  // The sky's flat technique draws them (no depth image: the forward type without one).
+  // The sky's flat technique draws them (no depth image).
   Clouds.withSky = 1;
   Sky.atmospheric();
   TheRenderer.curType = RT_SIMPLE;
+  TheRenderer.depthIsTexture = false;
   ASSERT_FALSE(TheRenderer.depthAvailable());
-  Forget(CloudsShader.CL[0]);
+  Clouds.layers[0].color = Color(51, 255, 255, 255);
   begins = ShaderTechBegins;
   Sky.draw();
   EXPECT_EQ(ShaderTechBegins, begins + 1);
-  EXPECT_TRUE(Changed(CloudsShader.CL[0])) << "the layer constants went with the sky";
+  EXPECT_FLOAT_EQ(ShaderValue("CL[0]", 0), 0.2f) << "the layer constants went with the sky";
+  Clouds.layers[0].color = Color(255, 255, 255, 255);
   EXPECT_EQ(CurrentShaderTech, MainShader.SkyAF[6]) << "SkyAFC";
+  TheRenderer.depthIsTexture = true;
 }
 
 TEST_F(SkyTest, CloudConstantLowersTheLayerByTheCameraHeight) {
