@@ -237,7 +237,12 @@ Image* LayeredClouds::drawPass() {
 // ---------------------------------------------------------------- the frame's calls
 
 void CloudsReset() { Clouds.reset(); }
-void CloudsDel() { Clouds.del(); }
+// The volumetric images go too: the image cache is emptied with the display.
+void CloudsDel() {
+  Clouds.del();
+  Clouds.vol.image.clear();
+  Clouds.vol.detailImage.clear();
+}
 Image* CloudsDrawPass() { return Clouds.drawPass(); }
 
 }  // namespace OE

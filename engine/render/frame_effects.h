@@ -30,6 +30,7 @@ Image* CloudsDrawPass();
 // ---- fur and particles
 void FurInit();
 void FurFrame();
+void FurDel();
 void ClearParticlesCache();
 
 // ---- the engine world's visible areas

@@ -38,6 +38,11 @@ void FurClass::loadAll() {
   loaded = 1;
 }
 
+void FurClass::del() {
+  for (ImagePtr& i : images) i.clear();
+  loaded = 0;
+}
+
 float FurClass::density(const Matrix& m) {
   if (D.viewMode >= VIEW_ORTHO_Y) return 1;
   const Matrix& cam = CamMatrix;
@@ -79,5 +84,6 @@ void FurClass::draw(MeshRender& render, ShaderTech& tech, const Matrix& m) {
 
 void FurInit() { Fur.init(); }
 void FurFrame() { Fur.frame(); }
+void FurDel() { Fur.del(); }
 
 }  // namespace OE

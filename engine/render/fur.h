@@ -23,6 +23,8 @@ struct FurClass {
   // Slot 0 as "Fur" (the start of every frame).
   void frame();
   void loadAll();
+  // Releases the images (the renderer's delete step: the image cache goes with the display).
+  void del();
   // The shells of the bound render data with the begun technique, placed by the object matrix.
   void draw(MeshRender& render, ShaderTech& tech, const Matrix& m);
 

@@ -44,6 +44,7 @@ void Renderer::del() {
   SkyDel();
   SunListDel();
   CloudsDel();
+  FurDel();
   WaterDel();
   for (MeshPart*& m : volumeMesh) {
     delete m;

@@ -388,7 +388,11 @@ void SkyDel() { Sky.del(); }
 void SkyDraw() { Sky.draw(); }
 void SkySetFracParams() { Sky.setFracParams(); }
 void SunUpdateVisibility() { Sun.updateVisibility(); }
-void SunListDel() { Astros.del(); }
+// The sun's image goes too: the image cache is emptied with the display.
+void SunListDel() {
+  Astros.del();
+  Sun.image.clear();
+}
 void SunDrawRays(Image* t, Image* clouds) { Sun.drawRays(t, clouds); }
 void FogDraw(Bool afterSky) { Fog.draw(afterSky); }
 

@@ -1,7 +1,8 @@
 // The test scene drawn by the renderer as the scene viewer draws it: the three render types
-// under the sun and two point lights against reference pictures, and what needs no
-// reference: a box's lit side, a point light's reach, forward against deferred, and edge
-// detection; the viewer program writes the same picture.
+// under the sun and two point lights, and the sky with the sun, clouds and fog, against
+// reference pictures, and what needs no reference: a box's lit side, a point light's reach,
+// forward against deferred, edge detection, the sky's gradient, the fog's pull, the sun's
+// rays, the clouds and the fur's shells; the viewer program writes the same picture.
 
 #include <gtest/gtest.h>
 
