@@ -115,6 +115,9 @@ TEST_F(SkyTest, TechniqueTableNamesEveryCombination) {
                 checked++;
               }
   EXPECT_EQ(checked, 3 * 2 * 2 * 2 * 2 * 2 * 3);
+  // The fog of the multisampled frame and the soft rays are there too.
+  EXPECT_NE(MainShader.Fog1, nullptr);
+  EXPECT_NE(MainShader.shader.findTech("SunRaysSoft"), nullptr);
 }
 
 // A fraction of 1 (the setter allows it) draws with a finite fade: the draw caps it as the
