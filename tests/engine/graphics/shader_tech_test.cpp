@@ -183,7 +183,7 @@ TEST_F(MainShaderTest, LoadFindsEverythingRequired) {
 }
 
 // A main file that also holds every optional family (those it lacks added as placeholders; the
-// depth and colour-times-light families are in it):
+// depth, sky and colour-times-light families are in it):
 // each family fills the number of slots it has, every member found once and in the order of
 // its names.
 TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
@@ -192,8 +192,7 @@ TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   std::stringstream text;
   text << in.rdbuf();
   for (const char* family :
-       {"SkyTF{2,1}[C]", "SkyT{2,1}{2,1,0}", "SkyAF[V][S][C]", "SkyA[V][S][D]{2,1,0}", "ShdDir{1,2,3,4,5,6}[C]",
-        "ShdPnt", "ShdCone"})
+       {"ShdDir{1,2,3,4,5,6}[C]", "ShdPnt", "ShdCone"})
     text << "//@tech " << family << " vs=Quad ps=Placeholder placeholder\n";
   const std::string dir = testing::TempDir() + "families/";
   const std::string source = testing::TempDir() + "main_families.glsl";
