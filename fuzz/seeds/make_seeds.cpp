@@ -605,6 +605,9 @@ void GameFiles() {
   Seed("gfx_profiles", "GfxProfiles.dat", ReadPath(src + "/data/desc/Desc/GfxProfiles.dat"));
   Seed("strings", "Strings_EN.dat", ReadPath(src + "/data/desc/Desc/Strings EN.dat"));
   Seed("strings", "cases", Chars("A = \"one\"\nB\n  C D = \"two\" \"x\"\nE = \"open\nlast = \"lost\""));
+  Seed("gui_settings", "GuiSettings.dat", ReadPath(src + "/data/desc/Desc/GuiSettings.dat"));
+  Seed("gui_settings", "partial",
+       Chars("<button><font/><desc r=\"1\" g=\"2\" width=\"0.5\"/><other/></button><button/>"));
   for (const char* list : {"MenuSprites.dat", "Cursors.dat"})
     Seed("sprite_list", list, ReadPath(src + "/data/desc/Desc/" + list));
   Seed("sprite_list", "one",

@@ -10,6 +10,7 @@
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
+#include "game/frame/next_screens.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
@@ -29,6 +30,8 @@ SVGame::MouseCursor SVGame::Cursor;
 SVGame::SoundMgr SVGame::Sounds;
 SVGame::StateIntro SVGame::Intro;
 SVGame::StateMenu SVGame::Menu;
+SVGame::StateGame SVGame::GameScreen;
+SVGame::StateCutScene SVGame::CutScene;
 SVGame::ProfilesManager SVGame::Profiles;
 OE::_Memc<SVGame::ObjAnim> SVGame::HumanModels;
 OE::_Memc<SVGame::Sprite> SVGame::PlantIcons;

@@ -54,10 +54,12 @@
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
+#include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/startup.h"
 #include "game/frame/state_intro.h"
+#include "game/frame/state_menu.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/event_inject.h"
 #include "platform/os/os_error.h"
@@ -342,6 +344,10 @@ class GameHarness {
     Cursor.font.del();
     Cursor.cursors.del();
     Intro.splashes.del();
+    Menu.menuSprites.del();
+    Menu.background.image.clear();
+    Menu.logo.image.clear();
+    Menu.guiFont.del();
   }
 
   // What the engine's and the game's globals hold once the application is deleted; emptied as
@@ -359,6 +365,20 @@ class GameHarness {
     DisplayModes.del();
     UserFolder.del();
     ConfigPath.del();
+    // The menu windows' widgets keep their text buffers after the GUI's delete.
+    for (OE::Text* t : {&Menu.nameWindow.title, &Menu.profilesWindow.title, &Menu.creditsWindow.title}) t->text.del();
+    for (OE::Text& t : Menu.profilesWindow.rowLabels) t.text.del();
+    for (OE::Text& t : Menu.optionsWindow.texts) t.text.del();
+    for (OE::Text& t : Menu.creditsWindow.headings) t.text.del();
+    for (OE::Text& t : Menu.creditsWindow.names) t.text.del();
+    for (OE::Button* b : {&Menu.nameWindow.okButton, &Menu.profilesWindow.closeButton, &Menu.creditsWindow.closeButton,
+                          &Menu.optionsWindow.buttons[0], &Menu.optionsWindow.buttons[1]})
+      b->text.del();
+    Menu.nameWindow.nameLine.text.del();
+    for (OE::TextLine& l : Menu.profilesWindow.nameLines) l.text.del();
+    Profiles.profiles.del();
+    Profiles.path.del();
+    Profiles.folder.del();
   }
 
   // ---- the time source: a clock that moves only with the frames; the main thread's sleeps

@@ -6,3 +6,6 @@ target_compile_definitions(${name} PRIVATE OE_PAK_TOOL="$<TARGET_FILE:pak>" OE_A
 
 # make references writes the intro's pictures.
 oe_reference_writer(${name} "Intro.CrossFadeMatchesItsReference")
+
+# make references writes the menu's pictures.
+oe_reference_writer(${name} "MenuShots.*")

@@ -10,6 +10,7 @@
 
 #include "game/frame/state_menu.h"
 #include "platform/os/key_codes.h"
+#include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
 
 using namespace TestSupport;
@@ -19,32 +20,15 @@ namespace {
 
 bool InMenu() { return OE::CurrentState == &SVGame::Menu.state; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// FF FE, then each character of the ASCII text as two bytes; "\n" becomes CR LF.
-std::string Utf16(const std::string& text) {
-  std::string b = "\xFF\xFE";
-  for (char c : text) {
-    if (c == '\n') b += std::string("\r\0", 2);
-    b += c;
-    b += '\0';
-  }
-  return b;
-}
-
 // The settings file the game writes for these settings (the defaults but for size and mode).
 std::string Config(int w, int h, bool fullScreen) {
-  return "ScreenWidth = " + std::to_string(w) + "\nScreenHeight = " + std::to_string(h) +
-         "\nFullscreen = " + (fullScreen ? "1" : "0") +
-         "\nAspect = 1.600\nViewDistance = 400.000\nGfxProfile = 1\nShadows = 0\nBlur = 0\nAA = 0\n"
-         "SmoothCam = 1\nHwdCursor = 0\nMusicVolume = 1.000\nSoundVolume = 0.500\n";
+  ConfigValues v;
+  v.width = w, v.height = h, v.fullScreen = fullScreen;
+  return TestSupport::Config(v);
 }
 
 // A 640 x 400 window: small pictures.
-void WriteWindowedConfig(const GameSandbox& box) { box.write("home/Savanora/Config.dat", Utf16(Config(640, 400, false))); }
+void WriteWindowedConfig(const GameSandbox& box) { box.write("home/Savanora/Config.dat", Config(640, 400, false)); }
 
 // The test program's side of most tests: a sandbox with the 640 x 400 window whose
 // "Data/Desc.pak" gets the given files (name, bytes) and loses the named entries, then the
@@ -144,7 +128,7 @@ TEST(GameStart, FirstStartWritesTheDefaultsAndRunsTheIntroIntoTheMenu) {
   EXPECT_EQ(OS::WindowTitle(), u"Savanora");
   int w = 0, h = 0;
   OS::DesktopSize(w, h);
-  EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Config.dat"), Utf16(Config(w, h, true)));
+  EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Config.dat"), Config(w, h, true));
 
   // Stages 2, 3 and 4, each pausing once with the cursor hidden; shown after the last.
   ASSERT_EQ(game.sleeps.size(), 3u);
@@ -171,7 +155,7 @@ TEST(GameStart, FirstStartWritesTheDefaultsAndRunsTheIntroIntoTheMenu) {
   // The fade takes its copy at the next drawn frame (this one is a logic frame).
   EXPECT_TRUE(OE::TheRenderer.fadeActive || OE::TheRenderer.fadeCopyPending);
   EXPECT_EQ(OE::TheRenderer.fadeDuration, 0.5f);
-  EXPECT_EQ(SVGame::Menu.resets, 1);
+  EXPECT_EQ(SVGame::Menu.logoShrinking, 1) << "the intro resets the menu";
   EXPECT_TRUE(OE::TheMouse.isVisible) << "the intro's shut shows the cursor";
   EXPECT_TRUE(game.stop());
 }
@@ -320,7 +304,7 @@ TEST(Stages, BrokenSplashListReachesTheMenuOnTheFirstUpdate) {
   // Frame 1: the start state; frame 2: the intro's first update; frame 3: the menu.
   ASSERT_TRUE(game.runUntil(InMenu, 3));
   EXPECT_EQ(game.frames, 3);
-  EXPECT_EQ(SVGame::Menu.resets, 1);
+  EXPECT_EQ(SVGame::Menu.logoShrinking, 1) << "the intro resets the menu";
   EXPECT_TRUE(game.stop());
 }
 

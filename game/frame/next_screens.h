@@ -1,0 +1,58 @@
+#pragma once
+
+// Stand-in: the screens the menu leaves for and the player record it carries the attempt
+// counter through. The game screen, the cut-scene screen and the park's player replace these;
+// until then each screen is an empty state that clears to black and counts the calls the menu
+// makes, so that the menu's switch is tested.
+
+#include "engine/app/state.h"
+#include "engine/core/types.h"
+
+namespace SVGame {
+
+// Stand-in: the park player's attempt counter and restore flag.
+struct PlayerStandIn {
+  OE::UInt attempts = 0;
+  OE::Byte restore = 0;
+};
+extern constinit PlayerStandIn Player;
+
+// Stand-in: the game screen.
+class StateGame {
+ public:
+  OE::State state;
+  OE::Byte writeSaveCopy = 0;  // the level's start writes the save copy
+  OE::Byte gameCompleted = 0;  // every task of the park is done
+  OE::Int levelStarts = 0;     // calls of startLevel
+
+  StateGame();
+  virtual ~StateGame() = default;
+
+  static void startLevel();
+  static OE::Bool stateUpdate();
+  static void stateDraw();
+};
+
+// Stand-in: the cut-scene screen.
+class StateCutScene {
+ public:
+  OE::State state;
+  OE::Byte seen = 0;    // the opening story was seen
+  OE::Int step = 0;     // the step state of the running scene
+  OE::Int scene = -1;   // the last scene started
+  OE::Int resets = 0;   // calls of reset
+
+  StateCutScene();
+  virtual ~StateCutScene() = default;
+
+  void reset();
+  // Switches to the screen with the scene.
+  void start(OE::Int scene);
+  static OE::Bool stateUpdate();
+  static void stateDraw();
+};
+
+extern StateGame GameScreen;
+extern StateCutScene CutScene;
+
+}  // namespace SVGame
