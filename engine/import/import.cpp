@@ -148,8 +148,7 @@ Bool Import(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* an
     case BRANCH_WRL:
       return ImportVRML(name, mesh);
     case BRANCH_X:
-      // Stand-in: .X files come with their own reader; until then they are not read.
-      return false;
+      return ImportX(name, mesh, skeleton, animations, materials, partMaterials);
   }
   return false;
 }

@@ -47,6 +47,8 @@ Bool ImportMS3D(Str name, Mesh* mesh, Skeleton* skeleton, Animation* animation,
                 _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
 Bool ImportB3D(Str name, Mesh* mesh, Skeleton* skeleton, Animation* animation,
                _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
+Bool ImportX(Str name, Mesh* mesh, Skeleton* skeleton, _Memc<ImportAnimation>* animations,
+             _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
 Bool ImportASE(Str name, Mesh* mesh, _Memc<ImportMaterial>* materials, _Memc<Int>* partMaterials);
 // Skeleton bones from count ActorX bone records of 120 bytes each.
 void BuildActorXSkeleton(Skeleton& skeleton, const Byte* records, Int count);

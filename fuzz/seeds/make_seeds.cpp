@@ -47,6 +47,7 @@
 #include "tests/engine/graphics/font_fixture.h"
 #include "tests/engine/import/actorx_fixture.h"
 #include "tests/engine/import/skin_fixture.h"
+#include "tests/engine/import/x_fixture.h"
 #include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
@@ -744,6 +745,9 @@ void ModelFiles() {
   Seed("import_psa", "fixture", TwoAnimationPsa().b);
   Seed("import_ms3d", "fixture", SkinnedMs3d().bytes().b);
   Seed("import_b3d", "fixture", SkinnedB3d(true).b);
+  Seed("import_x", "fixture_text", SkinnedX().file("txt "));
+  Seed("import_x", "fixture_binary", SkinnedX().file("bin "));
+  Seed("import_x", "fixture_compressed", SkinnedX().file("bzip", 300));
   FILE* p = popen("dpkg -L assimp-testmodels 2>/dev/null", "r");
   if (!p) return;
   char line[4096];
@@ -757,7 +761,8 @@ void ModelFiles() {
     const char* target = ext == "bvh" ? "import_bvh" : ext == "obj" ? "import_obj" : ext == "3ds" ? "import_3ds"
                        : ext == "wrl" ? "import_vrml" : ext == "dae" ? "import_dae" : ext == "ase" ? "import_ase"
                        : ext == "xml" && path.find("/Ogre/") != std::string::npos ? "import_ogre"
-                       : ext == "ms3d" ? "import_ms3d" : ext == "b3d" ? "import_b3d" : nullptr;
+                       : ext == "ms3d" ? "import_ms3d" : ext == "b3d" ? "import_b3d" : ext == "x" ? "import_x"
+                       : nullptr;
     if (target) Seed(target, path.substr(slash + 1), ReadPath(path));
   }
   pclose(p);

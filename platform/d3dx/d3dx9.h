@@ -121,3 +121,157 @@ struct ID3DXMesh : IUnknown {
 
 HRESULT D3DXCreateMesh(DWORD numFaces, DWORD numVertices, DWORD options, const D3DVERTEXELEMENT9* declaration,
                        IDirect3DDevice9* device, ID3DXMesh** mesh);
+
+// ---- .X model files (x_file.cpp reads them, x_hierarchy.cpp builds frames, meshes, skins
+// and animation sets from them) ----
+//
+// Text, binary and MSZIP-compressed files of versions 0302 and 0303 with 32- or 64-bit
+// floats. Templates are read and passed over; data objects nest, and "{ name }" references
+// name objects read earlier (a reference to an object that encloses it fails the file).
+// Meshes are held in memory and need no device: faces are fanned into triangles, a position
+// used with different normals becomes several vertices, and faces are grouped stably by
+// material id into the attribute table. Matrices are row-vector 4x4 (v' = v * M).
+
+struct D3DXMATRIX {
+  FLOAT m[4][4];
+};
+struct D3DXVECTOR3 {
+  FLOAT x, y, z;
+};
+struct D3DXQUATERNION {
+  FLOAT x, y, z, w;
+};
+struct D3DCOLORVALUE {
+  FLOAT r, g, b, a;
+};
+struct D3DMATERIAL9 {
+  D3DCOLORVALUE Diffuse, Ambient, Specular, Emissive;
+  FLOAT Power;
+};
+struct D3DXMATERIAL {
+  D3DMATERIAL9 MatD3D;
+  char* pTextureFilename;
+};
+struct D3DXKEY_VECTOR3 {
+  FLOAT Time;  // ticks
+  D3DXVECTOR3 Value;
+};
+struct D3DXKEY_QUATERNION {
+  FLOAT Time;  // ticks
+  D3DXQUATERNION Value;
+};
+
+enum D3DXMESHDATATYPE : DWORD { D3DXMESHTYPE_MESH = 1, D3DXMESHTYPE_PMESH = 2, D3DXMESHTYPE_PATCHMESH = 3 };
+struct D3DXMESHDATA {
+  D3DXMESHDATATYPE Type;
+  ID3DXMesh* pMesh;
+};
+struct D3DXEFFECTINSTANCE;
+struct ID3DXSkinInfo;
+struct D3DXMESHCONTAINER;
+
+struct D3DXFRAME {
+  char* Name;
+  D3DXMATRIX TransformationMatrix;  // relative to the parent frame
+  D3DXMESHCONTAINER* pMeshContainer;
+  D3DXFRAME* pFrameSibling;
+  D3DXFRAME* pFrameFirstChild;
+};
+struct D3DXMESHCONTAINER {
+  char* Name;
+  D3DXMESHDATA MeshData;
+  D3DXMATERIAL* pMaterials;
+  D3DXEFFECTINSTANCE* pEffects;
+  DWORD NumMaterials;
+  DWORD* pAdjacency;
+  ID3DXSkinInfo* pSkinInfo;
+  D3DXMESHCONTAINER* pNextMeshContainer;  // the further meshes of the same frame
+};
+
+// The caller's allocation of frames and mesh containers: the loader hands every frame and
+// mesh over through it, and D3DXFrameDestroy gives them back. The loader keeps nothing it
+// passes in: names and materials are copied by the callee; a mesh or skin it wants to keep
+// takes a reference.
+struct ID3DXAllocateHierarchy {
+  virtual HRESULT CreateFrame(const char* name, D3DXFRAME** newFrame) = 0;
+  virtual HRESULT CreateMeshContainer(const char* name, const D3DXMESHDATA* meshData, const D3DXMATERIAL* materials,
+                                      const D3DXEFFECTINSTANCE* effects, DWORD numMaterials,
+                                      const DWORD* adjacency, ID3DXSkinInfo* skinInfo,
+                                      D3DXMESHCONTAINER** newMeshContainer) = 0;
+  virtual HRESULT DestroyFrame(D3DXFRAME* frame) = 0;
+  virtual HRESULT DestroyMeshContainer(D3DXMESHCONTAINER* meshContainer) = 0;
+
+ protected:
+  ~ID3DXAllocateHierarchy() = default;
+};
+
+struct ID3DXBuffer : IUnknown {
+  virtual void* GetBufferPointer() = 0;
+  virtual DWORD GetBufferSize() = 0;
+};
+
+// Bones of a skinned mesh: names, model-to-bone offset matrices and the vertices each moves.
+struct ID3DXSkinInfo : IUnknown {
+  virtual DWORD GetNumBones() = 0;
+  virtual const char* GetBoneName(DWORD bone) = 0;
+  virtual D3DXMATRIX* GetBoneOffsetMatrix(DWORD bone) = 0;
+  virtual DWORD GetNumBoneInfluences(DWORD bone) = 0;
+  virtual HRESULT GetBoneInfluence(DWORD bone, DWORD* vertices, FLOAT* weights) = 0;
+  // A copy of the mesh (which must be the one the skin was loaded with) whose vertices add
+  // BLENDWEIGHT (FLOAT3) and BLENDINDICES (UBYTE4): up to four influences, heaviest first,
+  // weights summing to 1, indexes of the skin's bones. The bone-combination table has one
+  // entry for the whole mesh (no palette split); a skin of more bones than the palette fails.
+  virtual HRESULT ConvertToIndexedBlendedMesh(ID3DXMesh* mesh, DWORD options, DWORD paletteSize,
+                                              const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                                              ID3DXBuffer** vertexRemap, DWORD* maxFaceInfl,
+                                              DWORD* numBoneCombinations, ID3DXBuffer** boneCombinationTable,
+                                              ID3DXMesh** newMesh) = 0;
+};
+
+enum D3DXPLAYBACK_TYPE : DWORD { D3DXPLAY_LOOP = 0, D3DXPLAY_ONCE = 1, D3DXPLAY_PINGPONG = 2 };
+
+struct ID3DXAnimationSet : IUnknown {
+  virtual const char* GetName() = 0;
+  virtual double GetPeriod() = 0;  // seconds
+  virtual UINT GetNumAnimations() = 0;
+  virtual HRESULT GetAnimationNameByIndex(UINT index, const char** name) = 0;
+};
+
+// An animation set of keys: per animation (target frame) rotation, scale and translation
+// keys in ticks. An .X set is looped unless an AnimationOptions of one of its animations
+// marks it open (then it plays once); its period is its last key's time.
+struct ID3DXKeyframedAnimationSet : ID3DXAnimationSet {
+  virtual D3DXPLAYBACK_TYPE GetPlaybackType() = 0;
+  virtual double GetSourceTicksPerSecond() = 0;
+  virtual UINT GetNumRotationKeys(UINT animation) = 0;
+  virtual HRESULT GetRotationKey(UINT animation, UINT key, D3DXKEY_QUATERNION* value) = 0;
+  virtual UINT GetNumScaleKeys(UINT animation) = 0;
+  virtual HRESULT GetScaleKey(UINT animation, UINT key, D3DXKEY_VECTOR3* value) = 0;
+  virtual UINT GetNumTranslationKeys(UINT animation) = 0;
+  virtual HRESULT GetTranslationKey(UINT animation, UINT key, D3DXKEY_VECTOR3* value) = 0;
+};
+
+// Plays the file's animation sets on the loaded frames. Track 0 starts with the first set.
+// After AdvanceTime every frame an animation of the track's set targets holds that set's
+// pose at the track position: scale and translation linear, rotation spherical, keys held
+// before the first and after the last, composed scale, then rotation, then translation; a
+// channel without keys keeps the frame's loaded value. Looped sets wrap past their period
+// (the period itself gives the end pose). Other frames keep their matrices.
+struct ID3DXAnimationController : IUnknown {
+  virtual UINT GetNumAnimationSets() = 0;
+  virtual HRESULT GetAnimationSet(UINT index, ID3DXAnimationSet** set) = 0;  // a counted reference
+  virtual HRESULT SetTrackAnimationSet(UINT track, ID3DXAnimationSet* set) = 0;
+  virtual HRESULT SetTrackPosition(UINT track, double position) = 0;
+  virtual HRESULT AdvanceTime(double timeDelta, void* callbackHandler) = 0;
+};
+
+HRESULT D3DXLoadMeshHierarchyFromXW(LPCWSTR file, DWORD options, IDirect3DDevice9* device,
+                                    ID3DXAllocateHierarchy* alloc, void* userDataLoader, D3DXFRAME** rootFrame,
+                                    ID3DXAnimationController** animController);
+// Every mesh of the file placed by its frames, joined into one mesh.
+HRESULT D3DXLoadMeshFromXW(LPCWSTR file, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                           ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
+                           ID3DXMesh** mesh);
+D3DXFRAME* D3DXFrameFind(const D3DXFRAME* root, const char* name);
+HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* alloc);
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);

@@ -35,6 +35,7 @@
 #include "import_fixture.h"
 #include "samples.h"
 #include "skin_fixture.h"
+#include "x_fixture.h"
 #include "text_fixtures.h"
 
 using namespace OE;
@@ -667,5 +668,15 @@ TEST(Corpus, Blitz3D) {
   Format f{"Blitz3D", false, {{"fixture", "b3d", SkinnedB3d(true).b}}};
   AddPackageSeeds(f, "b3d", "b3d");
   AddRegressions(f, {"b3d"});
+  RunCorpus(f);
+}
+
+TEST(Corpus, DirectX) {
+  REQUIRE_SAMPLES();
+  XWriter x = SkinnedX();
+  Format f{"DirectX .X", false, {{"fixture text", "x", x.file("txt ")}, {"fixture binary", "x", x.file("bin ")},
+                                  {"fixture compressed", "x", x.file("bzip", 300)}}};
+  AddPackageSeeds(f, "x", "x");
+  AddRegressions(f, {"x"});
   RunCorpus(f);
 }

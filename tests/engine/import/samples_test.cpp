@@ -38,7 +38,7 @@ Imported ImportSample(const std::string& path) {
 TEST(Samples, EveryFileOfTheFormatsImports) {
   REQUIRE_SAMPLES();
   int files = 0;
-  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase", "ms3d", "b3d"}) {
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase", "ms3d", "b3d", "x"}) {
     std::vector<std::string> list = SampleFiles(ext);
     EXPECT_FALSE(list.empty()) << ext;
     for (const std::string& path : list) {
@@ -55,7 +55,7 @@ TEST(Samples, EveryFileOfTheFormatsImports) {
 TEST(Samples, DamagedFilesFailCleanlyOrImportValid) {
   REQUIRE_SAMPLES();
   int files = 0;
-  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase", "xml", "ms3d", "b3d"})
+  for (const char* ext : {"obj", "3ds", "wrl", "bvh", "dae", "ase", "xml", "ms3d", "b3d", "x"})
     for (const std::string& path : SampleFiles(ext, true)) {
       SCOPED_TRACE(path);
       Imported r = ImportSample(path);
