@@ -424,7 +424,8 @@ void XBuildMeshes(D3DXFRAME* root, XOutputs& out) {
   // The frame, then its siblings (with the same parent matrix) and theirs, then its children
   // with its world matrix: the sibling is pushed last so that it is taken first.
   while (!stack.empty()) {
-    auto [frame, parent] = stack.back();
+    D3DXFRAME* frame = stack.back().first;
+    Matrix parent = stack.back().second;
     stack.pop_back();
     Matrix world;
     ToMatrix(frame->TransformationMatrix).mul(parent, world);

@@ -1,6 +1,8 @@
 // .X files as frames, in-memory meshes, skins and animation sets, handed over through the
 // caller's allocation callbacks.
 #include <algorithm>
+#include <array>
+#include <map>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -371,7 +373,8 @@ bool LoadMesh(const Object& o, LoadedMesh& out) {
     if (hasUv && size_t(v) * 2 + 1 < uv.size()) std::memcpy(&vtx[v * floats + (hasNormals ? 6 : 3)], &uv[v * 2], 8);
   }
   std::vector<bool> given(nv, false);
-  std::vector<std::vector<uint32_t>> copies(hasNormals ? nv : 0);
+  // The vertex of each (position, normal) pair met so far, by the normal's bits.
+  std::map<std::array<uint32_t, 4>, uint32_t> copies;
   auto vertexOf = [&](uint32_t p, uint32_t n) -> uint32_t {
     if (!hasNormals) return p;
     const float* nrm = &normals[size_t(n) * 3];
@@ -381,12 +384,14 @@ bool LoadMesh(const Object& o, LoadedMesh& out) {
       return p;
     }
     if (!std::memcmp(&vtx[p * floats + 3], nrm, 12)) return p;
-    for (uint32_t c : copies[p])
-      if (!std::memcmp(&vtx[size_t(c) * floats + 3], nrm, 12)) return c;
+    std::array<uint32_t, 4> key{p, 0, 0, 0};
+    std::memcpy(&key[1], nrm, 12);
+    auto it = copies.find(key);
+    if (it != copies.end()) return it->second;
     uint32_t c = uint32_t(vtx.size() / floats);
     vtx.insert(vtx.end(), vtx.begin() + long(p * floats), vtx.begin() + long((p + 1) * floats));
     std::memcpy(&vtx[size_t(c) * floats + 3], nrm, 12);
-    copies[p].push_back(c);
+    copies[key] = c;
     out.origin.push_back(p);
     return c;
   };
@@ -561,6 +566,7 @@ class AnimationSet : public Counted<ID3DXKeyframedAnimationSet> {
   double lastTick = 0;
   bool open = false;
   std::vector<Track> tracks;
+  std::vector<D3DXFRAME*> targets;  // the frame of each track, or null
 
   const char* GetName() override { return name.c_str(); }
   double GetPeriod() override { return lastTick / ticksPerSecond; }
@@ -644,8 +650,8 @@ class Controller : public Counted<ID3DXAnimationController> {
   HRESULT AdvanceTime(double delta, void*) override {
     position += delta;
     if (!track) return D3D_OK;
-    for (const Track& tr : track->tracks)
-      if (D3DXFRAME* f = D3DXFrameFind(root, tr.target.c_str())) f->TransformationMatrix = track->pose(tr, position);
+    for (size_t i = 0; i < track->tracks.size(); i++)
+      if (D3DXFRAME* f = track->targets[i]) f->TransformationMatrix = track->pose(track->tracks[i], position);
     return D3D_OK;
   }
 };
@@ -813,8 +819,11 @@ Controller* LoadAnimations(const xfile::Document& doc, D3DXFRAME* root, bool& ok
     set->ticksPerSecond = tps;
     for (const Object::Child& a : o->children)
       if (a.object && TypeIs(*a.object, "Animation") && !ReadAnimation(*a.object, *set)) ok = false;
-    for (Track& tr : set->tracks)
-      if (D3DXFRAME* f = D3DXFrameFind(root, tr.target.c_str())) tr.rest = Decompose(f->TransformationMatrix);
+    for (Track& tr : set->tracks) {
+      D3DXFRAME* f = D3DXFrameFind(root, tr.target.c_str());
+      if (f) tr.rest = Decompose(f->TransformationMatrix);
+      set->targets.push_back(f);
+    }
   }
   if (c && !c->sets.empty()) c->SetTrackAnimationSet(0, c->sets[0]);
   if (!ok && c) {
