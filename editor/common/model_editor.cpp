@@ -10,6 +10,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "engine/gui/gui.h"
+#include "platform/os/key_codes.h"
 
 namespace OE {
 namespace Edit {
@@ -339,7 +340,10 @@ void ModelEditorClass::Custom::draw(const GuiCtx& ctx) {
 
 void RenameWindowClass::update(const GuiCtx& ctx) {
   ClosableWindow::update(ctx);
-  if (TheGui.activeWindow == this && TheKeyboard.character == 13) {
+  // Enter: the typed carriage return, or the key itself (the window layer here gives the Enter
+  // key no typed character).
+  const Keyboard& k = TheKeyboard;
+  if (TheGui.activeWindow == this && (k.character == 13 || k.key == OS::VK_RETURN)) {
     ModelEditor.rename(text.text);
     hide();
   }

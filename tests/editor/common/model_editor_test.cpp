@@ -8,6 +8,8 @@
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "tests/editor/common/editor_fixture.h"
+#include "tests/engine/app/display_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -289,4 +291,81 @@ TEST_F(EditorTest, TimeWrapsAndTheBoneAxisFollowsThePose) {
   e.keyKind = 2;
   e.setTime(0);
   EXPECT_TRUE(Near(e.boneAxis, Vec(-0.5f, 0, 0))) << e.boneAxis.x << " " << e.boneAxis.y << " " << e.boneAxis.z;
+}
+
+TEST_F(EditorTest, RenameWindowRenamesOnEnterWhileActive) {
+  ModelEditorClass& e = ModelEditor;
+  e.mesh.create(2);
+  e.mode = 0;
+  e.part = 1;
+  RenameWindow.text.set(u"Lion");
+  // Not the active window: Enter does nothing.
+  RenameWindow.show();
+  TheGui.activeWindow = nullptr;
+  Tap(OS::DIK_RETURN);
+  EXPECT_STREQ(e.mesh.parts[1].name, "");
+  RenameWindow.activate();
+  ASSERT_EQ(TheGui.activeWindow, &RenameWindow);
+  Tap(OS::DIK_RETURN);
+  EXPECT_STREQ(e.mesh.parts[1].name, "Lion");
+  EXPECT_TRUE(RenameWindow.hidden);
+}
+
+namespace {
+
+// The model editor's mesh with render data, on a display.
+class ModelOnDisplay : public DisplayTest {
+ protected:
+  TempFolder dir;
+
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;  // shaders are made on the real device
+  }
+  void TearDown() override {
+    ModelEditor.mesh.del();
+    ModelEditor.mode = -1;
+    ModelEditor.part = -1;
+    ClearMaterialCache();
+    StandInCalls.clear();
+    DisplayTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ModelOnDisplay, AppliedMaterialReachesTheSelectedPartOrAll) {
+  ModelEditorClass& e = ModelEditor;
+  e.mesh.create(3);
+  for (Int i = 0; i < 3; i++) e.mesh.parts[i].base.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+  e.mesh.setRender();
+  Material red;
+  red.color = Vec4(1, 0, 0, 1);
+  ASSERT_TRUE(red.save(EngineName(dir / "red.mtrl")));
+  MaterialPtr m;
+  m.require(EngineName(dir / "red.mtrl"));
+  auto materials = [&] {
+    std::vector<bool> got;
+    for (Int i = 0; i < 3; i++) got.push_back(e.mesh.parts[i].materials[0] == m);
+    return got;
+  };
+  e.mode = 0;
+  e.part = 1;
+  EXPECT_FALSE(e.applyMaterial(m));
+  EXPECT_EQ(materials(), (std::vector<bool>{false, true, false}));
+  EXPECT_GT(e.mesh.parts[1].render.vtxs(), 0) << "render data rebuilt";
+  e.part = -1;
+  EXPECT_FALSE(e.applyMaterial(m));
+  EXPECT_EQ(materials(), (std::vector<bool>{true, true, true}));
+  // The destructible mode hands it to the generator and changes no part.
+  for (Int i = 0; i < 3; i++) e.mesh.parts[i].setMaterial(MaterialPtr(), 0);
+  StandInCalls.clear();
+  e.mode = 5;
+  EXPECT_TRUE(e.applyMaterial(m));
+  EXPECT_EQ(materials(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(StandInCalls, std::vector<std::string>{"DestructGenerate.setMaterial"});
+  // Only the caller's own reference is left.
+  e.mesh.del();
+  EXPECT_EQ(MaterialCache.elm(0).refs, 1);
 }
