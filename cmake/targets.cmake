@@ -164,6 +164,8 @@ endfunction()
 function(oe_add_benchmarks root)
   file(GLOB srcs CONFIGURE_DEPENDS ${root}/*.cpp)
   add_custom_target(benchmarks)
+  # The drawing benchmarks mount the engine and test-scene packs of the build folder.
+  add_dependencies(benchmarks data_paks)
   foreach(f ${srcs})
     get_filename_component(n ${f} NAME_WE)
     add_executable(bench_${n} EXCLUDE_FROM_ALL ${f})

@@ -81,15 +81,16 @@ struct Scene {
     furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
   }
 
-  // The frame time, seed, view, camera and ambient light of every picture.
-  void prepare() const {
+  // The frame time, seed, view, camera and ambient light of every picture; the view is the
+  // whole screen unless ownView is false (a GUI viewport has set its own).
+  void prepare(Bool ownView = true) const {
     Clock.delta = Clock.gameDelta = 1.0f / 60;
     Clock.gameTime = Clock.appTime = settings.time;
     SharedRandom.s0 = settings.seed, SharedRandom.s1 = settings.seed * 7 + 1, SharedRandom.s2 = settings.seed * 13 + 5;
     D.edgeDetectMode = Byte(settings.edge);
     D.bloomScale(0);
     D.ambientColor(Vec(0.22f, 0.22f, 0.25f));
-    D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
+    if (ownView) D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
     Camera cam;
     cam.setSpherical(Vec(0, 0.8f, 1), 0.45f, settings.sky ? -0.12f : -0.5f, 0, 13).set();
     prepareSky();
@@ -173,12 +174,13 @@ inline void Render() {
   if (Current && TheRenderer.pass == RENDER_COLLECT) Current->collect();
 }
 
-// Draws one frame of the scene in its render type into the back buffer.
-inline void DrawFrame(Scene& scene) {
+// Draws one frame of the scene in its render type into the back buffer: the whole screen, or
+// the view already set when ownView is false.
+inline void DrawFrame(Scene& scene, Bool ownView = true) {
   TheRenderer.type(scene.settings.type);
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
   if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
-  scene.prepare();
+  scene.prepare(ownView);
   Current = &scene;
   TheRenderer(Render);
   Current = nullptr;

@@ -16,5 +16,13 @@ target_compile_options(oe_forms_shot_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_forms_shot_child)
 target_compile_definitions(${name} PRIVATE OE_FORMS_SHOT_CHILD="$<TARGET_FILE:oe_forms_shot_child>")
 
+# The viewport screenshot: a window whose viewport draws the test scene through the renderer.
+add_executable(oe_viewport_shot_child ${d}/viewport_shot_child.cc)
+target_link_libraries(oe_viewport_shot_child PRIVATE ${OE_LIBS})
+target_compile_options(oe_viewport_shot_child PRIVATE ${OE_WARNINGS})
+target_compile_definitions(oe_viewport_shot_child PRIVATE OE_TEST_SCENE_PAK="${CMAKE_BINARY_DIR}/Data/TestScene.pak")
+add_dependencies(${name} oe_viewport_shot_child)
+target_compile_definitions(${name} PRIVATE OE_VIEWPORT_SHOT_CHILD="$<TARGET_FILE:oe_viewport_shot_child>")
+
 # The GUI pictures are compared with references that only `make references` writes.
-oe_reference_writer(${name} "GuiShot.*:MenusShot.*:FormsShot.*")
+oe_reference_writer(${name} "GuiShot.*:MenusShot.*:FormsShot.*:ViewportShot.*")
