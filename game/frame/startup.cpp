@@ -13,8 +13,10 @@
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
+#include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
+#include "game/park/game_loader.h"
 
 namespace SVGame {
 
@@ -29,8 +31,6 @@ namespace {
 // The start-up's loading status; nothing reads it.
 Int StartStatus = 0;
 
-// Stand-in: the park's loader of a level's description files replaces this.
-Bool LoadGameData() { return true; }
 // Stand-in: the save-file reader replaces this.
 Bool LoadSaveData(const Str&) { return true; }
 
@@ -53,7 +53,7 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       if (!Menu.loadData()) return false;
       break;
     case 5:
-      if (!LoadGameData()) return false;
+      if (!GameLoader::load(Game)) return false;
       if (!LoadSaveData(saveFile)) return false;
       break;
     default:

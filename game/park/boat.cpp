@@ -24,4 +24,10 @@ void Boat::reset() {
 
 void Boat::update() {}
 
+OE::Bool Boat::setLevel(OE::Int l) {
+  if (l < 1 || l > 3) return false;
+  level = l;
+  return true;
+}
+
 }  // namespace SVGame::Gplay

@@ -45,6 +45,9 @@ class Boat {
   void reset();
   // Stand-in: sailing, stops and sounds come with the boat's own behaviour.
   void update();
+  // Stand-in: only takes the level (false outside 1 to 3); the level's model, seats and
+  // animation come with the boat's own behaviour.
+  OE::Bool setLevel(OE::Int l);
 };
 
 }  // namespace SVGame::Gplay

@@ -3,6 +3,8 @@
 // Stand-in: engine pieces the park calls that are not built yet. Each keeps the name the park
 // uses and does nothing; the issue that builds the piece removes its stand-in here.
 
+#include "engine/core/file.h"
+#include "engine/core/str.h"
 #include "engine/math/vec.h"
 
 namespace OE {
@@ -19,6 +21,12 @@ struct Particles {
   Vec emitter{0, 0, 0};
   void update() {}
   void del() {}
+  // Stand-in: only checks that the particle file opens.
+  Bool load(const Str& name) {
+    File f;
+    return f.openRead(name);
+  }
+  void reset() {}
 };
 
 }  // namespace OE

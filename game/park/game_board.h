@@ -1,0 +1,57 @@
+#pragma once
+
+// The large panel laid over the park at the start and end of a level: it slides in, dims the
+// park behind a veil, fades its texts with it and ducks the music for the time-up board.
+
+#include "engine/core/array.h"
+#include "engine/core/str.h"
+#include "engine/core/types.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/text_style.h"
+#include "game/frame/sprite.h"
+
+namespace SVGame {
+
+namespace Gplay {
+class Boat;
+class Player;
+}  // namespace Gplay
+
+// The board's slide (ms) and the veil's darkest alpha.
+constexpr float BOARD_SLIDE_MS = 500;
+constexpr float BOARD_VEIL = 128;
+// Sound of the time-up board.
+constexpr OE::Int BOARD_TIME_UP_SOUND = 32;
+
+class GameBoard {
+ public:
+  OE::_Memc<Sprite> sprites;  // 0 the task board, 1 to 3 the others; 3 also beside line 2 of board 1
+  Tween slide;
+  OE::Byte showing = 0;
+  OE::Byte hiding = 0;
+  OE::Byte active = 1;
+  OE::Int current = 0;
+  OE::Font font;
+  OE::TextStyle titleStyle{nullptr};
+  OE::TextStyle textStyle{nullptr};
+  Sprite icon;
+  OE::Str lines[4];
+  float shade = 0;
+  // The boat whose engine is silenced and the player whose task the board shows; set by the
+  // game screen.
+  Gplay::Boat* boat = nullptr;
+  Gplay::Player* player = nullptr;
+
+  virtual ~GameBoard();
+
+  void show(OE::Int i);
+  void hide();
+  void update();
+  void draw();
+  // The sprites emptied and the font released, so that a new load starts empty.
+  void clear();
+
+  Sprite* currentSprite() const { return current >= 0 && current < sprites.count ? &sprites[current] : nullptr; }
+};
+
+}  // namespace SVGame

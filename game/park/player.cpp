@@ -1,0 +1,283 @@
+#include "game/park/player.h"
+
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/app/sound.h"
+#include "engine/math/scalar.h"
+#include "game/frame/frame_time.h"
+#include "game/frame/hud.h"
+#include "game/frame/localization.h"
+#include "game/frame/mouse_cursor.h"
+#include "game/frame/sound_mgr.h"
+#include "game/park/world.h"
+
+namespace SVGame::Gplay {
+
+using namespace OE;
+
+constinit LevelValues Level;
+constinit Int MoodCount[3] = {0, 0, 0};
+
+Int Task::cashGoal() const {
+  Int sum = 0;
+  for (Int i = 0; i < cashGoals.count; i++) sum += cashGoals[i];
+  return sum;
+}
+
+Player::~Player() {
+  tipSprite.image = nullptr;
+  waterCanSprite.image = nullptr;
+  tipText.del();
+  tasks.del();
+  settings.del();
+}
+
+void Player::reset() {
+  carriedFruit = -1;
+  wateringTarget = -1;
+  selectedArea = 5;
+  currentTask = 0;
+  ticketPrice = 0;
+  ratingBonus = careBonus = earningsBonus = timeBonus = 0;
+  tipShown = showSelection = inputBlocked = boatBlocked = timerPaused = 0;
+  cash = 500;
+  earnings = 0;
+  world = nullptr;
+  tipText.clear();
+  tasks.clear();
+  releaseMesh();
+  tipSprite.image = nullptr;
+  tipSprite.alphaDone = true;
+  tipSprite.fadingIn = tipSprite.fadingOut = false;
+}
+
+void Player::dropFruit() {
+  if (carriedFruit >= 0 && world && selectedArea >= 0 && selectedArea < world->areas.count) {
+    if (AreaSector* s = world->areas[selectedArea].plantSector()) {
+      if (carriedFruit < s->plants.count) {
+        Plant& p = s->plants[carriedFruit];
+        p.flyBack = p.dragged;
+        p.dragged = 0;
+      }
+    }
+  }
+  carriedFruit = -1;
+}
+
+void Player::selectArea(Int area) {
+  dropFruit();
+  selectedArea = area;
+}
+
+void Player::clearSelection() {
+  inputBlocked = 1;
+  dropFruit();
+}
+
+void Player::nextTask() {
+  dropFruit();
+  if (currentTask < tasks.count - 1) {
+    currentTask++;
+    selectedArea = 5;
+    inputBlocked = boatBlocked = showSelection = 0;
+    applyLevelSettings();
+    earnings = 0;
+    ratingBonus = careBonus = earningsBonus = timeBonus = 0;
+    MoodCount[0] = MoodCount[1] = MoodCount[2] = 0;
+    carryingWater = 0;
+  } else {
+    currentTask++;
+  }
+}
+
+void Player::applyLevelSettings() {
+  if (currentTask < 0 || currentTask >= settings.count) return;
+  const LevelSettings& r = settings[currentTask];
+  Level.TouristNextTime = r.TouristNextTime;
+  Level.TouristQueueTime = r.TouristQueueTime;
+  Level.AnimalNext = r.AnimalNext;
+  for (Int i = 0; i < 3; i++) Level.AnimalOutsideTime[i] = r.AnimalOutsideTime[i];
+  for (Int i = 0; i < 5; i++) {
+    Level.AnimalHungryTime[i] = r.AnimalHungryTime[i];
+    Level.AnimalHungryTimeMax[i] = r.AnimalHungryTimeMax[i];
+  }
+  Level.AnimalSickTime = r.AnimalSickTime;
+  Level.AnimalToSickTime = r.AnimalToSickTime;
+  Level.ParrotFlyTimeMin = r.ParrotFlyTimeMin;
+  Level.ParrotFlyTimeMax = r.ParrotFlyTimeMax;
+  Level.HyenaWalkTimeMin = r.HyenaWalkTimeMin;
+  Level.HyenaWalkTimeMax = r.HyenaWalkTimeMax;
+  if (world) {
+    for (Int a = 0; a < world->areas.count && a < 5; a++) {
+      _Memc<Plant>& templates = world->areas[a].plantTemplates;
+      for (Int t = 0; t < templates.count; t++) {
+        Plant& p = templates[t];
+        for (Int k = 0; k < 3 && k < p.states.count; k++) {
+          p.states[k].minTime = r.PlantStateTime[k];
+          p.states[k].maxTime = r.PlantStateTimeMax[k];
+        }
+      }
+    }
+  }
+  ticketPrice = UInt(r.TicketPrice);
+}
+
+void Player::buildTasks() {
+  Task* t = task();
+  if (!t) return;
+  Int g = 0;
+  if (world) {
+    for (Int a = 0; a < world->areas.count; a++) {
+      const Area& area = world->areas[a];
+      if (area.active)
+        if (const AreaLevel* l = area.level()) g += l->maintenance;
+    }
+    const Int boatLevel = world->boat.level;
+    if (boatLevel >= 0 && boatLevel < 4) g += BOAT_MAINTENANCE[boatLevel];
+    if (world->souvenirsBuilt) g += 200;
+    if (world->bar.built) g += 150;
+    if (world->vet.bought) g += 500;
+  }
+  t->cashGoals.add(g);
+  const Str first = Str() + (t->cashGoals.count > 0 ? t->cashGoals[0] : 0) + Localization::text(4);
+  const Str second = Str() + (t->cashGoals.count > 1 ? t->cashGoals[1] : 0) + Localization::text(4);
+  t->texts.add(Localization::text(66));
+  t->texts.add(first);
+  t->texts.add(Localization::text(67));
+  t->texts.add(Str());
+  t->texts.add(Localization::text(66));
+  t->texts.add(second);
+  t->texts.add(Localization::text(68));
+}
+
+Int Player::taskCashGoal() const {
+  const Task* t = task();
+  return t ? t->cashGoal() : 0;
+}
+
+void Player::taskGoalText() {
+  if (hud) hud->goalLine = Str("1. ") + Localization::text(16) + " " + taskCashGoal() + " " + Localization::text(17);
+  tipSprite.alpha = 0;
+  tipSprite.color.a = 0;
+  tipSprite.alphaDone = true;
+  tipSprite.fadingIn = tipSprite.fadingOut = false;
+  wateringTarget = -1;
+  showSelection = 0;
+  carryingWater = 0;
+}
+
+Bool Player::isTaskComplete() const {
+  const Task* t = task();
+  if (!t || !t->goalReached) return false;
+  for (Int i = 0; i < t->items.count; i++)
+    if (!t->items[i].done) return false;
+  return true;
+}
+
+void Player::countFeeding() {
+  if (Task* t = task())
+    for (Int i = 0; i < t->items.count; i++)
+      if (t->items[i].kind == 0) t->items[i].value++;
+}
+
+void Player::payTourists() {
+  if (!world) return;
+  for (Int i = 0; i < world->tourists.count; i++) {
+    Tourist& tr = world->tourists[i];
+    if (tr.paidTicket) {
+      UInt pay = (ticketPrice >> 1) * UInt(currentTask) + (tr.mood + 1) * ticketPrice;
+      const Int wish = tr.firstWish;
+      if (wish >= 0 && wish <= 4 && wish < world->areas.count) {
+        const Area& a = world->areas[wish];
+        if (a.activeAnimals() > 0) {
+          const UInt q = UInt(Floor(float(ticketPrice) * 0.25f));
+          pay += q * UInt(a.countOutsideBasic()) + 2 * q * UInt(a.countOutsideTop());
+        }
+      }
+      cash += Int(pay);
+      earnings += Int(pay);
+      tr.paidTicket = 0;
+    }
+    if (tr.boughtSouvenir) {
+      cash += 50;
+      earnings += 50;
+      tr.boughtSouvenir = 0;
+    }
+  }
+}
+
+void Player::update() {
+  if (Task* t = task()) {
+    if (!timerPaused) t->elapsed += FrameMs;
+    if (t->elapsed < t->timeLimit) {
+      if (hud) {
+        hud->timeElapsed = t->elapsed;
+        hud->timeLimit = t->timeLimit;
+        if (t->timeLimit - t->elapsed <= TIME_WARNING_MS) hud->showTimeWarning();
+      }
+    } else {
+      t->inTime = 0;
+      if (onTimeUp) onTimeUp(timeUpContext);
+      t->elapsed = t->timeLimit;
+    }
+    t->goalReached = earnings >= t->cashGoal();
+    if (t->goalReached && goalFlag) *goalFlag = 1;
+  }
+  updateTourists();
+  payTourists();
+  if (world && selectedArea >= 0 && selectedArea < 5 && selectedArea < world->areas.count) {
+    if (const AreaLevel* l = world->areas[selectedArea].level()) {
+      for (Int s = 0; s < l->sectors.count; s++) {
+        if (l->sectors[s].type != SECTOR_PLANTS) continue;
+        if (updateAnimalActions()) continue;
+        if (updateCareActions()) continue;
+        updatePlantActions();
+        if ((TheMouse.buttons[0] & KEY_RELEASED) && carryingWater) {
+          carryingWater = 0;
+          waterCanSprite.scaleEaseIn(-1, 0, 500);
+          waterCanSprite.fadeOut(800, 255, 0);
+          Sound& pour = Sounds.sounds[13];
+          pour.volume(1.0f);
+          pour.play();
+        }
+      }
+    }
+  }
+  waterCanSprite.update();
+  waterCanSprite.x = Cursor.mousePos.x;
+  waterCanSprite.y = Cursor.mousePos.y;
+  if (task()) updateBonuses();
+}
+
+void Player::rateTourists() {
+  const Int m = Max(MoodCount[2], Max(MoodCount[1], MoodCount[0]));
+  rating = m == MoodCount[2] ? 2 : m == MoodCount[1] ? 1 : 0;
+  if (hud) hud->rating = rating;
+  ratingBonus = (currentTask + 1) * (rating == 2 ? 1250 : rating == 1 ? 750 : 0);
+}
+
+void Player::updateBonuses() {
+  Task* t = task();
+  if (!t) return;
+  careBonus = (currentTask + 1) * 100 + (currentTask >= 2 ? 1000 : 0);
+  if (world)
+    for (Int a = 0; a < world->areas.count; a++)
+      if (world->areas[a].active && world->areas[a].animalWentBack()) careBonus = 0;
+  earningsBonus = t->inTime && retries == 0 ? earnings / 2 : 0;
+  timeBonus = t->elapsed < t->timeLimit && retries == 0 ? Int((t->timeLimit - t->elapsed) / 1000) * 10 : 0;
+  rateTourists();
+}
+
+void Player::drawSelection() {
+  if (!showSelection) return;
+  rotation.y += SELECTION_TURN * FrameDelta;
+  setRotation(rotation);
+  draw();
+}
+
+void Player::updateTourists() {}
+Bool Player::updateAnimalActions() { return false; }
+Bool Player::updateCareActions() { return false; }
+void Player::updatePlantActions() {}
+
+}  // namespace SVGame::Gplay
