@@ -51,6 +51,7 @@
 #include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
+#include "tests/game/park/description_texts.h"
 #include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
 #include "game/frame/profiles.h"
@@ -634,6 +635,24 @@ void GameFiles() {
   if (p.save()) Seed("profiles", "Profiles.dat", ReadPath(Tmp("Profiles.dat")));
 }
 
+// ---------------------------------------------------------------- park descriptions
+
+// The park loader's files as its tests write them, each behind the byte that picks its reader.
+void ParkDescriptions() {
+  auto picked = [](char pick, const std::string& text) {
+    Blob b(1, Byte(pick));
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+  };
+  Seed("park_descriptions", "world", picked(0, park_test::WorldFile()));
+  Seed("park_descriptions", "world_extra_level",
+       picked(0, park_test::WorldFile(5, "<level><sector type=\"1\"><grid/></sector></level>")));
+  Seed("park_descriptions", "camera", picked(1, park_test::CAMERA_FILE));
+  Seed("park_descriptions", "tasks", picked(2, std::string(park_test::TASKS_FILE) + park_test::SETTINGS_FILE));
+  Seed("park_descriptions", "animal_path", picked(3, park_test::PATH_FILE));
+  Seed("park_descriptions", "boat_path", picked(3, park_test::BOAT_FILE));
+}
+
 // ---------------------------------------------------------------- sound and network
 
 void Sounds() {
@@ -852,6 +871,7 @@ int main(int argc, char** argv) {
   GuiRecords();
   PanelStyles();
   GameFiles();
+  ParkDescriptions();
   ImageFiles();
   Sounds();
   Peer();
