@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/chars.h"
 #include "engine/core/file_system.h"
 #include "fuzz/support/target.h"
 #include "game/frame/define_globals.h"

@@ -16,6 +16,7 @@ inline std::string AreaEntry(int i, const std::string& extra = "") {
          "<sector type=\"1\"><grid><p a=\"1\" b=\"2\" c=\"3\"/><q a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\"/>"
          "<r a=\"5\" b=\"6\" c=\"7\" d=\"-1\" e=\"1\" f=\"1\" g=\"-1\"/></grid></sector></level>"
          "<animal><mesh path=\"Anim/Animals/Lion\" speed=\"2\"><anim file=\"Anim/Animals/Lion.anim\" from=\"1.5\"/>"
+         "<position x=\"5\" y=\"0\" z=\"5\"/><rotation x=\"0\" y=\"1\" z=\"0\"/>"
          "<anim/></mesh></animal>"
          "<plant states=\"3.9\"><s id=\"0\"><time min=\"4\" max=\"6\"/><stage><mesh path=\"Obj/Hut.mesh\"/></stage>"
          "<stage/></s><s id=\"1\"/><s id=\"2\"/><extra id=\"9\"/></plant>"

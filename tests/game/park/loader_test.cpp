@@ -83,7 +83,8 @@ TEST_F(Loader, WholeLevelFillsTheGameObjects) {
   EXPECT_EQ(lion.body.clips[0].start, 1.5f);
   EXPECT_EQ(lion.body.clips[0].end, 0);
   EXPECT_EQ(lion.body.clips[0].speed, 0);
-  EXPECT_EQ(lion.body.position.x, 0) << "no transform: identity kept";
+  EXPECT_EQ(lion.body.position.x, 0) << "no scale: the transform is not applied";
+  EXPECT_EQ(lion.body.rotation.y, 0);
   EXPECT_EQ(lion.body.scale.y, 1);
 
   // Plant: "states" 3.9 reads three entries (the fourth child is not a state); times in ms;
