@@ -5,6 +5,7 @@
 
 #include "engine/core/array.h"
 #include "engine/core/types.h"
+#include "engine/render/particles.h"
 #include "game/park/path.h"
 #include "game/park/stand_ins.h"
 #include "game/park/world_object.h"

@@ -15,6 +15,7 @@
 #include "tests/engine/graphics/font_fixture.h"
 #include "tests/game/park/description_texts.h"
 #include "tests/game/park/park_fixture.h"
+#include "tools/prtc_write/prtc_writer.h"
 
 namespace park_test {
 
@@ -41,7 +42,6 @@ class LoaderTree : public ::testing::Test {
       files.animated(a, OE::Vec4(1, 0, 0, 1));
     files.dir.path.clear();  // the suite's folder outlives the writer
     restore();
-    write("Particle/Boat.particle", "particles");
   }
 
   // A box model "<m>.mesh" in the tree.
@@ -52,11 +52,17 @@ class LoaderTree : public ::testing::Test {
     files.box(m, OE::Vec4(0.5f, 0.5f, 0.5f, 1));
     files.dir.path.clear();
   }
-  // The font and the models that tests remove written again.
+  // The font, the boat's particles and the models that tests remove written again.
   static void restore() {
     write("Fonts/WetPaint.font", fonts::Font32({fonts::MakeGlyph(u'A', 20)}));
     for (const char* m : {"Obj/Bar", "Obj/Animal/Fish"})
       if (!std::filesystem::exists(path(std::string(m) + ".mesh"))) box(m);
+    OE::File f;  // an emitter file without data
+    if (f.openWrite(EngineName(path("Particle/Boat.particle")))) {
+      PrtcWriter::Write(f, OE::Particles(), OE::Str(), false);
+      f.flush();
+      f.close();
+    }
   }
   static void TearDownTestSuite() {
     delete tree;

@@ -176,6 +176,7 @@ TEST_F(Loader, FailuresStopAtTheirStep) {
       {"no action icons", [] { remove("Desc/ActionIcons.dat"); }, "Can't load Desc/ActionIcons.dat", 0},
       {"no tasks", [] { remove("Desc/Tasks.dat"); }, "Can't load file Desc/Tasks.dat", 5},
       {"no fish", [] { remove("Obj/Animal/Fish.mesh"); }, "Obj/Animal/Fish.mesh", 5},
+      {"damaged boat particles", [] { write("Particle/Boat.particle", "PRTX"); }, "Particle/Boat.particle", 5},
       {"water without cash",
        [] { write("Desc/World.dat", park_test::WorldFile(5, "<prices><water/></prices>")); }, "water", 1},
       {"four areas", [] { write("Desc/World.dat", park_test::WorldFile(4)); }, "Park with 4 areas", 4},
