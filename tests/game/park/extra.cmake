@@ -1,5 +1,6 @@
 # The display tests load the main shader from the engine pak of the build.
 add_dependencies(${name} data_paks)
 
-# make references writes the fixture park's picture.
+# make references writes the fixture park's and the task board's pictures.
 oe_reference_writer(${name} "ParkShot.FixtureParkMatchesTheReference")
+oe_reference_writer(${name} "BoardShot.TaskBoardWithTwoGoalLinesMatchesTheReference")
