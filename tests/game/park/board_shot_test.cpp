@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/file.h"
 #include "engine/core/pak.h"
 #include "engine/graphics/image_cache.h"
 #include "game/frame/frame_time.h"
@@ -41,11 +42,17 @@ class BoardShot : public DrawTest {
     std::filesystem::create_directories(folder);
     Settings.screenWidth = UInt(D.resW);
     Settings.screenHeight = UInt(D.resH);
-    LoadedPaks.add(u"Data/Desc.pak");
     auto& table = Localization::table;
     table.del();
     for (Int i = 0; i < 20; i++) table.addNew()->text = Str("Text ") + i;
-    ASSERT_TRUE(board.font.load(u"Fonts/WetPaint.font"));
+    // The game's board font, read from the data pack without mounting it.
+    Pak desc;
+    ASSERT_TRUE(desc.load(Str(OE_BINARY_DIR "/Data/Desc.pak")));
+    PakEntry* entry = desc.find(u"Fonts/WetPaint.font");
+    ASSERT_NE(entry, nullptr);
+    File f;
+    ASSERT_TRUE(f.openRead(desc, *entry));
+    ASSERT_TRUE(board.font.load(f));
     board.titleStyle = board.textStyle = TextStyle();  // the default style, as the GUI's
     board.titleStyle.font = board.textStyle.font = &board.font;
     board.player = &player;
