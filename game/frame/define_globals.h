@@ -15,7 +15,6 @@
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/startup.h"
-#include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
 #include "game/park/park_lists.h"
@@ -40,7 +39,6 @@ OE::_Memc<SVGame::Sprite> SVGame::AnimalIcons;
 OE::_Memc<SVGame::Sprite> SVGame::GfxFruits;
 OE::_Memc<SVGame::Sprite> SVGame::ActionIcons;
 OE::_Memc<SVGame::Sprite> SVGame::TouristIcons;
-SVGame::StateGame SVGame::Game;
 
 // The game's hooks, through which the engine's application object starts the game.
 const OE::GameHooks OE::TheGameHooks{InitBeforeDisplay, InitGame, StartUpdate};

@@ -8,7 +8,23 @@ using namespace OE;
 
 constinit PlayerStandIn Player;
 
-StateGame::StateGame() : state(stateUpdate, stateDraw) {}
+namespace {
+
+void TimeUp(void* game) { static_cast<StateGame*>(game)->endLevel(); }
+
+}  // namespace
+
+StateGame::StateGame() : state(stateUpdate, stateDraw) {
+  player.world = &world;
+  player.hud = &hud;
+  player.goalFlag = &goalReached;
+  player.onTimeUp = TimeUp;
+  player.timeUpContext = this;
+  board.boat = &world.boat;
+  board.player = &player;
+}
+
+void StateGame::endLevel() { levelEnded = 1; }
 
 void StateGame::startLevel() { GameScreen.levelStarts++; }
 

@@ -7,6 +7,12 @@
 
 #include "engine/app/state.h"
 #include "engine/core/types.h"
+#include "game/frame/game_camera.h"
+#include "game/frame/hud.h"
+#include "game/park/game_board.h"
+#include "game/park/player.h"
+#include "game/park/tutorial.h"
+#include "game/park/world.h"
 
 namespace SVGame {
 
@@ -17,9 +23,18 @@ struct PlayerStandIn {
 };
 extern constinit PlayerStandIn Player;
 
-// Stand-in: the game screen.
+// Stand-in: the game screen. Until it comes it holds what loading stage 5 fills (camera,
+// heads-up display, tutorial, park world, player, board), linked to each other.
 class StateGame {
  public:
+  GameCamera camera;
+  Gplay::Hud hud;
+  Gplay::Tutorial tutorial;
+  Gplay::World world;
+  Gplay::Player player;
+  GameBoard board;
+  OE::Byte goalReached = 0;
+  OE::Byte levelEnded = 0;
   OE::State state;
   OE::Byte writeSaveCopy = 0;  // the level's start writes the save copy
   OE::Byte gameCompleted = 0;  // every task of the park is done
@@ -28,6 +43,12 @@ class StateGame {
   StateGame();
   virtual ~StateGame() = default;
 
+  StateGame(const StateGame&) = delete;
+  StateGame& operator=(const StateGame&) = delete;
+
+  // Stand-in: the end of the time with its board and sounds; until then it only marks the
+  // level as ended.
+  void endLevel();
   static void startLevel();
   static OE::Bool stateUpdate();
   static void stateDraw();

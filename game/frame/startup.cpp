@@ -53,7 +53,7 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       if (!Menu.loadData()) return false;
       break;
     case 5:
-      if (!GameLoader::load(Game)) return false;
+      if (!GameLoader::load(GameScreen)) return false;
       if (!LoadSaveData(saveFile)) return false;
       break;
     default:

@@ -603,7 +603,7 @@ constexpr SettingKey SETTING_KEYS[] = {
 
 Int* Field(LevelSettings& r, Int i) { return reinterpret_cast<Int*>(&r) + i; }
 
-Bool ReadTasks(TextFile& f, Player& player) {
+Bool ReadTasks(TextFile& f, Gplay::Player& player) {
   const Str where("<GameLoader: loadPlayerData()> ");
   while (f.nextWord() && f.text.length) {
     const Str key = f.text;
@@ -647,7 +647,7 @@ Bool ReadTasks(TextFile& f, Player& player) {
   return true;
 }
 
-Bool ReadSettings(TextFile& f, Player& player) {
+Bool ReadSettings(TextFile& f, Gplay::Player& player) {
   const Str where("<GameLoader: loadPlayerData()> ");
   while (f.nextWord() && f.text.length) {
     const SettingKey* k = nullptr;
@@ -671,7 +671,7 @@ Bool ReadSettings(TextFile& f, Player& player) {
 
 }  // namespace
 
-Bool GameLoader::loadPlayerData(Player& player) {
+Bool GameLoader::loadPlayerData(Gplay::Player& player) {
   const Str where("<GameLoader: loadPlayerData()> ");
   {
     TextFile f;

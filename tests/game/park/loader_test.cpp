@@ -237,7 +237,7 @@ TEST_F(Loader, RetryAfterAFailureStartsFromNothing) {
 
 TEST_F(Loader, TaskAndSettingWords) {
   write("Desc/Tasks.dat", park_test::TASKS_FILE + std::string("junk 77 Time 3000"));
-  Player& player = game.player;
+  Gplay::Player& player = game.player;
   ASSERT_TRUE(GameLoader::loadPlayerData(player));
   ASSERT_EQ(player.tasks.count, 2);
   const Task& t = player.tasks[0];
