@@ -188,6 +188,31 @@ add_custom_command(OUTPUT ${OE_SKY_SCENE_OUTPUTS}
   VERBATIM)
 oe_pak_input(testscene ${OE_SKY_SCENE_OUTPUTS})
 
+# The test scene's particles: a plain dot image and a four-by-two atlas of shrinking dots with
+# its ".imga" description (particle_image), and two emitters written by prtc_write: a plain
+# one, and one with the atlas and a palette of two colour pairs.
+set(OE_PARTICLE_DIR ${OE_TEST_SCENE_DIR}/Particle)
+set(OE_PARTICLE_IMAGES ${OE_PARTICLE_DIR}/Dot.gfx ${OE_PARTICLE_DIR}/Spark.gfx ${OE_PARTICLE_DIR}/Spark.gfx.imga)
+add_custom_command(OUTPUT ${OE_PARTICLE_IMAGES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_PARTICLE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:particle_image> ${OE_PARTICLE_DIR}/Dot.gfx 64
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:particle_image> ${OE_PARTICLE_DIR}/Spark.gfx 32 4 2
+  DEPENDS particle_image
+  COMMENT "Drawing the particle images"
+  VERBATIM)
+set(OE_PARTICLE_EMITTERS ${OE_PARTICLE_DIR}/Plain.particle ${OE_PARTICLE_DIR}/Atlas.particle)
+add_custom_command(OUTPUT ${OE_PARTICLE_EMITTERS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_PARTICLE_DIR}
+  COMMAND $<TARGET_FILE:prtc_write> ${OE_PARTICLE_DIR}/Plain.particle image=Dot.gfx count=80 life=2
+    radius=0.22 color=255,214,128,220 shape=ball:0.45 inside=1 vel=0,0.35,0 velRandom=0.15 pos=-2.4,0.8,-3.6
+  COMMAND $<TARGET_FILE:prtc_write> ${OE_PARTICLE_DIR}/Atlas.particle image=Spark.gfx count=120 life=1.6
+    radius=0.3 frameRate=5 fadeType=1 shape=ball:0.35 inside=1 vel=0,0.6,0 velRandom=0.25 accel=0,-0.2,0
+    palette=255,240,120,255,255,70,20,200 palette=200,230,255,255,60,120,255,160 pos=0.6,0.8,-4.6
+  DEPENDS prtc_write
+  COMMENT "Writing the test scene's emitters"
+  VERBATIM)
+oe_pak_input(testscene ${OE_PARTICLE_IMAGES} ${OE_PARTICLE_EMITTERS})
+
 # "Language.dat" lies beside the program, outside the packs.
 set(OE_LANGUAGE_FILE ${CMAKE_BINARY_DIR}/Language.dat)
 add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}

@@ -2,11 +2,12 @@
 // PNG. It opens the display in a window of the given size (SDL's off-screen driver works) and
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
-//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty]
+//                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
 // the frame without the meshes; --sky looks towards the horizon under the sky (flags: 1 the sky,
 // 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all); --fur
-// adds the fur ball. Exit code 0 on success, 1 when something failed (told on
+// adds the fur ball; --particles adds the scene's two emitters, run for a second before the
+// picture. Exit code 0 on success, 1 when something failed (told on
 // standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -36,7 +37,7 @@ using namespace OE;
 int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
-               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty]\n");
+               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n");
   return 2;
 }
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
       scene.settings.empty = true;
     } else if (a == "--fur") {
       scene.settings.fur = true;
+    } else if (a == "--particles") {
+      scene.settings.particles = true;
     } else if (!v) {
       return Usage();
     } else if (a == "--type") {
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     scene.meshes.clear();
     scene.furBall.mesh.clear();
     SceneView::Scene::releaseSky();
+    for (Particles& e : scene.emitters) e.del();
   }
   D.del();
   TheApp.windowDel();

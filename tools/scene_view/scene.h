@@ -16,6 +16,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/clouds.h"
 #include "engine/render/lights.h"
+#include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sky.h"
 #include "engine/render/view.h"
@@ -32,6 +33,7 @@ struct Settings {
   Int edge = 0;           // the display's edge-detection mode
   Bool empty = false;     // no geometry (the same targets and passes)
   float time = 1.0f;      // seconds of game time
+  Bool particles = false;  // the two emitters, drawn in the blend pass
   UInt seed = 1;
   // SKY_* flags; with any the camera looks towards the horizon.
   Int sky = 0;
@@ -57,6 +59,7 @@ struct Placed {
 struct Scene {
   std::vector<Placed> meshes;
   Placed furBall;
+  Particles emitters[2];
   Settings settings;
 
   // Loads the meshes from the mounted packs (a missing one ends the program).
@@ -79,6 +82,17 @@ struct Scene {
     furBall.mesh.require(u"Mesh/FurBall.mesh");
     furBall.matrix.identity();
     furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
+    emitters[0].load(Str(u"Particle/Plain.particle"));
+    emitters[1].load(Str(u"Particle/Atlas.particle"));
+  }
+
+  // The emitters spawned and run for one second of 60 frames from the picture's seed.
+  void runEmitters() {
+    for (Particles& e : emitters) {
+      e.prevMatrix = Matrix{};
+      e.reset();
+      for (Int i = 0; i < 60; i++) e.update();
+    }
   }
 
   // The frame time, seed, view, camera and ambient light of every picture; the view is the
@@ -171,7 +185,10 @@ struct Scene {
 inline Scene* Current = nullptr;
 
 inline void Render() {
-  if (Current && TheRenderer.pass == RENDER_COLLECT) Current->collect();
+  if (!Current) return;
+  if (TheRenderer.pass == RENDER_COLLECT) Current->collect();
+  if (Current->settings.particles)
+    for (const Particles& e : Current->emitters) e.draw(1);
 }
 
 // Draws one frame of the scene in its render type into the back buffer: the whole screen, or
@@ -181,6 +198,7 @@ inline void DrawFrame(Scene& scene, Bool ownView = true) {
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
   if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
   scene.prepare(ownView);
+  if (scene.settings.particles) scene.runEmitters();
   Current = &scene;
   TheRenderer(Render);
   Current = nullptr;

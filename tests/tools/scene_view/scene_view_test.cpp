@@ -64,12 +64,14 @@ class SceneShot : public DisplayTest {
   void TearDown() override {
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    for (Particles& e : scene.emitters) e.del();
     SceneView::Scene::releaseSky();
     DisplayTest::TearDown();
   }
 
-  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false) {
+  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false, Bool particles = false) {
     scene.settings.fur = fur;
+    scene.settings.particles = particles;
     scene.settings.type = type;
     scene.settings.lights = lights;
     scene.settings.edge = edge;
@@ -295,6 +297,29 @@ TEST_F(SkyShot, FurBallShowsItsShells) {
     }
   EXPECT_GE(inFur, 3);
   EXPECT_EQ(outside, 0);
+
+// The two emitters (a plain one left, one with an atlas and a palette right) brighten the
+// pixels around them and leave the far ground as it was.
+TEST_F(SceneShot, EmittersBrightenTheirArea) {
+  ASSERT_TRUE(scene.emitters[0].image) << "the plain emitter and its image are in the pack";
+  ASSERT_TRUE(scene.emitters[1].image);
+  EXPECT_EQ(scene.emitters[1].framesX, 4);
+  EXPECT_EQ(scene.emitters[1].framesY, 2);
+  EXPECT_EQ(scene.emitters[1].paletteCount, 2u);
+  for (Int type : {RT_FORWARD, RT_DEFERRED, RT_SIMPLE}) {
+    const Shot plain = Draw(type, 3), with = Draw(type, 3, 0, 0, false, true);
+    if (type == RT_FORWARD) {
+      EXPECT_TRUE(TestSupport::MatchesReference(with.picture(), OE_TEST_DIR "/scene_particles.png"));
+    }
+    for (const Particles& e : scene.emitters) {
+      VecI2 p;
+      ASSERT_TRUE(Pixel(e.matrix.pos + Vec(0, 0.3f, 0), p));
+      EXPECT_GT(with.luma3(p), plain.luma3(p) + 20) << "type " << type << " at " << e.matrix.pos.x;
+    }
+    VecI2 far;
+    ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), far));
+    EXPECT_NEAR(with.luma3(far), plain.luma3(far), 1.0f) << "type " << type;
+  }
 }
 
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {

@@ -1,0 +1,106 @@
+// Particle cost in one run: an emitter of 100,000 particles (the test scene's plain emitter
+// with its count raised) updated once per frame, and the test scene's forward frame drawn
+// with it in the blend pass beside the same frame without it, on the off-screen device.
+// Milliseconds per frame, each printed with its ratio to the frame without particles.
+//   bench_particles   (run from the build folder: Data/Engine.pak and Data/TestScene.pak)
+#include <chrono>
+#include <cstdio>
+
+#include "bench/bench_display.h"
+#include "engine/app/app.h"
+#include "engine/app/display.h"
+#include "engine/app/game_hooks.h"
+#include "engine/core/frame_clock.h"
+#include "engine/core/pak.h"
+#include "engine/render/particles.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/os/video.h"
+#include "tools/scene_view/scene.h"
+
+using namespace OE;
+
+namespace {
+
+constexpr int FRAMES = 3;
+constexpr Int COUNT = 100000;
+
+Particles* Big = nullptr;
+
+void Render() {
+  SceneView::Render();
+  if (Big) Big->draw(1);
+}
+
+// Milliseconds per frame: update (when asked) and draw, best of two runs; device draws per frame.
+void Measure(SceneView::Scene& scene, Bool withParticles, double& updateMs, double& frameMs, double& draws) {
+  updateMs = frameMs = 0;
+  for (int run = 0; run < 2; run++) {
+    D3D9GlResetStats(D3DDevice);
+    double up = 0, frame = 0;
+    for (int f = 0; f < FRAMES; f++) {
+      auto t0 = std::chrono::steady_clock::now();
+      if (withParticles) Big->update();
+      auto t1 = std::chrono::steady_clock::now();
+      SceneView::Current = &scene;
+      TheRenderer(Render);
+      D3DDevice->Present(nullptr, nullptr, nullptr, nullptr);
+      auto t2 = std::chrono::steady_clock::now();
+      up += std::chrono::duration<double, std::milli>(t1 - t0).count();
+      frame += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    if (run == 0 || up + frame < updateMs + frameMs) {
+      updateMs = up / FRAMES, frameMs = frame / FRAMES;
+      draws = double(D3D9GlGetStats(D3DDevice)->draws) / FRAMES;
+    }
+  }
+  SceneView::Current = nullptr;
+}
+
+}  // namespace
+
+int main() {
+  BenchSupport::UseHeadlessDefaults();
+  if (!LoadedPaks.add(u"Data/Engine.pak") || !LoadedPaks.add(u"Data/TestScene.pak")) {
+    std::fprintf(stderr, "bench_particles: can't open Data/Engine.pak and Data/TestScene.pak\n");
+    return 1;
+  }
+  if (!BenchSupport::OpenDisplay("bench_particles", 640, 400)) return 1;
+  int code = 0;
+  {
+    SceneView::Scene scene;
+    scene.load();
+    scene.settings.type = RT_FORWARD;
+    TheRenderer.type(RT_FORWARD);
+    for (SceneView::Placed& p : scene.meshes) p.mesh.mesh->setShader();
+    scene.prepare();
+    Particles big = scene.emitters[0];
+    if (!big.image) {
+      std::fprintf(stderr, "bench_particles: no emitter in Data/TestScene.pak\n");
+      code = 1;
+    } else {
+      big.setCount(COUNT);
+      big.reset();
+      big.update();
+      double noUpdate = 0, noFrame = 0, noDraws = 0, update = 0, frame = 0, draws = 0;
+      Measure(scene, false, noUpdate, noFrame, noDraws);
+      Big = &big;
+      Measure(scene, true, update, frame, draws);
+      Big = nullptr;
+      std::printf("%d particles, forward frame %dx%d: update %.2f ms, frame %.2f ms, %.0f draws | frame without "
+                  "%.2f ms, %.0f draws\n",
+                  int(COUNT), D.resW, D.resH, update, frame, draws, noFrame, noDraws);
+      std::printf("ROW | 100,000 particles updated per frame | %.2f ms | frame without particles %.2f ms | %.2f | | | \n",
+                  update, noFrame, noFrame > 0 ? update / noFrame : 0.0);
+      std::printf("ROW | frame with 100,000 particles drawn, forward %dx%d | %.2f ms | frame without %.2f ms | %.2f | | | \n",
+                  D.resW, D.resH, frame, noFrame, noFrame > 0 ? frame / noFrame : 0.0);
+    }
+    scene.meshes.clear();
+    for (Particles& e : scene.emitters) e.del();
+  }
+  D.del();
+  TheApp.windowDel();
+  OS::VideoQuit();
+  return code;
+}
+
+const GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
