@@ -1,7 +1,8 @@
 // Particle cost in one run: an emitter of 100,000 particles (the test scene's plain emitter
 // with its count raised) updated once per frame, and the test scene's forward frame drawn
-// with it in the blend pass beside the same frame without it, on the off-screen device.
-// Milliseconds per frame, each printed with its ratio to the frame without particles.
+// with it in the blend pass beside the same frame without it, and with the particles a
+// hundredth of their size (the fill's share), on the off-screen device. Milliseconds per
+// frame, each printed with its ratio to the frame without particles.
 //   bench_particles   (run from the build folder: Data/Engine.pak and Data/TestScene.pak)
 #include <chrono>
 #include <cstdio>
@@ -85,7 +86,16 @@ int main() {
       Measure(scene, false, noUpdate, noFrame, noDraws);
       Big = &big;
       Measure(scene, true, update, frame, draws);
+      // The same particles a hundredth of their size: what the fill costs against the rest.
+      big.radius *= 0.01f;
+      big.reset();
+      double smallUpdate = 0, small = 0, smallDraws = 0;
+      Measure(scene, true, smallUpdate, small, smallDraws);
       Big = nullptr;
+      std::printf("the same particles a hundredth of the size: frame %.2f ms, %.0f draws\n", small, smallDraws);
+      std::printf("ROW | frame with 100,000 particles of a hundredth of the size | %.2f ms | frame without %.2f ms | "
+                  "%.2f | | | \n",
+                  small, noFrame, noFrame > 0 ? small / noFrame : 0.0);
       std::printf("%d particles, forward frame %dx%d: update %.2f ms, frame %.2f ms, %.0f draws | frame without "
                   "%.2f ms, %.0f draws\n",
                   int(COUNT), D.resW, D.resH, update, frame, draws, noFrame, noDraws);
