@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/math/orientation.h"
 #include "engine/mesh/animated_skeleton.h"
+#include "engine/mesh/mesh_part.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
@@ -268,6 +270,21 @@ TEST(ParticleFile, AtlasBesideTheImage) {
   std::remove(name.c_str());
 }
 
+TEST(ParticleFile, CacheLoadsByNameAndIsCleared) {
+  const std::string name = ::testing::TempDir() + "cached.particle";
+  ASSERT_TRUE(PrtcWriter::Save(Str(name.c_str()), Sample(), Str(u"")));
+  ClearParticlesCache();
+  Particles* p = ParticlesCache.get(Str(name.c_str()));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->count, 3);
+  EXPECT_EQ(p->particles[0].lifeMax, 0) << "the particles themselves are not stored";
+  EXPECT_EQ(ParticlesCache.get(Str(name.c_str())), p) << "held by name";
+  EXPECT_EQ(ParticlesCache.elms(), 1);
+  ClearParticlesCache();
+  EXPECT_EQ(ParticlesCache.elms(), 0);
+  std::remove(name.c_str());
+}
+
 TEST(ParticleFile, ByNameLoadFailureDeletesTheEmitter) {
   Particles p = Sample();
   EXPECT_FALSE(p.load(Str(u"no such folder/none.particle")));
@@ -435,6 +452,17 @@ TEST(Particles, SpawnBySource) {
     EXPECT_NEAR(p.particles[0].pos.y, 10, 1e-4f);
     EXPECT_GE(p.particles[0].pos.z, -1e-4f);
     EXPECT_LE(p.particles[0].pos.z, 2.0001f);
+  }
+
+  // A mesh's surface moved by the emitter matrix.
+  Mesh box;
+  box.create(1);
+  box.parts[0].base.createBox(Box(Vec(-1, -1, -1), Vec(1, 1, 1)));
+  p.setSourceMesh(&box);
+  for (Int i = 0; i < 10; i++) {
+    p.init(0);
+    const Vec q = p.particles[0].pos - Vec(5, 0, 0);
+    EXPECT_NEAR(std::max(std::abs(q.x), std::max(std::abs(q.y), std::abs(q.z))), 1, 1e-4f) << "on a face";
   }
 
   // Missing sources and unknown kinds spawn at the emitter matrix.
