@@ -297,6 +297,7 @@ TEST_F(SkyShot, FurBallShowsItsShells) {
     }
   EXPECT_GE(inFur, 3);
   EXPECT_EQ(outside, 0);
+}
 
 // The two emitters (a plain one left, one with an atlas and a palette right) brighten the
 // pixels around them and leave the far ground as it was.
