@@ -74,7 +74,7 @@
 //@const float ShdStep[6]
 //@const float3 ShdsVec
 //@const float2 ShdsRange
-//@const float ShdJitterD
+//@const float2 ShdJitterD
 //@const float4 ShdJitter
 //@const float ShdRange
 //@const float ShdRangeMul
@@ -82,6 +82,7 @@
 //@const float3x4 ShdMatrix
 //@const float4x4 ShdMatrix4
 //@const float4x4 ShdMatrix6[6]
+//@const float3 VolMax = 1 1 1
 
 // ---- particles, decals, overlays
 //@const float2 ParticleFrames
@@ -214,6 +215,47 @@ vec3 LitCone(vec3 p, vec3 n, vec3 x, vec3 y, vec3 z, vec3 apex, float range, vec
   float d2 = max(dot(d, d), 1e-6);
   return color * (side * f * f * max(dot(n, -d * inversesqrt(d2)), 0.0));
 }
+
+
+// ---- shadows: the lookups the stages share (they pass the constants they read)
+
+// How lit a point is by one tile of a depth atlas: q is the point through the tile's matrix
+// (atlas x, y, depth, w); the four texels around it are compared with its depth and blended
+// by its place among them, spread by the jitter (in texels).
+float ShadowTile(sampler2D map, vec4 q, vec2 jitter) {
+  vec3 t = q.xyz / q.w;
+  vec2 size = vec2(textureSize(map, 0));
+  vec2 f = t.xy * size - 0.5 + jitter;
+  vec2 base = floor(f), w = f - base;
+  vec2 texel = 1.0 / size;
+  vec2 uv = (base + 0.5) * texel;
+  float a = step(t.z, texture(map, uv).x);
+  float b = step(t.z, texture(map, uv + vec2(texel.x, 0.0)).x);
+  float c = step(t.z, texture(map, uv + vec2(0.0, texel.y)).x);
+  float d = step(t.z, texture(map, uv + texel).x);
+  return mix(mix(a, b, w.x), mix(c, d, w.x), w.y);
+}
+
+// The tile a point light's view sees the light-relative vector v in: 0 +x, 1 -x, 2 +y, 3 -y,
+// 4 +z, 5 -z.
+int ShadowCubeSlot(vec3 v) {
+  vec3 a = abs(v);
+  if (a.z >= a.x && a.z >= a.y) return v.z >= 0.0 ? 4 : 5;
+  if (a.x >= a.y) return v.x >= 0.0 ? 0 : 1;
+  return v.y >= 0.0 ? 2 : 3;
+}
+
+// Whether atlas coordinates lie inside a slot's tile (2 columns, 3 rows).
+bool ShadowInTile(vec2 uv, int slot) {
+  vec2 lo = vec2(float(slot & 1) * 0.5, float(slot >> 1) / 3.0);
+  return all(greaterThanEqual(uv, lo)) && all(lessThan(uv, lo + vec2(0.5, 1.0 / 3.0)));
+}
+
+// The atlas slot of a directional split.
+int ShadowSplitSlot(int split) { return split < 2 ? split + 4 : split - 2; }
+
+// Shadows fade out towards the shadow range: the lit amount raised by the fade at depth z.
+float ShadowFade(float lit, float z, float mul, float add) { return mix(lit, 1.0, clamp(z * mul + add, 0.0, 1.0)); }
 
 // ---- stages every file may name (they come last: lines after a stage belong to it)
 
@@ -481,6 +523,105 @@ void main() {
 #elif NORMAL
   c.rgb *= AmbColor.rgb;
 #endif
+  oC0 = c;
+}
+
+// A mesh part's colour lit by a light whose shadow was drawn as maps: as MeshColor with LIT,
+// times how lit the point is. SHD (the forward sets) picks the light: 0 to 2 "Light_dir" over
+// 2, 4 or 6 splits, 3 "Light_point", 4 "Light_sqr", 5 "Light_cone"; without SHD (the blend
+// sets) "Light_dir" over SPLITS splits. The directional split is the first whose end
+// ("ShdStep") reaches the depth, its tile matrix "ShdMatrix6"; point lights pick one of six
+// tiles by their place relative to the light ("ShdMatrix"); cones use "ShdMatrix4".
+//@ps MeshShadowed
+#ifndef COUNT
+#define COUNT 1
+#endif
+#ifndef TEX
+#define TEX 0
+#endif
+#ifndef ALPHA
+#define ALPHA 0
+#endif
+#ifndef COLOUR
+#define COLOUR 0
+#endif
+#ifdef SHD
+  #if SHD < 3
+    #define LIGHT 0
+    #define SPLITS ((SHD + 1) * 2)
+  #else
+    #define LIGHT (SHD - 2)
+  #endif
+#else
+  #define LIGHT 0
+#endif
+in vec3 vPos;
+in vec3 vNrm;
+#if TEX
+in vec2 vUV0;
+#endif
+#if COLOUR
+in vec4 vCol;
+#endif
+#if COUNT > 1
+in vec4 vMatW;
+#endif
+layout(location = 0) out vec4 oC0;
+void main() {
+#if COUNT > 1
+  #if TEX
+  #define MTEX(slot) texture(slot, vUV0)
+  #else
+  #define MTEX(slot) vec4(1.0)
+  #endif
+  vec4 c = MultiMaterial0_v0 * MTEX(Col) * vMatW.x + MultiMaterial1_v0 * MTEX(Col1) * vMatW.y;
+  float total = vMatW.x + vMatW.y;
+  #if COUNT > 2
+  c += MultiMaterial2_v0 * MTEX(Col2) * vMatW.z;
+  total += vMatW.z;
+  #endif
+  c /= max(total, 1.0 / 255.0);
+#else
+  vec4 c = Material_color;
+  #if TEX
+  c *= texture(Col, vUV0);
+  #endif
+#endif
+#if ALPHA
+  if (c.a < 0.5) discard;
+#endif
+#if COLOUR
+  c *= vCol;
+#endif
+  vec3 n = normalize(vNrm);
+  vec4 q = vec4(vPos, 1.0);
+  float lit = 1.0;
+#if LIGHT == 0
+  int i = 0;
+  for (; i < SPLITS - 1; i++)
+    if (vPos.z <= ShdStep(i)) break;
+  vec4 t = vec4(dot(ShdMatrix6(i, 0), q), dot(ShdMatrix6(i, 1), q), dot(ShdMatrix6(i, 2), q), dot(ShdMatrix6(i, 3), q));
+  if (vPos.z <= ShdStep(SPLITS - 1) && ShadowInTile(t.xy / t.w, ShadowSplitSlot(i)))
+    lit = ShadowFade(ShadowTile(ShdMap, t, vec2(0.0)), vPos.z, ShdRangeMul, ShdRangeAdd);
+  vec3 l = LitDir(n, Light_dir_dir, Light_dir_color);
+#elif LIGHT == 3
+  vec4 t = vec4(dot(ShdMatrix4(0), q), dot(ShdMatrix4(1), q), dot(ShdMatrix4(2), q), dot(ShdMatrix4(3), q));
+  if (t.w > 0.0 && ShadowInTile(t.xy / t.w, 4)) lit = ShadowTile(ShdMap, t, ShdJitter.xy);
+  vec2 uv;
+  vec3 l = LitCone(vPos, n, Light_cone_x, Light_cone_y, Light_cone_z, Light_cone_pos, Light_cone_range,
+                   Light_cone_color, uv);
+#else
+  vec3 v = vec3(dot(ShdMatrix(0), q), dot(ShdMatrix(1), q), dot(ShdMatrix(2), q));
+  int s = ShadowCubeSlot(v);
+  vec4 t = vec4(dot(ShdMatrix6(s, 0), q), dot(ShdMatrix6(s, 1), q), dot(ShdMatrix6(s, 2), q), dot(ShdMatrix6(s, 3), q));
+  lit = ShadowTile(ShdMap, t, ShdJitter.xy);
+  #if LIGHT == 1
+  vec3 l = LitPoint(vPos, n, Light_point_pos, Light_point_power, Light_point_color);
+  #else
+  vec3 l = LitSqr(vPos, n, Light_sqr_pos, Light_sqr_power, Light_sqr_color);
+  #endif
+#endif
+  c.rgb *= AmbColor.rgb + l * lit;
   oC0 = c;
 }
 

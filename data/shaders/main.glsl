@@ -95,11 +95,14 @@
 //@tech Combine vs=Quad ps=Placeholder placeholder
 //@tech CombineSS vs=Quad ps=Placeholder placeholder
 //@tech CombineSSAlpha vs=Quad ps=Placeholder placeholder
-//@tech ShdsDir vs=Quad ps=Placeholder placeholder
-//@tech ShdsDirS vs=Quad ps=Placeholder placeholder
-//@tech ShdsPnt vs=Quad ps=Placeholder placeholder
-//@tech ShdsPntS vs=Quad ps=Placeholder placeholder
-//@tech ShdBlur[H][W] vs=Quad ps=Placeholder placeholder
+//@tech ShdsDir vs=ShadowVolume ps=ShadowVolume def=POINT:0
+//@tech ShdsDirS vs=ShadowVolume ps=ShadowVolume def=POINT:0,SKIN:1
+//@tech ShdsPnt vs=ShadowVolume ps=ShadowVolume def=POINT:1
+//@tech ShdsPntS vs=ShadowVolume ps=ShadowVolume def=POINT:1,SKIN:1
+//@tech ShdBlur[H][W] vs=Quad ps=ShdBlur
+//@tech ShdDir{1,2,3,4,5,6}[C] vs=Quad ps=ShdDir def=SPLITS:NUM0
+//@tech ShdPnt vs=Quad ps=ShdPnt
+//@tech ShdCone vs=Quad ps=ShdCone
 //@tech EdgeSoften vs=Quad ps=Placeholder placeholder
 //@tech EdgeSoftenF vs=Quad ps=Placeholder placeholder
 //@tech EdgeSoftenEdgeDetect vs=Quad ps=Placeholder placeholder
@@ -488,6 +491,124 @@ void main() {
   l *= texture(Col, vUV).x;
 #endif
   oC0 = vec4(l, 0.0);
+}
+
+// ---- shadows
+
+//@vs ShadowVolume
+// A caster's shadow volume: a vertex whose normal faces away from the light moves away from
+// it by "ShdsRange" (a directional light's direction "ShdsVec", or away from the light at
+// "ShdsVec" when POINT), so that the caster's outline stretches into a closed volume. SKIN:
+// through the vertex's two bones.
+layout(location = OE_ATTR_POSITION0) in vec3 aPos;
+layout(location = OE_ATTR_NORMAL0) in vec4 aNrm;
+layout(location = OE_ATTR_BLENDINDICES0) in vec4 aBone;
+layout(location = OE_ATTR_BLENDWEIGHT0) in float aWeight;
+#ifndef SKIN
+#define SKIN 0
+#endif
+vec3 ToView(vec4 p, int i) { return vec3(dot(MatrixOC(i, 0), p), dot(MatrixOC(i, 1), p), dot(MatrixOC(i, 2), p)); }
+void main() {
+  vec3 nrm = aNrm.xyz * VtxNrmMulAdd.x + VtxNrmMulAdd.y;
+#if SKIN
+  int b0 = clamp(int(aBone.x + 0.5), 0, 59), b1 = clamp(int(aBone.y + 0.5), 0, 59);
+  vec3 v = ToView(vec4(aPos, 1.0), b0) * aWeight + ToView(vec4(aPos, 1.0), b1) * (1.0 - aWeight);
+  vec3 n = ToView(vec4(nrm, 0.0), b0) * aWeight + ToView(vec4(nrm, 0.0), b1) * (1.0 - aWeight);
+#else
+  vec3 v = ToView(vec4(aPos, 1.0), 0);
+  vec3 n = ToView(vec4(nrm, 0.0), 0);
+#endif
+#if POINT
+  vec3 away = normalize(v - ShdsVec);
+#else
+  vec3 away = normalize(ShdsVec);
+#endif
+  if (dot(n, away) > 0.0) v += away * ShdsRange.x;
+  gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
+}
+
+//@ps ShadowVolume
+// Volumes count in the stencil only; where colour is written, they leave the term dark.
+layout(location = 0) out vec4 oC0;
+void main() { oC0 = vec4(0.0); }
+
+//@ps ShdDir
+// The directional light's shadow term at the pixel: its camera-space position from "Pos",
+// the first split ("ShdStep") reaching its depth, that split's tile ("ShdMatrix6") of the
+// atlas "ShdMap", faded out towards the shadow range; lit outside the tiles. C: times the
+// cloud-shadow map "ShdMap1" (red) of the same tile.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float z = texture(Pos, vUV).x;
+  vec3 p = vec3((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * z, z);
+  int i = 0;
+  for (; i < SPLITS - 1; i++)
+    if (p.z <= ShdStep(i)) break;
+  // A pixel-sized shake by the jitter, alternating from pixel to pixel.
+  vec2 shake = (mod(floor(gl_FragCoord.xy), 2.0) - 0.5) * ShdJitterD;
+  vec4 q = vec4(p + vec3(shake, 0.0), 1.0);
+  vec4 t = vec4(dot(ShdMatrix6(i, 0), q), dot(ShdMatrix6(i, 1), q), dot(ShdMatrix6(i, 2), q), dot(ShdMatrix6(i, 3), q));
+  float lit = 1.0;
+  if (p.z <= ShdStep(SPLITS - 1) && ShadowInTile(t.xy / t.w, ShadowSplitSlot(i))) {
+    lit = ShadowTile(ShdMap, t, vec2(0.0));
+#if OPT_C
+    lit *= texture(ShdMap1, t.xy / t.w).x;
+#endif
+  }
+  oC0 = vec4(ShadowFade(lit, p.z, ShdRangeMul, ShdRangeAdd));
+}
+
+//@ps ShdPnt
+// A point light's shadow term: the pixel's place relative to the light ("ShdMatrix") picks
+// the tile of the six views that sees it, whose matrix ("ShdMatrix6") leads into the atlas.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float z = texture(Pos, vUV).x;
+  vec4 q = vec4((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * z, z, 1.0);
+  vec3 v = vec3(dot(ShdMatrix(0), q), dot(ShdMatrix(1), q), dot(ShdMatrix(2), q));
+  int s = ShadowCubeSlot(v);
+  vec4 t = vec4(dot(ShdMatrix6(s, 0), q), dot(ShdMatrix6(s, 1), q), dot(ShdMatrix6(s, 2), q), dot(ShdMatrix6(s, 3), q));
+  oC0 = vec4(ShadowTile(ShdMap, t, ShdJitter.xy));
+}
+
+//@ps ShdCone
+// A cone light's shadow term through its one view ("ShdMatrix4"); lit outside it.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float z = texture(Pos, vUV).x;
+  vec4 q = vec4((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * z, z, 1.0);
+  vec4 t = vec4(dot(ShdMatrix4(0), q), dot(ShdMatrix4(1), q), dot(ShdMatrix4(2), q), dot(ShdMatrix4(3), q));
+  oC0 = vec4(t.w > 0.0 && ShadowInTile(t.xy / t.w, 4) ? ShadowTile(ShdMap, t, ShdJitter.xy) : 1.0);
+}
+
+//@ps ShdBlur
+// The shadow term ("Col", red; W also the water's in green) softened: the mean of a cross of
+// taps one pixel apart (H: two).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 px = 1.0 / vec2(textureSize(Col, 0));
+#if OPT_H
+  const int R = 2;
+#else
+  const int R = 1;
+#endif
+  vec2 sum = vec2(0.0);
+  float n = 0.0;
+  for (int y = -R; y <= R; y++)
+    for (int x = -R; x <= R; x++) {
+      sum += texture(Col, vUV + vec2(float(x), float(y)) * px).xy;
+      n += 1.0;
+    }
+  sum /= n;
+#if OPT_W
+  oC0 = vec4(sum.x, sum.y, sum.x, sum.y);
+#else
+  oC0 = vec4(sum.x);
+#endif
 }
 
 // ---- the frame renderer's screen-space steps

@@ -181,6 +181,8 @@ struct Display {
   Int shadowMode_ = 1;
   Byte shadowSoft_ = 0;
   Bool shadowJitter_ = false, shadowStable_ = false, volLight_ = false;
+  Bool volAdd_ = false;   // the volumetric lights are added to the frame (else blended)
+  float volMax_ = 1.0f;   // the most the volumetric lights give
   Bool shadowOption_ = false;  // read when directional-light shadows are drawn
   Byte maxLights_ = LIGHTS_MAX_DEFAULT;  // lights a frame draws at most (0: no limit)
   Int techniqueLevel_ = 2;
@@ -188,6 +190,7 @@ struct Display {
   float tesselationDensity = 60.0f;
   float grassRange = 50.0f, grassRangeSqr = 2500.0f;
   Byte shadowSplits = 6;
+  float (*shadowSplitFunc)(Int i, Int n) = nullptr;  // custom split boundaries (null: the built-in curve)
   Int shadowMapSize = 1024;
   Int pointShadowSize = 80;
   float furMotion = -0.75f;  // fur leans against the motion by this factor

@@ -23,14 +23,13 @@ void WaterClearApply() {}
 Int WaterRefracts() { return 0; }
 ShaderTech* WaterTech(const char*) { return nullptr; }
 
-// Stand-in: ambient occlusion, edge softening, the volumetric lights and the under-water
-// effect of the post-effect chain, which leave the frame as it is until they are built.
+// Stand-in: ambient occlusion, edge softening and the under-water effect of the post-effect
+// chain, which leave the frame as it is until they are built.
 Bool AmbientOcclusion(Image*& ao) {
   ao = nullptr;
   return false;
 }
 Image* EdgeSoften(Image* t) { return t; }
-void DrawVolumetricLights(Image*) {}
 Image* UnderWater(Image* t) { return t; }
 
 }  // namespace OE

@@ -26,6 +26,10 @@ void FogDraw(Bool afterSky);
 void CloudsReset();
 void CloudsDel();
 Image* CloudsDrawPass();
+// The volumetric clouds cast a shadow (a created image, density above 0.0002), and draw it into
+// the current cloud-shadow tile.
+Bool VolCloudsShadowOn();
+void VolCloudsDrawShadow();
 
 // ---- fur and particles
 void FurInit();
@@ -61,6 +65,7 @@ ShaderTech* WaterTech(const char* name);
 Bool AmbientOcclusion(Image*& ao);
 // Edge softening from t: the image the frame continues in.
 Image* EdgeSoften(Image* t);
+// The volumetric lights' buffer over t (volumetric_lights.cpp).
 void DrawVolumetricLights(Image* t);
 Image* UnderWater(Image* t);
 

@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shadows.h"
 #include "engine/render/view.h"
 
 namespace OE {
@@ -54,13 +55,20 @@ void SetParam(ShaderParam* p, const void* data, Int size) {
 Vec DirToCam(Vec v, const Matrix& cam) { return v.div(static_cast<const Matrix3&>(cam), true); }
 Vec PosToCam(Vec v, const Matrix& cam) { return v.div(cam, true); }
 
-// The shadow of the current light; how it was drawn.
-// Stand-in: the shadow maps and shadow volumes, until they are built; no shadow is drawn.
-Byte DrawShadow(const Light&) { return SHADOW_NONE; }
-// The shadow of the current light collected into the screen-space shadow image, blurred
-// and with its volumetric glow.
-// Stand-in: the same, for the deferred path.
-Byte DrawShadowScreen(const Light&) { return SHADOW_NONE; }
+// The shadow of the current light; how it was drawn (the split count of directional maps
+// out). collect: into the screen-space shadow image too, with the blur and the glow.
+Byte DrawShadow(const Light& l, Bool collect, Int& splits) {
+  splits = 0;
+  Bool volumes = false;
+  switch (l.type) {
+    case LIGHT_DIR: volumes = l.dir().draw(splits, collect); break;
+    case LIGHT_POINT: volumes = LightPoint::draw(l.point().pos, l.point().range(), collect); break;
+    case LIGHT_SQR: volumes = LightPoint::draw(l.sqr().pos, l.sqr().range(), collect); break;
+    case LIGHT_CONE: volumes = l.cone().draw(collect); break;
+    default: return SHADOW_NONE;
+  }
+  return volumes ? SHADOW_VOLUMES : SHADOW_MAPS;
+}
 
 void SetMode(Byte mode) { TheRenderer.setMode(mode); }
 
@@ -297,7 +305,7 @@ void ClearLights() {
 }
 
 void InitLights() {
-  // Stand-in: the shadow atlas matrix of the shadow maps, until they are built.
+  InitShadowAtlas();
   Lights.construct = Lights.destruct = nullptr;
   LightPriorities.construct = LightPriorities.destruct = nullptr;
 }
@@ -342,14 +350,17 @@ void Light::drawForward(Image* target) const {
   setConst(CamMatrix);
 
   // 3. The technique slot; the shadow.
-  Byte drawn = shadow ? DrawShadow(*this) : Byte(SHADOW_NONE);
-  if (drawn == SHADOW_MAPS) slot = type == LIGHT_DIR ? SLOT_DIR + 4 * UInt(Clamp(float(D.shadowMapSplits()), 1, 6))
-                                                     : slot + 4;
+  Int splits = 0;
+  Byte drawn = shadow ? DrawShadow(*this, false, splits) : Byte(SHADOW_NONE);
+  if (drawn == SHADOW_MAPS) slot = type == LIGHT_DIR ? SLOT_DIR + 4 * UInt(Clamp(float(splits), 1, 6)) : slot + 4;
   if (drawn != SHADOW_NONE) RestoreView();
   r.lightTechSlot = slot;
   // The additive passes add only lit parts and draw no early depth.
   const Bool litOnly = r.litOnly;
   r.litOnly = r.additiveLight;
+  // Shadow volumes leave the lit pixels at 16 in the stencil: the instances test against it.
+  const Byte instanceStencil = r.instanceStencil;
+  if (drawn == SHADOW_VOLUMES) r.instanceStencil = 16;
 
   // 4. Targets and states.
   r.setRT(target, nullptr, nullptr, nullptr, DepthStencilImage(), true);
@@ -406,6 +417,7 @@ void Light::drawForward(Image* target) const {
     D.stencil(STENCIL_NONE);
   }
   r.litOnly = litOnly;
+  r.instanceStencil = instanceStencil;
 }
 
 // ---------------------------------------------------------------- deferred
@@ -418,7 +430,8 @@ void Light::drawDeferred() const {
   setConst(CamMatrix);
 
   // 2. The shadow, collected in screen space.
-  const Byte drawn = shadow ? DrawShadowScreen(*this) : Byte(SHADOW_NONE);
+  Int splits = 0;
+  const Byte drawn = shadow ? DrawShadow(*this, true, splits) : Byte(SHADOW_NONE);
   const Bool stencilShadow = drawn == SHADOW_VOLUMES;
   const Bool multi = D.multiSample() != 0;
   const Bool s = drawn != SHADOW_NONE && (D.shadowMode() == 1 || (D.shadowSoft() && !multi));

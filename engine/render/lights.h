@@ -42,6 +42,9 @@ struct LightDir {
   // "Light_dir" with -dir in camera space; without a matrix from the view matrix.
   void set(const Matrix& cam) const;
   void set() const;
+  // The light's shadow for the current light (the split count out); true when it was drawn
+  // as shadow volumes. collect: also into the screen-space shadow image, with the glow.
+  Bool draw(Int& splits, Bool collect) const;
   // The volumetric glow of the current light.
   static void drawVol();
 };
@@ -60,6 +63,8 @@ struct LightPoint {
   void add(Bool shadow = true, UInt user = 0) const;
   // "Light_point" with pos in camera space.
   void set(const Matrix& cam) const;
+  // The shadow of a point or square light at pos reaching reach, as LightDir::draw.
+  static Bool draw(const Vec& pos, float reach, Bool collect);
   static void drawVol();
 };
 static_assert(sizeof(LightPoint) == 36);
@@ -103,6 +108,8 @@ struct LightCone {
   void add(Bool shadow = true, UInt user = 0) const;
   // "Light_cone" (the bytes of constant).
   void set(const Matrix& cam) const;
+  // The cone's shadow, as LightDir::draw.
+  Bool draw(Bool collect) const;
   static void drawVol();
   // -Cross(perp, dir) / angle, -perp / angle and -dir in camera space, range, angle, params,
   // vol, volParam, the apex in camera space, colour.

@@ -108,8 +108,9 @@ Bool Renderer::rtCreate() {
   // The renderer's own slot for the screen-space shadow term and the edge-detection mask (may
   // fail: the steps that draw into it then draw nothing).
   own[1].create(RW, RH, 1, BGRA, RT, 1);
+  if (own[1].surface) shadowSpare.create(RW, RH, 1, BGRA, RT, 1);
   for (Image* i : {&depth, &depthShared, &col[0], &col[1], &nrm, &depthFloat, &lum, &lumShared, &full[0],
-                   &full[1], &blur, &floatExtra, &fullLast, &own[0], &own[1], &own[2]})
+                   &full[1], &blur, &floatExtra, &fullLast, &own[0], &own[1], &own[2], &shadowSpare})
     i->scale_mode = scale;
 
   // 4. Shadow maps.
@@ -186,7 +187,7 @@ void Renderer::rtDel() {
   fadeStop();
   backBuffer.del();
   for (Image* i : {&depth, &depthShared, &col[0], &col[1], &nrm, &depthFloat, &lum, &lumShared, &full[0],
-                   &full[1], &blur, &floatExtra, &fullLast, &own[0], &own[1], &own[2], &shadowMap, &shadowMapAux,
+                   &full[1], &blur, &floatExtra, &fullLast, &own[0], &own[1], &own[2], &shadowSpare, &shadowMap, &shadowMapAux,
                    &half[0], &half[1], &quarter[0], &quarter[1], &quarterB, &screen, &screen2, &screenExtra,
                    &pointShadow, &fadeImage, &adapt[0], &adapt[1]})
     i->del();

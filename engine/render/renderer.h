@@ -148,7 +148,8 @@ struct Renderer {
   Image screen;        // W x H
   Image screen2;       // W x H, the colour type, with a render scale
   Image screenExtra;   // W/2 x H/2 F16 with a render scale, W x H F32 with multisampling
-  Image pointShadow;   // 2P x 3P, or a cube of P
+  Image pointShadow;   // 2P x 3P, or a cube of P: the cloud-shadow map
+  Image shadowSpare;   // like the shadow term: the shadow blur reads one while it writes the other
   Image fadeImage;
   Mems<Image> lumChain;  // square F32 targets of 4^(n-1) .. 16, 4, 1 pixels
   Image adapt[2];        // 1 x 1 F32

@@ -3,8 +3,10 @@
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
 //                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
+//                      [--shadows 0|1|2] [--splits 1..6]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
-// the frame without the meshes; --sky looks towards the horizon under the sky (flags: 1 the sky,
+// the frame without the meshes; --shadows gives the sun a shadow (1 shadow maps in --splits
+// splits, default 4; 2 shadow volumes); --sky looks towards the horizon under the sky (flags: 1 the sky,
 // 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all); --fur
 // adds the fur ball; --particles adds the scene's two emitters, run for a second before the
 // picture. Exit code 0 on success, 1 when something failed (told on
@@ -37,7 +39,8 @@ using namespace OE;
 int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
-               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n");
+               "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n"
+               "                  [--shadows 0|1|2] [--splits 1..6]\n");
   return 2;
 }
 
@@ -84,6 +87,14 @@ int main(int argc, char** argv) {
     } else if (a == "--edge") {
       if (!ParseInt(v, 0, 2, n)) return Usage();
       scene.settings.edge = Int(n);
+      i++;
+    } else if (a == "--shadows") {
+      if (!ParseInt(v, 0, 2, n)) return Usage();
+      scene.settings.shadows = Int(n);
+      i++;
+    } else if (a == "--splits") {
+      if (!ParseInt(v, 1, 6, n)) return Usage();
+      scene.settings.splits = Int(n);
       i++;
     } else if (a == "--time") {
       char* end = nullptr;

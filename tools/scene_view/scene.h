@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sky.h"
+#include "engine/render/shadows.h"
 #include "engine/render/view.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -31,6 +33,8 @@ struct Settings {
   Int type = RT_FORWARD;  // render type
   Int lights = 3;         // 0 none, 1 the sun, 3 the sun and two point lights
   Int edge = 0;           // the display's edge-detection mode
+  Int shadows = 0;        // the sun's shadow: 0 none, 1 shadow maps, 2 shadow volumes
+  Int splits = 4;         // of the sun's shadow maps
   Bool empty = false;     // no geometry (the same targets and passes)
   float time = 1.0f;      // seconds of game time
   Bool particles = false;  // the two emitters, drawn in the blend pass
@@ -53,6 +57,8 @@ enum : Int {
 struct Placed {
   MeshPtr mesh;
   Matrix matrix;
+  // The shadow volumes of its parts (first level of detail).
+  std::shared_ptr<std::vector<ShadowVolume>> volumes;
 };
 
 // The scene: meshes with their placement, and the lights of the frame.
@@ -77,6 +83,8 @@ struct Scene {
       m.mesh.require(Str(p.name));
       m.matrix.setRotateY(p.turn);
       m.matrix.pos = p.pos;
+      m.volumes = std::make_shared<std::vector<ShadowVolume>>(size_t(m.mesh.mesh->parts.count));
+      for (Int i = 0; i < m.mesh.mesh->parts.count; i++) (*m.volumes)[size_t(i)].create(m.mesh.mesh->parts[i].base);
       meshes.push_back(m);
     }
     furBall.mesh.require(u"Mesh/FurBall.mesh");
@@ -102,6 +110,8 @@ struct Scene {
     Clock.gameTime = Clock.appTime = settings.time;
     SharedRandom.s0 = settings.seed, SharedRandom.s1 = settings.seed * 7 + 1, SharedRandom.s2 = settings.seed * 13 + 5;
     D.edgeDetectMode = Byte(settings.edge);
+    D.shadowMode(settings.shadows);
+    D.shadowSplits = Byte(settings.splits);
     D.bloomScale(0);
     D.ambientColor(Vec(0.22f, 0.22f, 0.25f));
     if (ownView) D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
@@ -151,7 +161,7 @@ struct Scene {
       sun.dir = Vec(-0.45f, -1, -0.6f);
       sun.dir.normalize();
       sun.color = Vec(0.8f, 0.78f, 0.7f);
-      sun.add(false, 0);
+      sun.add(settings.shadows != 0, 0);
     }
     if (settings.lights >= 3) {
       const struct {
@@ -179,6 +189,21 @@ struct Scene {
         p.mesh.mesh->draw(p.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
     if (settings.fur && furBall.mesh.mesh) furBall.mesh.mesh->draw(furBall.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
   }
+
+  // The shadow-map mode: the meshes inside the shadow view's frustum cast shadows.
+  void casters() const {
+    if (settings.empty) return;
+    for (const Placed& p : meshes)
+      if (FrustumMain.intersects(p.mesh.mesh->box, p.matrix)) p.mesh.mesh->drawShadow(p.matrix);
+  }
+
+  // The shadow-volume mode: every mesh's volumes (their shadows may fall into the view from
+  // outside it).
+  void volumes() const {
+    if (settings.empty) return;
+    for (const Placed& p : meshes)
+      for (ShadowVolume& v : *p.volumes) v.draw(p.matrix);
+  }
 };
 
 // The scene the render callback draws.
@@ -187,6 +212,8 @@ inline Scene* Current = nullptr;
 inline void Render() {
   if (!Current) return;
   if (TheRenderer.pass == RENDER_COLLECT) Current->collect();
+  if (TheRenderer.pass == RENDER_SHADOW) Current->casters();
+  if (TheRenderer.pass == RENDER_SHADOW_VOLUME) Current->volumes();
   if (Current->settings.particles)
     for (const Particles& e : Current->emitters) e.draw(1);
 }

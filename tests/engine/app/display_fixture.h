@@ -59,6 +59,8 @@ struct WatchDevice : ForwardingDevice {
   std::vector<std::pair<DWORD, DWORD>> clears;    // flags and stencil of Clear calls
   std::vector<D3DGAMMARAMP> ramps;
   std::vector<RECT> scissors;
+  std::vector<D3DVIEWPORT9> viewports;                        // SetViewport calls in order
+  std::vector<std::pair<DWORD, IDirect3DSurface9*>> targets;  // SetRenderTarget calls in order
   int resets = 0;
   int failResets = 0;        // the next n resets fail
   bool failPresent = false;  // the next present fails
@@ -98,6 +100,14 @@ struct WatchDevice : ForwardingDevice {
   HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
     samplers.push_back(sampler);
     return real->SetSamplerState(sampler, type, value);
+  }
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override {
+    viewports.push_back(*viewport);
+    return real->SetViewport(viewport);
+  }
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override {
+    targets.push_back({index, surface});
+    return real->SetRenderTarget(index, surface);
   }
   HRESULT SetScissorRect(const RECT* rect) override {
     scissors.push_back(*rect);

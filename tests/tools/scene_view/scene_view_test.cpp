@@ -1,6 +1,7 @@
 // The test scene drawn by the renderer as the scene viewer draws it: the three render types
-// under the sun and two point lights, and the sky with the sun, clouds and fog, against
-// reference pictures, and what needs no reference: a box's lit side, a point light's reach,
+// under the sun and two point lights, the sun's shadow as maps and as volumes, and the sky with the sun, clouds
+// and fog, against
+// reference pictures, and what needs no reference: a box's lit side, its shadow, a point light's reach,
 // forward against deferred, edge detection, the sky's gradient, the fog's pull, the sun's
 // rays, the clouds and the fur's shells; the viewer program writes the same picture.
 
@@ -69,9 +70,11 @@ class SceneShot : public DisplayTest {
     DisplayTest::TearDown();
   }
 
-  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false, Bool particles = false) {
+  Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false, Bool particles = false,
+            Int shadows = 0) {
     scene.settings.fur = fur;
     scene.settings.particles = particles;
+    scene.settings.shadows = shadows;
     scene.settings.type = type;
     scene.settings.lights = lights;
     scene.settings.edge = edge;
@@ -129,6 +132,36 @@ TEST_F(SceneShot, LitSideOfABoxIsBrighter) {
     ASSERT_GE(dark, 0) << "a face turned from the sun in view";
     EXPECT_GT(lit, dark + 20) << "type " << type;
   }
+}
+
+TEST_F(SceneShot, ShadowsMatchTheirReferences) {
+  const struct {
+    Int type, shadows;
+    const char* reference;
+  } cases[] = {{RT_FORWARD, 1, OE_TEST_DIR "/scene_shadow_maps.png"},
+               {RT_DEFERRED, 2, OE_TEST_DIR "/scene_shadow_volumes.png"}};
+  for (const auto& c : cases) {
+    const Shot s = Draw(c.type, 1, 0, 0, false, false, c.shadows);
+    EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), c.reference)) << c.reference;
+  }
+}
+
+// The ground behind the tall box, seen from the sun, darkens when the sun casts shadows (as
+// maps or as volumes); ground in the open keeps its light.
+TEST_F(SceneShot, BoxShadowDarkensTheGroundBehindIt) {
+  const Vec sun = Vec(-0.45f, -1, -0.6f) / Vec(-0.45f, -1, -0.6f).length();
+  // Along the sun's rays from the middle of the tall box (x 2..3, y 0..3, z -1.5..-0.5) down
+  // to the ground.
+  const Vec mid(2.5f, 1.5f, -1), shade = mid + sun * (1.5f / -sun.y);
+  for (Int shadows : {1, 2})
+    for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+      const Shot off = Draw(type, 1, 0, 0, false, false, 0), on = Draw(type, 1, 0, 0, false, false, shadows);
+      VecI2 p, open;
+      ASSERT_TRUE(Pixel(shade, p));
+      ASSERT_TRUE(Pixel(Vec(-3, 0, -4), open));
+      EXPECT_LT(on.luma3(p), off.luma3(p) - 20) << "type " << type << ", shadows " << shadows;
+      EXPECT_NEAR(on.luma3(open), off.luma3(open), 3.0f) << "type " << type << ", shadows " << shadows;
+    }
 }
 
 TEST_F(SceneShot, PointLightReachesOnlyItsNeighbourhood) {
