@@ -461,6 +461,7 @@ TEST_F(MeshTech, EveryCombinationFindsItsTechniquesAndTheyLink) {
   std::vector<Byte> vertices(size_t(stride) * 3, 0);
   for (ShaderTech* t : found) {
     t->begin();
+    RestoreSamplerStates();  // the shadowed techniques preset the shadow map's sampler
     ASSERT_TRUE(t->vs && t->ps) << t->name.data;
     if (!pairs.insert({t->vs, t->ps}).second) continue;
     D3DDevice->SetVertexDeclaration(decl);

@@ -191,9 +191,6 @@ TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   std::ifstream in(data + "main.glsl");
   std::stringstream text;
   text << in.rdbuf();
-  for (const char* family :
-       {"ShdDir{1,2,3,4,5,6}[C]", "ShdPnt", "ShdCone"})
-    text << "//@tech " << family << " vs=Quad ps=Placeholder placeholder\n";
   const std::string dir = testing::TempDir() + "families/";
   const std::string source = testing::TempDir() + "main_families.glsl";
   std::ofstream(source) << text.str();

@@ -186,14 +186,19 @@ TEST_F(Frame, ShadowedLightsWithoutAMainLightAreAllAdditive) {
   PointLights = {p};
   PointShadows = {true};
   Draw();
-  // The ambient-only solid call, then 16 and 2 for each light, additively.
-  const std::vector<Int> modes = Modes();
-  ASSERT_GE(modes.size(), 6u);
-  EXPECT_EQ(std::vector<Int>(modes.begin(), modes.begin() + 6), (std::vector<Int>{16, 2, 16, 2, 16, 2}));
-  EXPECT_FALSE(Calls[1].additive);
-  for (Int i = 2; i < 6; i++) {
-    EXPECT_TRUE(Calls[i].additive) << i;
-    EXPECT_EQ(Calls[i].alpha, ALPHA_ADD_KEEP) << i;
+  // The ambient-only solid call, then 16 and 2 for each light, additively (each light's
+  // shadow views before its pass).
+  std::vector<Call> lit;
+  for (const Call& c : Calls)
+    if (c.mode != RENDER_SHADOW) lit.push_back(c);
+  ASSERT_GE(lit.size(), 6u);
+  std::vector<Int> modes;
+  for (size_t i = 0; i < 6; i++) modes.push_back(lit[i].mode);
+  EXPECT_EQ(modes, (std::vector<Int>{16, 2, 16, 2, 16, 2}));
+  EXPECT_FALSE(lit[1].additive);
+  for (size_t i = 2; i < 6; i++) {
+    EXPECT_TRUE(lit[i].additive) << i;
+    EXPECT_EQ(lit[i].alpha, ALPHA_ADD_KEEP) << i;
   }
   EXPECT_FALSE(TheRenderer.additiveLight);
 }
