@@ -25,8 +25,8 @@
 namespace OE {
 
 LayeredClouds Clouds;
-// Stand-in: never set until the shadow maps' atlas has its cloud-shadow tile and draws the
-// volumetric clouds' shadow into it.
+// Set by the shadow pass while it draws the volumetric clouds' shadow into its cloud-shadow
+// tile.
 Bool CloudShadowMap = false;
 
 namespace {
