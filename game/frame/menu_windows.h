@@ -19,6 +19,8 @@ namespace SVGame {
 inline constexpr OE::Color CaptionColor{255, 195, 44, 255};
 inline constexpr OE::Color CaptionHoverColor{251, 245, 194, 255};
 inline constexpr OE::Color MenuTextColor{58, 61, 58, 255};
+// Height of every captioned button of the menu windows.
+inline constexpr float MENU_BUTTON_HEIGHT = 0.1f;
 
 // Indexes into the menu's sprite list.
 enum : OE::Int {

@@ -8,6 +8,7 @@
 #include "engine/core/xml.h"
 #include "engine/gui/gui.h"
 #include "engine/math/rect.h"
+#include "engine/render/sky.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
@@ -133,6 +134,9 @@ Bool StateMenu::loadGuiSettings(const Str& file) {
   if (ok) {
     Gui& gui = TheGui;
     for (Int s : {GUI_TS_BUTTON, GUI_TS_DESC, GUI_TS_TEXT, GUI_TS_TITLE}) gui.textStyles[s] = guiStyle;
+    // Button captions are sized as a fraction of the button's height: the settings' size is
+    // meant on the screen, like the other texts, at the captioned buttons' height.
+    gui.textStyles[GUI_TS_BUTTON].size = guiStyle.size / MENU_BUTTON_HEIGHT;
     gui.textStyles[GUI_TS_TEXTLINE].font = &GameFont;
     gui.textStyles[GUI_TS_TEXTLINE].color = MenuTextColor;
     gui.kbHighlight = Color(0, 0, 0, 0);
@@ -140,11 +144,14 @@ Bool StateMenu::loadGuiSettings(const Str& file) {
   return true;
 }
 
-// Stand-in: the sun's image ("gfx/sky/sun.gfx", no rays) and the default water material's
-// images ("water/0.gfx", "water/0.n.gfx", "water/reflection.gfx") and values (wave 0.4,
-// reflection 0.2 faked, colour (0, 220, 255), the infinite plane) are set here once the
-// scene's sun and water exist.
-void StateMenu::loadBackground() {}
+// The scene globals the park is drawn with: the sun without rays. Stand-in: the default water
+// material's images ("water/0.gfx", "water/0.n.gfx", "water/reflection.gfx") and values (wave
+// 0.4, reflection 0.2 faked, colour (0, 220, 255), the infinite plane) are set here once the
+// scene's water exists.
+void StateMenu::loadBackground() {
+  Sun.image.get(u"gfx/sky/sun.gfx");
+  Sun.raysMode = 0;
+}
 
 // ---------------------------------------------------------------- life
 

@@ -35,7 +35,8 @@ TEST_F(MenuSettings, CompleteStyleIsAppliedAndAnyMissingPartAppliesNothing) {
   ASSERT_TRUE(applied());
   for (OE::Int s : {OE::GUI_TS_BUTTON, OE::GUI_TS_DESC, OE::GUI_TS_TEXT, OE::GUI_TS_TITLE}) {
     EXPECT_EQ(C(OE::TheGui.textStyles[s].color), "58,61,62,250") << s;
-    EXPECT_EQ(V(OE::TheGui.textStyles[s].size), V(OE::Vec2(0.05f, 0.07f))) << s;
+    const OE::Vec2 size = s == OE::GUI_TS_BUTTON ? OE::Vec2(0.5f, 0.7f) : OE::Vec2(0.05f, 0.07f);
+    EXPECT_EQ(V(OE::TheGui.textStyles[s].size), V(size)) << s << ": captions scale with the button's height";
   }
   EXPECT_EQ(OE::TheGui.textStyles[OE::GUI_TS_TEXTLINE].font, &GameFont);
   EXPECT_EQ(C(OE::TheGui.textStyles[OE::GUI_TS_TEXTLINE].color), C(MenuTextColor));

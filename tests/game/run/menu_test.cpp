@@ -7,6 +7,7 @@
 
 #include "engine/app/keyboard.h"
 #include "engine/gui/gui.h"
+#include "engine/render/sky.h"
 #include "game/frame/localization.h"
 #include "game/frame/next_screens.h"
 #include "game/frame/profiles.h"
@@ -370,6 +371,10 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   if (!InGameChild()) return RunMenuSandbox(ProfilesFile(1, {"Ann", "Bob"}));
   GameHarness game;
   ASSERT_TRUE(StartInMenu(game));
+  // The park's sun is prepared without rays.
+  ASSERT_NE(OE::Sun.image.image, nullptr);
+  EXPECT_GT(OE::Sun.image->w, 0);
+  EXPECT_EQ(OE::Sun.raysMode, 0u);
   Menu.loadStage = Stage5;
   failStage5 = true;
   ASSERT_TRUE(ClickAt(game, Menu.playPos));
