@@ -213,6 +213,72 @@ add_custom_command(OUTPUT ${OE_PARTICLE_EMITTERS}
   VERBATIM)
 oe_pak_input(testscene ${OE_PARTICLE_IMAGES} ${OE_PARTICLE_EMITTERS})
 
+# The park's 3D content (model_gen): every recipe under data/models/Anim becomes a skinned
+# mesh with its skeleton and animation, every one under data/models/Obj/Plant the growth,
+# wilting and withered stages of a plant, every other one under data/models/Obj a mesh; the
+# layout data/models/Park.txt makes the ground, the enclosures, the main harbour, the world
+# description, the camera and the routes. Materials and textures go beside, under Material/.
+set(OE_MODELS_DIR ${CMAKE_SOURCE_DIR}/data/models)
+set(OE_DESC_DIR ${OE_DATA_BUILD_DIR}/desc)
+file(GLOB_RECURSE OE_MODEL_RECIPES CONFIGURE_DEPENDS ${OE_MODELS_DIR}/Anim/*.txt ${OE_MODELS_DIR}/Obj/*.txt)
+set(OE_MODEL_OUTPUTS)
+foreach(recipe ${OE_MODEL_RECIPES})
+  file(RELATIVE_PATH rel ${OE_MODELS_DIR} ${recipe})
+  string(REGEX REPLACE "\\.txt$" "" base ${rel})
+  if(base MATCHES "^Obj/Plant/")
+    set(kind plant)
+    set(outs)
+    foreach(stage 1 2 3 4 Wilt1 Wilt2 Wilt3 Wilt4 Dry)
+      list(APPEND outs ${OE_DESC_DIR}/${base}${stage}.mesh)
+    endforeach()
+  elseif(base MATCHES "^Anim/")
+    set(kind model)
+    set(outs ${OE_DESC_DIR}/${base}.mesh ${OE_DESC_DIR}/${base}.skel ${OE_DESC_DIR}/${base}.anim)
+  else()
+    set(kind model)
+    set(outs ${OE_DESC_DIR}/${base}.mesh)
+  endif()
+  add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+            $<TARGET_FILE:model_gen> ${OE_DESC_DIR} ${kind} ${recipe} ${base}
+    DEPENDS model_gen ${recipe}
+    COMMENT "Making ${base}"
+    VERBATIM)
+  list(APPEND OE_MODEL_OUTPUTS ${outs})
+endforeach()
+set(OE_PARK_OUTPUTS ${OE_DESC_DIR}/Desc/World.dat ${OE_DESC_DIR}/Desc/Camera.dat ${OE_DESC_DIR}/Obj/HarbourMain.mesh)
+foreach(name Monkey Giraffe Zebra Bird Hippo Boat)
+  list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Desc/Path/Path${name}.dat)
+endforeach()
+foreach(i 0 1 2 3)
+  list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Obj/Ground/Ground${i}.mesh)
+endforeach()
+foreach(species Monkey Giraffe Zebra Bird Hippo)
+  foreach(level 1 2 3)
+    list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Obj/Area/${species}${level}.mesh)
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${OE_PARK_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+          $<TARGET_FILE:model_gen> ${OE_DESC_DIR} park ${OE_MODELS_DIR}/Park.txt ${OE_MODELS_DIR}
+  DEPENDS model_gen ${OE_MODELS_DIR}/Park.txt ${OE_MODEL_RECIPES}
+  COMMENT "Laying out the park"
+  VERBATIM)
+oe_pak_input(desc ${OE_MODEL_OUTPUTS} ${OE_PARK_OUTPUTS})
+
+# The boat's wake: a soft foam dot and a white-to-clear emitter trailing behind the boat.
+set(OE_WAKE_OUTPUTS ${OE_DESC_DIR}/Particle/Foam.gfx ${OE_DESC_DIR}/Particle/Boat.particle)
+add_custom_command(OUTPUT ${OE_WAKE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DESC_DIR}/Particle
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:particle_image> ${OE_DESC_DIR}/Particle/Foam.gfx 64
+  COMMAND $<TARGET_FILE:prtc_write> ${OE_DESC_DIR}/Particle/Boat.particle image=Foam.gfx count=90 life=2.2
+    radius=0.6 radiusGrowth=1.8 color=255,255,255,200 fadeType=1 shape=box:-1.5,0,-1,1.5,0.2,1 inside=1
+    vel=0,0.15,0 velRandom=0.3 damping=0.4
+  DEPENDS particle_image prtc_write
+  COMMENT "Writing the boat's wake"
+  VERBATIM)
+oe_pak_input(desc ${OE_WAKE_OUTPUTS})
+
 # "Language.dat" lies beside the program, outside the packs.
 set(OE_LANGUAGE_FILE ${CMAKE_BINARY_DIR}/Language.dat)
 add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}

@@ -14,8 +14,6 @@
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something
 // failed (told on standard error), 2 for bad usage.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,62 +27,27 @@
 #include "engine/mesh/animation.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
+#include "tools/model_gen/model_kit.h"
 
 namespace {
 
 using namespace OE;
+using ModelKit::FlatBox;
+using ModelKit::Fail;
 
-constexpr Int TEXTURE_SIZE = 128;
-
-std::string Folder;
-
-Str Path(const std::string& name) { return Str((Folder + "/" + name).c_str()); }
-
-bool Fail(const std::string& what) {
-  std::fprintf(stderr, "test_scene: can't write %s\n", what.c_str());
-  return false;
+void FinishPart(MeshPart& p, const char* name, const char* material) {
+  ModelKit::FinishPart(p, name, std::string("Material/") + material + ".mtrl");
 }
 
-// A checker of two colours in cells of the given size, and a normal map of round bumps in
-// the same cells (tangent-space normals, z up).
+bool SaveMesh(Mesh& m, const std::string& name) { return ModelKit::SaveMesh(m, name); }
+
 bool WriteTextures(const std::string& name, Color a, Color b, Int cell) {
-  Image colour, normal;
-  if (!colour.create(TEXTURE_SIZE, TEXTURE_SIZE, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0) ||
-      !normal.create(TEXTURE_SIZE, TEXTURE_SIZE, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0))
-    return Fail(name + " textures");
-  if (!colour.lock(LOCK_WRITE) || !normal.lock(LOCK_WRITE)) return Fail(name + " textures");
-  for (Int y = 0; y < TEXTURE_SIZE; y++)
-    for (Int x = 0; x < TEXTURE_SIZE; x++) {
-      colour.setColor(UInt(x), UInt(y), ((x / cell) + (y / cell)) % 2 ? a : b);
-      // Distance from the cell centre in -1..1; a bump of radius 0.8.
-      float u = (float(x % cell) + 0.5f) / float(cell) * 2 - 1;
-      float v = (float(y % cell) + 0.5f) / float(cell) * 2 - 1;
-      float r2 = u * u + v * v;
-      Vec n(0, 0, 1);
-      if (r2 < 0.64f) {
-        n = Vec(u, v, std::sqrt(0.64f - r2) + 0.2f);
-        n.normalize();
-      }
-      normal.setColor(UInt(x), UInt(y), Color(Byte(127.5f + n.x * 127.5f), Byte(127.5f + n.y * 127.5f),
-                                               Byte(127.5f + n.z * 127.5f), 255));
-    }
-  colour.unlock().updateMipMaps();
-  normal.unlock().updateMipMaps();
-  if (!colour.save(Path("Material/" + name + ".gfx"))) return Fail("Material/" + name + ".gfx");
-  if (!normal.save(Path("Material/" + name + ".n.gfx"))) return Fail("Material/" + name + ".n.gfx");
-  return true;
+  return ModelKit::WriteCheckerTextures("Material/" + name + ".gfx", "Material/" + name + ".n.gfx", a, b, cell);
 }
 
 bool WriteMaterial(const std::string& name, const Vec4& colour, float specular) {
-  Material m;
-  m.reset();
-  m.color = colour;
-  m.specular = specular;
-  m.base0.get(Path("Material/" + name + ".gfx"));
-  m.base1.get(Path("Material/" + name + ".n.gfx"));
-  if (!m.base0.image || !m.base1.image) return Fail("Material/" + name + ".mtrl (textures)");
-  m.validate();
-  return m.save(Path("Material/" + name + ".mtrl")) || Fail("Material/" + name + ".mtrl");
+  return ModelKit::WriteMaterial("Material/" + name + ".mtrl", colour, specular, "Material/" + name + ".gfx",
+                                 "Material/" + name + ".n.gfx");
 }
 
 // The fur material: strands 0.12 long (the detail power), the fur images repeated 6 times
@@ -97,7 +60,7 @@ bool WriteFurMaterial() {
   m.detPower = 0.12f;
   m.detScale = 6;
   m.validate();
-  return m.save(Path("Material/Fur.mtrl")) || Fail("Material/Fur.mtrl");
+  return m.save(Str("Material/Fur.mtrl")) || Fail("Material/Fur.mtrl");
 }
 
 // Two bones along y: "Root" from the origin, "Tip" from 1 unit up.
@@ -114,40 +77,7 @@ bool WriteSkeleton() {
     b.parent = i ? 0 : BONE_NONE;
   }
   s.setBoneLengths();
-  return s.save(Path("Skel/Tube.skel")) || Fail("Skel/Tube.skel");
-}
-
-// A part of a mesh with the named material; tangents where the material needs them, render
-// data packed and optimised.
-void FinishPart(MeshPart& p, const char* name, const char* material) {
-  std::snprintf(p.name, sizeof p.name, "%s", name);
-  p.materials[0].require(Str((std::string("Material/") + material + ".mtrl").c_str()));
-  p.setAutoTanBin();
-  p.setRender(true);
-}
-
-bool SaveMesh(Mesh& m, const std::string& name) {
-  m.setBox();
-  return m.save(Str(name.c_str())) || Fail(name);
-}
-
-// A box of 24 vertices (flat sides), each side a quad with its own normal and UVs.
-void FlatBox(MeshBase& b, const Box& box) {
-  MeshBase corners;
-  corners.createBox(box);
-  b.create(24, 0, 0, 6, MESH_VTX_NORMAL | MESH_VTX_UV0);
-  const Vec2 uv[4] = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
-  for (Int q = 0; q < 6; q++) {
-    const VecI4 c = corners.quadInd[q];
-    const Int idx[4] = {c.x, c.y, c.z, c.w};
-    const Vec n = CrossN(corners.vtxPos[idx[1]] - corners.vtxPos[idx[0]], corners.vtxPos[idx[2]] - corners.vtxPos[idx[1]]);
-    for (Int k = 0; k < 4; k++) {
-      b.vtxPos[q * 4 + k] = corners.vtxPos[idx[k]];
-      b.vtxNrm[q * 4 + k] = n;
-      b.vtxTex0[q * 4 + k] = uv[k];
-    }
-    b.quadInd[q] = VecI4(q * 4, q * 4 + 1, q * 4 + 2, q * 4 + 3);
-  }
+  return s.save(Str("Skel/Tube.skel")) || Fail("Skel/Tube.skel");
 }
 
 // The ground: a 20 x 20 grid of 16 x 16 cells in the xz plane, facing up.
@@ -285,12 +215,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: test_scene OUT_FOLDER\n");
     return 2;
   }
-  Folder = argv[1];
-  for (const char* sub : {"", "/Material", "/Skel", "/Mesh", "/Anim"}) FolderCreate(Str((Folder + sub).c_str()));
-  if (!AttachBareDevice()) {
-    std::fprintf(stderr, "test_scene: no device for the textures\n");
-    return 1;
-  }
+  ModelKit::SetToolName("test_scene");
+  for (const char* sub : {"/Material", "/Skel", "/Mesh", "/Anim"}) FolderCreate(Str((std::string(argv[1]) + sub).c_str()));
+  // The meshes take their materials and skeleton through the caches by names relative to the
+  // scene folder, which is what they store.
+  if (!ModelKit::EnterFolder(argv[1])) return 1;
   struct Surface {
     const char* name;
     Color a, b;
@@ -307,13 +236,7 @@ int main(int argc, char** argv) {
   for (const Surface& s : surfaces)
     ok = ok && WriteTextures(s.name, s.a, s.b, s.cell) && WriteMaterial(s.name, s.colour, s.specular);
   ok = ok && WriteFurMaterial() && WriteSkeleton();
-  // The meshes take their materials and skeleton through the caches by names relative to the
-  // scene folder, which is what they store.
-  if (ok && chdir(Folder.c_str()) != 0) ok = Fail(Folder);
-  // Techniques are chosen again when the meshes load; none are needed here (no shader files).
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  ModelKit::NoTechniques();
   Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
   if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
   ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteFurBall() && WriteTube(skel) && WriteBend(*skel);

@@ -1,0 +1,156 @@
+// The shipped park: the level loader fills it from the built packs with no complaint, and its
+// routes, stops and camera agree with the places the game fixes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/pak.h"
+#include "game/frame/messages.h"
+#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
+#include "game/frame/game_camera.h"
+#include "game/park/game_loader.h"
+#include "game/park/park_lists.h"
+#include "game/park/path.h"
+#include "game/park/world.h"
+#include "platform/os/utf.h"
+#include "tests/support/game_harness.h"
+
+using namespace TestSupport;
+
+namespace {
+
+std::vector<std::string> Messages;
+void Collect(const OE::Str& text) { Messages.push_back(OS::Utf16ToUtf8(text.data ? text.data : u"")); }
+
+// Description files that the park's other content steps make; until they ship, the sandbox's
+// pack gets plain stand-ins of them so that the whole load runs.
+void AddMissingDescriptions(GameSandbox& box) {
+  OE::Pak shipped;
+  ASSERT_TRUE(shipped.load(OE::Str(OE_BINARY_DIR "/Data/Desc.pak")));
+  auto has = [&](const std::string& name) { return shipped.find(OE::Str(name.c_str()).data) != nullptr; };
+  auto list = [](int n) {
+    std::string t;
+    for (int i = 0; i < n; i++) t += "Sprite { Frames 1 }\n";
+    return t;
+  };
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"Desc/Tasks.dat", "EarnCash 1000 Time 600000 Task 0 TaskStr \"Feed the monkeys\" AvailableArea 0\n"},
+      {"Desc/LevelSetts.dat", "TouristNextTime 8000 TouristQueueTime 60000 TicketPrice 20\n"},
+      {"Desc/ActionIcons.dat", list(7)}};
+  for (const char* l : {"HudGfx", "MoodIcons", "GpsSprites", "PlantIcons", "AnimalIcons", "GfxFruits", "TouristIcons",
+                        "BoardSprites", "Tutorial0", "Tutorial1", "Tutorial2", "Tutorial3", "Tutorial4", "Tutorial5"})
+    files.push_back({std::string("Desc/") + l + ".dat", list(6)});
+  bool any = false;
+  for (const auto& [name, text] : files)
+    if (!has(name)) {
+      box.write("overlay/" + name, text);
+      any = true;
+    }
+  if (any) {
+    ASSERT_TRUE(box.changeDescPak("overlay", {}));
+  }
+}
+
+float XZDist(const OE::Vec& a, const OE::Vec& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+bool InBounds(const SVGame::GameCameraMode& m, float x, float z) {
+  return x >= m.boundLeft && x <= m.boundRight && z >= m.boundBottom && z <= m.boundTop;
+}
+
+}  // namespace
+
+TEST(ShippedPark, LoadsWholeWithNoComplaint) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    AddMissingDescriptions(box);
+    EXPECT_TRUE(box.run()) << box.output;
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  SVGame::SetMessageSink(Collect);
+  const bool loaded = SVGame::GameLoader::load(SVGame::GameScreen);
+  SVGame::SetMessageSink(nullptr);
+  ASSERT_TRUE(loaded);
+  // The camera's count is the loader's only message on success.
+  for (const std::string& m : Messages) EXPECT_EQ(m.rfind("Camera modes loaded: ", 0), 0u) << m;
+
+  SVGame::Gplay::World& w = SVGame::GameScreen.world;
+  EXPECT_GE(w.scenery.count, 1);
+  EXPECT_GE(SVGame::HumanModels.count, 3);
+  EXPECT_EQ(w.tourists.count, 6);
+  ASSERT_EQ(w.areas.count, 5);
+  const int routes[5] = {7, 5, 5, 5, 6};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    SVGame::Gplay::Area& a = w.areas[i];
+    ASSERT_EQ(a.levels.count, 3);
+    for (int l = 0; l < 3; l++) {
+      ASSERT_EQ(a.levels[l].sectors.count, 2);
+      EXPECT_EQ(a.levels[l].sectors[0].type, 0);
+      EXPECT_EQ(a.levels[l].sectors[1].type, 1);
+      EXPECT_EQ(a.levels[l].sectors[1].points.count, 5);
+      EXPECT_EQ(a.levels[l].sectors[1].iconTopLeft.count, 5);
+      EXPECT_GT(a.levels[l].price, 0);
+    }
+    EXPECT_GE(a.animalTemplates.count, 1);
+    EXPECT_LE(a.animalTemplates.count, 2);
+    for (int t = 0; t < a.animalTemplates.count; t++) {
+      EXPECT_GT(a.animalTemplates[t].speed, 0);
+      EXPECT_EQ(a.animalTemplates[t].body.clips.count, 5);
+    }
+    ASSERT_EQ(a.plantTemplates.count, 1);
+    ASSERT_EQ(a.plantTemplates[0].states.count, 3);
+    EXPECT_GE(a.plantTemplates[0].states[0].meshes.count, 3);
+    EXPECT_EQ(a.plantTemplates[0].states[1].meshes.count, a.plantTemplates[0].states[0].meshes.count);
+    EXPECT_EQ(a.plantTemplates[0].states[2].meshes.count, 1);
+    EXPECT_EQ(a.assistant.body.clips.count, 4);
+    EXPECT_NE(a.harbour.mesh, nullptr);
+    EXPECT_NE(a.well.mesh, nullptr);
+    EXPECT_NE(a.parrot.body.object, nullptr);
+    EXPECT_NE(a.hyena.body.object, nullptr);
+    // Every level shares the routes: enough for the area's animals, each a real walk.
+    const auto& paths = a.levels[0].sectors[0].outsidePaths;
+    EXPECT_GE(paths.count, routes[i]);
+    for (int p = 0; p < paths.count; p++) {
+      EXPECT_GE(paths[p].points.count, 4);
+      SVGame::Gplay::Path route;
+      route.points = paths[p].points;
+      route.buildSamples();
+      EXPECT_GE(route.length, 15.0f) << "route " << p;
+    }
+  }
+  for (OE::Int i = 0; i < SVGame::HumanModels.count; i++) EXPECT_EQ(SVGame::HumanModels[i].clips.count, 8);
+
+  // The boat: level 1 with its wake; the stops in descending area order; the pier by the
+  // landing; the end back at the start.
+  SVGame::Gplay::Boat& boat = w.boat;
+  EXPECT_EQ(boat.level, 1);
+  const OE::Int n = boat.route.points.count;
+  ASSERT_GE(n, 12);
+  ASSERT_EQ(boat.stopPoints.count, 5);
+  for (int i = 0; i < 4; i++) EXPECT_GT(boat.stopPoints[i], boat.stopPoints[i + 1]) << "area " << i;
+  EXPECT_GT(boat.stopPoints[4], 1);
+  EXPECT_LT(boat.stopPoints[0], n - 6);
+  for (int i = 0; i < 5; i++) EXPECT_LT(XZDist(boat.route.points[boat.stopPoints[i]], w.areas[i].harbour.position), 20.0f);
+  EXPECT_LT(XZDist(boat.route.points[n - 5], w.harbour.position), 25.0f) << "the pier by the landing";
+  EXPECT_LT(XZDist(boat.route.points[n - 3], boat.route.points[0]), 0.5f) << "the end at the start";
+  EXPECT_LT(XZDist(boat.route.points[0], w.queueOrigin), 12.0f) << "the start beside the queue";
+
+  // The camera can reach every area's view point and the overview.
+  ASSERT_GE(SVGame::GameScreen.camera.modes.count, 1);
+  const SVGame::GameCameraMode& m = SVGame::GameScreen.camera.modes[0];
+  EXPECT_TRUE(InBounds(m, SVGame::OVERVIEW_X, SVGame::OVERVIEW_Z));
+  for (int i = 0; i < 5; i++) EXPECT_TRUE(InBounds(m, w.areas[i].center.x, w.areas[i].center.z)) << "area " << i;
+  EXPECT_GT(m.zoomMax, 0);
+  EXPECT_GT(m.scrollSpeed, 0);
+
+  // The game screen is still a stand-in that keeps what a load filled until the program ends,
+  // so the run's live-block count says nothing about this content: only the delete is asked.
+  SVGame::GameScreen.world.clear();
+  (void)game.stop();
+}

@@ -1,0 +1,644 @@
+#include "tools/model_gen/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/mesh/mesh.h"
+#include "tools/model_gen/geometry.h"
+#include "tools/model_gen/model_kit.h"
+#include "tools/model_gen/recipe.h"
+
+namespace ModelGen {
+
+namespace {
+
+float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+float Smooth(float t) {
+  t = Clamp01(t);
+  return t * t * (3 - 2 * t);
+}
+
+Vec2 Turn(const Vec2& v, float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  return Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
+}
+
+Vec2 Normalised(Vec2 v) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y);
+  return l > 0 ? Vec2(v.x / l, v.y / l) : Vec2(0, 1);
+}
+
+float SegmentDistance(float px, float pz, const LayoutShape& s) {
+  const float dx = s.a[2] - s.a[0], dz = s.a[3] - s.a[1];
+  const float l2 = dx * dx + dz * dz;
+  const float t = l2 > 0 ? Clamp01(((px - s.a[0]) * dx + (pz - s.a[1]) * dz) / l2) : 0;
+  return std::hypot(px - (s.a[0] + dx * t), pz - (s.a[1] + dz * t));
+}
+
+// Distance outside a rectangle (0 inside).
+float RectDistance(float x, float z, float x0, float z0, float x1, float z1) {
+  const float dx = std::fmax(std::fmax(x0 - x, x - x1), 0.0f), dz = std::fmax(std::fmax(z0 - z, z - z1), 0.0f);
+  return std::hypot(dx, dz);
+}
+
+std::string Num(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f", double(v));
+  std::string s = b;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// Species model names of the area buildings.
+std::string Building(const LayoutArea& a, Int level) { return "Obj/Area/" + a.species + std::to_string(level) + ".mesh"; }
+
+constexpr float BOAT_Y = -3;       // the boat's route height: its waterline sits 3 above
+constexpr float PLATEAU = 2;       // the enclosures' ground
+constexpr float OVERVIEW_MARGIN = 30;
+
+}  // namespace
+
+float Layout::height(float x, float z) const {
+  float h = -8;
+  for (const LayoutShape& s : islands) {
+    const float dx = std::fabs(x - s.a[0]) / s.a[2], dz = std::fabs(z - s.a[1]) / s.a[3];
+    const float d = std::pow(dx * dx * dx * dx + dz * dz * dz * dz, 0.25f);
+    // Gentle hills on the land, a beach falling to the sea floor.
+    const float land = s.a[4] + 0.7f * std::sin(x * 0.043f) * std::sin(z * 0.037f);
+    h = std::fmax(h, land + (-8 - land) * Smooth((d - 0.9f) / 0.2f));
+  }
+  for (const LayoutArea& a : areas) {
+    const float d = std::hypot(x - a.centre.x, z - a.centre.y);
+    h += (PLATEAU - h) * (1 - Smooth((d - a.fence3 - 8) / 10));
+  }
+  for (const LayoutShape& s : flats) {
+    const float d = RectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]);
+    h += (s.a[4] - h) * (1 - Smooth(d / 8));
+  }
+  for (const LayoutShape& s : lakes) {
+    const float dx = (x - s.a[0]) / s.a[2], dz = (z - s.a[1]) / s.a[3];
+    const float d = std::sqrt(dx * dx + dz * dz);
+    h = std::fmin(h, -s.a[4] + (d - 0.8f) / 0.25f * (s.a[4] + 3) * (d > 0.8f ? 1.0f : 0.0f));
+  }
+  for (const LayoutShape& s : channels) {
+    const float d = SegmentDistance(x, z, s), w = s.a[4];
+    h = std::fmin(h, -s.a[5] + std::fmax(d - 0.7f * w, 0.0f) / (0.45f * w) * (s.a[5] + 3));
+  }
+  return h;
+}
+
+bool ReadLayout(const std::string& file, Layout& l) {
+  std::ifstream f(file);
+  if (!f) {
+    std::fprintf(stderr, "model_gen: can't read %s\n", file.c_str());
+    return false;
+  }
+  std::string text;
+  Int line = 0;
+  auto fail = [&](const std::string& what) {
+    std::fprintf(stderr, "model_gen: %s:%d: %s\n", file.c_str(), int(line), what.c_str());
+    return false;
+  };
+  while (std::getline(f, text)) {
+    line++;
+    const size_t hash = text.find('#');
+    if (hash != std::string::npos) text.resize(hash);
+    std::istringstream in(text);
+    std::string op;
+    if (!(in >> op)) continue;
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<float> n;
+    bool numeric = true;
+    for (const std::string& w : words) {
+      char* end = nullptr;
+      const float v = std::strtof(w.c_str(), &end);
+      if (end == w.c_str() || *end) numeric = false;
+      n.push_back(v);
+    }
+    auto need = [&](size_t count) { return numeric && n.size() == count; };
+    auto shape = [&](std::vector<LayoutShape>& to, size_t count) {
+      if (!need(count)) return fail(op + " needs " + std::to_string(count) + " numbers");
+      LayoutShape s;
+      std::copy(n.begin(), n.end(), s.a);
+      to.push_back(s);
+      return true;
+    };
+    bool ok = true;
+    if (op == "ground") {
+      if (!need(7)) return fail("ground needs 7 numbers");
+      l.groundMin[0] = n[0], l.groundMin[1] = n[1], l.groundMax[0] = n[2], l.groundMax[1] = n[3];
+      l.tilesX = Int(n[4]), l.tilesZ = Int(n[5]), l.cell = n[6];
+      if (l.tilesX < 1 || l.tilesZ < 1 || !(l.cell > 0)) return fail("bad ground tiles");
+    } else if (op == "island") {
+      ok = shape(l.islands, 5);
+    } else if (op == "flat") {
+      ok = shape(l.flats, 5);
+    } else if (op == "lake") {
+      ok = shape(l.lakes, 5);
+    } else if (op == "channel") {
+      ok = shape(l.channels, 6);
+    } else if (op == "deck") {
+      ok = shape(l.decks, 5);
+    } else if (op == "house") {
+      ok = shape(l.houses, 5);
+    } else if (op == "berth" || op == "pier") {
+      if (!need(2)) return fail(op + " needs x z");
+      (op == "berth" ? l.berth : l.pier) = Vec2(n[0], n[1]);
+    } else if (op == "area") {
+      if (words.size() != 9) return fail("area needs name, species and 7 numbers");
+      LayoutArea a;
+      a.name = words[0];
+      a.species = words[1];
+      a.centre = Vec2(n[2], n[3]);
+      a.gate = Normalised(Vec2(n[4], n[5]));
+      a.fence1 = n[6], a.fence3 = n[7], a.routes = Int(n[8]);
+      if (a.fence1 <= 0 || a.fence3 < a.fence1 || a.routes < 1) return fail("bad area sizes");
+      l.areas.push_back(a);
+    } else if (op == "animal" || op == "plant" || op == "roof") {
+      if (l.areas.empty()) return fail(op + " before the first area");
+      LayoutArea& a = l.areas.back();
+      if (op == "animal") {
+        if (words.size() != 2) return fail("animal needs a model and a speed");
+        a.animals.push_back({words[0], n[1]});
+      } else if (op == "plant") {
+        if (words.size() != 1) return fail("plant needs a model");
+        a.plant = words[0];
+      } else {
+        if (!need(3)) return fail("roof needs a colour");
+        a.roof = Vec(n[0], n[1], n[2]);
+      }
+    } else if (op == "human" || op == "assistant") {
+      if (words.size() != 1) return fail(op + " needs a model");
+      if (op == "human") l.humans.push_back(words[0]);
+      else l.assistant = words[0];
+    } else if (op == "camera") {
+      if (!need(6)) return fail("camera needs x y z yaw pitch distance");
+      l.cameraPos = Vec(n[0], n[1], n[2]);
+      l.cameraYaw = n[3], l.cameraPitch = n[4], l.cameraDist = n[5];
+    } else if (op == "zoom") {
+      if (!need(2)) return fail("zoom needs steps and a step");
+      l.zoomSteps = Int(n[0]), l.zoomStep = n[1];
+    } else if (op == "scroll") {
+      if (!need(2)) return fail("scroll needs speed and time");
+      l.scrollSpeed = n[0], l.scrollTime = n[1];
+    } else if (op == "border") {
+      if (!need(2)) return fail("border needs x y");
+      l.borderX = n[0], l.borderY = n[1];
+    } else if (op == "boat_out" || op == "boat_back") {
+      if (!numeric || n.size() < 2 || n.size() % 2) return fail(op + " needs x z pairs");
+      LayoutShape s;  // unused slot; the points go to the route lists
+      (void)s;
+      std::vector<Vec2>& to = op == "boat_out" ? l.boatOut : l.boatBack;
+      for (size_t i = 0; i < n.size(); i += 2) to.push_back(Vec2(n[i], n[i + 1]));
+    } else {
+      return fail("unknown statement \"" + op + "\"");
+    }
+    if (!ok) return false;
+  }
+  if (l.areas.size() != 5) return fail("the park needs five areas");
+  if (l.humans.size() < 3 || l.assistant.empty()) return fail("the park needs three tourist looks and an assistant");
+  if (l.boatOut.empty() || l.boatBack.empty()) return fail("the boat needs its way out and back");
+  return true;
+}
+
+namespace {
+
+// ---- Models of the layout ----
+
+bool SaveGeometry(const std::vector<std::pair<Geometry, std::string>>& parts, const std::string& file) {
+  Int n = 0;
+  for (const auto& p : parts) n += p.first.quads.empty() && p.first.tris.empty() ? 0 : 1;
+  Mesh m;
+  m.create(n);
+  Int i = 0;
+  for (const auto& p : parts) {
+    if (p.first.quads.empty() && p.first.tris.empty()) continue;
+    p.first.toBase(m.parts[i].base, false);
+    m.parts[i].base.removeUnusedVtx(false);
+    const std::string name = p.second.substr(p.second.find_last_of('/') + 1);
+    ModelKit::FinishPart(m.parts[i], name.substr(0, name.find('.')).c_str(), p.second);
+    i++;
+  }
+  return ModelKit::SaveMesh(m, file);
+}
+
+bool GroundMaterials() {
+  struct {
+    const char* name;
+    Color a, b;
+  } kinds[] = {{"Grass", Color(118, 140, 64, 255), Color(150, 150, 80, 255)},
+               {"Sand", Color(196, 178, 128, 255), Color(170, 150, 105, 255)},
+               {"Stone", Color(165, 160, 150, 255), Color(130, 125, 118, 255)}};
+  for (const auto& k : kinds) {
+    const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
+    if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
+        !ModelKit::WriteMaterial(std::string("Material/Obj/Ground/") + k.name + ".mtrl", Vec4(1, 1, 1, 1), 0.05f, t))
+      return false;
+  }
+  return true;
+}
+
+bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
+  if (!GroundMaterials()) return false;
+  const Int cellsX = Int(std::lround((l.groundMax[0] - l.groundMin[0]) / l.cell));
+  const Int cellsZ = Int(std::lround((l.groundMax[1] - l.groundMin[1]) / l.cell));
+  for (Int tz = 0; tz < l.tilesZ; tz++)
+    for (Int tx = 0; tx < l.tilesX; tx++) {
+      const Int x0 = cellsX * tx / l.tilesX, x1 = cellsX * (tx + 1) / l.tilesX;
+      const Int z0 = cellsZ * tz / l.tilesZ, z1 = cellsZ * (tz + 1) / l.tilesZ;
+      std::vector<std::pair<Geometry, std::string>> parts(3);
+      parts[0].second = "Material/Obj/Ground/Grass.mtrl";
+      parts[1].second = "Material/Obj/Ground/Sand.mtrl";
+      parts[2].second = "Material/Obj/Ground/Stone.mtrl";
+      for (auto& p : parts) {
+        for (Int z = z0; z <= z1; z++)
+          for (Int x = x0; x <= x1; x++) {
+            const float wx = l.groundMin[0] + float(x) * l.cell, wz = l.groundMin[1] + float(z) * l.cell;
+            const float e = l.cell * 0.5f;
+            const Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e, l.height(wx, wz - e) - l.height(wx, wz + e));
+            p.first.vertex(Vec(wx, l.height(wx, wz), wz), n, Vec2(wx / 8, wz / 8));
+          }
+      }
+      const Int row = x1 - x0 + 1;
+      for (Int z = z0; z < z1; z++)
+        for (Int x = x0; x < x1; x++) {
+          const Int a = (z - z0) * row + (x - x0);
+          const float cx = l.groundMin[0] + (float(x) + 0.5f) * l.cell, cz = l.groundMin[1] + (float(z) + 0.5f) * l.cell;
+          const float h = l.height(cx, cz);
+          Int kind = h < 0.35f ? 1 : 0;
+          for (const LayoutShape& s : l.flats)
+            if (kind == 0 && RectDistance(cx, cz, s.a[0], s.a[1], s.a[2], s.a[3]) <= 0) kind = 2;
+          parts[size_t(kind)].first.quad(a, a + 1, a + row + 1, a + row);
+        }
+      const std::string file = "Obj/Ground/Ground" + std::to_string(tz * l.tilesX + tx) + ".mesh";
+      if (!SaveGeometry(parts, file)) return false;
+      tiles.push_back(file);
+    }
+  return true;
+}
+
+// A rail or plank from a to b (in x and z) of the given height band.
+void Beam(Geometry& g, const Vec& a, const Vec& b, float thick, float tall) {
+  Vec x = b - a;
+  const float len = x.length();
+  if (len <= 0) return;
+  x /= len;
+  Matrix3 turn;
+  turn.x = x;
+  turn.y = Vec(0, 1, 0);
+  turn.z = Cross(x, Vec(0, 1, 0));
+  g.box((a + b) * 0.5f, Vec(len, tall, thick), turn);
+}
+
+Matrix3 Upright() {
+  Matrix3 m;
+  m.identity();
+  return m;
+}
+
+// A round fence of posts and two rails, open towards the gate.
+void Fence(Geometry& wood, float r, const Vec2& gate, float gap) {
+  const Int posts = std::max<Int>(12, Int(6.2831853f * r / 2.6f));
+  const float gateAngle = std::atan2(gate.y, gate.x);
+  Vec prev;
+  bool hasPrev = false;
+  for (Int i = 0; i <= posts; i++) {
+    const float a = 6.2831853f * float(i) / float(posts);
+    float off = std::fabs(std::remainder(a - gateAngle, 6.2831853f));
+    if (off < gap / r) {
+      hasPrev = false;
+      continue;
+    }
+    const Vec p(std::cos(a) * r, 0, std::sin(a) * r);
+    if (i < posts) wood.cylinder(p - Vec(0, 0.3f, 0), p + Vec(0, 1.9f, 0), 0.16f);
+    if (hasPrev) {
+      Beam(wood, prev + Vec(0, 0.7f, 0), p + Vec(0, 0.7f, 0), 0.1f, 0.14f);
+      Beam(wood, prev + Vec(0, 1.45f, 0), p + Vec(0, 1.45f, 0), 0.1f, 0.14f);
+    }
+    prev = p;
+    hasPrev = true;
+  }
+  // Gate posts.
+  for (float side : {-1.0f, 1.0f}) {
+    const float a = gateAngle + side * gap / r;
+    const Vec p(std::cos(a) * r, 0, std::sin(a) * r);
+    wood.cylinder(p - Vec(0, 0.3f, 0), p + Vec(0, 2.6f, 0), 0.25f);
+  }
+}
+
+// A hut: walls, a round roof, a door facing `face`.
+void Hut(Geometry& walls, Geometry& roof, const Vec& at, float w, float d, float h) {
+  walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
+  roof.cone(at + Vec(0, h, 0), at + Vec(0, h + w * 0.45f, 0), std::fmax(w, d) * 0.78f, 0);
+}
+
+bool AreaMaterials(const Layout& l) {
+  if (!ModelKit::WritePatternTexture("Material/Obj/Area/Wood.gfx", ModelKit::Pattern::Stripes, Color(140, 100, 60, 255),
+                                     Color(110, 78, 46, 255), 6) ||
+      !ModelKit::WriteMaterial("Material/Obj/Area/Wood.mtrl", Vec4(1, 1, 1, 1), 0.1f, "Material/Obj/Area/Wood.gfx") ||
+      !ModelKit::WriteMaterial("Material/Obj/Area/Wall.mtrl", Vec4(0.85f, 0.78f, 0.62f, 1), 0.05f) ||
+      !ModelKit::WriteMaterial("Material/Obj/Area/Rock.mtrl", Vec4(0.55f, 0.53f, 0.5f, 1), 0.2f) ||
+      !ModelKit::WriteMaterial("Material/Obj/Area/Water.mtrl", Vec4(0.25f, 0.45f, 0.6f, 1), 0.8f))
+    return false;
+  for (const LayoutArea& a : l.areas)
+    if (!ModelKit::WriteMaterial("Material/Obj/Area/Roof" + a.species + ".mtrl", Vec4(a.roof.x, a.roof.y, a.roof.z, 1), 0.1f))
+      return false;
+  return true;
+}
+
+float GateGap(const LayoutArea& a) { return float(a.routes) * 0.75f + 2.5f; }
+
+// The three buildings of an area: a fence; the fence with a shelter and a trough; the larger
+// fence with a bigger shelter, a second hut, rocks and a pond.
+bool WriteAreaBuildings(const LayoutArea& a) {
+  const Vec2 g = a.gate, side(-g.y, g.x);
+  auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
+  for (Int level = 1; level <= 3; level++) {
+    std::vector<std::pair<Geometry, std::string>> parts(5);
+    parts[0].second = "Material/Obj/Area/Wood.mtrl";
+    parts[1].second = "Material/Obj/Area/Wall.mtrl";
+    parts[2].second = "Material/Obj/Area/Roof" + a.species + ".mtrl";
+    parts[3].second = "Material/Obj/Area/Rock.mtrl";
+    parts[4].second = "Material/Obj/Area/Water.mtrl";
+    Geometry &wood = parts[0].first, &walls = parts[1].first, &roof = parts[2].first, &rock = parts[3].first,
+             &water = parts[4].first;
+    const float r = level == 3 ? a.fence3 : a.fence1;
+    Fence(wood, r, g, GateGap(a));
+    if (level >= 2) {
+      const float s = level == 3 ? 1.4f : 1;
+      Hut(walls, roof, at(-r * 0.55f, r * 0.25f), 5 * s, 4 * s, 3 * s);
+      Beam(wood, at(-r * 0.2f, -r * 0.45f) + Vec(0, 0.3f, 0), at(-r * 0.2f, -r * 0.45f + 3) + Vec(0, 0.3f, 0), 0.9f, 0.6f);
+    }
+    if (level == 3) {
+      Hut(walls, roof, at(-r * 0.35f, -r * 0.6f), 3.5f, 3.5f, 2.5f);
+      rock.sphere(at(r * 0.3f, r * 0.5f) + Vec(0, 0.2f, 0), 1.6f, Vec(1.3f, 0.8f, 1));
+      rock.sphere(at(r * 0.38f, r * 0.36f) + Vec(0, 0.1f, 0), 1.0f, Vec(1, 0.7f, 1.2f));
+      water.cylinder(at(r * 0.05f, r * 0.45f) + Vec(0, -0.1f, 0), at(r * 0.05f, r * 0.45f) + Vec(0, 0.08f, 0), 3.2f);
+    }
+    if (!SaveGeometry(parts, Building(a, level))) return false;
+  }
+  return true;
+}
+
+// The main harbour: decks and houses given in world coordinates, stored in the frame the game
+// places the model in.
+bool WriteMainHarbour(const Layout& l) {
+  if (!ModelKit::WriteMaterial("Material/Obj/HarbourMain/Roof.mtrl", Vec4(0.62f, 0.3f, 0.22f, 1), 0.1f)) return false;
+  std::vector<std::pair<Geometry, std::string>> parts(3);
+  parts[0].second = "Material/Obj/Area/Wood.mtrl";
+  parts[1].second = "Material/Obj/Area/Wall.mtrl";
+  parts[2].second = "Material/Obj/HarbourMain/Roof.mtrl";
+  for (const LayoutShape& d : l.decks) {
+    const float x0 = d.a[0], z0 = d.a[1], x1 = d.a[2], z1 = d.a[3], top = d.a[4];
+    parts[0].first.box(Vec((x0 + x1) / 2, top - 0.2f, (z0 + z1) / 2), Vec(x1 - x0, 0.4f, z1 - z0), Upright());
+    for (float x = x0 + 0.4f; x <= x1; x += std::fmax(x1 - x0 - 0.8f, 1.0f))
+      for (float z = z0 + 0.4f; z <= z1; z += 4)
+        parts[0].first.cylinder(Vec(x, -4, z), Vec(x, top - 0.3f, z), 0.2f);
+  }
+  for (const LayoutShape& h : l.houses) {
+    const float ground = l.height(h.a[0], h.a[1]);
+    Hut(parts[1].first, parts[2].first, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3], h.a[4]);
+  }
+  Matrix place, inverse;
+  place.identity();
+  place.rotateY(MAIN_HARBOUR_TURN);
+  place.pos += Vec(MAIN_HARBOUR_X, MAIN_HARBOUR_Y, MAIN_HARBOUR_Z);
+  place.inverse(inverse, true);
+  for (auto& p : parts) p.first.transform(0, inverse);
+  return SaveGeometry(parts, "Obj/HarbourMain.mesh");
+}
+
+// ---- Description files ----
+
+struct Point {
+  Vec p;
+  Int stop = 0;
+};
+
+std::string Transform(const Vec& p, const Vec& r) {
+  return "<position x=\"" + Num(p.x) + "\" y=\"" + Num(p.y) + "\" z=\"" + Num(p.z) + "\"/><rotation x=\"" + Num(r.x) +
+         "\" y=\"" + Num(r.y) + "\" z=\"" + Num(r.z) + "\"/><scale x=\"1\" y=\"1\" z=\"1\"/>";
+}
+
+// An animated model's entry: its transform and the clips of its recipe.
+bool AnimEntry(const std::string& tag, const std::string& base, const std::string& recipes, const Vec& p, float turn,
+               const std::string& extra, std::string& out) {
+  Recipe r;
+  if (!ReadRecipe(recipes + "/" + base + ".txt", r)) return false;
+  if (r.clips.empty()) {
+    std::fprintf(stderr, "model_gen: %s has no clips\n", base.c_str());
+    return false;
+  }
+  out += "    <" + tag + " path=\"" + base + "\"" + extra + ">" + Transform(p, Vec(0, turn, 0)) + "\n";
+  for (const RecipeClip& c : r.clips)
+    out += "      <anim file=\"" + base + ".anim\" start=\"" + Num(c.start) + "\" end=\"" + Num(c.end) + "\" speed=\"" +
+           Num(c.speed) + "\"/>\n";
+  out += "    </" + tag + ">\n";
+  return true;
+}
+
+// Heading of a direction in x and z as the park's rotations use it.
+float Heading(const Vec2& d) { return std::atan2(d.x, d.y); }
+
+struct AreaPlan {
+  Vec2 shore;
+  Vec stop;
+  std::vector<std::vector<Vec>> routes;
+};
+
+bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
+  const Vec2 c = a.centre, g = a.gate, side(-g.y, g.x);
+  auto ground = [&](const Vec2& p) { return Vec(p.x, l.height(p.x, p.y), p.y); };
+  // The shore ahead of the gate.
+  float t = a.fence3;
+  while (t < 400 && l.height(c.x + g.x * t, c.y + g.y * t) > 0.3f) t += 0.5f;
+  if (t >= 400) {
+    std::fprintf(stderr, "model_gen: no water ahead of area %s\n", a.name.c_str());
+    return false;
+  }
+  plan.shore = Vec2(c.x + g.x * t, c.y + g.y * t);
+  plan.stop = Vec(plan.shore.x + g.x * 14, BOAT_Y, plan.shore.y + g.y * 14);
+  const float mid = float(a.routes - 1) * 0.5f;
+  for (Int k = 0; k < a.routes; k++) {
+    const float o = float(k) - mid;
+    const Vec2 dir = Turn(g, o * 0.12f);
+    float s = a.fence3 + 6;
+    while (s < 400 && l.height(c.x + dir.x * s, c.y + dir.y * s) > 0.4f) s += 0.5f;
+    s -= 4;
+    // Away from the harbour's jetty.
+    const Vec2 spot = c + dir * s + (std::fabs(o) < 0.6f ? side * 5.0f : Vec2(0, 0));
+    const Vec2 inside = c + Turn(g, o * 0.5f) * (a.fence1 * 0.35f);
+    const Vec2 near = c + g * (a.fence1 * 0.7f) + side * (o * 1.2f);
+    const Vec2 gate = c + g * (a.fence3 + 3) + side * (o * 1.5f);
+    const Vec2 way = (gate + spot) * 0.5f;
+    plan.routes.push_back({ground(inside), ground(inside), ground(near), ground(gate), ground(way), ground(spot), ground(spot)});
+  }
+  return true;
+}
+
+bool WriteText(const std::string& file, const std::string& text) {
+  ModelKit::MakeFolders(file);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  return out.good() || ModelKit::Fail(file);
+}
+
+std::string PointLine(const Vec& p) { return Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + "\n"; }
+
+}  // namespace
+
+bool WritePark(const Layout& l, const std::string& recipes) {
+  std::vector<std::string> tiles;
+  if (!WriteGround(l, tiles) || !AreaMaterials(l) || !WriteMainHarbour(l)) return false;
+  for (const LayoutArea& a : l.areas)
+    if (!WriteAreaBuildings(a)) return false;
+
+  std::vector<AreaPlan> plans(l.areas.size());
+  for (size_t i = 0; i < l.areas.size(); i++)
+    if (!PlanArea(l, l.areas[i], plans[i])) return false;
+
+  // World.dat.
+  std::string w = "<data>\n  <ground>\n";
+  for (const std::string& t : tiles) w += "    <mesh path=\"" + t + "\">" + Transform(Vec(0, 0, 0), Vec(0, 0, 0)) + "</mesh>\n";
+  w += "  </ground>\n  <human>\n";
+  for (const std::string& h : l.humans)
+    if (!AnimEntry("tourist", h, recipes, Vec(100, 0, -345), 0, "", w)) return false;
+  w += "  </human>\n";
+  for (size_t i = 0; i < l.areas.size(); i++) {
+    const LayoutArea& a = l.areas[i];
+    const AreaPlan& plan = plans[i];
+    const Vec2 c = a.centre, g = a.gate, side(-g.y, g.x);
+    const float base = l.height(c.x, c.y);
+    w += "  <area name=\"" + a.name + "\">\n";
+    const Vec view(c.x, l.cameraPos.y, c.y - 21);
+    w += "    <center x=\"" + Num(view.x) + "\" y=\"" + Num(view.y) + "\" z=\"" + Num(view.z) + "\" yaw=\"" + Num(l.cameraYaw) +
+         "\" pitch=\"" + Num(l.cameraPitch) + "\"/>\n";
+    for (Int level = 1; level <= 3; level++) {
+      const Int price = Int(i) * 500 + (level == 1 ? 1500 : level == 2 ? 3000 : 6000);
+      w += "    <level>\n      <from task=\"" + std::to_string(Int(i) + level - 1) + "\" price=\"" + std::to_string(price) +
+           "\" maintenance=\"" + std::to_string(price / 20) + "\"/>\n";
+      w += "      <base><mesh path=\"" + Building(a, level) + "\">" + Transform(Vec(c.x, base, c.y), Vec(0, 0, 0)) +
+           "</mesh></base>\n";
+      // Animal spots inside the fence, plant beds behind the enclosure (relative to the base).
+      const float r = level == 3 ? a.fence3 : a.fence1;
+      for (Int type = 0; type < 2; type++) {
+        w += "      <sector type=\"" + std::to_string(type) + "\"><grid>\n";
+        for (Int j = 0; j < 5; j++) {
+          Vec2 p = type == 0 ? Turn(g, 1.2566f * float(j) + 0.6f) * (a.fence1 * 0.5f)
+                             : g * -(r + 7) + side * (float(j - 2) * 5.0f);
+          const float y = l.height(c.x + p.x, c.y + p.y);
+          w += "        <p x=\"" + Num(p.x) + "\" y=\"" + Num(y) + "\" z=\"" + Num(p.y) +
+               "\" ltx=\"-0.04\" lty=\"0.05\" rbx=\"0.04\" rby=\"-0.03\"/>\n";
+        }
+        w += "      </grid></sector>\n";
+      }
+      w += "    </level>\n";
+    }
+    w += "    <animal>\n";
+    for (const auto& animal : a.animals)
+      if (!AnimEntry("mesh", animal.first, recipes, Vec(c.x, base, c.y), Heading(g), " speed=\"" + Num(animal.second) + "\"",
+                     w))
+        return false;
+    w += "    </animal>\n";
+    // Plant states: growing stages, as many wilting ones, the withered bed.
+    Recipe plant;
+    if (!ReadRecipe(recipes + "/" + a.plant + ".txt", plant)) return false;
+    w += "    <plant states=\"3\">\n";
+    const char* kinds[3] = {"", "Wilt", "Dry"};
+    const Int times[3][2] = {{20, 40}, {15, 30}, {10, 10}};
+    for (Int s = 0; s < 3; s++) {
+      w += "      <state id=\"" + std::to_string(s) + "\"><time min=\"" + std::to_string(times[s][0]) + "\" max=\"" +
+           std::to_string(times[s][1]) + "\"/>\n";
+      const size_t stages = s == 2 ? 1 : plant.stages.size();
+      for (size_t k = 0; k < stages; k++) {
+        const std::string mesh = a.plant + kinds[s] + (s == 2 ? "" : std::to_string(k + 1)) + ".mesh";
+        w += "        <stage><mesh path=\"" + mesh + "\">" + Transform(Vec(0, 0, 0), Vec(0, 0, 0)) + "</mesh></stage>\n";
+      }
+      w += "      </state>\n";
+    }
+    w += "    </plant>\n";
+    const Vec2 home = c - g * (a.fence3 + 3) + side * 9.0f;
+    w += "    <assistant>\n";
+    if (!AnimEntry("mesh", l.assistant, recipes, Vec(home.x, l.height(home.x, home.y), home.y), Heading(g * -1.0f), "", w))
+      return false;
+    w += "      <celldisp x=\"" + Num(g.x * 1.2f) + "\" y=\"0\" z=\"" + Num(g.y * 1.2f) + "\"/>\n    </assistant>\n";
+    w += "    <prices><plant cash=\"30\"/><water cash=\"5\"/></prices>\n";
+    w += "    <harbour x=\"" + Num(plan.shore.x - g.x) + "\" y=\"0\" z=\"" + Num(plan.shore.y - g.y) + "\" ry=\"" +
+         Num(Heading(g)) + "\"/>\n";
+    const Vec2 well = c + side * (a.fence3 + 6);
+    w += "    <well x=\"" + Num(well.x) + "\" y=\"" + Num(l.height(well.x, well.y)) + "\" z=\"" + Num(well.y) +
+         "\" ry=\"0\" col_ltx=\"-0.05\" col_lty=\"0.08\" col_rbx=\"0.05\" col_rby=\"-0.02\"/>\n";
+    w += "  </area>\n";
+  }
+  w += "</data>\n";
+  if (!WriteText("Desc/World.dat", w)) return false;
+
+  // Animal routes.
+  static const char* ROUTE_FILES[5] = {"Desc/Path/PathMonkey.dat", "Desc/Path/PathGiraffe.dat", "Desc/Path/PathZebra.dat",
+                                       "Desc/Path/PathBird.dat", "Desc/Path/PathHippo.dat"};
+  for (size_t i = 0; i < 5; i++) {
+    std::string t;
+    for (size_t r = 0; r < plans[i].routes.size(); r++) {
+      for (const Vec& p : plans[i].routes[r]) t += PointLine(p);
+      t += "0 0 0\n";
+    }
+    if (!WriteText(ROUTE_FILES[i], t)) return false;
+  }
+
+  // The boat: out of the basin, the area stops from the highest area down, back, the pier,
+  // the end at the start.
+  std::vector<Point> route;
+  const Vec berth(l.berth.x, BOAT_Y, l.berth.y);
+  auto add = [&](const Vec2& p, Int stop = 0) { route.push_back({Vec(p.x, BOAT_Y, p.y), stop}); };
+  route.push_back({berth, 0});
+  route.push_back({berth, 0});
+  for (const Vec2& p : l.boatOut) add(p);
+  const Vec2 lake = l.lakes.empty() ? Vec2(0, 0) : Vec2(l.lakes[0].a[0], l.lakes[0].a[1]);
+  auto between = [&](const Vec2& a, const Vec2& b) {
+    const Vec2 m = (a + b) * 0.5f;
+    add(m + (lake - m) * 0.3f);
+  };
+  for (Int i = Int(l.areas.size()) - 1; i >= 0; i--) {
+    const Vec2 stop(plans[size_t(i)].stop.x, plans[size_t(i)].stop.z);
+    const Vec last(route.back().p);
+    between(Vec2(last.x, last.z), stop);
+    add(stop, i + 1);
+  }
+  between(Vec2(route.back().p.x, route.back().p.z), l.boatBack.front());
+  for (const Vec2& p : l.boatBack) add(p);
+  add(l.pier + Vec2(0, 12));  // count - 6: braking for the pier
+  add(l.pier);                // count - 5: the landing
+  add(l.pier + Vec2(0, -10));
+  add(l.berth);               // count - 3: the end, back at the start
+  add(l.berth + Vec2(0, -1));
+  add(l.berth + Vec2(0, -1));
+  std::string b;
+  for (const Point& p : route) b += Num(p.p.x) + " " + Num(p.p.y) + " " + Num(p.p.z) + " " + std::to_string(p.stop) + "\n";
+  b += "0 0 0 0\n";
+  if (!WriteText("Desc/Path/PathBoat.dat", b)) return false;
+
+  // Camera: bounds around the overview and every area's view point.
+  float left = l.cameraPos.x, right = l.cameraPos.x, bottom = l.cameraPos.z, top = l.cameraPos.z;
+  for (const LayoutArea& a : l.areas) {
+    left = std::fmin(left, a.centre.x), right = std::fmax(right, a.centre.x);
+    bottom = std::fmin(bottom, a.centre.y - 21), top = std::fmax(top, a.centre.y - 21);
+  }
+  std::string cam = "<camera>\n  <mode>\n    <position x=\"" + Num(l.cameraPos.x) + "\" y=\"" + Num(l.cameraPos.y) +
+                    "\" z=\"" + Num(l.cameraPos.z) + "\"/>\n    <angle yaw=\"" + Num(l.cameraYaw) + "\" pitch=\"" +
+                    Num(l.cameraPitch) + "\" roll=\"0\" dst=\"" + Num(l.cameraDist) + "\"/>\n    <scroll speed=\"" +
+                    Num(l.scrollSpeed) + "\" time=\"" + Num(l.scrollTime) + "\"/>\n    <border x=\"" + Num(l.borderX) +
+                    "\" y=\"" + Num(l.borderY) + "\"/>\n    <bound left=\"" + Num(left - OVERVIEW_MARGIN) + "\" top=\"" +
+                    Num(top + OVERVIEW_MARGIN) + "\" right=\"" + Num(right + OVERVIEW_MARGIN) + "\" bottom=\"" +
+                    Num(bottom - 10) + "\"/>\n    <zoom x=\"" + std::to_string(l.zoomSteps) + "\" step=\"" +
+                    Num(l.zoomStep) + "\"/>\n  </mode>\n</camera>\n";
+  return WriteText("Desc/Camera.dat", cam);
+}
+
+}  // namespace ModelGen

@@ -1,0 +1,56 @@
+#pragma once
+
+// Shared pieces of the programs that write models with the engine's own writers (test_scene,
+// model_gen): procedural textures, materials, flat boxes, finishing and saving mesh parts.
+// Files are named relative to the output folder, which becomes the working folder once
+// EnterFolder succeeds, so that meshes store the names of their materials and skeletons
+// relative to it.
+
+#include <string>
+
+#include "engine/graphics/material.h"
+#include "engine/math/box.h"
+#include "engine/math/color.h"
+#include "engine/mesh/mesh.h"
+
+namespace ModelKit {
+
+using namespace OE;
+
+// Prints "<tool>: can't write <what>" and gives false.
+bool Fail(const std::string& what);
+void SetToolName(const char* name);
+
+// Makes the folder (and its parents), attaches the hidden device and enters the folder.
+bool EnterFolder(const std::string& folder);
+// Folders of a file name made (relative to the working folder).
+void MakeFolders(const std::string& file);
+
+// Textures of TEXTURE_SIZE pixels: a checker of two colours in cells of the given size and a
+// normal map of round bumps in the same cells (tangent-space normals, z up).
+constexpr Int TEXTURE_SIZE = 128;
+bool WriteCheckerTextures(const std::string& colourFile, const std::string& normalFile, Color a, Color b, Int cell);
+
+// Patterned colour textures: the second colour as stripes, spots or speckles on the first.
+enum class Pattern { Plain, Checker, Stripes, Spots, Speckle };
+bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell);
+
+// A material of the colour with the named textures (empty: none).
+bool WriteMaterial(const std::string& file, const Vec4& colour, float specular, const std::string& base0 = "",
+                   const std::string& base1 = "");
+
+// A box of 24 vertices (flat sides), each side a quad with its own normal and UVs.
+void FlatBox(MeshBase& b, const Box& box);
+
+// The part named and given its material; tangents where the material needs them, render data
+// packed and optimised.
+void FinishPart(MeshPart& p, const char* name, const std::string& materialFile);
+
+// The bounding box set, then the mesh saved.
+bool SaveMesh(Mesh& m, const std::string& file);
+
+// Techniques are chosen again when the meshes load: none are needed while writing (no shader
+// files are mounted).
+void NoTechniques();
+
+}  // namespace ModelKit
