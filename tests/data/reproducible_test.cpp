@@ -57,7 +57,11 @@ TEST(DataBuild, TwoFreshBuildsGiveTheSameBytes) {
   auto first = Made(a.path), second = Made(b.path);
   ASSERT_EQ(first.size(), second.size());
   for (const char* must : {"Data/Desc.pak", "Data/Engine.pak", "Language.dat", "data/desc/Fonts/Aklatanic.font",
-                           "data/desc/Image/BackgroundW.gfx", "data/desc/Sound/Click.wav", "data/desc/Music/Savanna1.ogg"})
+                           "data/desc/Image/BackgroundW.gfx", "data/desc/Sound/Click.wav", "data/desc/Music/Savanna1.ogg",
+                           "data/desc/Desc/World.dat", "data/desc/Desc/Camera.dat", "data/desc/Desc/Path/PathBoat.dat",
+                           "data/desc/Obj/Ground/Ground0.mesh", "data/desc/Anim/People/Wet.anim",
+                           "data/desc/Anim/Animals/Giraffe.skel", "data/desc/Obj/Plant/BananaWilt4.mesh",
+                           "data/desc/Particle/Boat.particle"})
     EXPECT_TRUE(first.count(must)) << must;
   for (const auto& [name, bytes] : first) {
     auto other = second.find(name);

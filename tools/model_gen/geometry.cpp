@@ -11,6 +11,7 @@ namespace ModelGen {
 namespace {
 
 constexpr float PI2 = 6.2831853f;
+constexpr Int SHAFT_RINGS = 4;  // sections along a capsule's, cylinder's or cone's side
 
 // Any unit vector across d.
 Vec Across(const Vec& d) {
@@ -113,6 +114,8 @@ void Geometry::capsule(const Vec& a, const Vec& b, float r) {
     const float t = -1.5707963f + 1.5707963f * float(k) / float(CAP);
     profile.push_back({r * std::sin(t), r * std::cos(t), std::sin(t), std::cos(t)});
   }
+  // Rings along the shaft, so that two bones can bend it.
+  for (Int k = 1; k < SHAFT_RINGS; k++) profile.push_back({len * float(k) / float(SHAFT_RINGS), r, 0, 1});
   for (Int k = 0; k <= CAP; k++) {
     const float t = 1.5707963f * float(k) / float(CAP);
     profile.push_back({len + r * std::sin(t), r * std::cos(t), std::sin(t), std::cos(t)});
@@ -126,7 +129,11 @@ void Geometry::cone(const Vec& a, const Vec& b, float r0, float r1) {
   const float len = Dist(a, b);
   Vec side(len, r0 - r1, 0);  // normal of the slanted side: (along, out)
   side.normalize();
-  std::vector<Profile> profile = {{0, 0, -1, 0}, {0, r0, -1, 0}, {0, r0, side.y, side.x}, {len, r1, side.y, side.x}};
+  std::vector<Profile> profile = {{0, 0, -1, 0}, {0, r0, -1, 0}};
+  for (Int k = 0; k <= SHAFT_RINGS; k++) {
+    const float f = float(k) / float(SHAFT_RINGS);
+    profile.push_back({len * f, r0 + (r1 - r0) * f, side.y, side.x});
+  }
   if (r1 > 0) {
     profile.push_back({len, r1, 1, 0});
     profile.push_back({len, 0, 1, 0});

@@ -7,16 +7,23 @@
 #include <string>
 
 #include "engine/app/bare_device.h"
+#include "engine/app/display.h"
 #include "engine/app/sound_stream.h"
 #include "engine/core/cache.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_system.h"
+#include "engine/core/number_text.h"
 #include "engine/core/pak.h"
 #include "engine/core/text_file.h"
 #include "engine/core/xml.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_cache.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/animation.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/skeleton.h"
+#include "engine/render/particles.h"
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
 #include "game/frame/sprite.h"
@@ -39,6 +46,10 @@ enum Kind {
   SOUNDS,     // a list of sound files, each decoded to its end and heard
   SPLASHES,   // the splash list: "splash" elements with every attribute, images imported
   GUI,        // the menu's GUI settings: font, colour and size
+  MESH,       // a mesh with its materials
+  ANIMATED,   // a base name: mesh, skeleton holding the mesh's bones, animation at least count ms long
+  WORLD,      // the park's description: every model it names, its clips inside their animations
+  PARTICLES,  // a particle emitter with its image
 };
 
 struct Row {
@@ -122,6 +133,67 @@ struct Checker {
     }
     if (at == 0 || Long(at) != Long(s.format.size)) problems.push_back("short: " + where + " ends early");
     else if (loudest < 1000) problems.push_back("silent: " + where);
+  }
+
+  void mesh(const std::string& name) {
+    Mesh m;
+    size_t failed = failedImages.size();
+    if (!m.load(Engine(name))) return missing(name);
+    for (size_t i = failed; i < failedImages.size(); i++) missing(failedImages[i] + " (an image of " + name + ")");
+    for (Int p = 0; p < m.parts.count; p++)
+      if (!m.parts[p].materials[0]) problems.push_back("no material: part " + std::to_string(p) + " of " + name);
+    if (m.parts.count == 0) problems.push_back("empty: " + name);
+  }
+
+  // The base name's skeleton, skinned mesh and animation; `ms` the latest clip end.
+  void animated(const std::string& base, int ms) {
+    Skeleton skel;
+    if (!skel.load(Engine(base + ".skel"))) return missing(base + ".skel");
+    Mesh m;
+    if (!m.load(Engine(base + ".mesh"))) return missing(base + ".mesh");
+    if (!m.skeleton || m.boneMapCount == 0) problems.push_back("not skinned: " + base + ".mesh");
+    for (Int i = 0; i < m.boneMapCount; i++)
+      if (skel.findBoneI(m.boneName(i)) < 0)
+        problems.push_back("missing: bone " + std::string(m.boneName(i)) + " of " + base + ".mesh in its skeleton");
+    Animation a;
+    if (!a.load(Engine(base + ".anim"))) return missing(base + ".anim");
+    if (a.length * 1000 + 0.5f < float(ms))
+      problems.push_back("short: " + base + ".anim lasts " + std::to_string(a.length) + " s, its clips run to " +
+                         std::to_string(ms / 1000.0) + " s");
+    bool moves = false;
+    for (Int b = 0; b < a.bones.count; b++) moves = moves || a.bones[b].keys.orns.count > 1 || a.bones[b].keys.poss.count > 1;
+    if (!moves) problems.push_back("still: " + base + ".anim moves no bone");
+  }
+
+  // Every element naming a "path": meshes as such, other names as animated models whose
+  // "anim" children (file, start, end, speed) end inside their animation.
+  void world(const std::string& name, int areas) {
+    XmlDocument doc;
+    if (!doc.load(Engine(name))) return missing(name);
+    XmlElement* data = doc.findElement(u"data");
+    if (!data) return missing("\"data\" in " + name);
+    int got = 0;
+    std::vector<XmlElement*> stack{data};
+    while (!stack.empty()) {
+      XmlElement* e = stack.back();
+      stack.pop_back();
+      if (Equal(e->name.data, u"area") && e != data) got++;
+      for (Int i = 0; i < e->children.count; i++) stack.push_back(&e->children[i]);
+      XmlAttribute* path = e->findAttribute(u"path");
+      if (!path) continue;
+      const std::string model = Utf8(path->value);
+      if (model.size() > 5 && model.substr(model.size() - 5) == ".mesh") {
+        mesh(model);
+        continue;
+      }
+      float end = 0;
+      for (Int i = 0; i < e->children.count; i++) {
+        XmlElement& c = e->children[i];
+        if (Equal(c.name.data, u"anim") && c.attributes.count > 2) end = std::max(end, TextToReal(c.attributes[2].value.data));
+      }
+      animated(model, int(end * 1000 + 0.5f));
+    }
+    if (got < areas) shortOf(name, got, areas, "areas");
   }
 
   void row(const Row& r, const std::string& root) {
@@ -222,6 +294,17 @@ struct Checker {
         if (got < r.count) shortOf(name, got, r.count, "splashes");
         return;
       }
+      case MESH: return mesh(name);
+      case ANIMATED: return animated(name, r.count);
+      case WORLD: return world(name, r.count);
+      case PARTICLES: {
+        Particles p;
+        size_t failed = failedImages.size();
+        if (!p.load(Engine(name))) return missing(name);
+        for (size_t i = failed; i < failedImages.size(); i++) missing(failedImages[i] + " (the image of " + name + ")");
+        if (!p.image) problems.push_back("no image: " + name);
+        return;
+      }
       case GUI: {
         XmlDocument doc;
         if (!doc.load(Engine(name))) return missing(name);
@@ -273,7 +356,20 @@ bool Run(const std::string& root, std::vector<std::string>& problems) {
   Checker checker{problems, {}};
   Current = &checker;
   Images.setLoadUser(NoteFailures, nullptr);
+  // Meshes are read without the shader files: no technique is chosen.
+  auto techHook = D.meshTechHook;
+  auto forwardHook = D.forwardSetHook;
+  auto blendLightHook = D.blendLightSetHook;
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
   for (const Row& r : ROWS) checker.row(r, root);
+  D.meshTechHook = techHook;
+  D.forwardSetHook = forwardHook;
+  D.blendLightSetHook = blendLightHook;
+  ClearMeshCache();
+  ClearMaterialCache();
+  ClearSkeletonCache();
   Images.load = ImageLoader;
   Images.loadUser = nullptr;
   Images.mode = mode;

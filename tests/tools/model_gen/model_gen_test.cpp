@@ -1,0 +1,164 @@
+// model_gen: a skinned recipe comes back through the engine's readers as written (bones,
+// blended weights, a moving animation of the recipe's length), plants get their stages, the
+// output does not change between runs, and faulty recipes are refused naming their line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/app/bare_device.h"
+#include "engine/app/display.h"
+#include "engine/core/file_system.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/animation.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/skeleton.h"
+#include "platform/os/utf.h"
+#include "tests/support/tool_run.h"
+
+namespace fs = std::filesystem;
+using namespace OE;
+
+namespace {
+
+const fs::path Root = fs::path(OE_BINARY_DIR) / "test_tmp/model_gen";
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the recipe and runs the tool on it into `out`.
+TestSupport::ToolRun Make(const std::string& kind, const std::string& recipe, const std::string& base,
+                          const fs::path& out) {
+  fs::create_directories(Root);
+  const fs::path file = Root / "recipe.txt";
+  std::ofstream(file, std::ios::trunc) << recipe;
+  return TestSupport::RunCommand("SDL_VIDEODRIVER=offscreen '" OE_MODEL_GEN "' '" + out.string() + "' " + kind + " '" +
+                                 file.string() + "' " + base);
+}
+
+Str Name(const fs::path& p) { return Str(OS::Utf8ToUtf16(p.string().c_str()).c_str()); }
+
+constexpr const char* ARM = R"(# a two-bone arm
+material Skin 0.8 0.6 0.5
+material Cloth 0.2 0.3 0.8 pattern stripes 0.9 0.9 0.9 8
+bone Upper - 0 0 0
+bone Lower Upper 0 1 0
+part Arm Skin
+capsule 0 0 0 0 2 0 0.2 bone Upper Lower
+part Sleeve Cloth
+box 0 0.5 0 0.5 0.6 0.5 bone Upper
+length 2
+clip bend 0 2 1
+key Lower 0 0 0 0
+key Lower 1 0 0 1.2
+wave Upper 0 2 1 0.3 0 0 move 0 0.1 0
+)";
+
+}  // namespace
+
+TEST(ModelGen, SkinnedRecipeReadsBackAsWritten) {
+  const fs::path out = Root / "arm";
+  fs::remove_all(out);
+  TestSupport::ToolRun run = Make("model", ARM, "Anim/Arm", out);
+  ASSERT_EQ(run.code, 0) << run.out;
+  ASSERT_TRUE(AttachBareDevice());
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+
+  // The mesh names its materials and skeleton relative to the output folder.
+  SetDataFolder(Name(out.string() + "/"));
+  Skeleton skel;
+  ASSERT_TRUE(skel.load(u"Anim/Arm.skel"));
+  ASSERT_EQ(skel.bones.count, 2);
+  EXPECT_EQ(skel.bones[1].parent, 0);
+  EXPECT_FLOAT_EQ(skel.bones[1].pos.y, 1);
+
+  Mesh m;
+  ASSERT_TRUE(m.load(u"Anim/Arm.mesh"));
+  ASSERT_EQ(m.parts.count, 2);
+  ASSERT_EQ(m.boneMapCount, 2);
+  EXPECT_STREQ(m.boneName(1), "Lower");
+  EXPECT_NE(m.skeleton, nullptr);
+  EXPECT_TRUE(m.parts[1].materials[0] && m.parts[1].materials[0]->base0.image) << "the striped texture";
+  // The capsule blends from the upper bone at its foot to the lower one at its top.
+  MeshBase arm;
+  arm.create(m.parts[0].render);
+  ASSERT_TRUE(arm.vtxBone && arm.vtxBlend);
+  bool upperOnly = false, lowerOnly = false, blended = false;
+  for (Int i = 0; i < arm.vtxs; i++) {
+    const Byte first = arm.vtxBone[i].x, second = arm.vtxBone[i].y;
+    const float w = arm.vtxBlend[i], y = arm.vtxPos[i].y;
+    const float upper = first == 1 ? w : second == 1 ? 1 - w : 0;
+    if (y < 0.2f) upperOnly = upperOnly || upper > 0.99f;
+    if (y > 1.8f) lowerOnly = lowerOnly || upper < 0.01f;
+    blended = blended || (upper > 0.1f && upper < 0.9f);
+  }
+  EXPECT_TRUE(upperOnly && lowerOnly && blended);
+
+  Animation a;
+  ASSERT_TRUE(a.load(u"Anim/Arm.anim"));
+  EXPECT_FLOAT_EQ(a.length, 2);
+  ASSERT_EQ(a.bones.count, 2);
+  // The lower bone turns by 1.2 about z at 1 s; the wave keys the upper one eight times a second.
+  ASSERT_EQ(a.bones[1].keys.orns.count, 2);
+  EXPECT_NEAR(Dot(a.bones[1].keys.orns[0].orn.dir, a.bones[1].keys.orns[1].orn.dir), std::cos(1.2f), 1e-4f);
+  EXPECT_EQ(a.bones[0].keys.orns.count, 17);
+  EXPECT_EQ(a.bones[0].keys.poss.count, 17);
+  ClearMeshCache();
+  ClearMaterialCache();
+  ClearSkeletonCache();
+  SetDataFolder(u"");
+
+  // A second run writes the same bytes.
+  const fs::path again = Root / "arm2";
+  fs::remove_all(again);
+  ASSERT_EQ(Make("model", ARM, "Anim/Arm", again).code, 0);
+  for (const char* f : {"Anim/Arm.mesh", "Anim/Arm.skel", "Anim/Arm.anim", "Material/Anim/Arm/Cloth.mtrl",
+                        "Material/Anim/Arm/Cloth.gfx"})
+    EXPECT_TRUE(Bytes(out / f) == Bytes(again / f)) << f;
+}
+
+TEST(ModelGen, PlantsGetTheirStages) {
+  const fs::path out = Root / "plant";
+  fs::remove_all(out);
+  TestSupport::ToolRun run = Make("plant",
+                                  "material Leaf 0.2 0.6 0.2 wilt 0.6 0.5 0.2\nmaterial Earth 0.4 0.3 0.2\n"
+                                  "part Leaves Leaf\nsphere 0 1 0 1\npart Bed Earth dry\ncylinder 0 0 0 0 0.1 0 0.8\n"
+                                  "stages 0.5 1\ndroop 0.5\n",
+                                  "Obj/Plant/Bush", out);
+  ASSERT_EQ(run.code, 0) << run.out;
+  for (const char* f : {"Bush1", "Bush2", "BushWilt1", "BushWilt2", "BushDry"})
+    EXPECT_TRUE(fs::exists(out / "Obj/Plant" / (std::string(f) + ".mesh"))) << f;
+  EXPECT_FALSE(fs::exists(out / "Obj/Plant/Bush3.mesh"));
+  EXPECT_TRUE(Bytes(out / "Material/Obj/Plant/Bush/Leaf.mtrl") != Bytes(out / "Material/Obj/Plant/BushWilt/Leaf.mtrl"))
+      << "the wilting stages take the wilt colour";
+}
+
+TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
+  struct Case {
+    const char* recipe;
+    const char* message;
+  } cases[] = {
+      {"material A 1 1 1\nbox 0 0 0 1 1 1\n", ":2: a shape before the first part"},
+      {"material A 1 1 1\npart P A\nbox 0 0 0 1 one 1\n", ":3: not a number: \"one\""},
+      {"material A 1 1 1\npart P B\n", ":2: unknown material \"B\""},
+      {"bone A - 0 0 0\nbone B C 0 1 0\n", ":2: unknown parent bone \"C\""},
+      {"material A 1 1 1\npart P A\nbox 0 0 0 1 1 1 bone X\n", ":3: unknown bone \"X\""},
+      {"material A 1 1 1\npart P A\nsphere 0 0 0 1 bone\n", ":3: missing value after \"bone\""},
+      {"material A 1 1 1\npart P A\nteapot 1\n", ":3: unknown statement \"teapot\""},
+      {"bone A - 0 0 0\nmaterial M 1 1 1\npart P M\nbox 0 0 0 1 1 1\nlength 1\nclip c 0 1.5 1\n",
+       "clip \"c\" ends at 1.5, past the animation's 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    TestSupport::ToolRun run = Make("model", c.recipe, "Obj/Bad", Root / "bad");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
