@@ -39,6 +39,7 @@ class StateGame {
   OE::Byte writeSaveCopy = 0;  // the level's start writes the save copy
   OE::Byte gameCompleted = 0;  // every task of the park is done
   OE::Int levelStarts = 0;     // calls of startLevel
+  OE::Int focusedArea = 5;     // the area shown close up, 5 when none
 
   StateGame();
   virtual ~StateGame() = default;

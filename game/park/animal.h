@@ -67,8 +67,39 @@ class Animal {
   void resetTimers();
   // Back inside with every timer, hold and flag 0, bubbles hidden, the path's progress gone.
   void resetState();
-  // Stand-in: the per-frame state handlers come with the creatures' own behaviour.
+  // Called by the save reader once it has put the saved fields back.
+  void restoreState();
+  // Once per frame from the sector: bubbles, animation, pause, then the state handler.
   void update();
+  // One food request met (the player's fruit or the assistant).
+  void feed();
+  // Sick now, unless another animal of the sector already is.
+  void callVet();
+  // The vet's treatment ended.
+  void healed();
+  // The animal's screen position and the screen radius of its body.
+  void projectedCircle(OE::Vec2& position, float& radius) const;
+  // The first outside route nobody holds, -1 when none; a different route is copied into the
+  // own path with its progress cleared. It does not mark the route.
+  OE::Int pickFreePath();
+  // Every other animal of the sector still inside waits `AnimalNext` before going on.
+  void holdOthers();
+  // A hunger wait of the species, both bounds included.
+  OE::UInt nextHungerTime() const;
+  // The game sound of this animal's idle call.
+  OE::Int idleSound() const;
+
+  void waitInside();
+  void walkOut();
+  void stayOutside();
+  void walkBack();
+
+ private:
+  void placeBubbles();
+  void layOutTimeBar();
+  void idleAnimation();
+  void fallSick();
+  OutsidePath* outsidePath(OE::Int i) const;
 };
 
 }  // namespace SVGame::Gplay

@@ -1,5 +1,7 @@
 #include "game/park/area.h"
 
+#include "engine/mesh/mesh.h"
+
 namespace SVGame::Gplay {
 
 Area::Area() { link(); }
@@ -190,5 +192,21 @@ void Area::setParrotOnPlant(OE::Int i, OE::Byte on) {
   AreaSector* s = plantSector();
   if (s && i >= 0 && i < s->plants.count) s->plants[i].parrotOn = on;
 }
+
+OE::Vec Area::plantPosition(OE::Int i) const {
+  const AreaSector* s = plantSector();
+  if (!s || i < 0 || i >= s->plants.count) return OE::Vec(0, 0, 0);
+  const ObjStatic* m = s->plants[i].currentModel();
+  return m ? m->position : OE::Vec(0, 0, 0);
+}
+
+OE::Box Area::plantMeshBox(OE::Int i) const {
+  const AreaSector* s = plantSector();
+  if (!s || i < 0 || i >= s->plants.count) return OE::Box(OE::Vec(0, 0, 0), OE::Vec(0, 0, 0));
+  const ObjStatic* m = s->plants[i].currentModel();
+  return m && m->mesh ? m->mesh->box : OE::Box(OE::Vec(0, 0, 0), OE::Vec(0, 0, 0));
+}
+
+OE::Bool Area::busy() const { return (hyena.active && hyena.state != 3) || parrot.visiting; }
 
 }  // namespace SVGame::Gplay

@@ -7,6 +7,7 @@
 #include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
+#include "engine/math/box.h"
 #include "engine/math/vec.h"
 #include "game/park/animal.h"
 #include "game/park/area_sector.h"
@@ -90,6 +91,11 @@ class Area {
   OE::Bool hasLivingPlant() const;
   // Sets plant i's parrot flag (nothing for an index outside the plant sector).
   void setParrotOnPlant(OE::Int i, OE::Byte on);
+  // Plant i's current stage model: its position and its mesh's box (zero without one).
+  OE::Vec plantPosition(OE::Int i) const;
+  OE::Box plantMeshBox(OE::Int i) const;
+  // A pest of this area is out: the hyena active and not leaving, or the parrot visiting.
+  OE::Bool busy() const;
 
  private:
   // The members' links back to this area (areas move when their list grows).

@@ -9,8 +9,10 @@
 
 namespace SVGame::Gplay {
 
+class Animal;
 class Area;
 class AreaSector;
+class Plant;
 
 class Assistant {
  public:
@@ -33,8 +35,29 @@ class Assistant {
 
   virtual ~Assistant() = default;
 
-  // Stand-in: the handler of the current state comes with the assistant's own behaviour.
+  // The handler of the current state (the area advances the body's animation first).
   void runState();
+  void startWalk();  // 0
+  void idle();       // 1
+  void walkTo();     // 2
+  void work();       // 3
+  void finish();     // 4
+  void walkBack();   // 5
+
+  // Takes work of the kind (1 plants, 2 animals) when there is some.
+  OE::Bool findWork(OE::Int kind);
+  // Turns towards the plant sector's last spot point plus the offset.
+  void faceTarget();
+  // Own position twice, then the target plant's spot point plus the offset twice.
+  void buildPathTo(OE::Byte reset);
+  // Own position twice, home twice, from the start.
+  void buildPathBack();
+  // The save reader's re-entry after the saved fields are back.
+  void restoreState();
+
+ private:
+  Plant* plant() const;
+  Animal* animal() const;
 };
 
 }  // namespace SVGame::Gplay

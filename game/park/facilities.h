@@ -32,7 +32,7 @@ class Bar {
   void serve();
   // Not built, no drink; the building's own mesh and the icon's image released.
   void reset();
-  // Stand-in: drink preparation, hover and carrying come with the bar's own behaviour.
+  // A drink 5 s after the last one was served; hover, pick-up and drop by click.
   void update();
 };
 

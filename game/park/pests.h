@@ -11,7 +11,9 @@
 
 namespace SVGame::Gplay {
 
+class Animal;
 class Area;
+class Plant;
 
 // Where the parrot waits and the hyena is parked between visits.
 constexpr float PARROT_PARK_Y = 150;
@@ -36,8 +38,22 @@ class Parrot {
 
   // Area reset: waiting above the park, off its plant, bubble hidden.
   void reset();
-  // Stand-in: the parrot's visits come with its own behaviour.
+  // The save reader's re-entry after the saved fields are back.
+  void restoreState();
   void update();
+  // A plant of the area that is not withered, at random; -1 when none or when two areas of
+  // the park are busy with a pest.
+  OE::Int pickTarget();
+  void wait();
+  void flyIn();
+  void sit();
+  void flyOff();
+
+ private:
+  Plant* plant() const;
+  // Moves towards flyTarget, slowing down on arrival; true within 0.1 of it.
+  OE::Bool flyTowards();
+  void leavePlant();
 };
 
 class Hyena {
@@ -60,9 +76,32 @@ class Hyena {
 
   // Area reset: waiting, parked above the park with its bubble hidden at once.
   void reset();
-  // Stand-in: the hyena's visits come with its own behaviour.
   void update();
+  // An outside animal of the area without the vet flag, at random; -1 when none or when two
+  // areas of the park are busy with a pest.
+  OE::Int pickTarget();
+  // At the stand-off point of the target animal, facing it.
+  void placeAtTarget();
+  // The target animal's route with its last two points at the hyena, set to its end.
+  void buildPathBack();
+  void wait();
+  void arrive();
+  void visit();
+  void leave();
+
+ private:
+  Animal* animal() const;
+  void goHome();
 };
+
+// Hyena stand-off offsets by area and animal index.
+extern const OE::Vec HYENA_STAND_OFF[5][8];
+// Parrot landing height factor by area.
+constexpr float PARROT_LANDING[5] = {1.0f, 0.95f, 1.0f, 0.95f, 0.8f};
+// Game sounds of the pests.
+enum : OE::Int { SOUND_PARROT_CLICKED = 27, SOUND_PARROT_ARRIVES = 28, SOUND_HYENA_ARRIVES = 29, SOUND_HYENA_CLICKED = 30 };
+// Areas of the park busy with a pest, the asking area counted even outside the park's list.
+OE::Int BusyAreas(const Area* own);
 
 // A sprite hidden at once: alpha 0 and no fade running.
 void HideAtOnce(Sprite& s);

@@ -71,9 +71,25 @@ class Plant {
   void showHighlight(OE::Byte on);
   // The model of the current stage; null without one.
   ObjStatic* currentModel() const;
-  // Stand-in: the per-frame growth, care and harvest steps come with the creatures' own
-  // behaviour.
+  // Save reader's re-entry: the current record and the icons that were up.
+  void restoreState();
+  // Once per frame from the sector.
   void update();
+  // The care action of the player or the assistant.
+  void tend();
+  // The fruit was taken (given to an animal or eaten by the parrot).
+  void clearSelection();
+  // The plant's top: the current model's position raised by half its height.
+  OE::Vec top() const;
+
+  void updateIcons();
+  void bearFruit();
+  void startWilting();
+  void die();
+  void growStep();
+  void shrinkStep();
+  void startShrink();
+  void glideFruitHome();
 };
 
 }  // namespace SVGame::Gplay
