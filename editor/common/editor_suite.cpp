@@ -4,6 +4,10 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/later_editors.h"
+#include "editor/common/material_editor.h"
+#include "editor/common/material_list.h"
+#include "editor/common/model_tools.h"
+#include "editor/common/particle_editor.h"
 #include "editor/common/model_editor.h"
 #include "engine/app/display.h"
 #include "engine/gui/gui.h"
@@ -125,7 +129,10 @@ void CreateEditorSuite() {
     n.item.user = AsUser(i);
   }
   // The entry of each model-editor mode; their commands come with the modes' tools.
-  for (const Char* name : ModelModeNames) root.add(name);
+  for (Int i = 0; i < 6; i++) {
+    MenuNode& n = root.add(ModelModeNames[i]);
+    if (i == 0) AddMeshToolChecks(n);
+  }
   root.add(u"GE File");
   root.add(u"GE Edit");
   root.add(u"GE View");
@@ -188,6 +195,10 @@ void CreateEditorSuite() {
   desktop->addChild(&RenameWindow);
   RenameWindow.hide();
 
+  MaterialEditor.create();
+  MaterialList.create();
+  ParticleEditor.create();
+  CreateModelTools();
   e.visible(false);
 }
 
@@ -195,6 +206,10 @@ void DeleteEditorSuite() {
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
   RenameWindow.del();
+  DeleteModelTools();
+  ParticleEditor.del();
+  MaterialList.del();
+  MaterialEditor.del();
   for (GuiObj* o : {static_cast<GuiObj*>(&e.partCheck), static_cast<GuiObj*>(&e.partButtons[0]),
                     static_cast<GuiObj*>(&e.partButtons[1]), static_cast<GuiObj*>(&e.partText),
                     static_cast<GuiObj*>(&e.partLabel), static_cast<GuiObj*>(&e.animTabs),

@@ -1,12 +1,18 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
-// the editors' stand-ins, the rename window, then the model editor. The program and the test
+// the editors' stand-ins and the material editor, the rename window, the model editor, then
+// its particle editor and tool windows. The program and the test
 // programs link them from here.
 
 #include "editor/code/code_editor.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/environment.h"
 #include "editor/common/later_editors.h"
+#include "editor/common/material_editor.h"
+#include "editor/common/material_list.h"
+#include "editor/common/mesh_simplify.h"
+#include "editor/common/model_tools.h"
+#include "editor/common/particle_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
@@ -26,14 +32,23 @@ ModeTabsClass ModeTabs;
 ComboBox CornerCombo;
 DataBrowserClass DataBrowser;
 GuiEditorClass GuiEditor;
-MaterialEditorClass MaterialEditor;
-ParticleEditorClass ParticleEditor;
-ModelToolsStandIn ModelTools;
+MaterialEditor2 MaterialEditor;
+MaterialListClass MaterialList;
 WorldEditorClass WorldEditor;
 MaterialBrushClass MaterialBrush;
 CodeEditorClass CodeEditor;
 RenameWindowClass RenameWindow;
 ModelEditorClass ModelEditor;
+ParticleEditorClass ParticleEditor;
+AnimationLengthClass AnimationLength;
+MaterialLeafClass MaterialLeaf;
+FurLengthClass FurLength;
+TexMapClass TexMap;
+DestructSettings DestructSetts;
+DestructGenerateClass DestructGenerate;
+TransPanelClass TransPanel;
+MeshEditLodClass MeshEditLod;
+MeshSimplifyClass MeshSimplify;
 
 }  // namespace Edit
 }  // namespace OE

@@ -2,8 +2,6 @@
 
 #include "editor/common/later_editors.h"
 
-#include <string>
-
 #include "editor/common/stand_in_log.h"
 
 namespace OE {
@@ -18,24 +16,14 @@ void GuiEditorClass::load(Str name) {
   fileName = name;
 }
 
-void MaterialEditorClass::open(Str name) { StandInCall("MaterialEditor.open", name); }
-
-void ParticleEditorClass::visible(Bool on) { StandInCall("ParticleEditor.visible", Int(on)); }
-
 void OpenTextStyle(PropWin&, Str name) { StandInCall("TextStyleWindow.open", name); }
 void OpenGuiStyle(PropWin&, Str name) { StandInCall("GuiStyleWindow.open", name); }
 
-void ToolWindowStandIn::show() {
-  shown = true;
-  StandInCall((std::string(name) + ".show").c_str());
-}
-void ToolWindowStandIn::hide() {
-  shown = false;
-  StandInCall((std::string(name) + ".hide").c_str());
-}
-
-void DestructGenerateSetMaterial(MaterialPtr) { StandInCall("DestructGenerate.setMaterial"); }
 void ModelSnapshotTake() { StandInCall("ModelSnapshot.take"); }
+void DataBrowserPreviewMaterials(_Memc<MaterialPtr>& out) {
+  StandInCall("Browser.previewMaterials");
+  out.clear();
+}
 
 }  // namespace Edit
 }  // namespace OE

@@ -4,6 +4,9 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/later_editors.h"
+#include "editor/common/model_tools.h"
+#include "editor/common/mesh_simplify.h"
+#include "editor/common/particle_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_immediate.h"
 #include "engine/app/keyboard.h"
@@ -80,21 +83,17 @@ void ModelEditorClass::showModeControls(Int m) {
   ShowObj(partButtons[1], bar);
   ShowObj(partText, bar);
   ShowObj(partLabel, bar);
-  ModelToolsStandIn& t = ModelTools;
   if (m != 0) {
-    t.transform.hide();
-    t.simplify.hide();
-    t.leafMaterial.hide();
-    t.furLength.hide();
-    t.texMapping.hide();
-    t.lod.hide();
+    TransPanel.hide();
+    MeshSimplify.hide();
+    MaterialLeaf.hide();
+    FurLength.hide();
+    TexMap.hide();
+    MeshEditLod.hide();
   }
-  if (m != 2) t.animLength.hide();
+  if (m != 2) AnimationLength.hide();
   ParticleEditor.visible(m == 4);
-  if (m == 5)
-    t.destructGenerate.show();
-  else
-    t.destructGenerate.hide();
+  ShowObj(DestructGenerate, m == 5);
 }
 
 void ModelEditorClass::setAmbient(Int i) {
@@ -133,7 +132,7 @@ void ModelEditorClass::layout() {
 
 void ModelEditorClass::selectPart(Int i, Bool quiet) {
   lod = Clamp(lod, 0, mesh.lods.count);
-  const Int count = ModelTools.meshTool == 8 ? mesh.lod(lod).parts.count : mesh.parts.count;
+  const Int count = meshTool() == 8 ? mesh.lod(lod).parts.count : mesh.parts.count;
   i = Clamp(i, -1, count - 1);
   if (i != part) {
     part = i;
@@ -149,7 +148,7 @@ void ModelEditorClass::selectLod(Int l) {
   selVtxs.clear();
   selFaces.clear();
   selectPart(part, false);
-  ModelTools.lodDistanceText = FormatReal(std::sqrt(double(mesh.lod(lod).dist)), 3, 0);
+  MeshEditLod.distance.set(FormatReal(std::sqrt(double(mesh.lod(lod).dist)), 3, 0), true);
 }
 
 // ---------------------------------------------------------------- edits
@@ -188,7 +187,7 @@ void ModelEditorClass::rename(Str name) {
 
 Bool ModelEditorClass::applyMaterial(MaterialPtr material) {
   if (mode == 5) {
-    DestructGenerateSetMaterial(material);
+    DestructGenerate.setMaterial(material);
     material.clear();
     return true;
   }
@@ -209,7 +208,7 @@ Bool ModelEditorClass::applyMaterial(MaterialPtr material) {
 void ModelEditorClass::animateSkeleton() {
   animSkel.clear();
   if (mode != 2) {
-    animSkel.updateMatrix(ModelTools.previewMatrix);
+    animSkel.updateMatrix(TransPanel.preview);
   } else {
     animSkel.animate(&skelAnim, time, 1, false);
     Matrix identity;

@@ -21,14 +21,10 @@
 #include "engine/mesh/phys_body.h"
 #include "engine/mesh/physics.h"
 #include "engine/mesh/skeleton.h"
+#include "engine/render/particles.h"
 
 namespace OE {
 namespace Edit {
-
-// Stand-in: the model's particle emitter until the renderer's particles exist.
-struct ParticlesStandIn {
-  Str name;
-};
 
 // Stand-in: the model's destructible description until destructible files are read.
 struct DestructibleStandIn {
@@ -62,7 +58,7 @@ struct ModelEditorClass {
   SkelAnim skelAnim;
   PhysPreview physPreview;
   PhysBody phys;
-  ParticlesStandIn particles;
+  Particles particles;
   DestructibleStandIn destructible;
   Int mode = -1;
   Int transformKind = -1;
@@ -101,6 +97,10 @@ struct ModelEditorClass {
   void updateBoneAxis();
   void animateSkeleton();
   void setTime(float t);
+  // The active mesh tool (model_tools.cpp): 1 transform, 2 fur length, 7 simplify, 4 texture
+  // mapping, 8 LOD, 3 cloth, 6 leaf attachment, 5 texture transform, 9 material, 0 none.
+  Int meshTool() const;
+  void toggleTool(Int tool);
 
   float timeToX(float t) const;
   void drawKeys(Color colour, const AnimKeys& keys, Int kind, float y, float radius) const;

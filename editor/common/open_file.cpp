@@ -6,6 +6,7 @@
 #include "editor/code/code_editor.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/later_editors.h"
+#include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/chars.h"

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "editor/common/later_editors.h"
+#include "editor/common/model_tools.h"
+#include "editor/common/particle_editor.h"
 #include "editor/common/viewport4.h"
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
@@ -120,7 +122,8 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
                            u"ME File/Physics", u"ME File/Particle", u"ME File/Destructible"};
   const Char* entries[6] = {u"Mesh", u"Skeleton", u"Animation", u"Physics", u"Particle", u"Destructible"};
   for (const Row& r : rows) {
-    ModelTools.transform.shown = ModelTools.animLength.shown = true;
+    TransPanel.activate();
+    AnimationLength.activate();
     StandInCalls.clear();
     e.setMode(r.mode);
     SCOPED_TRACE(r.mode);
@@ -132,10 +135,10 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
     EXPECT_EQ(!e.toolTabs.hidden, r.tools);
     EXPECT_EQ(!e.animTabs.hidden, r.anim);
     EXPECT_EQ(!e.partCheck.hidden && !e.partText.hidden && !e.partButtons[1].hidden, r.bar);
-    EXPECT_EQ(Calls("ParticleEditor.visible"), std::vector<std::string>{"ParticleEditor.visible " + std::to_string(r.particles)});
-    EXPECT_EQ(ModelTools.destructGenerate.shown, r.destruct);
-    EXPECT_EQ(ModelTools.transform.shown, r.mode == 0) << "left as it was in the mesh mode";
-    EXPECT_EQ(ModelTools.animLength.shown, r.mode == 2);
+    for (const Window& w : ParticleEditor.windows) EXPECT_EQ(!w.hidden, r.particles);
+    EXPECT_EQ(!DestructGenerate.hidden, r.destruct);
+    EXPECT_EQ(!TransPanel.hidden, r.mode == 0) << "left as it was in the mesh mode";
+    EXPECT_EQ(!AnimationLength.hidden, r.mode == 2);
     // The views above the timeline in the animation mode.
     EXPECT_FLOAT_EQ(e.views.rect.min.y, r.mode == 2 ? -D.h + 0.1f : -D.h);
     EXPECT_FLOAT_EQ(e.views.rect.max.y, MainMenu.rect.min.y);
@@ -207,11 +210,11 @@ TEST_F(EditorTest, PartAndLodSelectionClampAndKeepSelections) {
   // The LOD tool clamps against the selected LOD's parts.
   e.selectLod(7);
   EXPECT_EQ(e.lod, 1);
-  EXPECT_EQ(std::u16string(ModelTools.lodDistanceText.data), std::u16string(FormatReal(20.0, 3, 0).data));
-  ModelTools.meshTool = 8;
+  EXPECT_EQ(std::u16string(MeshEditLod.distance.text.data), std::u16string(FormatReal(20.0, 3, 0).data));
+  MeshEditLod.activate();
   e.selectPart(9, false);
   EXPECT_EQ(e.part, 4);
-  ModelTools.meshTool = -1;
+  MeshEditLod.hide();
   e.selectPart(9, false);
   EXPECT_EQ(e.part, 2);
   e.selectLod(-3);
@@ -364,7 +367,8 @@ TEST_F(ModelOnDisplay, AppliedMaterialReachesTheSelectedPartOrAll) {
   e.mode = 5;
   EXPECT_TRUE(e.applyMaterial(m));
   EXPECT_EQ(materials(), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"DestructGenerate.setMaterial"});
+  EXPECT_EQ(DestructSetts.material, m);
+  DestructSetts.material.clear();
   // Only the caller's own reference is left.
   e.mesh.del();
   EXPECT_EQ(MaterialCache.elm(0).refs, 1);

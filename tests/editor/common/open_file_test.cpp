@@ -41,7 +41,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
       {"s.txds", {}, -2},
       {"s.gstl", {}, -2},
       {"Gui/g.Gobj", {"GuiEditor.load Gui/g.Gobj"}, -2},
-      {"m.MTRL", {"MaterialEditor.open m.MTRL"}, -2},
+      {"m.MTRL", {"MaterialBrush.refreshSlots"}, -2},  // the material editor's changed hook
       {"a.mesh", {"ModelEditor.openMesh a.mesh"}, -2},
       {"a.MSHG", {"ModelEditor.openMesh a.MSHG"}, -2},
       {"a.skel", {"ModelEditor.openSkeleton a.skel"}, -2},
