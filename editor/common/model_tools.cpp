@@ -504,7 +504,10 @@ void CreateModelTools() {
 }
 
 void DeleteModelTools() {
+  // The rows go with their windows; the next creation makes them again.
   MeshSimplify.del();
+  MeshSimplify.props.clear();
+  DestructGenerate.props.clear();
   MeshSimplify.ready = 0;
   MeshSimplify.source.del();
   MeshSimplify.work.del();

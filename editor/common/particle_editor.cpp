@@ -191,6 +191,9 @@ void ParticleEditorClass::create() {
 
 void ParticleEditorClass::del() {
   palette.clear();
+  groupA.clear();
+  groupB.clear();
+  groupC.clear();
   region.del();
   paletteCheck.del();
   sourceCombo.del();
