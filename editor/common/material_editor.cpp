@@ -93,6 +93,7 @@ void CollectPreview() {
 void DrawPreview(Viewport&) {
   MaterialEditorClass& e = MaterialEditor;
   if (!e.meshes[0].parts.count) return;
+  if (!e.meshes[0].parts[0].render.vtxs()) e.meshes[0].setRender();  // made on the first draw
   for (Int i = 0; i < e.meshes[0].parts.count; i++)
     if (e.meshes[0].parts[i].materials[0] != e.edited) e.meshes[0].parts[i].setMaterial(e.edited, 0);
   e.camera.set();
@@ -297,52 +298,54 @@ void MaterialEditorClass::create() {
     meshes[0].setBox();
   }
 
-  const Char* const buttonNames[12] = {u"New",   u"Open",     u"Save",     u"Apply",  u"Next",   u"Base",
-                                       u"Refl.", u"Compress", u"Pow2",     u"Large",  u"Light", u"Reset"};
+  // Slots beside the preview, then the combo boxes, the buttons and the sliders.
+  for (Int s = 0; s < MSLOTS; s++) {
+    const float x = 0.5f + (s % 2) * 0.23f, y = -0.02f - (s / 2) * 0.16f;
+    slotTexts[s].create(Rect(x, y - 0.03f, x + 0.2f, y), SlotCaptions[s]);
+    addChild(&slotTexts[s]);
+    slots[s].create(ImagePtr(), Rect(x, y - 0.155f, x + 0.12f, y - 0.035f));
+    addChild(&slots[s]);
+  }
+
+  const Char* const labels[4] = {u"Technique", u"User Type", u"User Shader", u"Cull"};
+  ComboBox* const combos[3] = {&tech, &userType, &userShader};
+  for (Int i = 0; i < 4; i++) {
+    const float y = -0.52f - i * 0.05f;
+    texts[i].create(Rect(0.02f, y - 0.045f, 0.3f, y), labels[i]);
+    addChild(&texts[i]);
+    if (i < 3) {
+      combos[i]->create(Rect(0.3f, y - 0.045f, 0.7f, y));
+      addChild(combos[i]);
+    }
+  }
+  tech.setData(MaterialTechNames, MTECH_NUM);
+  FillEnum(userType, MaterialUserTypeEnum, UserTypeNames);
+  FillEnum(userShader, MaterialUserShaderEnum, UserShaderNames);
+  flag.create();
+  flag.setRect(Rect(0.3f, -0.71f, 0.34f, -0.67f));
+  addChild(&flag);
+
+  const Char* const buttonNames[12] = {u"New",  u"Open",     u"Save", u"Apply", u"Next",  u"Base",
+                                       u"Refl.", u"Compress", u"Pow2", u"Large", u"Light", u"Reset"};
   void (*const buttonFuncs[12])(void*) = {NewPushed, OpenPushed, SavePushed, ApplyPushed, NextPushed, nullptr,
                                           nullptr,   nullptr,    nullptr,    BigPreviewToggled, nullptr, nullptr};
   for (Int i = 0; i < 12; i++) {
-    const float x = 0.02f + (i % 6) * 0.16f, y = -0.5f - (i / 6) * 0.06f;
+    const float x = 0.02f + (i % 6) * 0.16f, y = -0.74f - (i / 6) * 0.06f;
     buttons[i].create(Rect(x, y - 0.05f, x + 0.15f, y), buttonNames[i]);
     if (i == 7 || i == 8 || i == 9) buttons[i].mode = BUTTON_TOGGLE;
     if (buttonFuncs[i]) buttons[i].setFunc(buttonFuncs[i]);
     addChild(&buttons[i]);
   }
 
-  for (Int s = 0; s < MSLOTS; s++) {
-    const float x = 0.5f + (s % 2) * 0.23f, y = -0.02f - (s / 2) * 0.16f;
-    slotTexts[s].create(Rect(x, y - 0.03f, x + 0.2f, y), SlotCaptions[s]);
-    addChild(&slotTexts[s]);
-    slots[s].create(ImagePtr(), Rect(x, y - 0.15f, x + 0.12f, y - 0.03f));
-    addChild(&slots[s]);
-  }
-
   for (Int k = 0; k < MATERIAL_SLIDERS; k++) {
-    const float y = -0.64f - k * 0.055f;
+    const float y = -0.88f - k * 0.055f;
     sliderTexts[k].create(Rect(0.02f, y - 0.05f, 0.3f, y), SliderCaptions[k]);
     addChild(&sliderTexts[k]);
     sliders[k].create();
-    sliders[k].setRect(Rect(0.3f, y - 0.045f, 0.9f, y - 0.005f));
+    sliders[k].setRect(Rect(0.3f, y - 0.045f, 0.95f, y - 0.005f));
     sliders[k].setRange(0.2f, 1.2f);
     addChild(&sliders[k]);
   }
-  const Char* const labels[4] = {u"Technique", u"User Type", u"User Shader", u"Cull"};
-  for (Int i = 0; i < 4; i++) {
-    texts[i].create(Rect(0.5f, -0.5f - i * 0.05f, 0.65f, -0.45f - i * 0.05f), labels[i]);
-    addChild(&texts[i]);
-  }
-  tech.create(Rect(0.65f, -0.55f, 0.95f, -0.5f));
-  tech.setData(MaterialTechNames, MTECH_NUM);
-  addChild(&tech);
-  userType.create(Rect(0.65f, -0.6f, 0.95f, -0.55f));
-  FillEnum(userType, MaterialUserTypeEnum, UserTypeNames);
-  addChild(&userType);
-  userShader.create(Rect(0.65f, -0.65f, 0.95f, -0.6f));
-  FillEnum(userShader, MaterialUserShaderEnum, UserShaderNames);
-  addChild(&userShader);
-  flag.create();
-  flag.setRect(Rect(0.65f, -0.7f, 0.69f, -0.66f));
-  addChild(&flag);
 
   io.create(u"mtrl", Str(), Str(), Loaded, Saved);
   desktop->addChild(&io);

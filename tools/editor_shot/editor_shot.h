@@ -1,7 +1,7 @@
 #pragma once
 
-// The model editor in its animation mode as the editor screenshot program draws it (the
-// picture test draws it the same way): the editor suite set up, the two-bone tube of
+// The model editor in its animation mode (or the material editor with a material open) as the
+// editor screenshot program draws it (the picture tests draw them the same way): the editor suite set up, the two-bone tube of
 // Data/TestScene.pak with a generated animation (orientation keys on both bones, position
 // keys on the tip, root keys and three events) in the four views, the timeline with its bars,
 // key rows and event dots. Needs the display (which creates the GUI) and both packs mounted.
@@ -11,6 +11,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
+#include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
@@ -99,9 +100,21 @@ inline bool Prepare() {
   return true;
 }
 
-// The editor suite removed, the model emptied.
+// The editor suite with the material editor showing the test scene's sphere material (its
+// title, the two base textures in their slots, the sliders and the preview); false when the
+// material is not in the mounted packs.
+inline bool PrepareMaterial() {
+  Edit::CreateEditorSuite();
+  Edit::MaterialEditor2& m = Edit::MaterialEditor;
+  m.open(u"Material/Sphere.mtrl");
+  return m.edited.material != &m.own && m.edited->base0;
+}
+
+// The editor suite removed, the model and the material editor emptied.
 inline void Finish() {
+  Edit::MaterialEditor.edited = &Edit::MaterialEditor.own;
   Edit::DeleteEditorSuite();
+  ClearMaterialCache();
   ClearMeshCache();
   ClearAnimCaches();
 }

@@ -2,7 +2,8 @@
 // of the test scene with a generated animation) offscreen and writes it as a PNG. It opens the
 // display in a window of the given size (SDL's off-screen driver works) and mounts
 // Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
-//   editor_shot OUT.png [--size WxH]
+// With --material it draws the material editor with the test scene's sphere material instead.
+//   editor_shot OUT.png [--size WxH] [--material]
 // Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -27,7 +28,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH]\n");
+  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material]\n");
   return 2;
 }
 
@@ -44,8 +45,13 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string out = argv[1];
   long w = 640, h = 480;
+  bool material = false;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
+    if (a == "--material") {
+      material = true;
+      continue;
+    }
     if (a != "--size" || i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     const char* x = std::strchr(v, 'x');
@@ -69,8 +75,8 @@ int main(int argc, char** argv) {
   TheApp.windowCreate();
   D.create();
   int code = 0;
-  if (!EditorShot::Prepare()) {
-    std::fprintf(stderr, "editor_shot: the test scene's tube is missing\n");
+  if (!(material ? EditorShot::PrepareMaterial() : EditorShot::Prepare())) {
+    std::fprintf(stderr, "editor_shot: the test scene's %s is missing\n", material ? "sphere material" : "tube");
     code = 1;
   } else {
     D.beginScene();

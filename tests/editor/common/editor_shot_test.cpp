@@ -1,6 +1,7 @@
 // The model editor in its animation mode drawn offscreen as the screenshot program draws it:
 // the four views of the posed tube, the mode tabs' grey strip, and the timeline with its bars,
-// key rows and event dots, against a reference picture.
+// key rows and event dots, against a reference picture; the material editor with a material
+// open likewise.
 
 #include <cstdlib>
 #include <string>
@@ -27,12 +28,14 @@ class EditorShot : public DrawTest {
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;  // shaders are made on the real device
     if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
-    ASSERT_TRUE(::EditorShot::Prepare());
+    ASSERT_TRUE(prepareEditor());
   }
   void TearDown() override {
     ::EditorShot::Finish();
     DrawTest::TearDown();
   }
+
+  virtual bool prepareEditor() { return ::EditorShot::Prepare(); }
 
   TestSupport::Picture shoot() {
     TestSupport::Picture p;
@@ -44,7 +47,32 @@ class EditorShot : public DrawTest {
   }
 };
 
+// The material editor with the sphere material of the test scene open.
+class MaterialShot : public EditorShot {
+ protected:
+  bool prepareEditor() override { return ::EditorShot::PrepareMaterial(); }
+};
+
 }  // namespace
+
+TEST_F(MaterialShot, MaterialEditorMatchesTheReference) {
+  const Edit::MaterialEditor2& m = Edit::MaterialEditor;
+  EXPECT_EQ(std::u16string(m.title.data), u"Material - Material/Sphere.mtrl");
+  EXPECT_EQ(m.slots[Edit::MSLOT_BASE0].image.image, m.edited->base0.image);
+  EXPECT_NE(m.slots[Edit::MSLOT_BASE1].image.image, nullptr);
+  const TestSupport::Picture p = shoot();
+  ASSERT_EQ(p.w, 640);
+  EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/material_editor_shot.png"));
+  // The program draws the same.
+  const std::string out = OE_BINARY_DIR "/material_editor_shot_test.png";
+  const TestSupport::ToolRun run =
+      TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --material");
+  ASSERT_EQ(run.code, 0) << run.out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
+  ASSERT_EQ(w, p.w);
+  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
+}
 
 TEST_F(EditorShot, ModelEditorInAnimationModeMatchesTheReference) {
   const TestSupport::Picture p = shoot();
