@@ -151,8 +151,10 @@ int main() {
       {"engine document", LoadEngine}, {"engine pull reader", ReadEngine}, {"pugixml", LoadPugi},
       {"tinyxml2", LoadTiny},          {"libxml2", LoadLibxml},
   };
-  for (int round = 0; round < ROUNDS; round++) {
-    for (Parser& p : parsers) {
+  // Each parser's rounds run one after another, so that every parser reuses the memory its own
+  // previous round gave back instead of the pages another parser left behind.
+  for (Parser& p : parsers) {
+    for (int round = 0; round < ROUNDS; round++) {
       auto start = std::chrono::steady_clock::now();
       p.elements = p.load(path);
       double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
