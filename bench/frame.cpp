@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bench/bench_display.h"
+#include "bench/scene_frames.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
@@ -22,31 +23,6 @@ using namespace OE;
 namespace {
 
 constexpr int FRAMES = 20;
-
-struct Figures {
-  double ms = 0, draws = 0, begins = 0;
-};
-
-Figures Measure(SceneView::Scene& scene, IDirect3DDevice9* device) {
-  SceneView::DrawFrame(scene);  // warm-up
-  Figures best;
-  for (int run = 0; run < 3; run++) {
-    D3D9GlResetStats(device);
-    const ULong begins = ShaderTechBegins;
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < FRAMES; f++) {
-      SceneView::DrawFrame(scene);
-      D3DDevice->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / FRAMES;
-    if (run == 0 || ms < best.ms) {
-      best.ms = ms;
-      best.draws = double(D3D9GlGetStats(device)->draws) / FRAMES;
-      best.begins = double(ShaderTechBegins - begins) / FRAMES;
-    }
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -66,9 +42,9 @@ int main() {
       const char* name = type == RT_FORWARD ? "forward" : "deferred";
       scene.settings.type = type;
       scene.settings.empty = false;
-      const Figures full = Measure(scene, device);
+      const BenchSupport::FrameFigures full = BenchSupport::MeasureFrames(scene, device, FRAMES);
       scene.settings.empty = true;
-      const Figures empty = Measure(scene, device);
+      const BenchSupport::FrameFigures empty = BenchSupport::MeasureFrames(scene, device, FRAMES);
       std::printf("%-8s scene %8.2f ms %6.0f draws %6.0f begins per frame | empty %8.2f ms %6.0f draws %6.0f begins\n",
                   name, full.ms, full.draws, full.begins, empty.ms, empty.draws, empty.begins);
       std::printf("ROW | frame of the test scene, %s, %dx%d | %.2f ms, %.0f draws, %.0f technique begins per frame | "

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench/bench_display.h"
+#include "bench/scene_frames.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
@@ -20,29 +21,6 @@ using namespace OE;
 namespace {
 
 constexpr int FRAMES = 20;
-
-struct Figures {
-  double ms = 0, draws = 0;
-};
-
-Figures Measure(SceneView::Scene& scene, IDirect3DDevice9* device) {
-  SceneView::DrawFrame(scene);  // warm-up
-  Figures best;
-  for (int run = 0; run < 3; run++) {
-    D3D9GlResetStats(device);
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < FRAMES; f++) {
-      SceneView::DrawFrame(scene);
-      D3DDevice->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / FRAMES;
-    if (run == 0 || ms < best.ms) {
-      best.ms = ms;
-      best.draws = double(D3D9GlGetStats(device)->draws) / FRAMES;
-    }
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -66,9 +44,9 @@ int main() {
       const char* name = type == RT_FORWARD ? "forward" : "deferred";
       scene.settings.type = type;
       scene.settings.shadows = 1;
-      const Figures on = Measure(scene, device);
+      const BenchSupport::FrameFigures on = BenchSupport::MeasureFrames(scene, device, FRAMES);
       scene.settings.shadows = 0;
-      const Figures off = Measure(scene, device);
+      const BenchSupport::FrameFigures off = BenchSupport::MeasureFrames(scene, device, FRAMES);
       std::printf("%-8s shadows %8.2f ms %6.0f draws per frame | none %8.2f ms %6.0f draws\n", name, on.ms, on.draws,
                   off.ms, off.draws);
       std::printf("ROW | frame with the sun's shadow maps, %s, 4 splits of 1024 | %.2f ms, %.0f draws per frame | "
