@@ -20,6 +20,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "game/park/path.h"
+#include "platform/os/utf.h"
 
 using namespace OE;
 
@@ -176,6 +177,23 @@ TEST_F(WalkCheck, AnimalsWalkOnLandOutOfTheirEnclosure) {
       }
       EXPECT_TRUE(out) << "never leaves the enclosure";
     }
+  }
+}
+
+// The buildings the game places at fixed points stand on the ground there: their lowest
+// point, moved by the built-in position, meets the ground under them.
+TEST_F(WalkCheck, FixedBuildingsStandOnTheGround) {
+  struct Placed {
+    const char16_t* mesh;
+    Vec at;
+  } placed[] = {{u"Obj/Bar.mesh", Vec(24, 7, -335)}, {u"Obj/Souvenirs.mesh", Vec(-38, 6, -338)},
+                {u"Obj/Wet.mesh", Vec(35, 6, -310)}};
+  for (const Placed& p : placed) {
+    Mesh m;
+    ASSERT_TRUE(m.load(p.mesh));
+    float h = 0;
+    ASSERT_TRUE(ground->at(p.at.x, p.at.z, h));
+    EXPECT_NEAR(p.at.y + m.box.min.y, h, 0.05f) << OS::Utf16ToUtf8(p.mesh);
   }
 }
 
