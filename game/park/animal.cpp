@@ -14,6 +14,7 @@ constinit OE::Int AnimalsOutside[5] = {0, 0, 0, 0, 0};
 constinit OE::Int AnimalsOutsideLimit[5] = {0, 0, 0, 0, 0};
 
 Animal::Animal() {
+  timeBar.visible = 1;  // the sector draws it only while a request is up
   timeBar.size = OE::Vec2(0.06f, 0.01f);
   timeBar.border = 0.001f;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/app/mouse.h"
@@ -22,13 +23,10 @@ namespace park_test {
 // Clip ends (seconds) of the test animal: 0 walk, 1 arrival, 2 and 3 idle, 4 eating.
 constexpr float ANIMAL_CLIP_END[5] = {1, 0.5f, 1, 1, 0.5f};
 
-class Creatures : public ::testing::Test {
- protected:
-  ParkFiles files;
-  OE::Str animalModel;
-  OE::Str stageBox[3];
-  OE::Str helperModel;
-  SVGame::Gplay::Area area;
+// The game-wide values the creatures read and change, saved and put back: the seed, the level
+// values, the focused area and task, the outside counts, the view (made an orthographic one in
+// which the screen position is world x and y over 100) and the mouse; a 100 ms frame.
+struct CreatureWorld {
   OE::Random savedRandom = OE::SharedRandom;
   SVGame::Gplay::LevelValues savedLevel = SVGame::Gplay::Level;
   OE::Int savedFocus = SVGame::GameScreen.focusedArea;
@@ -40,8 +38,7 @@ class Creatures : public ::testing::Test {
   OE::Vec2 savedMousePos = OE::TheMouse.pos;
   OE::Byte savedButton = OE::TheMouse.buttons[0];
 
-  void SetUp() override {
-    // Screen = world x and y over 100: an orthographic view along z.
+  CreatureWorld() {
     OE::DisplayView.mode = OE::VIEW_ORTHO_Y;
     OE::DisplayView.screenScale = OE::Vec2(100, 100);
     OE::DisplayView.center = OE::Vec2(0, 0);
@@ -67,7 +64,7 @@ class Creatures : public ::testing::Test {
     SVGame::GameScreen.focusedArea = 5;
     SVGame::GameScreen.player.currentTask = 0;
   }
-  void TearDown() override {
+  ~CreatureWorld() {
     OE::DisplayView = savedView;
     OE::ViewMatrixInv = savedViewInv;
     OE::TheMouse.pos = savedMousePos;
@@ -81,19 +78,15 @@ class Creatures : public ::testing::Test {
       SVGame::Gplay::AnimalsOutsideLimit[i] = savedLimit[i];
     }
   }
+};
 
-  SVGame::Gplay::AreaSector& animals() { return *area.animalSector(); }
-  SVGame::Gplay::AreaSector& plants() { return *area.plantSector(); }
-  SVGame::Gplay::Animal& animal(OE::Int i) { return animals().animals[i]; }
-  SVGame::Gplay::Plant& plant(OE::Int i) { return plants().plants[i]; }
+// Makes the test areas: the model files it writes and the areas it fills.
+struct AreaBuilder {
+  ParkFiles files;
+  OE::Str animalModel;
+  OE::Str stageBox[3];
+  OE::Str helperModel;
 
-  // Area `index` at level 0 with that many animals and 20-unit routes along z (speed 10, so
-  // a walk takes 2 s), and plants of three growth stages (heights 1, 2, 4) in state 0, the
-  // wilting record with two stages and the withered one with one. Models load only when
-  // asked (animation ends are needed for the idle animations).
-  void build(OE::Int index, OE::Int animalCount, OE::Int routes, OE::Int plantCount, bool models = false) {
-    build(area, index, animalCount, routes, plantCount, models);
-  }
   void build(SVGame::Gplay::Area& area, OE::Int index, OE::Int animalCount, OE::Int routes, OE::Int plantCount,
              bool models = false) {
     using namespace SVGame::Gplay;
@@ -157,6 +150,29 @@ class Creatures : public ::testing::Test {
     h.plantCare = 1;
     h.feeds = feeds;
     h.state = 0;
+  }
+};
+
+class Creatures : public ::testing::Test, public AreaBuilder {
+ protected:
+  SVGame::Gplay::Area area;
+  std::optional<CreatureWorld> saved;
+
+  void SetUp() override { saved.emplace(); }
+  void TearDown() override { saved.reset(); }
+
+  SVGame::Gplay::AreaSector& animals() { return *area.animalSector(); }
+  SVGame::Gplay::AreaSector& plants() { return *area.plantSector(); }
+  SVGame::Gplay::Animal& animal(OE::Int i) { return animals().animals[i]; }
+  SVGame::Gplay::Plant& plant(OE::Int i) { return plants().plants[i]; }
+
+  // Area `index` at level 0 with that many animals and 20-unit routes along z (speed 10, so
+  // a walk takes 2 s), and plants of three growth stages (heights 1, 2, 4) in state 0, the
+  // wilting record with two stages and the withered one with one. Models load only when
+  // asked (animation ends are needed for the idle animations).
+  using AreaBuilder::build;
+  void build(OE::Int index, OE::Int animalCount, OE::Int routes, OE::Int plantCount, bool models = false) {
+    build(area, index, animalCount, routes, plantCount, models);
   }
   // Frames of the assistant alone (the area's order: animation, then the state handler).
   void assistantFrames(OE::Int n) {

@@ -4,3 +4,5 @@ add_dependencies(${name} data_paks)
 # make references writes the fixture park's and the task board's pictures.
 oe_reference_writer(${name} "ParkShot.FixtureParkMatchesTheReference")
 oe_reference_writer(${name} "BoardShot.TaskBoardWithTwoGoalLinesMatchesTheReference")
+# make references writes the committed trace of the ten-minute park run and the creatures' icons.
+oe_reference_writer(${name} "ParkRun.*:CreatureShot.*")
