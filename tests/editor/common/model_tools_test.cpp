@@ -16,6 +16,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/view.h"
 #include "platform/os/key_codes.h"
+#include "tests/editor/common/editor_display_fixture.h"
 #include "tests/editor/common/editor_fixture.h"
 
 using namespace OE;
@@ -337,4 +338,44 @@ TEST(LeafAttachment, EveryLeafGetsItsPointOfTheTextureCoordinate) {
   MeshPart empty;
   setLeafAttachment(empty, Vec2(0, 0));
   EXPECT_EQ(empty.base.vtxPos2, nullptr);
+}
+
+// The leaf-material window on the display: the base texture of the part's material shown, and
+// a push at the image's top-left corner giving every leaf its (0, 0) point.
+class LeafWindow : public EditorDisplayTest {};
+
+TEST_F(LeafWindow, PushAtTheImagesTopLeftAttachesEveryLeafAtItsOrigin) {
+  ModelEditorClass& e = ModelEditor;
+  e.mesh.create(1);
+  MeshBase& b = e.mesh.parts[0].base;
+  b.create(6, 0, 2, 0, MESH_BASIC | MESH_VTX_UV0);
+  const Vec2 t[3] = {Vec2(0, 0), Vec2(0, 1), Vec2(1, 0)};  // clockwise
+  for (Int leaf = 0; leaf < 2; leaf++) {
+    for (Int k = 0; k < 3; k++) {
+      b.vtxPos[leaf * 3 + k] = Vec(t[k].x + 4 * leaf, t[k].y + 1, 0);
+      b.vtxTex0[leaf * 3 + k] = t[k];
+    }
+    b.triInd[leaf] = VecI(leaf * 3, leaf * 3 + 1, leaf * 3 + 2);
+  }
+  Material m;
+  m.reset();
+  m.base0 = ImagePtr(u"Gui/win_bar.gfx");
+  e.mesh.parts[0].materials[0] = &m;
+  MaterialLeaf.activate();
+  MaterialLeaf.update(GuiCtx());
+  EXPECT_EQ(MaterialLeaf.image.image, m.base0);
+
+  TheGui.mouseFocus = &MaterialLeaf.image;
+  TheMouse.pos = MaterialLeaf.image.absPos();
+  TheMouse.buttons[0] = KEY_ON | KEY_PUSHED;
+  StandInCalls.clear();
+  MaterialLeaf.update(GuiCtx());
+  TheMouse.buttons[0] = 0;
+  TheGui.mouseFocus = nullptr;
+  EXPECT_EQ(StandInCalls, std::vector<std::string>{"ModelSnapshot.take"});
+  ASSERT_NE(b.vtxPos2, nullptr);
+  for (Int i = 0; i < 6; i++) EXPECT_TRUE(Near(b.vtxPos2[i], Vec(i < 3 ? 0 : 4, 1, 0))) << i;
+  EXPECT_GT(e.mesh.parts[0].render.vtxs(), 0) << "render data rebuilt";
+  e.mesh.parts[0].materials[0].clear();
+  MaterialLeaf.hide();
 }
