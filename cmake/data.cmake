@@ -287,14 +287,14 @@ add_custom_command(OUTPUT ${OE_LANGUAGE_FILE}
   VERBATIM)
 
 
-# The GUI skin: the 24 images the GUI manager loads (Gui/<name>.gfx in the engine pack), drawn
-# under data/art/gui. Each entry: name, width, height.
+# The GUI skin: the 24 images the GUI manager loads (Gui/<name>.gfx in the engine pack) and the
+# data browser's kind icons, drawn under data/art/gui. Each entry: name, width, height.
 set(OE_GUI_SKIN
   button 64 64  checkbox0 32 32  checkbox1 32 32  checkbox2 32 32  progress0 64 32  progress1 64 32
   list_group 64 32  menu 64 64  cmenu 64 64  desc 64 64  slidebar 32 64  slider0 64 32  slider1 32 32
   shadow 48 48  win_bar 64 32  win_back 128 128  win_minimize 32 32  win_maximize 32 32  win_close 32 32
   shape_check 32 32  shape_arrow_down 32 32  shape_arrow_left 32 32  shape_arrow_right 32 32
-  shape_arrow_up 32 32)
+  shape_arrow_up 32 32  drive 32 32  folder 32 32  file 32 32)
 list(LENGTH OE_GUI_SKIN n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 3)

@@ -1,7 +1,9 @@
 #include "editor/common/editor_mode.h"
 
 #include "editor/code/code_editor.h"
+#include "editor/common/data_browser.h"
 #include "editor/common/environment.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/model_editor.h"
 #include "editor/world/world_editor.h"

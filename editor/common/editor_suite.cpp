@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/material_list.h"
@@ -135,7 +137,7 @@ void CreateEditorSuite() {
   }
   root.add(u"GE File");
   root.add(u"GE Edit");
-  root.add(u"GE View");
+  root.add(u"GE View").add(u"Screen Proportions").item.flag(MENU_TOGGLE);
   MainMenu.create(root);
   desktop->addChild(&MainMenu);
   for (Int i = 0; i < MainMenu.elms.count; i++) MainMenu.setState(MainMenu.elms[i].name, false, false);
@@ -199,12 +201,16 @@ void CreateEditorSuite() {
   MaterialList.create();
   ParticleEditor.create();
   CreateModelTools();
+  CreateGuiEditor();
+  CreateDataBrowser();
   e.visible(false);
 }
 
 void DeleteEditorSuite() {
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
+  DeleteDataBrowser();
+  DeleteGuiEditor();
   RenameWindow.del();
   DeleteModelTools();
   ParticleEditor.del();

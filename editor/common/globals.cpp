@@ -5,8 +5,10 @@
 // programs link them from here.
 
 #include "editor/code/code_editor.h"
+#include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/environment.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/material_list.h"
@@ -32,6 +34,9 @@ ModeTabsClass ModeTabs;
 ComboBox CornerCombo;
 DataBrowserClass DataBrowser;
 GuiEditorClass GuiEditor;
+GuiElementsClass GuiElements;
+ObjectPosSizeClass ObjectPosSize;
+WindowGridClass WindowGrid;
 MaterialEditor2 MaterialEditor;
 MaterialListClass MaterialList;
 WorldEditorClass WorldEditor;

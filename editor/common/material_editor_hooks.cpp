@@ -1,6 +1,7 @@
 // The suite's material editor: how its edits reach the data browser, the model editor, the
 // world editor's terrain material brush and the world editor's selected objects.
 
+#include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"

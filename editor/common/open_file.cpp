@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "editor/code/code_editor.h"
+#include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
@@ -31,7 +33,7 @@ void OpenFile(Str name, Bool shellOpenOthers) {
   if (!name.length) return;
   const Str ext = ExtensionPart(name);
   if (ExtIs(ext, {u"pak", u"gfx", u"font"})) {
-    DataBrowser.goTo(name);
+    DataBrowser.go(FolderPart(name), FileNamePart(name));
     SetMode(0);
     return;
   }

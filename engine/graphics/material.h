@@ -94,6 +94,9 @@ struct Material {
   Bool save(Str name) const;
   Bool load(File& f, const Char* folder);
   Bool load(Str name);
+  // The same with the textures taken through get: a texture that cannot be loaded fails the
+  // load (material reset) instead of ending the program. For workers that meet any file.
+  Bool loadLenient(Str name);
 
   // ---- render state (main thread)
   void setSolid() const;
@@ -110,6 +113,8 @@ struct Material {
 
  private:
   void setFileValues(const Material& src);
+  Bool loadBody(File& f, const Char* folder, Bool lenient);
+  Bool loadNamed(Str name, Bool lenient);
 };
 static_assert(offsetof(Material, param3) - offsetof(Material, color) == 60,
               "the shading values form one 64-byte block");

@@ -142,7 +142,9 @@ Bool Material::save(Str name) const {
   return f.flush() && ok && f.close();
 }
 
-Bool Material::load(File& f, const Char* folder) {
+Bool Material::load(File& f, const Char* folder) { return loadBody(f, folder, false); }
+
+Bool Material::loadBody(File& f, const Char* folder, Bool lenient) {
   UInt version = ~0u;
   if (!f.atEnd()) f.getVarUInt(version);
   if (version > MTRL_VERSION) {
@@ -198,7 +200,16 @@ Bool Material::load(File& f, const Char* folder) {
     return false;
   }
   ImagePtr* slots[6] = {&base0, &base1, &detailMap, &macroMap, &reflectionMap, &lightMap};
-  for (Int i = 0; i < 6; i++) RequireTexture(*slots[i], tex[i], folder);
+  for (Int i = 0; i < 6; i++) {
+    if (!lenient) {
+      RequireTexture(*slots[i], tex[i], folder);
+    } else if (!tex[i].length) {
+      slots[i]->clear();
+    } else if (!slots[i]->get(tex[i], folder)) {
+      reset();
+      return false;
+    }
+  }
   userShaderName = shaderName;
   userTypeName = typeName;
   userShader = version >= 5 ? UserIndex(MaterialUserShaderEnum, userShaderName) : 0;
@@ -207,7 +218,11 @@ Bool Material::load(File& f, const Char* folder) {
   return true;
 }
 
-Bool Material::load(Str name) {
+Bool Material::load(Str name) { return loadNamed(name, false); }
+
+Bool Material::loadLenient(Str name) { return loadNamed(name, true); }
+
+Bool Material::loadNamed(Str name, Bool lenient) {
   File f;
   UInt tag = 0;
   if (!f.openRead(name) || !f.get(&tag, 4) || tag != MTRL_TAG) {
@@ -216,7 +231,7 @@ Bool Material::load(Str name) {
   }
   Char folder[260];
   GetPath(name.data, folder);
-  return load(f, folder);
+  return loadBody(f, folder, lenient);
 }
 
 }  // namespace OE

@@ -848,6 +848,62 @@ void WorldObjects() {
   if (path.save(f)) Seed("world_records", "path_map", All(f), 2);
 }
 
+// Two "gobj" files: version 1 with a window holding a button (the child's record first), and
+// version 0 with a named text and its description.
+void GobjFiles() {
+  D.w = 800.0f / 600.0f;
+  D.h = 1;
+  D.resW = 800;
+  D.resH = 600;
+  TheGui.create();
+  {
+    Window w;
+    w.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Panel");
+    Button b;
+    b.create(Rect(0, 0, 0.2f, 0.1f), u"OK");
+    OE::Text t;
+    t.create(Rect(0, 0, 0.2f, 0.05f), u"Hi");
+    auto put = [](Blob& out, UInt v, int n) {
+      for (int i = 0; i < n; i++) out.push_back(Byte(v >> (8 * i)));
+    };
+    auto saved = [](GuiObj& o) {
+      File f;
+      f.openGrowingMemory(256);
+      const Byte type = Byte(o.type);
+      f.put(&type, 1);
+      o.save(f);
+      return All(f);
+    };
+    Blob v1 = {'G', 'O', 'B', 'J', 1};
+    put(v1, 2, 4);
+    const struct {
+      const char* name;
+      Byte type, parentType;
+    } records[2] = {{"ok", GO_BUTTON, GO_WINDOW}, {"panel", GO_WINDOW, 0}};
+    for (const auto& r : records) {
+      for (int c = 0; c < 48; c++) put(v1, c < int(std::strlen(r.name)) ? Byte(r.name[c]) : 0, 2);
+      v1.push_back(r.type), v1.push_back(r.parentType), v1.push_back(0), v1.push_back(0);
+      put(v1, 0, 4), put(v1, 0, 4);
+    }
+    for (GuiObj* o : {static_cast<GuiObj*>(&b), static_cast<GuiObj*>(&w)}) {
+      const Blob d = saved(*o);
+      v1.insert(v1.end(), d.begin(), d.end());
+    }
+    Seed("gobj", "version1", v1);
+    Blob v0 = {'G', 'O', 'B', 'J', 0};
+    put(v0, 4, 4);
+    v0.insert(v0.end(), {'t', 'i', 'p', 0});
+    put(v0, 1, 4);
+    for (int c = 0; c < 24; c++) v0.push_back(c < 5 ? Byte("label"[c]) : 0);
+    v0.push_back(GO_TEXT), v0.push_back(0), v0.push_back(0), v0.push_back(0);
+    put(v0, 0, 4), put(v0, 0, 4), put(v0, 0, 4);
+    const Blob d = saved(t);
+    v0.insert(v0.end(), d.begin(), d.end());
+    Seed("gobj", "version0", v0);
+  }
+  TheGui.del();
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: fuzz_seeds <seed folder> <pak>...\n");
@@ -869,6 +925,7 @@ int main(int argc, char** argv) {
   Animations();
   WorldObjects();
   GuiRecords();
+  GobjFiles();
   PanelStyles();
   GameFiles();
   ParkDescriptions();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "editor/code/code_editor.h"
+#include "editor/common/data_browser.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
@@ -59,9 +61,7 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       EXPECT_EQ(Bool(MainMenu.hidden), !(to >= 1 && to <= 4));
       EXPECT_EQ(Bool(MainMenu.disabled), to == -1);
       EXPECT_EQ(Reset(), to == 0 || to == 1);
-      const std::vector<std::string> visible = {"Browser.visible " + std::to_string(to == 0),
-                                                "World.visible " + std::to_string(to == 2),
-                                                "GuiEditor.visible " + std::to_string(to == 3),
+      const std::vector<std::string> visible = {"World.visible " + std::to_string(to == 2),
                                                 "Code.visible " + std::to_string(to == 4)};
       std::vector<std::string> got;
       for (const std::string& c : StandInCalls)
@@ -69,6 +69,9 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       EXPECT_EQ(got, visible);
       // The model editor's own objects and menu entries.
       EXPECT_EQ(Bool(ModelEditor.custom.hidden), to != 1);
+      EXPECT_EQ(Bool(GuiElements.hidden), to != 3);
+      EXPECT_EQ(Bool(DataBrowser.region.hidden), to != 0);
+      EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(u"GE View")].hidden), to != 3);
       EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(u"ME File")].hidden), to != 1);
       EXPECT_EQ((TheApp.flags & APP_ALT_ENTER_SWITCH) != 0, to != 4);
       EXPECT_EQ((TheApp.flags & APP_EXCLUSIVE_KEYBOARD) != 0, to >= 1 && to <= 3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/common/data_browser.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "tests/editor/common/editor_display_fixture.h"
@@ -298,12 +299,12 @@ TEST_F(MaterialEditorTest, PickNextInTheModelEditorAndTheBrowser) {
   EXPECT_EQ(m.edited, a);
   m.pickNext();
   EXPECT_EQ(m.edited, b);
-  // The data browser's previewed item: the stand-in lists no material.
+  // The data browser's previewed item: its object template's material.
   EditorMode = 0;
-  StandInCalls.clear();
+  DataBrowser.previewObject.material = a;
   m.pickNext();
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"Browser.previewMaterials"});
-  EXPECT_EQ(m.edited.material, &m.own);
+  EXPECT_EQ(m.edited, a);
+  DataBrowser.previewObject.material = nullptr;
   EditorMode = -1;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/common/data_browser.h"
 #include "editor/common/open_file.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/file_system.h"
@@ -33,14 +34,14 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
     std::vector<std::string> calls;  // of the stand-ins, by prefix below
     Int mode;                        // afterwards; -2 unchanged
   } cases[] = {
-      {"Folder/A.GFX", {"Browser.goTo Folder/A.GFX"}, 0},
-      {"b.Pak", {"Browser.goTo b.Pak"}, 0},
-      {"c.font", {"Browser.goTo c.font"}, 0},
+      {"Folder/A.GFX", {}, 0},
+      {"b.Pak", {}, 0},
+      {"c.font", {}, 0},
       {"Code/a.ov", {"Code.open Code/a.ov"}, 4},
       {"p.OVPROJ", {"Code.open p.OVPROJ"}, 4},
       {"s.txds", {}, -2},
       {"s.gstl", {}, -2},
-      {"Gui/g.Gobj", {"GuiEditor.load Gui/g.Gobj"}, -2},
+      {"Gui/g.Gobj", {}, 3},
       {"m.MTRL", {"MaterialBrush.refreshSlots"}, -2},  // the material editor's changed hook
       {"a.mesh", {"ModelEditor.openMesh a.mesh"}, -2},
       {"a.MSHG", {"ModelEditor.openMesh a.MSHG"}, -2},
@@ -68,15 +69,15 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
     EXPECT_EQ(got, c.calls) << c.name;
     EXPECT_EQ(CurrentMode(), c.mode == -2 ? -1 : c.mode) << c.name;
   }
-  // Switching to the browser has the effects of a mode switch.
+  // The browser goes to the file's folder and selects it, with the effects of a mode switch.
   SetMode(1);
-  StandInCalls.clear();
-  OpenFile(u"x.gfx", false);
-  EXPECT_EQ(Calls("Browser.visible"), std::vector<std::string>{"Browser.visible 1"});
+  OpenFile(EngineName(dir.path + "/Tree.obj.gfx"), false);
+  EXPECT_FALSE(DataBrowser.region.hidden);
   EXPECT_TRUE(ModelEditor.custom.hidden);
-  StandInCalls.clear();
-  OpenFile(u"y.gfx", false);
-  EXPECT_TRUE(Calls("Browser.visible").empty()) << "already in mode 0";
+  EXPECT_EQ(OS::Utf16ToUtf8(DataBrowser.folder.data), dir.path);
+  EXPECT_EQ(OS::Utf16ToUtf8(DataBrowser.folderLine.text.data), dir.path);
+  ASSERT_EQ(DataBrowser.files[0].count, 1);
+  EXPECT_EQ(OS::Utf16ToUtf8(DataBrowser.files[0][0].name.data), "Tree.obj");
 
   // The style windows load their files once installed.
   PropWin text, gui;
