@@ -1,21 +1,29 @@
 #pragma once
 
-// The model editor in its animation mode (or the material editor with a material open) as the
-// editor screenshot program draws it (the picture tests draw them the same way): the editor suite set up, the two-bone tube of
+// The editors as the editor screenshot program draws them (the picture tests draw them the
+// same way). The material editor with a material open; the model editor in its animation
+// mode: the editor suite set up, the two-bone tube of
 // Data/TestScene.pak with a generated animation (orientation keys on both bones, position
 // keys on the tip, root keys and three events) in the four views, the timeline with its bars,
 // key rows and event dots. Needs the display (which creates the GUI) and both packs mounted.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
+#include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
 #include "editor/common/material_editor.h"
+#include "editor/common/gui_editor.h"
 #include "editor/common/model_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
+#include "engine/app/mouse.h"
 #include "engine/core/chars.h"
+#include "engine/core/file.h"
+#include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
 #include "engine/math/matrix.h"
 #include "engine/mesh/mesh.h"
@@ -110,11 +118,83 @@ inline bool PrepareMaterial() {
   return m.edited.material != &m.own && m.edited->base0;
 }
 
+// A GUI object file in memory: a window "panel" on the desktop holding a button "ok" and a
+// text "label" (the children's records first).
+inline std::vector<Byte> GuiShotFile() {
+  std::vector<Byte> out = {'G', 'O', 'B', 'J', 1};
+  auto put = [&](UInt v, int n) {
+    for (int i = 0; i < n; i++) out.push_back(Byte(v >> (8 * i)));
+  };
+  const struct {
+    const char* name;
+    Byte type, parentType;
+  } records[3] = {{"ok", GO_BUTTON, GO_WINDOW}, {"label", GO_TEXT, GO_WINDOW}, {"panel", GO_WINDOW, 0}};
+  put(3, 4);
+  for (const auto& r : records) {
+    for (int c = 0; c < 48; c++) put(c < int(Length(r.name)) ? Byte(r.name[c]) : 0, 2);
+    out.push_back(r.type), out.push_back(r.parentType), out.push_back(0), out.push_back(0);
+    put(0, 4), put(0, 4);
+  }
+  Edit::Button2 button;
+  button.setRect(Rect(0.05f, -0.3f, 0.35f, -0.2f));
+  button.text = u"OK";
+  Edit::Text2 text;
+  text.setRect(Rect(0.05f, -0.12f, 0.6f, -0.04f));
+  text.text = u"Savanna";
+  Edit::Window2 window;
+  window.setRect(Rect(-0.7f, -0.3f, 0.0f, 0.3f));
+  window.setTitle(u"Panel");
+  for (GuiObj* o : {static_cast<GuiObj*>(&button), static_cast<GuiObj*>(&text), static_cast<GuiObj*>(&window)}) {
+    File f;
+    f.openGrowingMemory(256);
+    const Byte type = Byte(o->type);
+    f.put(&type, 1);
+    o->save(f);
+    std::vector<Byte> bytes(size_t(f.size));
+    f.seek(0);
+    f.get(bytes.data(), Int(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+// The GUI editor with that file loaded, the screen proportions shown, the mouse at
+// (0.126, -0.126) on a 0.05 grid and the button selected; false when the file does not load.
+inline bool PrepareGuiEditor() {
+  Edit::CreateEditorSuite();
+  const std::vector<Byte> bytes = GuiShotFile();
+  File f;
+  f.openMemory(bytes.data(), Int(bytes.size()));
+  if (!Edit::GuiEditor.loadObjects(f)) return false;
+  Edit::SetMode(3);
+  Edit::GuiEditor.setFileName(u"Gui/Shot.gobj");
+  Edit::MainMenu.set(u"GE View/Screen Proportions", true, true);
+  Edit::GuiElements.grid = 0.05f;
+  TheMouse.pos = Vec2(0.126f, -0.126f);
+  Edit::GuiElements.select(Edit::GuiEditor.element(GO_BUTTON, 0));
+  return true;
+}
+
+// The folder the browser picture lists: empty on disk and made the data folder, so the list
+// holds the mounted packs' top level with their fixed times.
+inline const Char* BrowserShotFolder() { return u"/tmp/oe-editor-shot-data"; }
+
+// The data browser listing that folder; false when nothing is listed.
+inline bool PrepareBrowser() {
+  mkdir("/tmp/oe-editor-shot-data", 0755);
+  SetDataFolder(Str(BrowserShotFolder()) + u"/");
+  Edit::CreateEditorSuite();
+  Edit::SetMode(0);
+  Edit::DataBrowser.go(BrowserShotFolder(), u"Mesh");
+  return Edit::DataBrowser.files[Edit::LIST_FOLDER].count > 0;
+}
+
 // The editor suite removed, the model and the material editor emptied.
 inline void Finish() {
   Edit::MaterialEditor.edited = &Edit::MaterialEditor.own;
   Edit::DeleteEditorSuite();
   ClearMaterialCache();
+  SetDataFolder(Str());
   ClearMeshCache();
   ClearAnimCaches();
 }

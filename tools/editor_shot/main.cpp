@@ -1,9 +1,10 @@
-// editor_shot: draws the editor suite's model editor in its animation mode (the two-bone tube
-// of the test scene with a generated animation) offscreen and writes it as a PNG. It opens the
-// display in a window of the given size (SDL's off-screen driver works) and mounts
+// editor_shot: draws an editor of the suite offscreen and writes it as a PNG: the model editor
+// in its animation mode (the two-bone tube of the test scene with a generated animation), the
+// GUI editor with a small loaded layout, or the data browser listing the packs' top level. It
+// opens the display in a window of the given size (SDL's off-screen driver works) and mounts
 // Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 // With --material it draws the material editor with the test scene's sphere material instead.
-//   editor_shot OUT.png [--size WxH] [--material]
+//   editor_shot OUT.png [--size WxH] [--material] [--view model|gui|browser]
 // Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -28,7 +29,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material]\n");
+  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material] [--view model|gui|browser]\n");
   return 2;
 }
 
@@ -46,13 +47,19 @@ int main(int argc, char** argv) {
   const std::string out = argv[1];
   long w = 640, h = 480;
   bool material = false;
+  std::string view = "model";
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--material") {
       material = true;
       continue;
     }
-    if (a != "--size" || i + 1 >= argc) return Usage();
+    if ((a != "--size" && a != "--view") || i + 1 >= argc) return Usage();
+    if (a == "--view") {
+      view = argv[++i];
+      if (view != "model" && view != "gui" && view != "browser") return Usage();
+      continue;
+    }
     const char* v = argv[++i];
     const char* x = std::strchr(v, 'x');
     if (!x) return Usage();
@@ -75,8 +82,12 @@ int main(int argc, char** argv) {
   TheApp.windowCreate();
   D.create();
   int code = 0;
-  if (!(material ? EditorShot::PrepareMaterial() : EditorShot::Prepare())) {
-    std::fprintf(stderr, "editor_shot: the test scene's %s is missing\n", material ? "sphere material" : "tube");
+  const bool ready = material          ? EditorShot::PrepareMaterial()
+                     : view == "gui"     ? EditorShot::PrepareGuiEditor()
+                     : view == "browser" ? EditorShot::PrepareBrowser()
+                                         : EditorShot::Prepare();
+  if (!ready) {
+    std::fprintf(stderr, "editor_shot: the %s view could not be set up\n", material ? "material" : view.c_str());
     code = 1;
   } else {
     D.beginScene();

@@ -1,12 +1,13 @@
 // The model editor in its animation mode drawn offscreen as the screenshot program draws it:
 // the four views of the posed tube, the mode tabs' grey strip, and the timeline with its bars,
 // key rows and event dots, against a reference picture; the material editor with a material
-// open likewise.
+// open, the GUI editor and the data browser against theirs.
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/app/keyboard.h"
 #include "engine/core/pak.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/support/offscreen_shot.h"
@@ -105,6 +106,82 @@ TEST_F(EditorShot, TimelineDrawsOnlyInTheAnimationMode) {
   EXPECT_EQ(rec.draws.size(), 0u);
 }
 
+// The GUI editor and the data browser, drawn here and by the program, against their references.
+class SuiteShot : public DrawTest {
+ protected:
+  void prepare() override {
+    D.resW = 640;
+    D.resH = 480;
+  }
+  void SetUp() override {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;
+    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+  }
+  void TearDown() override {
+    ::EditorShot::Finish();
+    TheKeyboard.ctrl = false;
+    DrawTest::TearDown();
+  }
+  static TestSupport::Picture Shoot() {
+    TestSupport::Picture p;
+    p.rgba = ::EditorShot::Draw(p.w, p.h);
+    return p;
+  }
+  // The program's picture of the view.
+  static TestSupport::Picture Program(const std::string& view) {
+    TestSupport::Picture p;
+    const std::string out = OE_BINARY_DIR "/editor_shot_" + view + ".png";
+    const TestSupport::ToolRun run =
+        TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --view " + view);
+    EXPECT_EQ(run.code, 0) << run.out;
+    p.rgba = TestSupport::LoadPng(out, &p.w, &p.h);
+    return p;
+  }
+};
+
+TEST_F(SuiteShot, GuiEditorMatchesTheReference) {
+  ASSERT_TRUE(::EditorShot::PrepareGuiEditor());
+  const TestSupport::Picture p = Shoot();
+  EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/gui_editor_shot.png"));
+  if (!TestSupport::WritingReferences())
+    EXPECT_TRUE(TestSupport::MatchesReference(Program("gui"), OE_TEST_DIR "/gui_editor_shot.png"));
+  // The screen proportions' magenta cross runs through the middle of the screen.
+  int magenta = 0;
+  for (int x = p.w / 2 - 2; x <= p.w / 2 + 2; x++) {
+    const uint8_t* px = p.at(x, p.h / 8);
+    magenta += px[0] > 240 && px[1] < 15 && px[2] > 240;
+  }
+  EXPECT_GT(magenta, 0);
+}
+
+TEST_F(SuiteShot, SelectionFrameIsBrighterWhileCtrlIsHeld) {
+  ASSERT_TRUE(::EditorShot::PrepareGuiEditor());
+  // A pixel of the frame's red border, on the selected button's left edge.
+  const GuiObj* b = Edit::GuiElements.selected;
+  ASSERT_NE(b, nullptr);
+  const Vec2 a = b->absPos();
+  const float x = a.x + 0.004f, y = a.y - (b->rect.max.y - b->rect.min.y) / 4;
+  auto red = [&](bool ctrl) {
+    TheKeyboard.ctrl = ctrl;
+    const TestSupport::Picture p = Shoot();
+    const uint8_t* px = p.at(int((x + D.w) / (2 * D.w) * float(p.w)), int((D.h - y) / (2 * D.h) * float(p.h)));
+    return std::vector<int>{px[0], px[1], px[2]};
+  };
+  const std::vector<int> dim = red(false), bright = red(true);
+  EXPECT_GT(bright[0], dim[0] + 60) << "red";
+  EXPECT_LT(bright[1] + 60, dim[1]) << "green";
+  EXPECT_GE(bright[0], 250);
+}
+
+TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
+  ASSERT_TRUE(::EditorShot::PrepareBrowser());
+  EXPECT_TRUE(TestSupport::MatchesReference(Shoot(), OE_TEST_DIR "/data_browser_shot.png"));
+  if (!TestSupport::WritingReferences())
+    EXPECT_TRUE(TestSupport::MatchesReference(Program("browser"), OE_TEST_DIR "/data_browser_shot.png"));
+}
+
 TEST_F(EditorShot, ProgramWritesTheSamePicture) {
   const TestSupport::Picture p = shoot();
   const std::string out = OE_BINARY_DIR "/editor_shot_test.png";
@@ -116,4 +193,5 @@ TEST_F(EditorShot, ProgramWritesTheSamePicture) {
   ASSERT_EQ(h, p.h);
   EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --size 9").code, 2);
+  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --view sky").code, 2);
 }
