@@ -251,7 +251,13 @@ void DataBrowserClass::selectRow(_List& list, Int row) {
 void DataBrowserClass::listAll(Str selectPath) {
   {
     SectionHold hold(listsLock);
-    files[LIST_ALL_FILES].clear();
+    {
+      // The worker may be building a preview of an entry about to go: wait for it, and drop
+      // the queued pointers into the list.
+      SectionHold preview(previewLock);
+      queue.clear();
+      files[LIST_ALL_FILES].clear();
+    }
     if (allFilesShown()) ForEachFile(folder, AddToAllFiles, true, true, this);
   }
   _List& l = lists[LIST_ALL_FILES];
