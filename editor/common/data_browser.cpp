@@ -381,8 +381,8 @@ const Char* const FilterNames[8] = {u"Image", u"Material", u"Mesh", u"Object", u
 ListColumn* FolderColumns() {
   static ListColumn columns[3] = {
       ListColumn(DATA_IMAGE_HANDLE, MemberOffset(&DataBrowserClass::File::icon), sizeof(ImagePtr), 0.05f, Str()),
-      ListColumn(&DataBrowserClass::File::name, 0.6f, u"Name"),
-      ListColumn(DATA_DATE_TIME, MemberOffset(&DataBrowserClass::File::time_local), sizeof(DateTime), 0.35f,
+      ListColumn(&DataBrowserClass::File::name, 0.7f, u"Name"),
+      ListColumn(DATA_DATE_TIME, MemberOffset(&DataBrowserClass::File::time_local), sizeof(DateTime), 0.5f,
                  u"Modified")};
   return columns;
 }
@@ -435,10 +435,10 @@ void CreateDataBrowser() {
   b.filterTabs.layout(S(-W + 0.01f, top - 0.11f, 0.5f, top - 0.06f), 0);
   b.filterTabs.setFunc(FilterChanged);
   b.region.addChild(&b.filterTabs);
-  b.buttons[4].create(S(0.51f, top - 0.11f, 0.6f, top - 0.06f), u"Filter");
+  b.buttons[4].create(S(0.51f, top - 0.11f, 0.66f, top - 0.06f), u"Filter");
   b.buttons[4].mode = BUTTON_TOGGLE;
   b.region.addChild(&b.buttons[4]);
-  b.buttons[9].create(S(0.61f, top - 0.11f, 0.8f, top - 0.06f), u"Synchronise");
+  b.buttons[9].create(S(0.67f, top - 0.11f, 0.92f, top - 0.06f), u"Synchronise");
   b.region.addChild(&b.buttons[9]);
 
   const float listTop = top - 0.12f;

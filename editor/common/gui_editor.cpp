@@ -302,6 +302,7 @@ void WindowGridClass::draw(const GuiCtx& ctx) {
   TextStyle ts;
   ts.size = Vec2(0.04f, 0.04f);
   ts.color = Color(255, 255, 255, 255);
+  ts.align = Vec2(1, 1);  // right of and above the point
   const Vec2 p = SnapToGrid(TheMouse.pos, GuiElements.grid);
   ts.draw(0.01f - W, 0.04f - H, (Str(u"Mouse: ") + p).data);
   GuiObj* obj = GuiElements.selected;
@@ -352,6 +353,7 @@ void CreateGuiEditor() {
 
   WindowGrid.create(Rect(-W, -H, W, H), Str());
   WindowGrid.setBarVisible(false);
+  WindowGrid.setLevel(100);  // over the edited objects; the mouse passes through it
   desktop->addChild(&WindowGrid);
   WindowGrid.hide();
 
@@ -406,7 +408,7 @@ void CreateGuiEditor() {
       }
       default: break;
     }
-    if (w.props.count) AddProperties(w.props, w, Vec2(0.01f, -0.01f), &w.labelStyle, 0.4f);
+    if (w.props.count) AddProperties(w.props, w, Vec2(0.01f, -0.01f), nullptr, 0.4f);
     desktop->addChild(&w);
     w.hide();
   }

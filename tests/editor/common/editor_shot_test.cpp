@@ -170,9 +170,11 @@ TEST_F(SuiteShot, SelectionFrameIsBrighterWhileCtrlIsHeld) {
     return std::vector<int>{px[0], px[1], px[2]};
   };
   const std::vector<int> dim = red(false), bright = red(true);
-  EXPECT_GT(bright[0], dim[0] + 60) << "red";
+  // Over the light button the red border shows by the green and blue it takes away.
+  EXPECT_GE(bright[0], 200);
   EXPECT_LT(bright[1] + 60, dim[1]) << "green";
-  EXPECT_GE(bright[0], 250);
+  EXPECT_LT(bright[2] + 60, dim[2]) << "blue";
+  EXPECT_LT(dim[1], 250) << "the dim frame shows too";
 }
 
 TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
