@@ -1,11 +1,14 @@
-// GUI object files: the GUI editor's reader of "gobj" files of both versions,
-// with the widget records of the thirteen editable types and the parent links
-// into the GUI's desktop.
+// GUI object files: the GUI editor's reader of "gobj" files of both versions, with the widget
+// records of the thirteen editable types and the parent links into the GUI's desktop.
 #include "editor/common/gui_editor.h"
 #include "engine/app/display.h"
+#include "engine/app/game_hooks.h"
 #include "engine/core/file.h"
 #include "engine/gui/gui.h"
 #include "fuzz/support/target.h"
+
+// The target runs no game: no start-up hooks.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
 
 FUZZ_TARGET(data, size) {
   static bool gui = [] {
