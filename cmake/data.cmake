@@ -69,6 +69,18 @@ add_custom_command(OUTPUT ${OE_PALETTE}
   VERBATIM)
 oe_pak_input(engine ${OE_PALETTE})
 
+# The water's default images: colour, normals with the wave height in alpha, the fixed
+# reflection cube.
+set(OE_WATER_DIR ${OE_DATA_BUILD_DIR}/engine/water)
+set(OE_WATER_IMAGES ${OE_WATER_DIR}/0.gfx ${OE_WATER_DIR}/0.n.gfx ${OE_WATER_DIR}/reflection.gfx)
+add_custom_command(OUTPUT ${OE_WATER_IMAGES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_WATER_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:water_images> ${OE_WATER_DIR}
+  DEPENDS water_images
+  COMMENT "Writing the water images"
+  VERBATIM)
+oe_pak_input(engine ${OE_WATER_IMAGES})
+
 # The game's two fonts: the main one (menus, heads-up display, cut-scenes), baked tall enough
 # that its 0.08-unit style on a 1920 x 1200 screen (48 pixels) is never drawn larger than
 # baked, and the brush font of the heads-up values and boards.

@@ -67,6 +67,19 @@
 //@tech Outline vs=Quad ps=Outline
 //@tech OutlineSS vs=Quad ps=Outline def=SS:1
 //@tech ParticleDraw vs=Quad ps=PaletteDraw
+//@tech Bloom[G]DS[C][H] vs=Quad ps=BloomDS
+//@tech Bloom vs=Quad ps=Bloom
+//@tech BloomD vs=Quad ps=Bloom def=DITHER:1
+//@tech Combine vs=Quad ps=Combine
+//@tech CombineSS vs=Quad ps=Combine def=SS:1
+//@tech CombineSSAlpha vs=Quad ps=CombineSSAlpha
+//@tech CombineMS vs=Quad ps=Placeholder placeholder=multisampling
+//@tech EdgeSoften vs=Quad ps=EdgeSoften def=TAPS:2
+//@tech EdgeSoftenF vs=Quad ps=EdgeSoften def=TAPS:1
+//@tech EdgeSoftenEdgeDetect vs=Quad ps=EdgeSoftenDetect
+//@tech EdgeSoftenCalcDist vs=Quad ps=EdgeSoftenDist
+//@tech EdgeSoftenApply vs=Quad ps=EdgeSoftenApply
+//@tech Dither vs=Quad ps=Dither
 
 // ---- particles (the batcher's kinds 9 and 10): flat dots, the image times the colour, and
 // the image's atlas frames with P (palette passes), S (soft) and A repeated for the frame blend
@@ -92,9 +105,6 @@
 //@tech Ripple vs=Quad ps=Placeholder placeholder
 //@tech RippleF vs=Quad ps=Placeholder placeholder
 //@tech Titles vs=Quad ps=Placeholder placeholder
-//@tech Combine vs=Quad ps=Placeholder placeholder
-//@tech CombineSS vs=Quad ps=Placeholder placeholder
-//@tech CombineSSAlpha vs=Quad ps=Placeholder placeholder
 //@tech ShdsDir vs=ShadowVolume ps=ShadowVolume def=POINT:0
 //@tech ShdsDirS vs=ShadowVolume ps=ShadowVolume def=POINT:0,SKIN:1
 //@tech ShdsPnt vs=ShadowVolume ps=ShadowVolume def=POINT:1
@@ -103,17 +113,16 @@
 //@tech ShdDir{1,2,3,4,5,6}[C] vs=Quad ps=ShdDir def=SPLITS:NUM0
 //@tech ShdPnt vs=Quad ps=ShdPnt
 //@tech ShdCone vs=Quad ps=ShdCone
-//@tech EdgeSoften vs=Quad ps=Placeholder placeholder
-//@tech EdgeSoftenF vs=Quad ps=Placeholder placeholder
-//@tech EdgeSoftenEdgeDetect vs=Quad ps=Placeholder placeholder
-//@tech EdgeSoftenCalcDist vs=Quad ps=Placeholder placeholder
-//@tech EdgeSoftenApply vs=Quad ps=Placeholder placeholder
 //@tech Decal vs=Quad ps=Placeholder placeholder
 //@tech DecalN vs=Quad ps=Placeholder placeholder
 //@tech DecalP vs=Quad ps=Placeholder placeholder
-//@tech Bloom[G]DS[C][H] vs=Quad ps=Placeholder placeholder
-//@tech Bloom vs=Quad ps=Placeholder placeholder
-//@tech BloomD vs=Quad ps=Placeholder placeholder
+
+// Ordered dithering: a 4 x 4 Bayer threshold in -0.5..0.5 of one 8-bit step at the pixel.
+float DitherOffset(vec2 frag) {
+  const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  ivec2 p = ivec2(mod(frag, 4.0));
+  return ((m[p.y * 4 + p.x] + 0.5) / 16.0 - 0.5) / 255.0;
+}
 
 //@vs Flat2D
 layout(location = OE_ATTR_POSITION0) in vec2 aPos;
@@ -903,4 +912,145 @@ layout(location = 0) out vec4 oC0;
 void main() {
   float d = texture(Col, vUV).x;
   oC0 = vec4(FogColor_Density.rgb, 1.0 - pow(1.0 - FogColor_Density.w, d));
+
+// ---- the post effects
+
+//@ps BloomDS
+// The bright part of the picture, down-sampled: the colour over the cut ("BloomScale" times
+// the colour less "BloomCut"), with G also the glow the geometry stored in alpha; H reads the
+// four pixels of a half-resolution target's pixel, else sixteen of a quarter's. C keeps the
+// reads inside the view.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+vec3 BloomTap(vec2 uv) {
+#if OPT_C
+  uv = clamp(uv, Viewport_min, Viewport_max);
+#endif
+  vec4 c = texture(Col, uv);
+  vec3 b = max(c.rgb * BloomScale - BloomCut, 0.0);
+#if OPT_G
+  b += c.rgb * c.a;
+#endif
+  return b;
+}
+void main() {
+#if OPT_H
+  vec2 d = PixSize * 0.5;
+#else
+  vec2 d = PixSize;
+#endif
+  vec3 c = BloomTap(vUV + vec2(-d.x, -d.y)) + BloomTap(vUV + vec2(d.x, -d.y)) + BloomTap(vUV + vec2(-d.x, d.y)) +
+           BloomTap(vUV + vec2(d.x, d.y));
+  oC0 = vec4(c * 0.25, 1.0);
+}
+
+//@ps Bloom
+// The picture times "BloomOriginal" plus the blurred bright part ("Col1"), then the contrast
+// ("BloomContrast": factor, offset); DITHER adds the ordered dither.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  vec3 r = (c.rgb * BloomOriginal + texture(Col1, vUV).rgb) * BloomContrast.x + BloomContrast.y;
+#if defined(DITHER)
+  r += DitherOffset(gl_FragCoord.xy);
+#endif
+  oC0 = vec4(r, c.a);
+}
+
+//@ps Combine
+// The picture with the alpha of what the scene covers: drawn where the linear depth ("Pos")
+// lies before the view range; SS takes that alpha from "Col1" (the supersampled mask).
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+#if defined(SS)
+  float a = texture(Col1, vUV).x;
+#else
+  float a = texture(Pos, vUV).x < Viewport_range.y * 0.999 ? 1.0 : 0.0;
+#endif
+  oC0 = vec4(c.rgb, a);
+}
+
+//@ps CombineSSAlpha
+// The coverage mask of the supersampled picture from its linear depth.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec2 h = PixSize * 0.25;
+  float far = Viewport_range.y * 0.999, a = 0.0;
+  a += texture(Col, vUV + vec2(-h.x, -h.y)).x < far ? 0.25 : 0.0;
+  a += texture(Col, vUV + vec2(h.x, -h.y)).x < far ? 0.25 : 0.0;
+  a += texture(Col, vUV + vec2(-h.x, h.y)).x < far ? 0.25 : 0.0;
+  a += texture(Col, vUV + vec2(h.x, h.y)).x < far ? 0.25 : 0.0;
+  oC0 = vec4(a);
+}
+
+//@ps EdgeSoften
+// Softens the pixels on a contrast edge: the average of the neighbours (TAPS rings) weighted
+// by how much the pixel's brightness differs from them, times "Step".
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  float l = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  vec3 sum = vec3(0.0);
+  float n = 0.0, contrast = 0.0;
+  for (int y = -TAPS; y <= TAPS; y++)
+    for (int x = -TAPS; x <= TAPS; x++) {
+      if (x == 0 && y == 0) continue;
+      vec3 s = texture(Col, vUV + vec2(x, y) * PixSize).rgb;
+      contrast = max(contrast, abs(dot(s, vec3(0.299, 0.587, 0.114)) - l));
+      sum += s;
+      n += 1.0;
+    }
+  float k = clamp(contrast * 4.0, 0.0, 1.0) * clamp(Step, 0.0, 1.0);
+  oC0 = vec4(mix(c.rgb, sum / n, k * 0.5), c.a);
+}
+
+//@ps EdgeSoftenDetect
+// The edge mask: the largest brightness step to a neighbour.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  const vec3 w = vec3(0.299, 0.587, 0.114);
+  float l = dot(texture(Col, vUV).rgb, w);
+  float e = max(max(abs(dot(texture(Col, vUV + vec2(PixSize.x, 0.0)).rgb, w) - l),
+                    abs(dot(texture(Col, vUV - vec2(PixSize.x, 0.0)).rgb, w) - l)),
+                max(abs(dot(texture(Col, vUV + vec2(0.0, PixSize.y)).rgb, w) - l),
+                    abs(dot(texture(Col, vUV - vec2(0.0, PixSize.y)).rgb, w) - l)));
+  oC0 = vec4(clamp(e * 4.0, 0.0, 1.0));
+}
+
+//@ps EdgeSoftenDist
+// How near each pixel is to an edge: the mask spread over two pixels.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  float e = 0.0;
+  for (int y = -2; y <= 2; y++)
+    for (int x = -2; x <= 2; x++)
+      e = max(e, texture(Col, vUV + vec2(x, y) * PixSize).x * (1.0 - 0.2 * length(vec2(x, y))));
+  oC0 = vec4(e);
+}
+
+//@ps EdgeSoftenApply
+// The picture blended towards its neighbours' average by the nearness to an edge ("Col2").
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  vec3 a = (texture(Col, vUV + vec2(PixSize.x, 0.0)).rgb + texture(Col, vUV - vec2(PixSize.x, 0.0)).rgb +
+            texture(Col, vUV + vec2(0.0, PixSize.y)).rgb + texture(Col, vUV - vec2(0.0, PixSize.y)).rgb) * 0.25;
+  oC0 = vec4(mix(c.rgb, a, texture(Col2, vUV).x * 0.5), c.a);
+}
+
+//@ps Dither
+// The high-precision picture into an 8-bit target with the ordered dither.
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV);
+  oC0 = vec4(c.rgb + DitherOffset(gl_FragCoord.xy), c.a);
 }

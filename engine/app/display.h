@@ -187,6 +187,10 @@ struct Display {
   Byte maxLights_ = LIGHTS_MAX_DEFAULT;  // lights a frame draws at most (0: no limit)
   Int techniqueLevel_ = 2;
   float dofPower = 1.0f, dofZ = 0, dofRange = 30.0f;
+  Bool dofHalfRes = true;          // depth of field blurs at half resolution, else a quarter
+  Byte dofBlurs = 1;               // blur passes of the depth of field (1 to 4)
+  Byte motionQuality = 1;          // motion-blur quality, 0 to 3
+  Bool motionHighQuality = false;  // the motion blur's final draw takes more samples
   float tesselationDensity = 60.0f;
   float grassRange = 50.0f, grassRangeSqr = 2500.0f;
   Byte shadowSplits = 6;

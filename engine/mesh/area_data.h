@@ -11,15 +11,12 @@
 #include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/object.h"
 #include "engine/mesh/phys_body.h"
+#include "engine/render/water.h"
 #include "platform/physx/physx.h"
 
 namespace OE::Game {
 
 struct Area;
-
-// Stand-in: OE::WaterMesh, the scene renderer's water surface, takes this empty record's
-// place in the area's water list once water surfaces are built.
-struct AreaWater {};
 
 // An area of the engine world: its grid coordinates, state, streamed data and per-area data.
 struct Area {
@@ -48,7 +45,7 @@ struct Area::Data {
   PhysBody phys;
   Phys::Actor* actor = nullptr;
   AreaPath* path = nullptr;  // owned
-  _Memc<AreaWater> waters;
+  _Memc<WaterMesh> waters;  // lakes and rivers
   _Memc<AreaDecal> decals;
   _Memc<MeshOverlay> overlays;
   _Memc<Object> objects, objects2;

@@ -444,21 +444,4 @@ void Renderer::reflectionPass() {
   ClearInstances();
 }
 
-// ---------------------------------------------------------------- post effects
-
-// Stand-in: the post-effect chain (HDR, bloom, motion blur, depth of field, combine) until it
-// is built; only its last step runs: the frame into the final target or the back buffer.
-void Renderer::postProcess(Image* s, Bool) {
-  Image* f = finalTarget ? finalTarget : &backBuffer;
-  if (!s || s == f) return;
-  D.alpha(ALPHA_NONE);
-  if (finalTarget) {
-    RectI rect = CurView.rect;
-    s->copyHw(*finalTarget, false, &rect);
-    return;
-  }
-  setRT(&backBuffer, nullptr, nullptr, nullptr, nullptr, true);
-  DrawImageColor(s, Color(255, 255, 255, 255));
-}
-
 }  // namespace OE

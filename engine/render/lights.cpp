@@ -16,6 +16,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shadows.h"
 #include "engine/render/view.h"
+#include "engine/render/water.h"
 
 namespace OE {
 
@@ -79,10 +80,8 @@ void ResolveDepth() { TheRenderer.resolveDepth(); }
 void WorldSwapAreaLists() {}
 void WorldUpdateVisibleAreas() {}
 
-// Stand-in: the water's images and the display's separate water depth flag, until the water
-// is built: nothing was drawn into them.
-Bool WaterDeferredDrawn() { return false; }
-Bool WaterSeparateDepth() { return false; }
+Bool WaterDeferredDrawn() { return TheWater.deferredDrawn; }
+Bool WaterSeparateDepth() { return D.waterSeparateDepth; }
 
 // The renderer's images the lights draw with.
 Image* LightBufferImage() { return &TheRenderer.lightBuffer(); }

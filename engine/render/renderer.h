@@ -221,6 +221,12 @@ struct Renderer {
   void reflectionPass();
   // The post-effect chain from s; final: it ends in the final target or the back buffer.
   void postProcess(Image* s, Bool final);
+  // The chain's effects from s into d (post_effects.cpp).
+  void hdr(Image* s, Image* d);
+  void bloom(Image* s, Image* d, Bool dither);
+  void motionBlur(Image* s, Image* d, Bool dither);
+  void depthOfField(Image* s, Image* d, Bool dither);
+  void combine(Image* s, Image* d);
   void setRTColDepth(Image* colour, Image* depthImage) { setRT(colour, nullptr, nullptr, nullptr, depthImage, true); }
   // The cull table for the mirror flag and the current render type.
   void cullTable();

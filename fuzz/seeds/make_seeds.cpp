@@ -22,6 +22,7 @@
 #include "engine/core/xml.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
+#include "engine/render/water.h"
 #include "engine/math/shape.h"
 #include "engine/mesh/mesh.h"
 #include "engine/app/display.h"
@@ -479,6 +480,26 @@ void Materials() {
   Material m;
   std::string path = Tmp("seed.mtrl");
   if (m.save(Name(path))) Seed("material", "default", ReadPath(path));
+}
+
+// Water materials (first byte 0) and a water surface (first byte 1).
+Blob FileBytes(File& f) {
+  Blob b(size_t(f.size));
+  f.seek(0);
+  f.get(b.data(), Int(f.size));
+  return b;
+}
+
+void Waters() {
+  WaterMaterial m;
+  File f;
+  if (f.openGrowingMemory(256) && m.save(f)) Seed("water", "material", FileBytes(f), 0);
+  MeshBase quad;
+  quad.createGrid(3, 3, MESH_VTX_UV0);
+  WaterMesh lake;
+  File g;
+  if (lake.create(quad, WATER_LAKE, 2, nullptr) && g.openGrowingMemory(1024) && lake.save(g))
+    Seed("water", "lake", FileBytes(g), 1);
 }
 
 void Styles() {
@@ -939,6 +960,7 @@ int main(int argc, char** argv) {
   if (device) {
     GfxFiles();
     Materials();
+    Waters();
     Buffers();
     Overlays();
   }

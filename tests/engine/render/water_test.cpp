@@ -1,0 +1,237 @@
+// The water: its material (defaults, clamped constants, the file and its damaged forms), the
+// wave-height copy of a block-compressed normal image, the texture scroll, and the frame's
+// preparation with the under-water test, the ocean's visibility and its reflection request.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/app/display.h"
+#include "engine/core/file.h"
+#include "engine/core/frame_clock.h"
+#include "engine/graphics/shader_effects.h"
+#include "engine/graphics/shader_param.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/water.h"
+#include "tests/engine/app/display_fixture.h"
+
+using namespace OE;
+
+namespace {
+
+// The modes and the water's callback phase of each callback call.
+std::vector<std::pair<Int, Int>> Calls;
+void Record() { Calls.push_back({TheRenderer.pass, TheWater.callbackPhase}); }
+
+Vec2 Param2(const char* name) {
+  ShaderParam* p = FindShaderParam(name);
+  Vec2 v(0, 0);
+  if (p && p->data) std::memcpy(&v, p->data, sizeof(v));
+  return v;
+}
+
+class WaterTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;
+    Calls.clear();
+    D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+    TheWater.ocean = 0;
+    TheWater.planePos = Vec(0, 0, 0);
+    TheWater.planeNrm = Vec(0, 1, 0);
+  }
+  void TearDown() override {
+    TheWater.ocean = 0;
+    TheWater.offset = Vec2(0, 0);
+    TheRenderer.type(RT_DEFERRED);
+    DisplayTest::TearDown();
+  }
+  // The camera looking down at the water from the height h.
+  static void CameraAt(float h) {
+    Camera c;
+    Vec dir(0, -0.5f, 1);
+    dir.normalize();
+    c.matrix.setPosDir(Vec(0, h, 0), dir);
+    c.set();
+  }
+  void Prepare() {
+    TheRenderer.callback = Record;
+    TheRenderer.reflectionRequested = false;
+    TheWater.prepare();
+  }
+};
+
+TEST_F(WaterTest, TheDefaultImagesAndTheGridAreMadeWithTheRenderer) {
+  Water& w = TheWater;
+  ASSERT_NE(w.colorImg(), nullptr) << "water/0.gfx";
+  ASSERT_NE(w.normalImg(), nullptr) << "water/0.n.gfx";
+  ASSERT_NE(w.reflImg(), nullptr) << "water/reflection.gfx";
+  EXPECT_EQ(w.grid.base.vtxs, 80 * 130);
+  // The border ring is a skirt six times as wide; the inner vertices stay on the unit square.
+  Box b;
+  ASSERT_TRUE(w.grid.base.getBox(b));
+  EXPECT_FLOAT_EQ(b.min.x, -2.5f);
+  EXPECT_FLOAT_EQ(b.max.y, 3.5f);
+  EXPECT_GT(w.grid.render.tris, 0);
+}
+
+TEST_F(WaterTest, DensityIsClampedOnTheWayToTheShader) {
+  WaterShader.load();
+  WaterMaterial m;
+  for (auto c : {std::pair<float, float>{1.0f, 0.9999f}, {0.0f, 0.01f}, {0.5f, 0.5f}}) {
+    m.density = c.first;
+    CurrentWaterMaterial = nullptr;
+    m.set();
+    EXPECT_FLOAT_EQ(Param2("WaterDns").x, c.second) << c.first;
+    EXPECT_FLOAT_EQ(Param2("WaterDns").y, m.densityAdd);
+  }
+  // The constants are written only when the current material changes.
+  m.density = 0.2f;
+  m.set();
+  EXPECT_FLOAT_EQ(Param2("WaterDns").x, 0.5f);
+}
+
+TEST_F(WaterTest, MaterialFileRoundTripAndDamagedForms) {
+  WaterMaterial a;
+  a.density = 0.7f, a.wave = 0.9f, a.fresnelRough = 2.5f;
+  a.underDepthsColor = Vec(0.3f, 0.2f, 0.1f);
+  a.setImages(TheWater.colorImg(), nullptr, TheWater.reflImg());
+  File f;
+  ASSERT_TRUE(f.openGrowingMemory(256));
+  ASSERT_TRUE(a.save(f));
+  const Int size = Int(f.size);
+  std::vector<Byte> bytes(size_t(size));
+  f.seek(0);
+  ASSERT_TRUE(f.get(bytes.data(), size));
+  EXPECT_EQ(bytes[0], 0);
+
+  auto load = [&](const std::vector<Byte>& data, WaterMaterial& m) {
+    File r;
+    EXPECT_TRUE(r.openMemory(data.data(), Int(data.size())));
+    return m.load(r);
+  };
+  WaterMaterial b;
+  ASSERT_TRUE(load(bytes, b));
+  EXPECT_FLOAT_EQ(b.density, 0.7f);
+  EXPECT_FLOAT_EQ(b.wave, 0.9f);
+  EXPECT_FLOAT_EQ(b.fresnelRough, 2.5f);
+  EXPECT_FLOAT_EQ(b.underDepthsColor.x, 0.3f);
+  EXPECT_EQ(b.colorImg(), TheWater.colorImg());
+  EXPECT_EQ(b.normalImg(), nullptr);
+  EXPECT_EQ(b.reflImg(), TheWater.reflImg());
+
+  // Another version, and every truncation, fail and leave the material as it was.
+  std::vector<Byte> v1 = bytes;
+  v1[0] = 1;
+  WaterMaterial c;
+  EXPECT_FALSE(load(v1, c));
+  EXPECT_FLOAT_EQ(c.density, 0.3f);
+  for (size_t n : {size_t(0), size_t(1), size_t(40), bytes.size() - 1}) {
+    std::vector<Byte> cut(bytes.begin(), bytes.begin() + long(n));
+    EXPECT_FALSE(load(cut, c)) << n;
+    EXPECT_FLOAT_EQ(c.density, 0.3f) << n;
+  }
+  // A string length far beyond the file.
+  std::vector<Byte> huge = bytes;
+  const size_t at = 1 + 17 * 4 + 4 * 12;
+  huge[at + 3] = 0x7F;
+  EXPECT_FALSE(load(huge, c));
+}
+
+TEST_F(WaterTest, WaveHeightOfABlockCompressedNormalImage) {
+  if (D.shaderModel < 3 || !D.formatSupported(D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, IMAGE_F32))
+    GTEST_SKIP() << "no F32 vertex textures";
+  ASSERT_FALSE(D.formatSupported(D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, IMAGE_DXT5));
+  Image src;
+  ASSERT_TRUE(src.create(8, 8, 1, IMAGE_B8G8R8A8, IMAGE_MODE_SOFT, 1));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) src.setColor(UInt(x), UInt(y), Color(128, 128, 255, Byte(x * 32 + y * 2)));
+  Image* dxt = new Image;
+  ASSERT_TRUE(src.copy(*dxt, -1, -1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 1));
+  Water& w = TheWater;
+  Image* normal = w.normalImg();
+  w.setImages(w.colorImg(), dxt, w.reflImg());
+  ASSERT_EQ(w.bumpImage.image, &w.bumpStore);
+  EXPECT_EQ(w.bumpStore.type, IMAGE_F32);
+  ASSERT_TRUE(dxt->lock(LOCK_READ));
+  ASSERT_TRUE(w.bumpStore.lock(LOCK_READ));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++)
+      EXPECT_FLOAT_EQ(w.bumpStore.pixelF(UInt(x), UInt(y)), float(dxt->decodeBlock(UInt(x), UInt(y)).a) / 255.0f);
+  w.bumpStore.unlock();
+  dxt->unlock();
+  // An image the vertex stage can read is its own wave height.
+  w.setImages(w.colorImg(), normal, w.reflImg());
+  EXPECT_EQ(w.bumpImage.image, normal);
+  delete dxt;
+}
+
+TEST_F(WaterTest, ScrollMovesTheOffsetByTheGameFrame) {
+  const float delta = Clock.gameDelta;
+  Clock.gameDelta = 0.1f;
+  for (Int i = 0; i < 10; i++) TheWater.scroll(Vec2(1, 0));
+  Clock.gameDelta = delta;
+  EXPECT_NEAR(TheWater.offset.x, 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(TheWater.offset.y, 0.0f);
+}
+
+TEST_F(WaterTest, PreparationOfTheOceanAboveAndUnderTheSurface) {
+  TheRenderer.type(RT_FORWARD);
+  Water& w = TheWater;
+  w.ocean = 1;
+
+  // Above the water: visible, the reflection requested with priority 1, one callback call.
+  CameraAt(3);
+  Prepare();
+  EXPECT_EQ(w.visible, 1);
+  EXPECT_EQ(w.underMaterial, nullptr);
+  EXPECT_TRUE(TheRenderer.reflectionRequested);
+  EXPECT_EQ(TheRenderer.reflectionPriority, 1);
+  EXPECT_EQ(Calls, (std::vector<std::pair<Int, Int>>{{13, 2}}));
+  EXPECT_GT(w.screenY.x, 0.0f);
+
+  // 0.05 below the near distance: fully under; nothing drawn, nothing requested.
+  Calls.clear();
+  CameraAt(D.viewNear - 0.05f);
+  Prepare();
+  EXPECT_NEAR(w.under, 1.5f, 1e-4f);
+  EXPECT_EQ(w.underMaterial, &w);
+  EXPECT_EQ(w.visible, 0);
+  EXPECT_FALSE(TheRenderer.reflectionRequested);
+  EXPECT_EQ(Calls, (std::vector<std::pair<Int, Int>>{{13, 2}}));
+  Calls.clear();
+  w.draw();
+  EXPECT_TRUE(Calls.empty()) << "the callback's water is not drawn under water";
+
+  // Without a normal image nothing of the ocean is drawn or requested; the callback then gets
+  // its reflection call.
+  Image* normal = w.normalImg();
+  w.setImages(w.colorImg(), nullptr, w.reflImg());
+  Calls.clear();
+  CameraAt(3);
+  Prepare();
+  EXPECT_EQ(w.visible, 0);
+  EXPECT_FALSE(TheRenderer.reflectionRequested);
+  EXPECT_EQ(Calls, (std::vector<std::pair<Int, Int>>{{13, 2}, {13, 1}}));
+  w.setImages(w.colorImg(), normal, w.reflImg());
+}
+
+TEST_F(WaterTest, TheOceanDrawsIntoTheFrame) {
+  TheRenderer.type(RT_FORWARD);
+  Water& w = TheWater;
+  w.ocean = 1;
+  CameraAt(3);
+  const ULong before = ShaderTechBegins;
+  TheRenderer(Record);
+  EXPECT_TRUE(TheRenderer.reflectionDrawn);
+  EXPECT_GT(ShaderTechBegins, before);
+  // The tech of the lit set: no shadow, depth readable or not.
+  ASSERT_NE(w.tech(), nullptr);
+  EXPECT_EQ(w.tech(), WaterShader.OceanL[0][w.depthOk ? 1 : 0]);
+}
+
+}  // namespace
