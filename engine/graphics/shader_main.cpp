@@ -1,4 +1,5 @@
 #include "engine/graphics/shader_main.h"
+#include "engine/graphics/shader_effects.h"
 
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
@@ -236,6 +237,9 @@ void ShaderCacheClear() {
   ShaderCache.del();
   ForgetEffectShaders();
   ClearMeshTechSets();  // their techniques went with the files
+  // The effect shaders look their files up again on next use.
+  AOShader = {}, CloudsShader = {}, VolCloudsShader = {}, VolLightsShader = {}, HdrShader = {};
+  MotionBlurShader = {}, DofShader = {}, WaterShader = {};
 }
 
 void SetVtxNrmMulAdd(Bool unsignedNormals) {

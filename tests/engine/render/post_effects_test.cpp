@@ -9,6 +9,7 @@
 
 #include "engine/app/display.h"
 #include "engine/core/frame_clock.h"
+#include "engine/graphics/shader_effects.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/graphics/shader_tech.h"
 #include "engine/render/camera.h"
@@ -33,7 +34,8 @@ struct ChainRecorder : ForwardingDevice {
 
   using ForwardingDevice::ForwardingDevice;
   void take() {
-    steps.push_back({CurrentShaderTech ? CurrentShaderTech->name.data : "", TheRenderer.boundCol[0]});
+    const char* name = CurrentShaderTech && CurrentShaderTech->name.data ? CurrentShaderTech->name.data : "";
+    steps.push_back({name, TheRenderer.boundCol[0]});
   }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT prims) override {
     take();
@@ -66,6 +68,10 @@ class Chain : public DisplayTest {
     cam.setSpherical(Vec(0, 0, 4), 0, 0.3f, 0, 6).set();
     TheRenderer.type(RT_DEFERRED);
     Off();
+    // The effect shaders are made on the device itself, before the recorder comes in front.
+    HdrShader.load();
+    MotionBlurShader.load();
+    DofShader.load();
     rec = new ChainRecorder(D3DDevice);
     D3DDevice = rec;
   }

@@ -104,7 +104,7 @@ TEST_F(WaterTest, MaterialFileRoundTripAndDamagedForms) {
   ASSERT_TRUE(f.openGrowingMemory(256));
   ASSERT_TRUE(a.save(f));
   const Int size = Int(f.size);
-  std::vector<Byte> bytes(size_t(size));
+  std::vector<Byte> bytes(static_cast<size_t>(size));
   f.seek(0);
   ASSERT_TRUE(f.get(bytes.data(), size));
   EXPECT_EQ(bytes[0], 0);
@@ -153,7 +153,7 @@ TEST_F(WaterTest, WaveHeightOfABlockCompressedNormalImage) {
   Image* dxt = new Image;
   ASSERT_TRUE(src.copy(*dxt, -1, -1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 1));
   Water& w = TheWater;
-  Image* normal = w.normalImg();
+  const ImagePtr normal(w.normalImg());  // held while the water lets go of it
   w.setImages(w.colorImg(), dxt, w.reflImg());
   ASSERT_EQ(w.bumpImage.image, &w.bumpStore);
   EXPECT_EQ(w.bumpStore.type, IMAGE_F32);
@@ -166,7 +166,7 @@ TEST_F(WaterTest, WaveHeightOfABlockCompressedNormalImage) {
   dxt->unlock();
   // An image the vertex stage can read is its own wave height.
   w.setImages(w.colorImg(), normal, w.reflImg());
-  EXPECT_EQ(w.bumpImage.image, normal);
+  EXPECT_EQ(w.bumpImage.image, normal.image);
   delete dxt;
 }
 
@@ -209,7 +209,7 @@ TEST_F(WaterTest, PreparationOfTheOceanAboveAndUnderTheSurface) {
 
   // Without a normal image nothing of the ocean is drawn or requested; the callback then gets
   // its reflection call.
-  Image* normal = w.normalImg();
+  const ImagePtr normal(w.normalImg());
   w.setImages(w.colorImg(), nullptr, w.reflImg());
   Calls.clear();
   CameraAt(3);
