@@ -116,8 +116,8 @@ struct Water : WaterMaterial {
 };
 
 extern Water TheWater;
-// The default water material is the water's own.
-inline WaterMaterial& WaterMtrlDefault = TheWater;
+// The default water material is the water's own (with its scroll and ocean flag).
+inline Water& WaterMtrlDefault = TheWater;
 
 // Kinds of water surfaces.
 enum : Byte { WATER_LAKE = 0, WATER_RIVER = 1 };
