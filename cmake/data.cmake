@@ -71,6 +71,10 @@ oe_pak_input(engine ${OE_PALETTE})
 
 # The water's default images: colour, normals with the wave height in alpha, the fixed
 # reflection cube.
+if(OE_DATA_TOOLS AND NOT TARGET water_images)
+  add_executable(water_images IMPORTED)
+  set_target_properties(water_images PROPERTIES IMPORTED_LOCATION ${OE_DATA_TOOLS}/water_images)
+endif()
 set(OE_WATER_DIR ${OE_DATA_BUILD_DIR}/engine/water)
 set(OE_WATER_IMAGES ${OE_WATER_DIR}/0.gfx ${OE_WATER_DIR}/0.n.gfx ${OE_WATER_DIR}/reflection.gfx)
 add_custom_command(OUTPUT ${OE_WATER_IMAGES}
