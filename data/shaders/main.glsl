@@ -912,6 +912,7 @@ layout(location = 0) out vec4 oC0;
 void main() {
   float d = texture(Col, vUV).x;
   oC0 = vec4(FogColor_Density.rgb, 1.0 - pow(1.0 - FogColor_Density.w, d));
+}
 
 // ---- the post effects
 
