@@ -199,7 +199,12 @@ Image* UnderWater(Image* t) {
 
   // 1.
   Image* d = t;
-  if (refract) {
+  Image* src = t;
+  if (refract && t == &r.backBuffer) {
+    // The back buffer cannot be read: the effect reads its copy and draws back into it.
+    t->copyHw(r.copyImage(), false);
+    src = &r.copyImage();
+  } else if (refract) {
     if (Exists(r.nrmCopy()) && t != &r.nrmCopy())
       d = &r.nrmCopy();
     else if (t == &r.copyImage())
@@ -227,7 +232,7 @@ Image* UnderWater(Image* t) {
 
   // 4.
   Bind(MainShader.Pos, &r.linearDepth());
-  if (ShaderTech* tech = WaterShader.Under[refract ? 0 : 1]) tech->draw(t);
+  if (ShaderTech* tech = WaterShader.Under[refract ? 0 : 1]) tech->draw(src);
   return d;
 }
 

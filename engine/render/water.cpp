@@ -69,7 +69,7 @@ void Set(ShaderParam* p, const T& v) {
 
 void Bind(const char* name, const Image* image) { GetShaderImage(name)->image = image; }
 
-// The water's sampler preset: linear and wrapping.
+// The water's sampler preset for the reflection and the scene behind: linear and clamped.
 ShaderSampler WaterSampler{D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP};
 
 void BindWithSampler(const char* name, const Image* image) {
@@ -279,7 +279,9 @@ void Water::create() {
   ImagePtr c(u"water/0.gfx"), n(u"water/0.n.gfx"), r(u"water/reflection.gfx");
   setImages(c, n, r);
   MeshBase& b = grid.base;
-  b.createGrid(GRID_X, GRID_Y);
+  // The vertex stage runs the grid's rows down the screen, which turns its faces around: they
+  // are reversed so that they face the camera.
+  b.createGrid(GRID_X, GRID_Y).reverse();
   for (Int i = 0; i < b.vtxs; i++) {
     Vec& p = b.vtxPos[i];
     if (p.x <= 3.5e-5f || p.x >= 0.999965f || p.y <= 3.5e-5f || p.y >= 0.999965f)

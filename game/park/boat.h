@@ -7,7 +7,6 @@
 #include "engine/core/types.h"
 #include "engine/render/particles.h"
 #include "game/park/path.h"
-#include "game/park/stand_ins.h"
 #include "game/park/world_object.h"
 
 namespace SVGame::Gplay {

@@ -2,7 +2,7 @@
 
 #include "engine/math/random.h"
 #include "game/park/park_lists.h"
-#include "game/park/stand_ins.h"
+#include "engine/render/water.h"
 
 namespace SVGame::Gplay {
 

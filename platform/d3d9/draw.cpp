@@ -260,7 +260,10 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_COLORWRITEENABLE1:
     case D3DRS_COLORWRITEENABLE2:
     case D3DRS_COLORWRITEENABLE3: dirty_ |= kDirtyColorMask; break;
-    case D3DRS_CLIPPLANEENABLE: dirty_ |= kDirtyClip; break;
+    case D3DRS_CLIPPLANEENABLE:
+      dirty_ |= kDirtyClip;
+      clipSerial_++;  // the programs' plane uniforms follow the enabled set
+      break;
     default: break;  // kept; no GL meaning (dithering, lighting, ...)
   }
   return D3D_OK;
@@ -711,8 +714,15 @@ bool Device::applyProgram() {
   }
   if (p->vcLoc >= 0 && p->vcSerial != vcSerial_) glUniform4fv(p->vcLoc, p->vcCount, vc_), p->vcSerial = vcSerial_;
   if (p->pcLoc >= 0 && p->pcSerial != pcSerial_) glUniform4fv(p->pcLoc, p->pcCount, pc_), p->pcSerial = pcSerial_;
-  if (p->clipLoc >= 0 && p->clipSerial != clipSerial_)
-    glUniform4fv(p->clipLoc, 6, &clipPlanes_[0][0]), p->clipSerial = clipSerial_;
+  if (p->clipLoc >= 0 && p->clipSerial != clipSerial_) {
+    // A disabled plane goes to the program as zero (distance 0 keeps every vertex): some GL
+    // implementations clip by a written distance even while its plane is disabled.
+    float planes[6][4] = {};
+    for (UINT i = 0; i < 6; i++)
+      if (rs_[D3DRS_CLIPPLANEENABLE] & (1u << i)) memcpy(planes[i], clipPlanes_[i], sizeof(planes[i]));
+    glUniform4fv(p->clipLoc, 6, &planes[0][0]);
+    p->clipSerial = clipSerial_;
+  }
   return true;
 }
 

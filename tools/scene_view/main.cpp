@@ -3,14 +3,15 @@
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
 //                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
-//                      [--shadows 0|1|2] [--splits 1..6]
+//                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
 // the frame without the meshes; --shadows gives the sun a shadow (1 shadow maps in --splits
 // splits, default 4; 2 shadow volumes); --sky looks towards the horizon under the sky (flags: 1 the sky,
 // 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all); --fur
 // adds the fur ball; --particles adds the scene's two emitters, run for a second before the
-// picture. Exit code 0 on success, 1 when something failed (told on
-// standard error), 2 for bad usage.
+// picture; --water adds water (flags: 1 the ocean a little above the ground, 2 the ocean high
+// above the camera, seen from under water, 4 the lake). Exit code 0 on success, 1 when
+// something failed (told on standard error), 2 for bad usage.
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
                "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n"
-               "                  [--shadows 0|1|2] [--splits 1..6]\n");
+               "                  [--shadows 0|1|2] [--splits 1..6] [--water FLAGS]\n");
   return 2;
 }
 
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
       if (!ParseInt(v, 0, SceneView::SKY_ALL, n)) return Usage();
       scene.settings.sky = Int(n);
       i++;
+    } else if (a == "--water") {
+      if (!ParseInt(v, 0, 7, n)) return Usage();
+      scene.settings.water = Int(n);
+      i++;
     } else if (a == "--seed") {
       if (!ParseInt(v, 0, 0x7fffffff, n)) return Usage();
       scene.settings.seed = UInt(n);
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     scene.furBall.mesh.clear();
     SceneView::Scene::releaseSky();
     for (Particles& e : scene.emitters) e.del();
+    scene.lake.del();
   }
   D.del();
   TheApp.windowDel();

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "engine/app/display.h"
+#include "engine/core/file.h"
 #include "engine/core/frame_clock.h"
+#include "engine/graphics/shader_effects.h"
+#include "engine/graphics/shader_tech.h"
 #include "engine/math/random.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
@@ -22,6 +25,7 @@
 #include "engine/render/sky.h"
 #include "engine/render/shadows.h"
 #include "engine/render/view.h"
+#include "engine/render/water.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace SceneView {
@@ -42,7 +46,17 @@ struct Settings {
   // SKY_* flags; with any the camera looks towards the horizon.
   Int sky = 0;
   Bool fur = false;  // the fur ball stands beside the boxes
+  Int water = 0;     // SCENE_* flags
 };
+
+enum : Int {
+  SCENE_OCEAN = 1,  // the ocean, its surface a little above the ground
+  SCENE_UNDER = 2,  // the ocean's surface high above the camera: the view under water
+  SCENE_LAKE = 4,   // the lake surface of the scene pack
+};
+
+// The heights of the ocean's surface above the ground and under water.
+constexpr float OCEAN_LEVEL = 0.4f, UNDER_LEVEL = 9.0f;
 
 enum : Int {
   SKY_DOME = 1,     // the atmospheric sky
@@ -66,6 +80,7 @@ struct Scene {
   std::vector<Placed> meshes;
   Placed furBall;
   Particles emitters[2];
+  WaterMesh lake;
   Settings settings;
 
   // Loads the meshes from the mounted packs (a missing one ends the program).
@@ -92,6 +107,8 @@ struct Scene {
     furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
     emitters[0].load(Str(u"Particle/Plain.particle"));
     emitters[1].load(Str(u"Particle/Atlas.particle"));
+    File f;
+    if (!f.openRead(u"Water/Lake.water") || !lake.load(f)) lake.del();
   }
 
   // The emitters spawned and run for one second of 60 frames from the picture's seed.
@@ -118,6 +135,11 @@ struct Scene {
     Camera cam;
     cam.setSpherical(Vec(0, 0.8f, 1), 0.45f, settings.sky ? -0.12f : -0.5f, 0, 13).set();
     prepareSky();
+    const Int w = settings.water;
+    TheWater.ocean = (w & (SCENE_OCEAN | SCENE_UNDER)) ? 1 : 0;
+    TheWater.planePos = Vec(0, w & SCENE_UNDER ? UNDER_LEVEL : OCEAN_LEVEL, 0);
+    TheWater.planeNrm = Vec(0, 1, 0);
+    TheWater.offset = Vec2(0, 0);
   }
 
   // The sky, sun, clouds and fog of the setting.
@@ -150,6 +172,7 @@ struct Scene {
     Clouds.vol.set(ImagePtr(), ImagePtr());
     Sky.enabled = 0;
     Fog.enabled = 0;
+    TheWater.ocean = 0;
   }
 
   // The lights added in the collecting mode.
@@ -190,6 +213,25 @@ struct Scene {
     if (settings.fur && furBall.mesh.mesh) furBall.mesh.mesh->draw(furBall.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
   }
 
+  // The water-surface mode: the lake drawn in the water's drawing call, its reflection asked
+  // for in the reflection call when the ocean asked for none.
+  void waterSurfaces() {
+    if (!(settings.water & SCENE_LAKE) || !lake.render.render.vtxs()) return;
+    const Plane plane(Vec(0, lake.box.max.y, 0), Vec(0, 1, 0));
+    if (!FrustumMain.intersects(lake.box, Matrix().identity())) return;
+    Water& w = TheWater;
+    if (w.callbackPhase == 1) TheRenderer.requestReflection(plane, 0, false, w.reflectShift);
+    if (w.callbackPhase != 0) return;
+    w.begin();
+    lake.material->set();
+    ShaderTech* t = w.deferred ? WaterShader.Lake : WaterShader.LakeL[w.shadowSplits % 7][w.depthOk ? 1 : 0];
+    if (!t) return;
+    t->begin();
+    lake.render.render.set();
+    lake.render.render.draw();
+    RestoreSamplerStates();
+  }
+
   // The shadow-map mode: the meshes inside the shadow view's frustum cast shadows.
   void casters() const {
     if (settings.empty) return;
@@ -214,6 +256,7 @@ inline void Render() {
   if (TheRenderer.pass == RENDER_COLLECT) Current->collect();
   if (TheRenderer.pass == RENDER_SHADOW) Current->casters();
   if (TheRenderer.pass == RENDER_SHADOW_VOLUME) Current->volumes();
+  if (TheRenderer.pass == RENDER_WATER_SURFACES) Current->waterSurfaces();
   if (Current->settings.particles)
     for (const Particles& e : Current->emitters) e.draw(1);
 }

@@ -316,9 +316,9 @@ TEST_F(MainShaderTest, EffectsLoadOnceAndWaterFollowsTheShaderModel) {
   EXPECT_EQ(AOShader.AO[0], first);
   for (ShaderTech* t : AOShader.AO) EXPECT_NE(t, nullptr);
 
-  MotionBlurShader.load();  // a file without techniques still loads
+  MotionBlurShader.load();
   EXPECT_NE(MotionBlurShader.shader, nullptr);
-  EXPECT_EQ(MotionBlurShader.MBlur[0], nullptr);
+  EXPECT_NE(MotionBlurShader.MBlur[0], nullptr);
 
   D.shaderModel = 2;  // the same files stand in for the shader model 2 folder
   WaterShader.load();

@@ -197,6 +197,10 @@ TEST_F(Draw, DepthBiasScissorAndClipPlane) {
   px = pixels(rt);
   EXPECT_EQ(at(px, 20, 20), kRed);
   EXPECT_EQ(at(px, 10, 20), kGreen);
+  // Disabled again, the plane still loaded clips nothing.
+  drawQuad(-1, 1, 1, -1, 0.5f, kBlue);
+  px = pixels(rt);
+  EXPECT_EQ(at(px, 10, 20), kBlue);
 }
 
 TEST_F(Draw, ClearIsLimitedToViewportAndIgnoresWriteMasks) {

@@ -71,7 +71,8 @@ class SceneShot : public DisplayTest {
   }
 
   Shot Draw(Int type, Int lights, Int edge = 0, Int sky = 0, Bool fur = false, Bool particles = false,
-            Int shadows = 0) {
+            Int shadows = 0, Int water = 0) {
+    scene.settings.water = water;
     scene.settings.fur = fur;
     scene.settings.particles = particles;
     scene.settings.shadows = shadows;
@@ -353,6 +354,47 @@ TEST_F(SceneShot, EmittersBrightenTheirArea) {
     VecI2 far;
     ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), far));
     EXPECT_NEAR(with.luma3(far), plain.luma3(far), 1.0f) << "type " << type;
+  }
+}
+
+// The ocean a little above the ground covers the open ground and mirrors the tall box below
+// its foot (against the same ocean without the reflection pass); seen from under water the
+// ground takes the water's blue.
+TEST_F(SceneShot, OceanReflectsTheBoxAndTintsTheViewUnderWater) {
+  using SceneView::OCEAN_LEVEL;
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
+    EXPECT_TRUE(TheRenderer.reflectionDrawn);
+    VecI2 open;
+    ASSERT_TRUE(Pixel(Vec(-3, OCEAN_LEVEL, -4), open));
+    float moved = 0;
+    for (Int k = 0; k < 3; k++) moved += std::abs(float(wet.at(open.x, open.y)[k]) - float(dry.at(open.x, open.y)[k]));
+    EXPECT_GT(moved, 40) << "type " << type;
+
+    // The tall box (x 2..3, y 0..3, z -1.5..-0.5) mirrored in a strongly reflecting surface.
+    const float refl = TheWater.refl;
+    TheWater.refl = 1;
+    const Shot mirror = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
+    TheWater.reflect = 0;
+    const Shot plain = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
+    TheWater.reflect = 1;
+    TheWater.refl = refl;
+    EXPECT_FALSE(TheRenderer.reflectionDrawn);
+    float most = 0;
+    for (float y : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f})
+      for (float z : {-1.5f, -0.5f})
+        for (float x : {2.0f, 2.5f, 3.0f}) {
+          VecI2 p;
+          if (Pixel(Vec(x, 2 * OCEAN_LEVEL - y, z), p)) most = std::max(most, std::abs(mirror.luma3(p) - plain.luma3(p)));
+        }
+    EXPECT_GT(most, 6.0f) << "type " << type;
+
+    const Shot under = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_UNDER);
+    ASSERT_GE(TheWater.under, 1.0f);
+    VecI2 ground;
+    ASSERT_TRUE(Pixel(Vec(-3, 0, -4), ground));
+    const uint8_t *a = dry.at(ground.x, ground.y), *b = under.at(ground.x, ground.y);
+    EXPECT_GT(int(b[2]) - int(b[0]), int(a[2]) - int(a[0]) + 20) << "type " << type;
   }
 }
 
