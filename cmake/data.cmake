@@ -165,7 +165,7 @@ oe_sounds(music Music ogg)
 # engine's own writers.
 # Only the tests and the scene viewer mount it.
 set(OE_TEST_SCENE_DIR ${OE_DATA_BUILD_DIR}/testscene)
-set(OE_TEST_SCENE_FILES Skel/Tube.skel Anim/Bend.anim Material/Fur.mtrl)
+set(OE_TEST_SCENE_FILES Skel/Tube.skel Anim/Bend.anim Material/Fur.mtrl Water/Lake.water)
 foreach(name Ground Boxes RingSphere CubeSphere Lod Tube FurBall)
   list(APPEND OE_TEST_SCENE_FILES Mesh/${name}.mesh)
 endforeach()

@@ -29,6 +29,7 @@ constexpr Byte MATERIAL_VERSION = 0;
 constexpr Byte SURFACE_VERSION = 0;
 constexpr Int MATERIAL_FLOATS = 17;
 constexpr Int GRID_X = 80, GRID_Y = 130;
+constexpr UInt MSHB_TAG = 0x4248534D, MSHR_TAG = 0x5248534D;  // "MSHB", "MSHR": the mesh chunks
 
 Bool LoadWaterMaterial(void* m, Str name) { return static_cast<WaterMaterial*>(m)->load(name); }
 
@@ -572,7 +573,14 @@ Bool WaterMesh::load(File& f) {
   r.bytes(&k, 1);
   r.bytes(&d, 4);
   r.bytes(&b, Int(sizeof(Box)));
-  if (!r.ok || !base.load(f) || !render.render.load(f)) {
+  UInt tags[2] = {};
+  r.bytes(&tags[0], 4);
+  if (!r.ok || tags[0] != MSHB_TAG || !base.load(f)) {
+    del();
+    return false;
+  }
+  r.bytes(&tags[1], 4);
+  if (!r.ok || tags[1] != MSHR_TAG || !render.render.load(f)) {
     del();
     return false;
   }

@@ -9,6 +9,7 @@
 //   Mesh/FurBall.mesh, Material/Fur.mtrl       a ball with a fur material
 //   Mesh/Tube.mesh                             a tube skinned to the two-bone skeleton
 //   Anim/Bend.anim                             the tube bending over one second
+//   Water/Lake.water                           a lake surface with the water's own material
 // Meshes name their materials and skeleton relative to the scene folder.
 //   test_scene OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something
@@ -20,6 +21,7 @@
 
 #include "engine/app/bare_device.h"
 #include "engine/app/display.h"
+#include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
@@ -27,6 +29,7 @@
 #include "engine/mesh/animation.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
+#include "engine/render/water.h"
 #include "tools/model_gen/model_kit.h"
 
 namespace {
@@ -208,6 +211,24 @@ bool WriteBend(const Skeleton& skel) {
   return a.save(Str("Anim/Bend.anim")) || Fail("Anim/Bend.anim");
 }
 
+// The lake: a 4 x 3 surface a little above the ground in the open before the large box, with the
+// water's own material. Its render data is built here (the water shader is not needed).
+bool WriteLake() {
+  WaterMesh w;
+  MeshBase& b = w.base;
+  b.createGrid(5, 4, MESH_VTX_UV0);
+  for (Int i = 0; i < b.vtxs; i++) {
+    const Vec p = b.vtxPos[i];
+    b.vtxPos[i] = Vec(-6 + p.x * 4, 0.05f, -5 + p.y * 3);  // the ground's turn
+  }
+  w.kind = WATER_LAKE;
+  w.depth = 1;
+  if (!b.getBox(w.box) || !w.render.render.create(b, MESH_ALL, false, false)) return Fail("Water/Lake.water");
+  File f;
+  if (!f.openWrite(Str("Water/Lake.water")) || !w.save(f) || !f.flush()) return Fail("Water/Lake.water");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,7 +237,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ModelKit::SetToolName("test_scene");
-  for (const char* sub : {"/Material", "/Skel", "/Mesh", "/Anim"}) FolderCreate(Str((std::string(argv[1]) + sub).c_str()));
+  for (const char* sub : {"/Material", "/Skel", "/Mesh", "/Anim", "/Water"}) FolderCreate(Str((std::string(argv[1]) + sub).c_str()));
   // The meshes take their materials and skeleton through the caches by names relative to the
   // scene folder, which is what they store.
   if (!ModelKit::EnterFolder(argv[1])) return 1;
@@ -239,7 +260,8 @@ int main(int argc, char** argv) {
   ModelKit::NoTechniques();
   Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
   if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
-  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteFurBall() && WriteTube(skel) && WriteBend(*skel);
+  ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteFurBall() && WriteTube(skel) && WriteBend(*skel) &&
+       WriteLake();
   ClearMeshCache();
   ClearMaterialCache();
   ClearSkeletonCache();

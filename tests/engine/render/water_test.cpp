@@ -142,6 +142,47 @@ TEST_F(WaterTest, MaterialFileRoundTripAndDamagedForms) {
   EXPECT_FALSE(load(huge, c));
 }
 
+// A lake's record: kind, depth, box, geometry and render data come back; another version
+// and every cut of the record fail and leave the surface empty.
+TEST_F(WaterTest, SurfaceRecordRoundTripAndDamagedForms) {
+  MeshBase g;
+  g.createGrid(3, 3, MESH_VTX_UV0);
+  for (Int i = 0; i < g.vtxs; i++) g.vtxPos[i] = Vec(g.vtxPos[i].x * 4, 0.5f, g.vtxPos[i].y * 2);
+  WaterMesh a;
+  ASSERT_TRUE(a.create(g, WATER_RIVER, 1.5f, nullptr));
+  EXPECT_EQ(a.material, &TheWater);
+  EXPECT_FLOAT_EQ(a.box.max.x, 4.0f);
+  File f;
+  ASSERT_TRUE(f.openGrowingMemory(1024));
+  ASSERT_TRUE(a.save(f));
+  std::vector<Byte> bytes(static_cast<size_t>(f.size));
+  f.seek(0);
+  ASSERT_TRUE(f.get(bytes.data(), Int(bytes.size())));
+
+  auto load = [&](const std::vector<Byte>& data, WaterMesh& m) {
+    File r;
+    EXPECT_TRUE(r.openMemory(data.data(), Int(data.size())));
+    return m.load(r);
+  };
+  WaterMesh b;
+  ASSERT_TRUE(load(bytes, b));
+  EXPECT_EQ(b.kind, WATER_RIVER);
+  EXPECT_FLOAT_EQ(b.depth, 1.5f);
+  EXPECT_FLOAT_EQ(b.box.max.z, 2.0f);
+  EXPECT_EQ(b.base.vtxs, 9);
+  EXPECT_EQ(b.render.render.vtxs(), a.render.render.vtxs());
+  EXPECT_EQ(b.material, &TheWater);
+
+  std::vector<Byte> v1 = bytes;
+  v1[0] = 1;
+  EXPECT_FALSE(load(v1, b));
+  for (size_t n : {size_t(1), size_t(10), size_t(34), size_t(40), bytes.size() / 2, bytes.size() - 1}) {
+    std::vector<Byte> cut(bytes.begin(), bytes.begin() + long(n));
+    EXPECT_FALSE(load(cut, b)) << n;
+    EXPECT_EQ(b.base.vtxs, 0) << n;
+  }
+}
+
 TEST_F(WaterTest, WaveHeightOfABlockCompressedNormalImage) {
   if (D.shaderModel < 3 || !D.formatSupported(D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, IMAGE_F32))
     GTEST_SKIP() << "no F32 vertex textures";

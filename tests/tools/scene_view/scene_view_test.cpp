@@ -1,6 +1,6 @@
 // The test scene drawn by the renderer as the scene viewer draws it: the three render types
-// under the sun and two point lights, the sun's shadow as maps and as volumes, and the sky with the sun, clouds
-// and fog, against
+// under the sun and two point lights, the sun's shadow as maps and as volumes, the sky with the sun, clouds
+// and fog, and the water (the ocean, the view under it, the lake) against
 // reference pictures, and what needs no reference: a box's lit side, its shadow, a point light's reach,
 // forward against deferred, edge detection, the sky's gradient, the fog's pull, the sun's
 // rays, the clouds and the fur's shells; the viewer program writes the same picture.
@@ -66,6 +66,7 @@ class SceneShot : public DisplayTest {
     scene.meshes.clear();
     scene.furBall.mesh.clear();
     for (Particles& e : scene.emitters) e.del();
+    scene.lake.del();
     SceneView::Scene::releaseSky();
     DisplayTest::TearDown();
   }
@@ -357,6 +358,19 @@ TEST_F(SceneShot, EmittersBrightenTheirArea) {
   }
 }
 
+TEST_F(SceneShot, WaterMatchesItsReferences) {
+  const struct {
+    Int water;
+    const char* reference;
+  } cases[] = {{SceneView::SCENE_OCEAN, OE_TEST_DIR "/scene_ocean.png"},
+               {SceneView::SCENE_UNDER, OE_TEST_DIR "/scene_under_water.png"},
+               {SceneView::SCENE_LAKE, OE_TEST_DIR "/scene_lake.png"}};
+  for (const auto& c : cases) {
+    const Shot s = Draw(RT_DEFERRED, 1, 0, 0, false, false, 0, c.water);
+    EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), c.reference)) << c.reference;
+  }
+}
+
 // The ocean a little above the ground covers the open ground and mirrors the tall box below
 // its foot (against the same ocean without the reflection pass); seen from under water the
 // ground takes the water's blue.
@@ -395,6 +409,19 @@ TEST_F(SceneShot, OceanReflectsTheBoxAndTintsTheViewUnderWater) {
     ASSERT_TRUE(Pixel(Vec(-3, 0, -4), ground));
     const uint8_t *a = dry.at(ground.x, ground.y), *b = under.at(ground.x, ground.y);
     EXPECT_GT(int(b[2]) - int(b[0]), int(a[2]) - int(a[0]) + 20) << "type " << type;
+  }
+}
+
+// The lake of the scene pack covers its ground and nothing else.
+TEST_F(SceneShot, LakeCoversItsGround) {
+  ASSERT_GT(scene.lake.base.vtxs, 0) << "the lake is in the pack";
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_LAKE);
+    VecI2 in, out;
+    ASSERT_TRUE(Pixel((scene.lake.box.min + scene.lake.box.max) * 0.5f, in));
+    ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), out));
+    EXPECT_GT(std::abs(wet.luma3(in) - dry.luma3(in)), 20.0f) << "type " << type;
+    if (type == RT_DEFERRED) EXPECT_NEAR(wet.luma3(out), dry.luma3(out), 1.0f);
   }
 }
 
