@@ -67,7 +67,7 @@ vec3 WaterNormal(vec2 tex) {
   vec3 a = texture(Nrm, uv + vec2(WaterFlow * 0.011, 0.0)).xyz * 2.0 - 1.0;
   vec3 b = texture(Nrm, uv * 0.73 + vec2(0.0, WaterFlow * 0.007)).xyz * 2.0 - 1.0;
   vec3 n = a + b;
-  n.xy *= WaterRgh_2 * 2.0;
+  n.xy *= WaterRgh_2 * 0.5;
   n = normalize(vec3(n.x, n.z, n.y));
   return normalize(WaterWorldDirToCam(n));
 }
@@ -77,7 +77,7 @@ vec3 WaterNormal(vec2 tex) {
 // camera-space position p and normal n (fragXY: the pixel's window position).
 vec3 WaterReflection(vec2 fragXY, vec3 p, vec3 n) {
   vec2 size = vec2(textureSize(Col1, 0));
-  vec2 uv = (fragXY / WaterRes + n.xz * (WaterRfl + WaterRfrRfl) * 40.0) / size;
+  vec2 uv = (fragXY + n.xz * 16.0) / WaterRes / size;
   if (WaterClamp.z > WaterClamp.x) uv = clamp(uv, WaterClamp.xy, WaterClamp.zw);
   vec3 r = texture(Col1, uv).rgb * WaterRfl;
   vec3 dir = WaterCamDirToWorld(reflect(normalize(p), n));
