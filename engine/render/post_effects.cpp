@@ -123,11 +123,8 @@ Bool AmbientOcclusion(Image*& ao) {
     if (!ms) {
       r.setRTColDepth(&r.lightBuffer(), &r.depth);
       D.depthOnWriteOff(true);
-      ResetColor();
-      const Vec& a = D.ambientColor();
-      SetParam("Color[0]", Vec4(a.x, a.y, a.z, 1));
+      ResetColor();  // the occlusion image holds the ambient light itself
       if (MainShader.DrawC) MainShader.DrawC->draw(ao);
-      ResetColor();
       D.depthDefault();
     }
     Bind(MainShader.Pos, &r.linearDepth());

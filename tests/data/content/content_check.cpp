@@ -97,6 +97,11 @@ const Row ROWS[] = {
     {IMAGE, "Image/Logo.gfx", 1},
     // StateMenu::loadData: the sun's image.
     {IMAGE, "gfx/sky/sun.gfx", 1},
+    // Water::create (the renderer's create step): colour, normals with the wave height in
+    // alpha, the fixed reflection.
+    {IMAGE, "water/0.gfx", 1},
+    {IMAGE, "water/0.n.gfx", 1},
+    {IMAGE, "water/reflection.gfx", 1},
 };
 
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }

@@ -13,6 +13,7 @@
 #include "engine/graphics/shader_param.h"
 #include "engine/graphics/shader_tech.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame_effects.h"
 #include "engine/render/object_matrices.h"
 #include "engine/render/renderer.h"
 #include "engine/render/water.h"
@@ -72,6 +73,7 @@ class Chain : public DisplayTest {
     HdrShader.load();
     MotionBlurShader.load();
     DofShader.load();
+    AOShader.load();
     rec = new ChainRecorder(D3DDevice);
     D3DDevice = rec;
   }
@@ -86,6 +88,8 @@ class Chain : public DisplayTest {
     DisplayTest::TearDown();
   }
   static void Off() {
+    D.edgeSoftenMode = 0;
+    D.ambientMode(0);
     D.hdr_ = false;
     D.bloomOriginal(1).bloomScale(0).bloomContrast(1);
     D.motionMode(0);
@@ -208,6 +212,98 @@ TEST_F(Chain, MotionBlurFromTheCameraAlone) {
   EXPECT_EQ(f[1], 0.0f);
   EXPECT_EQ(f[2], 0.0f);
   EXPECT_EQ(n.back(), "MBlur");
+}
+
+// Ambient occlusion in the deferred light pass: the technique by mode, jitter and normals,
+// the blur by softness, at half resolution through the half images and "DrawC" into the
+// light buffer, at full resolution through the palette image.
+TEST_F(Chain, AmbientOcclusionRoutes) {
+  Renderer& r = TheRenderer;
+  Image *light = &r.lightBuffer(), *palette = &r.paletteImage();
+  const struct {
+    Bool half;
+    Byte soft;
+    std::vector<Step> want;
+    Image* result;
+  } cases[] = {
+      {false, 0, {{"AO1JN", light}}, nullptr},
+      {false, 2, {{"AO1JN", palette}, {"AOBlur1", light}}, nullptr},
+      {true, 0, {{"AO1JN", &r.half[1]}, {"DrawC", light}}, &r.half[1]},
+      {true, 1, {{"AO1JN", &r.half[0]}, {"AOBlur0", &r.half[1]}, {"DrawC", light}}, &r.half[1]},
+  };
+  D.ambientMode(2);
+  for (const auto& c : cases) {
+    D.ambientHalfRes(c.half).ambientSoft(c.soft);
+    rec->steps.clear();
+    Image* ao = light;
+    EXPECT_TRUE(AmbientOcclusion(ao));
+    EXPECT_EQ(ao, c.result) << c.half << " " << int(c.soft);
+    ASSERT_EQ(rec->steps.size(), c.want.size()) << c.half << " " << int(c.soft);
+    for (size_t i = 0; i < c.want.size(); i++) {
+      EXPECT_EQ(rec->steps[i].tech, c.want[i].tech) << c.half << " " << int(c.soft);
+      EXPECT_EQ(rec->steps[i].target, c.want[i].target) << c.half << " " << int(c.soft) << " " << i;
+    }
+  }
+  // Without jitter and normals, mode 4.
+  D.ambientMode(4).ambientJitter(false).ambientNormal(false).ambientHalfRes(false).ambientSoft(0);
+  rec->steps.clear();
+  Image* ao = nullptr;
+  AmbientOcclusion(ao);
+  ASSERT_EQ(rec->steps.size(), 1u);
+  EXPECT_EQ(rec->steps[0].tech, "AO3");
+  D.ambientJitter(true).ambientNormal(true).ambientHalfRes(true).ambientSoft(1);
+}
+
+// Edge softening from colour A into colour B: one draw in modes 1 and 2, the edge and distance
+// images before the apply step in mode 3.
+TEST_F(Chain, EdgeSofteningModes) {
+  Renderer& r = TheRenderer;
+  Image *a = &r.colA(), *b = &r.colB();
+  Image* dist = r.lightBuffer().byte_pp >= r.copyImage().byte_pp ? &r.copyImage() : &r.lightBuffer();
+  const struct {
+    Byte mode;
+    std::vector<Step> want;
+  } cases[] = {
+      {1, {{"EdgeSoften", b}}},
+      {2, {{"EdgeSoftenF", b}}},
+      {3, {{"EdgeSoftenEdgeDetect", &r.paletteImage()}, {"EdgeSoftenCalcDist", dist}, {"EdgeSoftenApply", b}}},
+  };
+  D.edgeSoftenStrength = 0.5f;
+  for (const auto& c : cases) {
+    D.edgeSoftenMode = c.mode;
+    ASSERT_TRUE(r.edgeSoftenOn());
+    rec->steps.clear();
+    EXPECT_EQ(EdgeSoften(a), b);
+    ASSERT_EQ(rec->steps.size(), c.want.size()) << int(c.mode);
+    for (size_t i = 0; i < c.want.size(); i++) {
+      EXPECT_EQ(rec->steps[i].tech, c.want[i].tech) << int(c.mode);
+      EXPECT_EQ(rec->steps[i].target, c.want[i].target) << int(c.mode) << " " << i;
+    }
+  }
+  D.edgeSoftenMode = 0;
+  rec->steps.clear();
+  EXPECT_EQ(EdgeSoften(a), a);
+  EXPECT_TRUE(rec->steps.empty());
+}
+
+// Depth of field by mode: mode 1 down-samples into the half images and blurs there, mode 2
+// goes through the volumetric buffer with the high-quality blurs; the blur count repeats.
+TEST_F(Chain, DepthOfFieldByMode) {
+  Renderer& r = TheRenderer;
+  D.dofBlurs = 2;
+  D.dofMode(1);
+  std::vector<Step> s = Run(&r.colA());
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"DofDS", "DofBX", "DofBY", "DofBX", "DofBY", "Dof"}));
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[0].target, &r.half[0]);
+  EXPECT_EQ(s[1].target, &r.half[1]);
+  EXPECT_EQ(s.back().target, &r.backBuffer);
+  D.dofMode(2);
+  s = Run(&r.colA());
+  EXPECT_EQ(Names(s), (std::vector<std::string>{"DofDSH", "DofCopy", "DofBXH", "DofBYH", "DofBXH", "DofBYH", "Dof"}));
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0].target, &r.volumetric());
+  D.dofBlurs = 1;
 }
 
 }  // namespace

@@ -425,6 +425,54 @@ TEST_F(SceneShot, LakeCoversItsGround) {
   }
 }
 
+// The post effects on the scene: depth of field (focus at the camera) changes far ground much
+// more than near ground; bloom brightens the picture's bright parts more than its mid-tones.
+TEST_F(SceneShot, PostEffectsWorkWhereTheyShould) {
+  // Summed channel change over the 5 x 5 pixels around p.
+  auto change = [](const Shot& a, const Shot& b, const VecI2& p) {
+    float d = 0;
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++)
+        for (Int k = 0; k < 3; k++) d += std::abs(float(a.at(p.x + x, p.y + y)[k]) - float(b.at(p.x + x, p.y + y)[k]));
+    return d;
+  };
+  VecI2 near, far;
+  ASSERT_TRUE(Pixel(Vec(-3, 0, -4), near));
+  ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), far));
+
+  const Shot sharp = Draw(RT_DEFERRED, 1);
+  D.dofMode(1);
+  const Shot dof = Draw(RT_DEFERRED, 1);
+  D.dofMode(0);
+  EXPECT_GT(change(dof, sharp, far), 2 * change(dof, sharp, near) + 50);
+
+  D.bloomOriginal(1).bloomCut(0.3f).bloomContrast(1);
+  const Shot unbloomed = Draw(RT_DEFERRED, 3);
+  float brightGain = 0, midGain = 0;
+  Int bright = 0, mid = 0;
+  {
+    // The scene's frame sets the bloom's scale to 0: this one is drawn with it on.
+    scene.prepare();
+    D.bloomScale(1.5f);
+    SceneView::Current = &scene;
+    TheRenderer(SceneView::Render);
+    SceneView::Current = nullptr;
+    Shot bloomed;
+    bloomed.rgba = SceneView::ReadBackBuffer(bloomed.w, bloomed.h);
+    D.bloomScale(0);
+    ASSERT_EQ(bloomed.rgba.size(), unbloomed.rgba.size());
+    for (Int y = 0; y < bloomed.h; y++)
+      for (Int x = 0; x < bloomed.w; x++) {
+        const float l = unbloomed.luma(x, y), g = bloomed.luma(x, y) - l;
+        if (l > 150 && l < 230) brightGain += g, bright++;
+        if (l > 40 && l < 90) midGain += g, mid++;
+      }
+  }
+  ASSERT_GT(bright, 0);
+  ASSERT_GT(mid, 0);
+  EXPECT_GT(brightGain / float(bright), midGain / float(mid) + 5);
+}
+
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
   const Shot s = Draw(RT_FORWARD, 3);
   const std::string out = OE_BINARY_DIR "/scene_view_test.png";
