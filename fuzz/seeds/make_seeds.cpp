@@ -494,11 +494,13 @@ void Waters() {
   WaterMaterial m;
   File f;
   if (f.openGrowingMemory(256) && m.save(f)) Seed("water", "material", FileBytes(f), 0);
-  MeshBase quad;
-  quad.createGrid(3, 3, MESH_VTX_UV0);
+  // The surface's fields set directly: its create step would load the water shader.
   WaterMesh lake;
+  lake.base.createGrid(3, 3, MESH_VTX_UV0);
+  lake.depth = 2;
   File g;
-  if (lake.create(quad, WATER_LAKE, 2, nullptr) && g.openGrowingMemory(1024) && lake.save(g))
+  if (lake.base.getBox(lake.box) && lake.render.render.create(lake.base, MESH_ALL, false, false) &&
+      g.openGrowingMemory(1024) && lake.save(g))
     Seed("water", "lake", FileBytes(g), 1);
 }
 
