@@ -322,6 +322,137 @@ foreach(i RANGE 0 ${last} 3)
   oe_art_in(engine gui/${name}.svg Gui/${name}.gfx ${width} ${height} --mips 1)
 endforeach()
 
+# The park's pictures and their sprite lists (the game's "Desc/*.dat" lists). An atlas step
+# draws its drawings (under data/art) into one texture "Image/Park/<name>.gfx" and writes the
+# list "Desc/<list>.dat" with one sprite per drawing, in order; each drawing is given as
+# drawing:width:height.
+function(oe_park_atlas list name)
+  set(image Image/Park/${name}.gfx)
+  set(out ${OE_DATA_BUILD_DIR}/desc/${image})
+  set(out_list ${OE_DATA_BUILD_DIR}/desc/Desc/${list}.dat)
+  set(pieces)
+  set(drawings)
+  foreach(entry ${ARGN})
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 drawing)
+    list(APPEND drawings ${OE_ART_DIR}/${drawing})
+    list(APPEND pieces ${OE_ART_DIR}/${entry})
+  endforeach()
+  get_filename_component(dir ${out_list} DIRECTORY)
+  add_custom_command(OUTPUT ${out} ${out_list}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DATA_BUILD_DIR}/desc/Image/Park ${dir}
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+            $<TARGET_FILE:art> --atlas ${out} ${out_list} ${image} ${pieces}
+    DEPENDS art ${drawings}
+    COMMENT "Drawing the atlas ${image} and Desc/${list}.dat"
+    VERBATIM)
+  oe_pak_input(desc ${out} ${out_list})
+endfunction()
+# A list of whole pictures, each its own image "Image/Park/<folder>/<drawing name>.gfx".
+function(oe_park_pictures list folder)
+  set(text)
+  foreach(entry ${ARGN})
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 drawing)
+    list(GET parts 1 width)
+    list(GET parts 2 height)
+    get_filename_component(stem ${drawing} NAME_WE)
+    oe_art(${drawing} Image/Park/${folder}/${stem}.gfx ${width} ${height} --mips 1)
+    string(APPEND text "Sprite\n{\n   Image = Image/Park/${folder}/${stem}.gfx\n   Tx = 0\n   Ty = 0\n   Tw = 1\n   Th = 1\n   Sx = 1\n   Sy = 1\n}\n")
+  endforeach()
+  set(out_list ${OE_DATA_BUILD_DIR}/desc/Desc/${list}.dat)
+  file(CONFIGURE OUTPUT ${out_list} CONTENT "${text}" @ONLY)
+  oe_pak_input(desc ${out_list})
+endfunction()
+
+# Heads-up display: 0 to 4 the areas' buttons (also the tourists' wishes), 5 a waiting
+# tourist, 6 spare, 7 busy, 8 the cash-change note, 9 the menu button, 10 the money and clock
+# panel, 11 the time warning, 12 its close button, 13 food wanted, 14 plant care, 15 vet needed.
+oe_park_atlas(HudGfx Hud hud/Area0.svg:128:128 hud/Area1.svg:128:128 hud/Area2.svg:128:128
+  hud/Area3.svg:128:128 hud/Area4.svg:128:128 hud/Tourist.svg:48:64 hud/Spare.svg:64:64 hud/Busy.svg:64:64
+  hud/CashNote.svg:256:128 hud/Menu.svg:128:128 hud/MoneyPanel.svg:512:256 hud/TimeWarning.svg:384:192
+  hud/Close.svg:64:64 hud/Food.svg:64:64 hud/Care.svg:64:64 hud/Vet.svg:64:64)
+# Mood button for ratings 0 to 2; 3 time up (and a task done with rating 0), 4 and 5 done
+# with ratings 1 and 2.
+oe_park_atlas(MoodIcons Mood hud/Mood0.svg:128:128 hud/Mood1.svg:128:128 hud/Mood2.svg:128:128
+  hud/Stars1.svg:256:256 hud/Stars2.svg:256:256 hud/Stars3.svg:256:256)
+# GPS: the route panel, the boat, the stop pointer.
+oe_park_atlas(GpsSprites Gps hud/GpsRoute.svg:1200:64 hud/GpsBoat.svg:64:48 hud/GpsStop.svg:48:48)
+# Boards: the task, task done, time up, park finished.
+oe_park_atlas(BoardSprites Boards board/Task.svg:1000:720 board/Done.svg:1000:720 board/TimeUp.svg:1000:720
+  board/Finished.svg:1000:720)
+# The park's icons: the areas' plants, the animals' bubbles (hungry, vet, happy), the fruits
+# of areas 0 to 4, the action bubbles (1 care, 2 feeding, 3 drink, 4 vet, 6 pests; 0 and 5
+# spare) and the tourists' faces for moods 0 to 2 with their bubble.
+oe_park_atlas(PlantIcons Plants icons/Plant0.svg:64:64 icons/Plant1.svg:64:64 icons/Plant2.svg:64:64
+  icons/Plant3.svg:64:64 icons/Plant4.svg:64:64)
+oe_park_atlas(AnimalIcons Animals icons/AnimalHungry.svg:96:96 icons/AnimalVet.svg:96:96 icons/AnimalHappy.svg:96:96)
+oe_park_atlas(GfxFruits Fruits icons/Fruit0.svg:64:64 icons/Fruit1.svg:64:64 icons/Fruit2.svg:64:64
+  icons/Fruit3.svg:64:64 icons/Fruit4.svg:64:64)
+oe_park_atlas(ActionIcons Actions icons/ActionSpare0.svg:96:96 icons/ActionCare.svg:96:96 icons/ActionFeed.svg:96:96
+  icons/ActionDrink.svg:96:96 icons/ActionVet.svg:96:96 icons/ActionSpare5.svg:96:96 icons/ActionPests.svg:96:96)
+oe_park_atlas(TouristIcons Tourists icons/Tourist0.svg:64:64 icons/Tourist1.svg:64:64 icons/Tourist2.svg:64:64
+  icons/TouristBubble.svg:64:64)
+# Tutorial: the ranger's panel and the two arrows; one picture per step of pages 0 to 3
+# (page 4 is never shown: "Desc/Tutorial5.dat" is kept empty under data/desc).
+oe_park_atlas(Tutorial0 TutorialFrame tutorial/Ranger.svg:360:400 tutorial/ArrowDown.svg:64:96 tutorial/ArrowHud.svg:64:96)
+set(steps)
+foreach(k RANGE 0 17)
+  list(APPEND steps tutorial/Page0Step${k}.svg:760:200)
+endforeach()
+oe_park_atlas(Tutorial1 TutorialPage0 ${steps})
+oe_park_atlas(Tutorial2 TutorialPage1 tutorial/Page1Step0.svg:760:200)
+oe_park_atlas(Tutorial3 TutorialPage2 tutorial/Page2Step0.svg:760:200 tutorial/Page2Step1.svg:760:200)
+oe_park_atlas(Tutorial4 TutorialPage3 tutorial/Page3Step0.svg:760:200 tutorial/Page3Step1.svg:760:200
+  tutorial/Page3Step2.svg:760:200)
+# Map screen: the strip tile, the page arrows and the task bar's ends; the 31 upgrade icons
+# by their index; the areas' photos.
+oe_park_atlas(MapSprites Map map/Strip.svg:64:128 map/PageLeft.svg:96:128 map/PageRight.svg:96:128
+  map/BarLeft.svg:64:64 map/BarRight.svg:64:64)
+file(GLOB OE_MAP_ICONS RELATIVE ${OE_ART_DIR} CONFIGURE_DEPENDS ${OE_ART_DIR}/map/Icon*.svg)
+list(SORT OE_MAP_ICONS)
+set(pieces)
+foreach(icon ${OE_MAP_ICONS})
+  if(icon MATCHES "Bar(Back|Fill|Frame)")
+    list(APPEND pieces ${icon}:800:48)
+  elseif(icon MATCHES "Cash")
+    list(APPEND pieces ${icon}:96:96)
+  elseif(icon MATCHES "Action")
+    list(APPEND pieces ${icon}:256:80)
+  elseif(icon MATCHES "MessagePanel")
+    list(APPEND pieces ${icon}:900:300)
+  elseif(icon MATCHES "InfoPanel")
+    list(APPEND pieces ${icon}:700:500)
+  elseif(icon MATCHES "Dot")
+    list(APPEND pieces ${icon}:48:48)
+  elseif(icon MATCHES "PanelClose|Owned")
+    list(APPEND pieces ${icon}:64:64)
+  else()
+    list(APPEND pieces ${icon}:128:128)
+  endif()
+endforeach()
+oe_park_atlas(MapUpgradesIcons MapIcons ${pieces})
+oe_park_atlas(MapPhotos MapPhotos map/Photo0.svg:256:192 map/Photo1.svg:256:192 map/Photo2.svg:256:192
+  map/Photo3.svg:256:192 map/Photo4.svg:256:192)
+# Cut-scenes: the opening story A0 to A18 and the closing story B0 to B6, whole pictures.
+file(GLOB OE_SCENE_DRAWINGS RELATIVE ${OE_ART_DIR} CONFIGURE_DEPENDS ${OE_ART_DIR}/cutscene/*.svg)
+list(SORT OE_SCENE_DRAWINGS)
+foreach(scene A:Scene01 B:Scene02)
+  string(REPLACE ":" ";" scene ${scene})
+  list(GET scene 0 letter)
+  list(GET scene 1 list)
+  set(pieces)
+  foreach(drawing ${OE_SCENE_DRAWINGS})
+    if(NOT drawing MATCHES "^cutscene/${letter}[0-9]")
+      continue()
+    endif()
+    file(READ ${OE_ART_DIR}/${drawing} head LIMIT 200)
+    string(REGEX MATCH "width=\"([0-9]+)\" height=\"([0-9]+)\"" size "${head}")
+    list(APPEND pieces ${drawing}:${CMAKE_MATCH_1}:${CMAKE_MATCH_2})
+  endforeach()
+  oe_park_pictures(Cut-scene/${list} Scene ${pieces})
+endforeach()
+
 # ---- Packs ------------------------------------------------------------------------------------
 
 # Every entry of a pack gets this one time (2027-01-01 00:00 UTC) instead of its file's, so that

@@ -27,6 +27,8 @@
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
 #include "game/frame/sprite.h"
+#include "game/park/game_loader.h"
+#include "game/park/player.h"
 #include "platform/os/utf.h"
 
 using namespace OE;
@@ -50,6 +52,8 @@ enum Kind {
   ANIMATED,   // a base name: mesh, skeleton holding the mesh's bones, animation at least count ms long
   WORLD,      // the park's description: every model it names, its clips inside their animations
   PARTICLES,  // a particle emitter with its image
+  TASKS,      // the tasks: each with a goal, a time limit, items with texts, areas 1 to 5
+  SETTINGS,   // the level settings: every wait and the ticket price non-zero
 };
 
 struct Row {
@@ -102,6 +106,42 @@ const Row ROWS[] = {
     {IMAGE, "water/0.gfx", 1},
     {IMAGE, "water/0.n.gfx", 1},
     {IMAGE, "water/reflection.gfx", 1},
+    // Hud::load: 0 to 4 the areas' buttons (Tourist wishes too), 5 waiting tourist, 7 busy,
+    // 8 cash note, 9 menu button, 10 money panel, 11 and 12 time warning, 13 to 15 status.
+    {SPRITES, "Desc/HudGfx.dat", 16},
+    // Hud::load: mood button by rating 0 to 2; the boards' time-up and done pictures 3 to 5.
+    {SPRITES, "Desc/MoodIcons.dat", 6},
+    // HudGps::load: route panel, boat, stop pointer.
+    {SPRITES, "Desc/GpsSprites.dat", 3},
+    // GameLoader::load: the plant icons (only loaded), the animals' bubbles 0 and 1, a fruit
+    // per area, the action bubbles up to 6 (3 bar, 4 vet, 6 parrot and hyena).
+    {SPRITES, "Desc/PlantIcons.dat", 1},
+    {SPRITES, "Desc/AnimalIcons.dat", 3},
+    {SPRITES, "Desc/GfxFruits.dat", 5},
+    {SPRITES, "Desc/ActionIcons.dat", 7},
+    // GameLoader::loadWorldData: the tourists' faces for moods 0 to 2 and their bubble.
+    {SPRITES, "Desc/TouristIcons.dat", 4},
+    // GameLoader::loadPlayerData: nine tasks and a level-settings record per task.
+    {TASKS, "Desc/Tasks.dat", 9},
+    {SETTINGS, "Desc/LevelSetts.dat", 9},
+    // GameLoader::loadGameBoard: the task, task-done, time-up and finished boards.
+    {SPRITES, "Desc/BoardSprites.dat", 4},
+    // GameLoader::loadTutorials: the panel and two arrows; a picture per step of pages 0 to
+    // 3; page 4 is never shown.
+    {SPRITES, "Desc/Tutorial0.dat", 3},
+    {SPRITES, "Desc/Tutorial1.dat", 18},
+    {SPRITES, "Desc/Tutorial2.dat", 1},
+    {SPRITES, "Desc/Tutorial3.dat", 2},
+    {SPRITES, "Desc/Tutorial4.dat", 3},
+    {SPRITES, "Desc/Tutorial5.dat", 0},
+    // StateMap::init: strip tile, page arrows, task-bar ends; the upgrade icons 0 to 30; the
+    // photos (only loaded).
+    {SPRITES, "Desc/MapSprites.dat", 5},
+    {SPRITES, "Desc/MapUpgradesIcons.dat", 31},
+    {SPRITES, "Desc/MapPhotos.dat", 1},
+    // StateCutScene::start: A0 to A18 of the opening story, B0 to B6 of the closing one.
+    {SPRITES, "Desc/Cut-scene/Scene01.dat", 19},
+    {SPRITES, "Desc/Cut-scene/Scene02.dat", 7},
 };
 
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }
@@ -308,6 +348,40 @@ struct Checker {
         if (!p.load(Engine(name))) return missing(name);
         for (size_t i = failed; i < failedImages.size(); i++) missing(failedImages[i] + " (the image of " + name + ")");
         if (!p.image) problems.push_back("no image: " + name);
+        return;
+      }
+      case TASKS: {
+        SVGame::Gplay::Player player;
+        // Only the tasks are checked here: the selection object it loads last is the
+        // park's model and is not needed to read them.
+        SVGame::GameLoader::loadPlayerData(player);
+        if (player.tasks.count == 0) return missing(name);
+        if (player.tasks.count < r.count) shortOf(name, player.tasks.count, r.count, "tasks");
+        for (Int i = 0; i < player.tasks.count; i++) {
+          const SVGame::Gplay::Task& t = player.tasks[i];
+          std::string task = "task " + std::to_string(i) + " of " + name;
+          if (t.cashGoals.count < 1 || t.cashGoals[0] <= 0) problems.push_back("no goal: " + task);
+          if (t.timeLimit == 0) problems.push_back("no time limit: " + task);
+          if (t.items.count == 0) problems.push_back("no item: " + task);
+          for (Int k = 0; k < t.items.count; k++)
+            if (!t.items[k].text.length) problems.push_back("empty: item " + std::to_string(k) + " of " + task);
+          for (Int k = 0; k < t.availableAreas.count; k++)
+            if (t.availableAreas[k] < 1 || t.availableAreas[k] > SVGame::PARK_AREAS)
+              problems.push_back("bad area: " + std::to_string(t.availableAreas[k]) + " in " + task);
+        }
+        return;
+      }
+      case SETTINGS: {
+        SVGame::Gplay::Player player;
+        SVGame::GameLoader::loadPlayerData(player);
+        if (player.settings.count == 0) return missing(name);
+        if (player.settings.count < r.count) shortOf(name, player.settings.count, r.count, "records");
+        for (Int i = 0; i < player.settings.count; i++) {
+          const Int* field = reinterpret_cast<const Int*>(&player.settings[i]);
+          for (Int k = 0; k < Int(sizeof(SVGame::Gplay::LevelSettings) / sizeof(Int)); k++)
+            if (field[k] <= 0)
+              problems.push_back("zero: field " + std::to_string(k) + " of record " + std::to_string(i) + " in " + name);
+        }
         return;
       }
       case GUI: {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The content check: every file the game loads at start-up and in the menu, loaded from the
-// packs with the game's and the engine's own loaders, with the counts the code indexes.
-// Missing and short items are collected as lines of text.
+// The content check: every file the game loads at start-up, in the menu and for a level,
+// loaded from the packs with the game's and the engine's own loaders, with the counts the code
+// indexes. Missing and short items are collected as lines of text.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,138 @@
+// The park's description files as the build packed them, read with the level loader's own
+// readers: the heads-up display, the board, the tutorial's pictures, the tasks and their level
+// settings; and the balance of every task's goal against what its tourists can pay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/core/chars.h"
+#include "engine/core/number_text.h"
+#include "engine/core/pak.h"
+#include "engine/core/xml.h"
+#include "engine/graphics/image_cache.h"
+#include "game/frame/hud.h"
+#include "game/park/animal.h"
+#include "game/park/game_board.h"
+#include "game/park/game_loader.h"
+#include "game/park/player.h"
+#include "game/park/tutorial.h"
+#include "tests/engine/app/draw_fixture.h"
+
+using namespace OE;
+
+namespace {
+
+class ParkContent : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Desc.pak")));
+  }
+  void TearDown() override {
+    LoadedPaks.clear();
+    DrawTest::TearDown();
+  }
+};
+
+// Tasks and level settings; the selection object the reader loads last is the park's model
+// and not needed here.
+void ReadPlayerData(SVGame::Gplay::Player& player) { SVGame::GameLoader::loadPlayerData(player); }
+
+}  // namespace
+
+TEST_F(ParkContent, TheLevelsListsLoadThroughTheLoadersReaders) {
+  {
+    SVGame::Gplay::Hud hud;
+    ASSERT_TRUE(hud.load());
+    EXPECT_EQ(hud.graphics.count, 16);
+    EXPECT_EQ(hud.moodIcons.count, 6);
+    EXPECT_EQ(hud.gpsSprites.count, 3);
+    hud.clear();
+  }
+  {
+    SVGame::GameBoard board;
+    ASSERT_TRUE(SVGame::GameLoader::loadGameBoard(board));
+    EXPECT_EQ(board.sprites.count, 4);
+    board.clear();
+  }
+  {
+    SVGame::Gplay::Tutorial tutorial;
+    ASSERT_TRUE(SVGame::GameLoader::loadTutorials(tutorial));
+    EXPECT_EQ(tutorial.frame.count, 3);
+    const Int steps[SVGame::Gplay::TUTORIAL_PAGES] = {18, 1, 2, 3, 0};
+    for (Int p = 0; p < SVGame::Gplay::TUTORIAL_PAGES; p++) EXPECT_EQ(tutorial.pages[p].count, steps[p]) << p;
+    tutorial.clear();
+  }
+  SVGame::Gplay::Player player;
+  ReadPlayerData(player);
+  ASSERT_EQ(player.tasks.count, 9);
+  ASSERT_EQ(player.settings.count, 9);
+  // The first save makes areas 0 and 4 active; the others open task by task and stay open.
+  std::set<Int> open;
+  for (Int i = 0; i < player.tasks.count; i++) {
+    std::set<Int> now(player.tasks[i].availableAreas.data(),
+                      player.tasks[i].availableAreas.data() + player.tasks[i].availableAreas.count);
+    EXPECT_TRUE(std::includes(now.begin(), now.end(), open.begin(), open.end())) << "task " << i;
+    open = now;
+    if (i == 0) EXPECT_EQ(open, (std::set<Int>{1, 5}));
+  }
+  EXPECT_EQ(open, (std::set<Int>{1, 2, 3, 4, 5}));
+}
+
+// Every task: a tourist leaves the gate every TouristNextTime through the whole time limit and
+// pays the task's best (mood 2, the best open area with every animal of its top level out).
+// The goal (the task's cash plus the least maintenance: areas 0 and 4 at their first level and
+// the first boat; and the most: every open area at its top level, the largest boat and every
+// building offered) lies between 10 % and 60 % of that income, and rises task by task. The
+// maintenance comes from the world file when the pack holds it.
+TEST_F(ParkContent, EveryGoalIsBetweenATenthAndThreeFifthsOfTheBestIncome) {
+  SVGame::Gplay::Player player;
+  ReadPlayerData(player);
+  ASSERT_EQ(player.tasks.count, 9);
+  ASSERT_EQ(player.settings.count, 9);
+
+  Int maintenance[SVGame::PARK_AREAS][3] = {};
+  XmlDocument world;
+  if (world.load(u"Desc/World.dat"))
+    if (XmlElement* data = world.findElement(u"data")) {
+      Int a = 0;
+      for (Int i = 0; i < data->children.count && a < SVGame::PARK_AREAS; i++) {
+        XmlElement& area = data->children[i];
+        if (!Equal(area.name.data, u"area")) continue;
+        Int l = 0;
+        for (Int k = 0; k < area.children.count && l < 3; k++) {
+          XmlElement& level = area.children[k];
+          if (!Equal(level.name.data, u"level")) continue;
+          if (XmlElement* from = level.findElement(u"from"))
+            if (XmlAttribute* m = from->findAttribute(u"maintenance")) maintenance[a][l] = TextToInt(m->value.data);
+          l++;
+        }
+        a++;
+      }
+    }
+
+  Long lastGoal = 0;
+  for (Int i = 0; i < player.tasks.count; i++) {
+    SCOPED_TRACE("task " + std::to_string(i));
+    const SVGame::Gplay::Task& task = player.tasks[i];
+    const SVGame::Gplay::LevelSettings& s = player.settings[i];
+    const Long ticket = s.TicketPrice, q = Long(ticket * 0.25);
+    Long bestBonus = 0, openTop = 0;
+    for (Int k = 0; k < task.availableAreas.count; k++) {
+      const Int a = task.availableAreas[k] - 1;
+      const Int t = SVGame::AREA_ANIMALS[a], basic = t / 2 + 2, top = t - basic;
+      bestBonus = std::max(bestBonus, q * basic + 2 * q * top);
+      openTop += maintenance[a][2];
+    }
+    const Long pay = (ticket >> 1) * i + 3 * ticket + bestBonus;
+    const Long income = Long(task.timeLimit / UInt(s.TouristNextTime)) * pay;
+    const Long least = task.cashGoals[0] + maintenance[0][0] + maintenance[4][0] + 250;
+    const Long most = task.cashGoals[0] + openTop + 750 + (i >= 3 ? 200 : 0) + (i >= 4 ? 150 : 0) + (i >= 5 ? 500 : 0);
+    EXPECT_GE(least * 10, income) << least << " of " << income;
+    EXPECT_LE(most * 10, income * 6) << most << " of " << income;
+    EXPECT_GT(least, lastGoal);
+    lastGoal = least;
+  }
+}
