@@ -72,11 +72,13 @@ TEST_F(ParkContent, TheLevelsListsLoadThroughTheLoadersReaders) {
   // The first save makes areas 0 and 4 active; the others open task by task and stay open.
   std::set<Int> open;
   for (Int i = 0; i < player.tasks.count; i++) {
-    std::set<Int> now(player.tasks[i].availableAreas.data(),
-                      player.tasks[i].availableAreas.data() + player.tasks[i].availableAreas.count);
+    std::set<Int> now;
+    for (Int k = 0; k < player.tasks[i].availableAreas.count; k++) now.insert(player.tasks[i].availableAreas[k]);
     EXPECT_TRUE(std::includes(now.begin(), now.end(), open.begin(), open.end())) << "task " << i;
     open = now;
-    if (i == 0) EXPECT_EQ(open, (std::set<Int>{1, 5}));
+    if (i == 0) {
+      EXPECT_EQ(open, (std::set<Int>{1, 5}));
+    }
   }
   EXPECT_EQ(open, (std::set<Int>{1, 2, 3, 4, 5}));
 }
@@ -122,7 +124,7 @@ TEST_F(ParkContent, EveryGoalIsBetweenATenthAndThreeFifthsOfTheBestIncome) {
     Long bestBonus = 0, openTop = 0;
     for (Int k = 0; k < task.availableAreas.count; k++) {
       const Int a = task.availableAreas[k] - 1;
-      const Int t = SVGame::AREA_ANIMALS[a], basic = t / 2 + 2, top = t - basic;
+      const Int t = SVGame::Gplay::AREA_ANIMALS[a], basic = t / 2 + 2, top = t - basic;
       bestBonus = std::max(bestBonus, q * basic + 2 * q * top);
       openTop += maintenance[a][2];
     }
