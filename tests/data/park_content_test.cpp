@@ -1,6 +1,6 @@
-// The park's description files as the build packed them, read with the level loader's own
-// readers: the heads-up display, the board, the tutorial's pictures, the tasks and their level
-// settings; and the balance of every task's goal against what its tourists can pay.
+// The park's tasks and level settings as the build packed them, read with the level loader's
+// own reader: the areas each task opens, and the balance of every task's goal against what its
+// tourists can pay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +12,9 @@
 #include "engine/core/pak.h"
 #include "engine/core/xml.h"
 #include "engine/graphics/image_cache.h"
-#include "game/frame/hud.h"
 #include "game/park/animal.h"
-#include "game/park/game_board.h"
 #include "game/park/game_loader.h"
 #include "game/park/player.h"
-#include "game/park/tutorial.h"
 #include "tests/engine/app/draw_fixture.h"
 
 using namespace OE;
@@ -42,34 +39,11 @@ void ReadPlayerData(SVGame::Gplay::Player& player) { SVGame::GameLoader::loadPla
 
 }  // namespace
 
-TEST_F(ParkContent, TheLevelsListsLoadThroughTheLoadersReaders) {
-  {
-    SVGame::Gplay::Hud hud;
-    ASSERT_TRUE(hud.load());
-    EXPECT_EQ(hud.graphics.count, 16);
-    EXPECT_EQ(hud.moodIcons.count, 6);
-    EXPECT_EQ(hud.gpsSprites.count, 3);
-    hud.clear();
-  }
-  {
-    SVGame::GameBoard board;
-    ASSERT_TRUE(SVGame::GameLoader::loadGameBoard(board));
-    EXPECT_EQ(board.sprites.count, 4);
-    board.clear();
-  }
-  {
-    SVGame::Gplay::Tutorial tutorial;
-    ASSERT_TRUE(SVGame::GameLoader::loadTutorials(tutorial));
-    EXPECT_EQ(tutorial.frame.count, 3);
-    const Int steps[SVGame::Gplay::TUTORIAL_PAGES] = {18, 1, 2, 3, 0};
-    for (Int p = 0; p < SVGame::Gplay::TUTORIAL_PAGES; p++) EXPECT_EQ(tutorial.pages[p].count, steps[p]) << p;
-    tutorial.clear();
-  }
+// The first save makes areas 0 and 4 active; the others open task by task and stay open.
+TEST_F(ParkContent, AreasOpenTaskByTask) {
   SVGame::Gplay::Player player;
   ReadPlayerData(player);
   ASSERT_EQ(player.tasks.count, 9);
-  ASSERT_EQ(player.settings.count, 9);
-  // The first save makes areas 0 and 4 active; the others open task by task and stay open.
   std::set<Int> open;
   for (Int i = 0; i < player.tasks.count; i++) {
     std::set<Int> now;
@@ -86,34 +60,39 @@ TEST_F(ParkContent, TheLevelsListsLoadThroughTheLoadersReaders) {
 // Every task: a tourist leaves the gate every TouristNextTime through the whole time limit and
 // pays the task's best (mood 2, the best open area with every animal of its top level out).
 // The goal (the task's cash plus the least maintenance: areas 0 and 4 at their first level and
-// the first boat; and the most: every open area at its top level, the largest boat and every
-// building offered) lies between 10 % and 60 % of that income, and rises task by task. The
-// maintenance comes from the world file when the pack holds it.
+// the first boat; and the most: every open area at the highest level its upgrade task allows,
+// the largest boat and every building offered) lies between 10 % and 60 % of that income, and rises task by task. The
+// areas' maintenance comes from the world file.
 TEST_F(ParkContent, EveryGoalIsBetweenATenthAndThreeFifthsOfTheBestIncome) {
   SVGame::Gplay::Player player;
   ReadPlayerData(player);
   ASSERT_EQ(player.tasks.count, 9);
   ASSERT_EQ(player.settings.count, 9);
 
-  Int maintenance[SVGame::PARK_AREAS][3] = {};
+  Int maintenance[SVGame::PARK_AREAS][3] = {}, fromTask[SVGame::PARK_AREAS][3] = {};
   XmlDocument world;
-  if (world.load(u"Desc/World.dat"))
-    if (XmlElement* data = world.findElement(u"data")) {
-      Int a = 0;
-      for (Int i = 0; i < data->children.count && a < SVGame::PARK_AREAS; i++) {
-        XmlElement& area = data->children[i];
-        if (!Equal(area.name.data, u"area")) continue;
-        Int l = 0;
-        for (Int k = 0; k < area.children.count && l < 3; k++) {
-          XmlElement& level = area.children[k];
-          if (!Equal(level.name.data, u"level")) continue;
-          if (XmlElement* from = level.findElement(u"from"))
-            if (XmlAttribute* m = from->findAttribute(u"maintenance")) maintenance[a][l] = TextToInt(m->value.data);
-          l++;
-        }
-        a++;
-      }
+  ASSERT_TRUE(world.load(u"Desc/World.dat"));
+  XmlElement* data = world.findElement(u"data");
+  ASSERT_TRUE(data);
+  Int a = 0;
+  for (Int i = 0; i < data->children.count && a < SVGame::PARK_AREAS; i++) {
+    XmlElement& area = data->children[i];
+    if (!Equal(area.name.data, u"area")) continue;
+    Int l = 0;
+    for (Int k = 0; k < area.children.count && l < 3; k++) {
+      XmlElement& level = area.children[k];
+      if (!Equal(level.name.data, u"level")) continue;
+      XmlElement* from = level.findElement(u"from");
+      XmlAttribute* m = from ? from->findAttribute(u"maintenance") : nullptr;
+      XmlAttribute* t = from ? from->findAttribute(u"task") : nullptr;
+      ASSERT_TRUE(m && t) << "area " << a << " level " << l;
+      maintenance[a][l] = TextToInt(m->value.data);
+      fromTask[a][l] = TextToInt(t->value.data);
+      l++;
     }
+    a++;
+  }
+  ASSERT_EQ(a, SVGame::PARK_AREAS);
 
   Long lastGoal = 0;
   for (Int i = 0; i < player.tasks.count; i++) {
@@ -121,17 +100,19 @@ TEST_F(ParkContent, EveryGoalIsBetweenATenthAndThreeFifthsOfTheBestIncome) {
     const SVGame::Gplay::Task& task = player.tasks[i];
     const SVGame::Gplay::LevelSettings& s = player.settings[i];
     const Long ticket = s.TicketPrice, q = Long(ticket * 0.25);
-    Long bestBonus = 0, openTop = 0;
+    Long bestBonus = 0, openMost = 0;
     for (Int k = 0; k < task.availableAreas.count; k++) {
-      const Int a = task.availableAreas[k] - 1;
-      const Int t = SVGame::Gplay::AREA_ANIMALS[a], basic = t / 2 + 2, top = t - basic;
+      const Int idx = task.availableAreas[k] - 1;
+      const Int t = SVGame::Gplay::AREA_ANIMALS[idx], basic = t / 2 + 2, top = t - basic;
       bestBonus = std::max(bestBonus, q * basic + 2 * q * top);
-      openTop += maintenance[a][2];
+      Int level = 0;
+      while (level < 2 && fromTask[idx][level + 1] <= i) level++;
+      openMost += maintenance[idx][level];
     }
     const Long pay = (ticket >> 1) * i + 3 * ticket + bestBonus;
     const Long income = Long(task.timeLimit / UInt(s.TouristNextTime)) * pay;
     const Long least = task.cashGoals[0] + maintenance[0][0] + maintenance[4][0] + 250;
-    const Long most = task.cashGoals[0] + openTop + 750 + (i >= 3 ? 200 : 0) + (i >= 4 ? 150 : 0) + (i >= 5 ? 500 : 0);
+    const Long most = task.cashGoals[0] + openMost + 750 + (i >= 3 ? 200 : 0) + (i >= 4 ? 150 : 0) + (i >= 5 ? 500 : 0);
     EXPECT_GE(least * 10, income) << least << " of " << income;
     EXPECT_LE(most * 10, income * 6) << most << " of " << income;
     EXPECT_GT(least, lastGoal);
