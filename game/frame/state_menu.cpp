@@ -9,6 +9,7 @@
 #include "engine/gui/gui.h"
 #include "engine/math/rect.h"
 #include "engine/render/sky.h"
+#include "engine/render/water.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
@@ -144,13 +145,24 @@ Bool StateMenu::loadGuiSettings(const Str& file) {
   return true;
 }
 
-// The scene globals the park is drawn with: the sun without rays. Stand-in: the default water
-// material's images ("water/0.gfx", "water/0.n.gfx", "water/reflection.gfx") and values (wave
-// 0.4, reflection 0.2 faked, colour (0, 220, 255), the infinite plane) are set here once the
-// scene's water exists.
+// The scene globals the park is drawn with: the sun without rays, and the default water
+// material with its images and values and the infinite ocean plane.
 void StateMenu::loadBackground() {
   Sun.image.get(u"gfx/sky/sun.gfx");
   Sun.raysMode = 0;
+
+  const ImagePtr color(u"water/0.gfx"), normal(u"water/0.n.gfx"), reflection(u"water/reflection.gfx");
+  WaterMaterial& water = WaterMtrlDefault;
+  water.setImages(color, normal, reflection);
+  water.wave = 0.4f;
+  water.density = 0;
+  water.rough = 0;
+  water.refl = 0;
+  water.refr = 0;
+  water.underRefr = 0;
+  water.reflFake = 0.2f;
+  water.color = Color(0, 220, 255, 255).asVec();
+  TheWater.ocean = 1;
 }
 
 // ---------------------------------------------------------------- life

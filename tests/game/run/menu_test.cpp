@@ -8,6 +8,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/gui/gui.h"
 #include "engine/render/sky.h"
+#include "engine/render/water.h"
 #include "game/frame/localization.h"
 #include "game/frame/next_screens.h"
 #include "game/frame/profiles.h"
@@ -375,6 +376,13 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   ASSERT_NE(OE::Sun.image.image, nullptr);
   EXPECT_GT(OE::Sun.image->w, 0);
   EXPECT_EQ(OE::Sun.raysMode, 0u);
+  // And the ocean with the default water material's images and values.
+  EXPECT_EQ(OE::TheWater.ocean, 1);
+  for (OE::Image* image : {OE::TheWater.colorImage.image, OE::TheWater.normalImage.image, OE::TheWater.reflImage.image})
+    EXPECT_NE(image, nullptr);
+  EXPECT_EQ(OE::TheWater.wave, 0.4f);
+  EXPECT_EQ(OE::TheWater.reflFake, 0.2f);
+  EXPECT_NEAR(OE::TheWater.color.y, 220 / 255.0f, 1e-6f);
   Menu.loadStage = Stage5;
   failStage5 = true;
   ASSERT_TRUE(ClickAt(game, Menu.playPos));
