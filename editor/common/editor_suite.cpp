@@ -130,11 +130,14 @@ void CreateEditorSuite() {
     n.item.userFunc = AmbientChosen;
     n.item.user = AsUser(i);
   }
-  // The entry of each model-editor mode; their commands come with the modes' tools.
-  for (Int i = 0; i < 6; i++) {
-    MenuNode& n = root.add(ModelModeNames[i]);
-    if (i == 0) AddMeshToolChecks(n);
-  }
+  view.add(u"box").item.flag(MENU_TOGGLE);
+  // The entry of each model-editor mode; their commands come with the modes' tools. The
+  // checks the information text reads are there from the start.
+  MenuNode* modeEntries[6];
+  for (Int i = 0; i < 6; i++) modeEntries[i] = &root.add(ModelModeNames[i]);
+  AddMeshToolChecks(*modeEntries[0]);
+  modeEntries[1]->add(u"Vertex Paint Mode").item.flag(MENU_TOGGLE);
+  modeEntries[4]->add(u"Draw Shape").item.flag(MENU_TOGGLE);
   root.add(u"GE File");
   root.add(u"GE Edit");
   root.add(u"GE View").add(u"Screen Proportions").item.flag(MENU_TOGGLE);
@@ -234,6 +237,8 @@ void DeleteEditorSuite() {
   e.mesh.del();
   e.mesh2.del();
   e.phys.del();
+  e.particles.del();
+  e.destructible.del();
   e.mode = -1;
   e.part = -1;
   e.lod = 0;

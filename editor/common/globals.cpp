@@ -1,8 +1,8 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
 // the editors' stand-ins and the material editor, the rename window, the model editor, then
-// its particle editor and tool windows. The program and the test
-// programs link them from here.
+// its particle editor and tool windows, its snapshot and the language window. The program and
+// the test programs link them from here.
 
 #include "editor/code/code_editor.h"
 #include "editor/common/data_browser.h"
@@ -15,7 +15,9 @@
 #include "editor/common/mesh_simplify.h"
 #include "editor/common/model_tools.h"
 #include "editor/common/particle_editor.h"
+#include "editor/common/lang_select.h"
 #include "editor/common/model_editor.h"
+#include "editor/common/model_snapshot.h"
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
 #include "editor/world/world_editor.h"
@@ -24,8 +26,8 @@ namespace OE {
 namespace Edit {
 
 constinit Int EditorMode = -1;
-constinit PropWin* TextStyleWindow = nullptr;
-constinit PropWin* GuiStyleWindow = nullptr;
+constinit TextStylePropWin* TextStyleWindow = nullptr;
+constinit GuiStylePropWin* GuiStyleWindow = nullptr;
 
 std::vector<std::string> StandInCalls;
 EnvironmentStandIn Environment;
@@ -54,6 +56,8 @@ DestructGenerateClass DestructGenerate;
 TransPanelClass TransPanel;
 MeshEditLodClass MeshEditLod;
 MeshSimplifyClass MeshSimplify;
+ModelSnapshotClass ModelSnapshot;
+LangSelectClass LangSelect;
 
 }  // namespace Edit
 }  // namespace OE

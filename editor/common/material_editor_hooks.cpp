@@ -6,6 +6,7 @@
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/common/model_snapshot.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
@@ -26,7 +27,7 @@ void FirstSlotMaterials(const MeshLod& lod, Int only, _Memc<MaterialPtr>& out) {
 
 }  // namespace
 
-void MaterialEditor2::beforeChange() { ModelSnapshotTake(); }
+void MaterialEditor2::beforeChange() { ModelSnapshot.take(); }
 
 void MaterialEditor2::setDialogFolder() {
   if (CurrentMode() == 1 && ModelEditor.meshName.length) {

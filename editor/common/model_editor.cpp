@@ -7,6 +7,7 @@
 #include "editor/common/model_tools.h"
 #include "editor/common/mesh_simplify.h"
 #include "editor/common/particle_editor.h"
+#include "editor/common/model_snapshot.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_immediate.h"
 #include "engine/app/keyboard.h"
@@ -154,7 +155,7 @@ void ModelEditorClass::selectLod(Int l) {
 // ---------------------------------------------------------------- edits
 
 void ModelEditorClass::rename(Str name) {
-  ModelSnapshotTake();
+  ModelSnapshot.take();
   switch (mode) {
     case 3: {
       const float v = TextToReal(name.data);
@@ -191,7 +192,7 @@ Bool ModelEditorClass::applyMaterial(MaterialPtr material) {
     material.clear();
     return true;
   }
-  ModelSnapshotTake();
+  ModelSnapshot.take();
   for (Int i = 0; i < mesh.parts.count; i++)
     if (part < 0 || i == part) {
       MeshPart& p = mesh.parts[i];
@@ -320,10 +321,6 @@ void ModelEditorClass::drawTimeline() const {
     for (Int k = 0; k < 4; k++) drawKeys(sel[k], *keys, k, y[k], 0.006f);
   }
   drawEvents(y[4]);
-}
-
-void ModelEditorClass::drawInfo() const {
-  // Stand-in: the information text over the views comes with the model snapshot.
 }
 
 void ModelEditorClass::Custom::update(const GuiCtx&) {}

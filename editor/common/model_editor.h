@@ -5,6 +5,7 @@
 // views above a timeline strip; its six modes, the part and LOD selection, renaming, applying
 // a material, the animation time, the timeline drawing, the ambient light and the layout.
 
+#include "editor/common/destructible.h"
 #include "editor/common/viewport4.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/text_style.h"
@@ -14,6 +15,7 @@
 #include "engine/gui/text.h"
 #include "engine/gui/text_line.h"
 #include "engine/gui/value_widgets.h"
+#include "engine/import/import.h"
 #include "engine/mesh/animated_skeleton.h"
 #include "engine/mesh/animation.h"
 #include "engine/mesh/mesh.h"
@@ -26,10 +28,7 @@
 namespace OE {
 namespace Edit {
 
-// Stand-in: the model's destructible description until destructible files are read.
-struct DestructibleStandIn {
-  Int pieces = 0;
-};
+struct ModelInfoText;
 
 // The physics test object: nothing fills it; the editor empties it at exit.
 struct PhysPreview {
@@ -59,7 +58,7 @@ struct ModelEditorClass {
   PhysPreview physPreview;
   PhysBody phys;
   Particles particles;
-  DestructibleStandIn destructible;
+  Destructible destructible;
   Int mode = -1;
   Int transformKind = -1;
   Int keyKind = 0;  // 0 orientation, 1 rotation, 2 position, 3 scale keys
@@ -106,18 +105,42 @@ struct ModelEditorClass {
   void drawKeys(Color colour, const AnimKeys& keys, Int kind, float y, float radius) const;
   void drawEvents(float y) const;
   void drawTimeline() const;
-  // The information text over the views.
+  // The information text over the views: built for the current mode and mesh tool, and drawn.
+  void infoText(ModelInfoText& out) const;
   void drawInfo() const;
 
-  // Opening files (model_editor_open.cpp).
+  // Files (model_editor_open.cpp). The open operations load, record the name (a mesh's and
+  // a skeleton's also when the load failed), and switch to their mode and the model editor.
   void openMesh(Str name);
   void openSkeleton(Str name);
-  void openAnim(Str name);
+  void openAnimation(Str name);
   void openPhys(Str name);
   void openParticles(Str name);
-  // The object's physical body, skeleton and mesh, by their cache names.
+  // The object's physical body, skeleton and mesh, by their cache names; the last decides
+  // the mode.
   void editObject(const Object& object);
-  void importModel(Str name);
+  // A foreign model (or a "bvh" or "psa" animation) turned into engine files beside it:
+  // skeleton, mesh with its materials, animations; the caches take them.
+  void importFile(Str name);
+  // Re-binds the posed skeleton and the animation, re-clamps the selection.
+  void refresh();
+  // Parts with only render data get geometry, parts with only geometry render data.
+  void completeParts(Mesh& mesh);
+  // A full name (in the data folder for a relative one) into the field, the dialogs and the
+  // title; an empty name clears the field.
+  void setMeshName(Str name);
+  void setSkeletonName(Str name);
+  void setAnimationName(Str name);
+  void setPhysName(Str name);
+  void setParticlesName(Str name);
+  // The skeleton loaded (empty on failure), both meshes linked to it, its name recorded.
+  void loadLinkedSkeleton(Str name);
+  // On success the name is recorded and a cached resource of that name takes a copy.
+  void saveSkeleton(Str name);
+  void saveMesh(Str name);
+  Bool saveAnimation(Animation& animation, Str name);
+  // Each animation saved beside the source as its name + ".anim" (the names renamed so).
+  void saveImportedAnimations(Str source, _Memc<ImportAnimation>& animations);
 };
 extern ModelEditorClass ModelEditor;
 

@@ -7,6 +7,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/mesh_simplify.h"
 #include "editor/common/model_editor.h"
+#include "editor/common/model_snapshot.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
@@ -187,7 +188,7 @@ void MaterialLeafClass::update(const GuiCtx& ctx) {
 
   const Mouse& ms = TheMouse;
   if (TheGui.mouseFocus != &image || !(ms.buttons[0] & KEY_ON)) return;
-  if (ms.buttons[0] & KEY_PUSHED) ModelSnapshotTake();
+  if (ms.buttons[0] & KEY_PUSHED) ModelSnapshot.take();
   const Vec2 topLeft = image.absPos();
   const float w = image.rect.max.x - image.rect.min.x, h = image.rect.max.y - image.rect.min.y;
   if (w <= 0 || h <= 0) return;

@@ -42,11 +42,11 @@ void OpenFile(Str name, Bool shellOpenOthers) {
     return;
   }
   if (ExtIs(ext, {u"txds"})) {
-    if (TextStyleWindow) OpenTextStyle(*TextStyleWindow, name);
+    if (TextStyleWindow) TextStyleWindow->openTextStyle(name);
     return;
   }
   if (ExtIs(ext, {u"gstl"})) {
-    if (GuiStyleWindow) OpenGuiStyle(*GuiStyleWindow, name);
+    if (GuiStyleWindow) GuiStyleWindow->openGuiStyle(name);
     return;
   }
   if (ExtIs(ext, {u"gobj"})) {
@@ -66,7 +66,7 @@ void OpenFile(Str name, Bool shellOpenOthers) {
     return;
   }
   if (ExtIs(ext, {u"anim"})) {
-    ModelEditor.openAnim(name);
+    ModelEditor.openAnimation(name);
     return;
   }
   if (ExtIs(ext, {u"phys"})) {
@@ -90,7 +90,7 @@ void OpenFile(Str name, Bool shellOpenOthers) {
     return;
   }
   if (KindOfExtension(ext) == FILE_KIND_MESH) {
-    ModelEditor.importModel(name);
+    ModelEditor.importFile(name);
     return;
   }
   if (shellOpenOthers) ShellOpen(name, Str(), false);
@@ -198,6 +198,11 @@ Bool Inside(const Str& path, const Str& folder) {
 }
 
 }  // namespace
+
+Bool InsideFolder(Str path, Str folder) {
+  const Str canonical = CanonicalAnyPath(path);
+  return canonical.length && Inside(canonical, folder);
+}
 
 Str ChooseFolder(Str path, Str folder) {
   const Str canonical = CanonicalAnyPath(path);

@@ -4,6 +4,7 @@
 // into the caches that already hold them; where generated files go, and a mesh made ready for
 // saving.
 
+#include "editor/common/style_windows.h"
 #include "engine/core/str.h"
 #include "engine/graphics/material.h"
 #include "engine/gui/edit_widgets.h"
@@ -17,8 +18,8 @@ namespace Edit {
 
 // The property windows that load text-style and GUI-style files; null unless a program sets
 // them.
-extern PropWin* TextStyleWindow;
-extern PropWin* GuiStyleWindow;
+extern TextStylePropWin* TextStyleWindow;
+extern GuiStylePropWin* GuiStyleWindow;
 
 // By extension (without regard to case); files of no editor go to the system's associated
 // program only with shellOpenOthers. An empty name does nothing.
@@ -39,6 +40,8 @@ void ReloadObject(const Object& obj, Str path);
 // are compared on canonical paths ("." and ".." resolved, links followed; a missing path
 // resolved from its nearest existing parent).
 Str ChooseFolder(Str path, Str folder);
+// path lies inside folder, compared on canonical paths as ChooseFolder does.
+Bool InsideFolder(Str path, Str folder);
 
 // A copy of an edited mesh made ready for saving: editing-only components removed, render
 // data and box rebuilt, the extra LODs' base data freed.

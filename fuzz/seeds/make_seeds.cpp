@@ -38,6 +38,7 @@
 #include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/object.h"
 #include "engine/mesh/phys_body.h"
+#include "editor/common/destructible.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/mesh/waypoint.h"
 #include "engine/mesh/world_settings.h"
@@ -869,6 +870,24 @@ void WorldObjects() {
   path.create(8);
   f.openGrowingMemory(1024);
   if (path.save(f)) Seed("world_records", "path_map", All(f), 2);
+
+  // A destructible of two pieces (a box mesh and the box body each) and one link.
+  f.openGrowingMemory(1024);
+  tag = DSTR_TAG;
+  f.put(&tag, 4);
+  f.putVarUInt(0);
+  UInt pieces = 2;
+  f.put(&pieces, 4);
+  for (Int i = 0; i < 2; i++) {
+    Mesh m;
+    m.create(1).parts[0].base.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+    m.save(f, nullptr);
+    body.parts[0].save(f);
+  }
+  UInt links = 1;
+  f.put(&links, 4);
+  f.put("linkdata", 8);
+  Seed("destructible", "two_pieces", All(f));
 }
 
 // Two "gobj" files: version 1 with a window holding a button (the child's record first), and

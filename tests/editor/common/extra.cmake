@@ -1,6 +1,7 @@
 # The editor's display tests load the main shader and the GUI skin from the engine pak; the
-# editor picture draws the test scene's tube as the editor screenshot program does.
-add_dependencies(${name} data_paks editor_shot)
+# editor picture draws the test scene's tube as the editor screenshot program does; the import
+# command is run on a model.
+add_dependencies(${name} data_paks editor_shot model_import)
 
 # make references writes the editor's picture.
 oe_reference_writer(${name} "EditorShot.ModelEditorInAnimationModeMatchesTheReference:MaterialShot.MaterialEditorMatchesTheReference")

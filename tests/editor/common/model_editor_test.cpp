@@ -6,6 +6,7 @@
 #include "editor/common/later_editors.h"
 #include "editor/common/model_tools.h"
 #include "editor/common/particle_editor.h"
+#include "editor/common/model_snapshot.h"
 #include "editor/common/viewport4.h"
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
@@ -256,7 +257,10 @@ TEST_F(EditorTest, RenameInEachMode) {
   EXPECT_STREQ(e.animation.bones[1].name, "Hand") << "matched without letter case";
   EXPECT_STREQ(e.animation.bones[0].name, "ROOT");
   EXPECT_EQ(e.skelAnim.animBone(1), 1) << "still bound under its new name";
-  EXPECT_EQ(Calls("ModelSnapshot.take").size(), 7u);
+  // Each rename took the snapshot first: it holds the model before the last one.
+  EXPECT_EQ(ModelSnapshot.taken, 1);
+  EXPECT_STREQ(ModelSnapshot.skeleton.bones[1].name, "Tip");
+  EXPECT_STREQ(ModelSnapshot.mesh.parts[1].name, "A name that is longer than thir");
 }
 
 TEST_F(EditorTest, TimeWrapsAndTheBoneAxisFollowsThePose) {
@@ -369,7 +373,9 @@ TEST_F(ModelOnDisplay, AppliedMaterialReachesTheSelectedPartOrAll) {
   EXPECT_EQ(materials(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(DestructSetts.material, m);
   DestructSetts.material.clear();
-  // Only the caller's own reference is left.
+  // Only the caller's own reference is left once the mesh and the snapshot's copy of it are
+  // gone.
   e.mesh.del();
+  ModelSnapshot.mesh.del();
   EXPECT_EQ(MaterialCache.elm(0).refs, 1);
 }

@@ -33,6 +33,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
     std::string name;
     std::vector<std::string> calls;  // of the stand-ins, by prefix below
     Int mode;                        // afterwards; -2 unchanged
+    Int modelMode = -2;              // the model editor's mode afterwards; -2 not checked
   } cases[] = {
       {"Folder/A.GFX", {}, 0},
       {"b.Pak", {}, 0},
@@ -43,22 +44,24 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
       {"s.gstl", {}, -2},
       {"Gui/g.Gobj", {}, 3},
       {"m.MTRL", {"MaterialBrush.refreshSlots"}, -2},  // the material editor's changed hook
-      {"a.mesh", {"ModelEditor.openMesh a.mesh"}, -2},
-      {"a.MSHG", {"ModelEditor.openMesh a.MSHG"}, -2},
-      {"a.skel", {"ModelEditor.openSkeleton a.skel"}, -2},
-      {"a.Anim", {"ModelEditor.openAnim a.Anim"}, -2},
-      {"a.phys", {"ModelEditor.openPhys a.phys"}, -2},
-      {"a.particle", {"ModelEditor.openParticles a.particle"}, -2},
-      {objFile, {"ModelEditor.editObject"}, -2},
-      {"Missing.OBJ", {"ModelEditor.importModel Missing.OBJ"}, -2},
+      // The model editor: each open switches to its own mode, also when the file is missing.
+      {"a.mesh", {}, 1, 0},
+      {"a.MSHG", {}, 1, 0},
+      {"a.skel", {}, 1, 1},
+      {"a.Anim", {}, 1, 2},
+      {"a.phys", {}, 1, 3},
+      {"a.particle", {}, 1, 4},
+      {objFile, {}, -2, -1},  // an object without pieces opens nothing
+      {"Missing.OBJ", {}, 1, 0},  // imported
       {"Worlds/Savanna.world", {"World.open Worlds/Savanna.world"}, 2},
-      {"lion.3DS", {"ModelEditor.importModel lion.3DS"}, -2},
+      {"lion.3DS", {}, 1, 0},
       {"world", {}, -2},
       {"notes.txt", {}, -2},
       {"", {}, -2},
   };
   for (const auto& c : cases) {
     SetMode(-1);
+    ModelEditor.setMode(-1);
     StandInCalls.clear();
     OpenFile(EngineName(c.name), false);
     std::vector<std::string> got;
@@ -68,6 +71,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
         got.push_back(call);
     EXPECT_EQ(got, c.calls) << c.name;
     EXPECT_EQ(CurrentMode(), c.mode == -2 ? -1 : c.mode) << c.name;
+    if (c.modelMode != -2) EXPECT_EQ(ModelEditor.mode, c.modelMode) << c.name;
   }
   // The browser goes to the file's folder and selects it, with the effects of a mode switch.
   SetMode(1);
@@ -79,15 +83,31 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
   ASSERT_EQ(DataBrowser.files[0].count, 1);
   EXPECT_EQ(OS::Utf16ToUtf8(DataBrowser.files[0][0].name.data), "Tree.obj");
 
-  // The style windows load their files once installed.
-  PropWin text, gui;
+  // The style windows load their files once installed, and come up (also when the file does
+  // not load).
+  std::vector<Byte> txds = {'T', 'X', 'D', 'S', 3, 1, 77, 0, 10, 20, 30, 40};
+  for (float f : {1.0f, -1.0f, 0.1f, 0.2f, 0.3f, 1.5f}) {
+    const Byte* p = reinterpret_cast<const Byte*>(&f);
+    txds.insert(txds.end(), p, p + 4);
+  }
+  txds.insert(txds.end(), {0, 0, 0, 0});
+  WriteBytes(dir / "Style.TXDS", txds);
+  TextStylePropWin text;
+  GuiStylePropWin gui;
+  text.create(Rect(-0.3f, -0.3f, 0.3f, 0.3f), u"Text");
+  gui.create(Rect(-0.3f, -0.3f, 0.3f, 0.3f), u"Gui");
+  text.hide();
+  gui.hide();
   TextStyleWindow = &text;
   GuiStyleWindow = &gui;
-  StandInCalls.clear();
-  OpenFile(u"Style.TXDS", false);
-  OpenFile(u"Skin.gstl", false);
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"TextStyleWindow.open Style.TXDS", "GuiStyleWindow.open Skin.gstl"}));
-  TextStyleWindow = GuiStyleWindow = nullptr;
+  OpenFile(EngineName(dir / "Style.TXDS"), false);
+  OpenFile(EngineName(dir / "Skin.gstl"), false);
+  EXPECT_EQ(text.style.shadow, 77);
+  EXPECT_EQ(text.style.color.b, 30);
+  EXPECT_FALSE(text.hidden);
+  EXPECT_FALSE(gui.hidden);
+  TextStyleWindow = nullptr;
+  GuiStyleWindow = nullptr;
 }
 
 // Files of no editor go to the system's opener, which gets the name as one argument whatever
