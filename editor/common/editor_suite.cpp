@@ -239,6 +239,9 @@ void DeleteEditorSuite() {
   e.phys.del();
   e.particles.del();
   e.destructible.del();
+  e.selVtxs.clear();
+  e.selFaces.clear();
+  e.joinPart = -1;
   e.mode = -1;
   e.part = -1;
   e.lod = 0;

@@ -3,7 +3,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/imported_materials.h"
-#include "editor/common/later_editors.h"
+#include "editor/common/particle_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/open_file.h"
 #include "engine/core/chars.h"

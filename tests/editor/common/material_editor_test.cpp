@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/common/data_browser.h"
+#include "editor/common/model_snapshot.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "tests/editor/common/editor_display_fixture.h"
@@ -169,9 +170,10 @@ TEST_F(MaterialEditorTest, RightClickOnASlotEmptiesItBetweenTheHooks) {
   EditorMode = 1;
   m.set(MaterialPtr());
   StandInCalls.clear();
+  ModelSnapshot.taken = 0;
   rightClick(m.slots[MSLOT_DETAIL]);
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ModelSnapshot.take", "MaterialBrush.refreshSlots"}))
-      << "an empty slot runs both hooks";
+  EXPECT_EQ(ModelSnapshot.taken, 1) << "an empty slot runs both hooks";
+  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"MaterialBrush.refreshSlots"}));
   // Over a slot image its description names the slot.
   TheGui.mouseFocus = &m.slots[MSLOT_MACRO];
   m.update(GuiCtx());

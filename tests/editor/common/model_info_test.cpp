@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/common/later_editors.h"
+#include "editor/common/model_tools.h"
 #include "editor/common/model_snapshot.h"
 #include "engine/core/chars.h"
 #include "tests/editor/common/editor_fixture.h"
@@ -38,10 +38,19 @@ using Lines = std::vector<std::string>;
 
 class ModelInfoTest : public EditorTest {
  protected:
+  // The mesh tool made active through its window or its menu check (0: none).
+  static void SetTool(Int tool) {
+    MeshEditLod.hidden = tool != 8;
+    MainMenu.set(u"Mesh/Cloth/Edit", tool == 3, true);
+    MainMenu.set(u"Mesh/Texture Transform/Custom", tool == 5, true);
+    MainMenu.set(u"Mesh/Tree Leaf Attachment/Manual", tool == 6, true);
+    ASSERT_EQ(ModelEditor.meshTool(), tool);
+  }
+
   void TearDown() override {
-    ModelTools.meshTool = -1;
-    ModelTools.transform.shown = false;
-    ModelTools.previewMatrix.identity();
+    TransPanel.hidden = true;
+    TransPanel.preview.identity();
+    SetTool(0);
     ModelEditor.joinPart = -1;
     EditorTest::TearDown();
   }
@@ -93,7 +102,7 @@ TEST_F(ModelInfoTest, MeshModeNamesThePartItsComponentsAndSelections) {
                {6, -1, "Leaf Attachment Mode"}};
   e.joinPart = -1;
   for (const auto& t : tools) {
-    ModelTools.meshTool = t.tool;
+    SetTool(t.tool);
     e.part = t.part;
     i = Build();
     ASSERT_FALSE(i.white.empty());
@@ -116,8 +125,8 @@ TEST_F(ModelInfoTest, BoxLinesAndTheirTransformedCopies) {
   EXPECT_EQ(i.white, (Lines{"min     (-1.000, 0.000, 0.000)", "max    (1.000, 2.000, 4.000)",
                             "center (0.000, 1.000, 2.000)", "size    (2.000, 2.000, 4.000)"}));
   EXPECT_TRUE(i.yellow.empty()) << "the transform panel is hidden";
-  ModelTools.transform.shown = true;
-  ModelTools.previewMatrix.pos = Vec(10, 0, 0);
+  TransPanel.hidden = false;
+  TransPanel.preview.pos = Vec(10, 0, 0);
   i = Build();
   EXPECT_EQ(i.yellow, (Lines{"min     (9.000, 0.000, 0.000)", "max    (11.000, 2.000, 4.000)",
                              "center (10.000, 1.000, 2.000)", "size    (2.000, 2.000, 4.000)"}));
@@ -134,7 +143,7 @@ TEST_F(ModelInfoTest, LodHeaderWithItsRoundedShare) {
   e.mesh.lods[0].parts[0].base.create(3, 0, 3, 0, MESH_VTX_POSITION);
   e.mesh.lods[1].create(1);
   e.mode = 0;
-  ModelTools.meshTool = 8;
+  SetTool(8);
   e.lod = 0;
   Info i = Build();
   EXPECT_EQ(i.header, "1/3 lod, 8/8 vtxs, 5/5 faces, 100%");
