@@ -8,6 +8,7 @@
 
 #include "editor/common/material_editor.h"
 #include "editor/common/mesh_simplify.h"
+#include "editor/common/model_snapshot.h"
 #include "editor/common/model_tools.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
@@ -368,11 +369,12 @@ TEST_F(LeafWindow, PushAtTheImagesTopLeftAttachesEveryLeafAtItsOrigin) {
   TheGui.mouseFocus = &MaterialLeaf.image;
   TheMouse.pos = MaterialLeaf.image.absPos();
   TheMouse.buttons[0] = KEY_ON | KEY_PUSHED;
-  StandInCalls.clear();
+  ModelSnapshot.taken = 0;
   MaterialLeaf.update(GuiCtx());
   TheMouse.buttons[0] = 0;
   TheGui.mouseFocus = nullptr;
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"ModelSnapshot.take"});
+  EXPECT_EQ(ModelSnapshot.taken, 1) << "the snapshot is taken in the frame of the push";
+  ModelSnapshot.mesh.del();  // it refers to the local material
   ASSERT_NE(b.vtxPos2, nullptr);
   for (Int i = 0; i < 6; i++) EXPECT_TRUE(Near(b.vtxPos2[i], Vec(i < 3 ? 0 : 4, 1, 0))) << i;
   EXPECT_GT(e.mesh.parts[0].render.vtxs(), 0) << "render data rebuilt";
