@@ -1,6 +1,9 @@
 # Source folders become libraries, tool folders programs, test folders test programs.
 # Adding a .cpp file to an existing folder needs no change here.
 
+# Seconds a test program may run before ctest stops it (raise on a busy machine).
+set(OE_TEST_TIMEOUT 600 CACHE STRING "Seconds a test program may run")
+
 function(oe_glob out)
   set(files)
   foreach(dir ${ARGN})
@@ -120,7 +123,7 @@ function(oe_add_test_folders root)
       include(${d}/extra.cmake)
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT ${OE_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
