@@ -12,6 +12,13 @@
 
 namespace SVGame::Gplay {
 
+// What a HUD click asks the game screen to do: 1 focus area `arg`, 2 back to the overview,
+// 3 the pause pop-up, 8 drop the selection.
+struct HudEvent {
+  OE::Int code = 0;
+  OE::Int arg = 0;
+};
+
 class Hud {
  public:
   OE::Int rating = 0;
@@ -23,6 +30,10 @@ class Hud {
   OE::Str goalLine;                         // the task's goal text
   OE::Byte warned = 0;
   OE::Byte warningDismissed = 0;
+  // Set by the tutorial: the menu and mood buttons / the GPS buttons ignore the mouse; the
+  // only area the GPS panel lets the player pick (-1 or 100 any).
+  OE::Byte tutorialMenuLock = 0, tutorialGpsLock = 0;
+  OE::Int tutorialArea = -1;
 
   // Stand-in: reads the HUD graphics, the font, the mood icons and the GPS sprites; false at
   // the first that fails (its message dropped).

@@ -1,0 +1,618 @@
+#include "game/park/tutorial.h"
+
+#include "engine/app/display.h"
+#include "engine/render/camera.h"
+#include "game/frame/frame_time.h"
+#include "game/frame/hud.h"
+#include "game/frame/localization.h"
+#include "game/frame/next_screens.h"
+#include "game/park/area_sector.h"
+#include "game/park/park_steps.h"
+#include "game/park/player.h"
+#include "game/park/world.h"
+
+namespace SVGame::Gplay {
+
+using OE::Byte;
+using OE::Int;
+using OE::Vec;
+using OE::Vec2;
+
+namespace {
+
+// HUD graphics the arrow points at.
+constexpr Int HUD_MENU_BUTTON = 9;
+// Colours of the hint: under the mouse, elsewhere.
+const OE::Color HINT_HOVER(0, 128, 255, 255);
+const OE::Color HINT_PLAIN(0, 0, 0, 255);
+
+Hud& TheHud() { return GameScreen.hud; }
+Player& ThePlayer() { return GameScreen.player; }
+World& TheWorld() { return GameScreen.world; }
+
+Area* AreaAt(Int k) {
+  World& w = TheWorld();
+  return k >= 0 && k < w.areas.count ? &w.areas[k] : nullptr;
+}
+
+OE::_Memc<Animal>* AnimalsOf(Int k) {
+  Area* a = AreaAt(k);
+  AreaSector* s = a ? a->animalSector() : nullptr;
+  return s ? &s->animals : nullptr;
+}
+
+OE::_Memc<Plant>* PlantsOf(Int k) {
+  Area* a = AreaAt(k);
+  AreaSector* s = a ? a->plantSector() : nullptr;
+  return s ? &s->plants : nullptr;
+}
+
+Animal* FirstAnimal(Int k) {
+  OE::_Memc<Animal>* l = AnimalsOf(k);
+  return l && l->count ? &(*l)[0] : nullptr;
+}
+
+Plant* PlantOf(Int k, Int i) {
+  OE::_Memc<Plant>* l = PlantsOf(k);
+  return l && i >= 0 && i < l->count ? &(*l)[i] : nullptr;
+}
+
+Sprite* SpriteOf(OE::_Memc<Sprite>& list, Int i) { return i >= 0 && i < list.count ? &list[i] : nullptr; }
+
+// Stand-in: the GPS panel's area buttons; until the panel comes the arrow points at the HUD's
+// button pictures of the areas.
+Sprite* GpsButton(Int area) { return SpriteOf(TheHud().graphics, area); }
+
+Tourist* FirstTourist() {
+  World& w = TheWorld();
+  return w.tourists.count ? &w.tourists[0] : nullptr;
+}
+
+void FreezeTourists() {
+  World& w = TheWorld();
+  for (Int i = 0; i < w.tourists.count; i++) w.tourists[i].frozen = 1;
+}
+
+void LockHud(Byte menu, Byte gps) {
+  TheHud().tutorialMenuLock = menu;
+  TheHud().tutorialGpsLock = gps;
+}
+
+// Every animal of area k frozen and kept from hunger's end, the first one let loose again.
+void HoldArea(Int k) {
+  OE::_Memc<Animal>* l = AnimalsOf(k);
+  if (!l) return;
+  for (Int i = 0; i < l->count; i++) {
+    Animal& a = (*l)[i];
+    a.frozen = a.hungerHold = a.waitForFood = 1;
+  }
+  if (l->count) (*l)[0].frozen = 0;
+}
+
+void FreezePlants(Int k) {
+  if (OE::_Memc<Plant>* l = PlantsOf(k))
+    for (Int i = 0; i < l->count; i++) (*l)[i].frozen = 1;
+}
+
+// The plant's current wait ends now, so that its next state (asking for care) comes at once.
+void CompleteWait(Plant* p) {
+  if (p && p->current) p->current->timer = p->current->time;
+}
+
+// The holds of the bar and vet pages over all five areas; the parrots only when asked.
+void HoldPark(Byte parrots) {
+  World& w = TheWorld();
+  for (Int k = 0; k < w.areas.count; k++) {
+    Area& a = w.areas[k];
+    if (parrots) a.parrot.holdStart = a.parrot.holdEat = 1;
+    a.hyena.holdStart = a.hyena.holdVisit = 1;
+    if (OE::_Memc<Animal>* l = AnimalsOf(k))
+      for (Int i = 0; i < l->count; i++) {
+        Animal& x = (*l)[i];
+        x.waitForFood = x.hungerHold = x.sicknessHold = 1;
+      }
+    if (OE::_Memc<Plant>* l = PlantsOf(k))
+      for (Int i = 0; i < l->count; i++) (*l)[i].frozen = (*l)[i].parrotOn = 1;
+  }
+}
+
+void StopFade(Sprite& s, float alpha) {
+  s.alpha = alpha;
+  s.color.a = Byte(alpha);
+  s.fadingIn = s.fadingOut = false;
+  s.alphaDone = true;
+}
+
+}  // namespace
+
+void Tutorial::clear() {
+  frame.clear();
+  for (auto& p : pages) p.clear();
+}
+
+Sprite* Tutorial::picture(Int s) {
+  if (page < 0 || page >= TUTORIAL_PAGES) return nullptr;
+  return SpriteOf(pages[page], s);
+}
+
+// ---- steps
+
+void Tutorial::startPage(Int p) {
+  if (!enabled || p < 0 || p >= TUTORIAL_RUN_PAGES) return;
+  page = p;
+  step = next = arrow = 0;
+  finishing = 0;
+  if (frame.count) StopFade(frame[0], 255);
+  if (p >= 1) {
+    pending[p - 1] = 1;
+    if (pending[1]) page = 2;
+    if (pending[0]) page = 1;
+  }
+}
+
+void Tutorial::setStep(Int n) {
+  if (!enabled || finishing) return;
+  if (page < 0 || page >= TUTORIAL_RUN_PAGES || n < 0 || n > TUTORIAL_LAST_STEP[page]) return;
+  if (n == 0) {
+    step = next = 0;
+    if (Sprite* s = picture(0)) s->fadeIn(TUTORIAL_FADE, 0, 255);
+    enter(0);
+    return;
+  }
+  next = n;
+  if (Sprite* s = picture(step)) s->fadeOut(TUTORIAL_FADE, 255, 0);
+  if (Sprite* s = picture(n)) s->fadeIn(TUTORIAL_FADE, 0, 255);
+}
+
+void Tutorial::restore(Byte on, Int savedPage, Int savedStep, const Byte savedPending[3]) {
+  enabled = on;
+  finishing = 0;
+  next = arrow = 0;
+  pending[0] = pending[1] = pending[2] = 0;
+  if (!enabled) {
+    page = savedPage;
+    step = savedStep;
+  } else {
+    if (savedPage >= 1 && savedPage < TUTORIAL_RUN_PAGES) {
+      startPage(savedPage);
+    } else {
+      page = savedPage;
+      step = 0;
+      if (frame.count) StopFade(frame[0], 255);
+    }
+    setStep(savedStep);
+  }
+  for (Int i = 0; i < 3; i++) pending[i] = savedPending[i];
+}
+
+void Tutorial::enter(Int s) {
+  switch (page) {
+    case 0: enterPark(s); break;
+    case 1: arrow = 1; break;
+    case 2: enterBar(s); break;
+    case 3: enterVet(s); break;
+    default: break;
+  }
+}
+
+void Tutorial::enterPark(Int s) {
+  Hud& hud = TheHud();
+  Player& player = ThePlayer();
+  // Every step starts from step 0's: the HUD locked, the clock and the tourists still.
+  LockHud(1, 1);
+  player.timerPaused = 1;
+  FreezeTourists();
+  hintStyle = OE::TextStyle();
+  hintStyle.size = Vec2(0.05f, 0.05f);
+  arrow = 0;
+  if (s == 0) return;
+  if (s == 1) {
+    LockHud(0, 1);
+    arrow = 2;
+    return;
+  }
+  LockHud(0, 0);
+  hud.tutorialArea = 0;
+  if (s == 2) arrow = 2;
+  if (s <= 2) return;
+  // Step 3: planting in area 0, one tourist in the queue.
+  arrow = 1;
+  player.wateringTarget = TUTORIAL_PLANT;
+  HoldArea(0);
+  if (Tourist* t = FirstTourist()) {
+    t->frozen = 0;
+    t->queueHold = 1;
+  }
+  if (s == 3) return;
+  // Step 4, the base of every later step: area 4 too.
+  HoldArea(4);
+  hud.tutorialArea = 4;
+  arrow = 2;
+  Area* park = AreaAt(0);
+  Plant* bed = PlantOf(0, TUTORIAL_PLANT);
+  Animal* first = FirstAnimal(0);
+  switch (s) {
+    case 4: break;
+    case 5: arrow = 1; break;
+    case 6:
+      hud.tutorialArea = 100;
+      arrow = 2;
+      break;
+    case 7:
+    case 8:
+    case 9:
+      hud.tutorialArea = -1;
+      LockHud(0, 1);
+      arrow = s == 8 ? 0 : 1;
+      player.boatBlocked = s == 8 ? 1 : 0;
+      break;
+    case 10:
+    case 11:
+      arrow = 0;
+      player.wateringTarget = TUTORIAL_PLANT;
+      player.boatBlocked = 0;
+      if (bed) bed->frozen = 0;
+      CompleteWait(bed);
+      LockHud(0, 0);
+      hud.tutorialArea = 0;
+      break;
+    case 12:
+      arrow = 0;
+      player.boatBlocked = 0;
+      hud.tutorialArea = 0;
+      LockHud(0, 1);
+      if (first) {
+        first->hungerHold = 0;
+        first->timer = first->timerLimit;
+      }
+      break;
+    case 13:
+      arrow = 0;
+      player.boatBlocked = 0;
+      LockHud(0, 0);
+      hud.tutorialArea = 0;
+      if (first) first->hungerHold = 1;
+      if (bed) bed->frozen = 1;
+      break;
+    default:  // 14 to 17: the parrot
+      arrow = s <= 15 ? 1 : 0;
+      player.boatBlocked = 0;
+      LockHud(0, 0);
+      hud.tutorialArea = 0;
+      if (park) {
+        park->parrot.holdEat = 1;
+        if (s == 14) {
+          park->parrot.timer = park->parrot.waitLimit;
+          park->parrot.holdClick = 1;
+        } else {
+          park->parrot.holdClick = 0;
+        }
+      }
+      break;
+  }
+}
+
+void Tutorial::enterBar(Int s) {
+  Bar& bar = TheWorld().bar;
+  Player& player = ThePlayer();
+  LockHud(1, 1);
+  bar.hold = 1;
+  player.clearSelection();
+  player.boatBlocked = 1;
+  HoldPark(1);
+  arrow = 1;
+  if (s == 1) {
+    bar.hold = 0;
+    bar.timer = TUTORIAL_DRINK_TIMER;
+    player.inputBlocked = 0;
+  }
+}
+
+void Tutorial::enterVet(Int s) {
+  World& w = TheWorld();
+  Player& player = ThePlayer();
+  LockHud(1, 1);
+  w.bar.hold = 1;
+  FreezeTourists();
+  w.vet.hold = 1;
+  player.clearSelection();
+  player.boatBlocked = 1;
+  HoldPark(0);
+  arrow = 1;
+  if (s >= 1) {
+    w.vet.hold = 0;
+    player.inputBlocked = 0;
+    player.boatBlocked = 0;
+  }
+}
+
+// ---- events
+
+OE::Bool Tutorial::filterHudEvent(const HudEvent* event) {
+  if (!enabled || !event) return true;
+  switch (event->code) {
+    case 1:
+      if (step == 2 || step == 4) setStep(step + 1);
+      return true;
+    case 2:
+      if (step == 6) setStep(7);
+      return true;
+    case 3:
+      if (step == 0) return false;
+      if (step == 1) setStep(2);
+      return true;
+    default: return true;
+  }
+}
+
+void Tutorial::onGameEvent(Int code) {
+  if (!enabled) return;
+  if (code == TUTORIAL_PLANTED) {
+    if (step == 3) FreezePlants(0);
+    if (step == 5) FreezePlants(4);
+    setStep(step + 1);
+  } else if (code == TUTORIAL_BOAT_LEFT) {
+    if (page == 3 && step == 2) {
+      pending[2] = 0;
+      releaseHolds();
+      if (OE::_Memc<Animal>* l = AnimalsOf(0))
+        for (Int i = 0; i < l->count; i++)
+          if ((*l)[i].state == 2) {
+            (*l)[i].callVet();
+            break;
+          }
+      finishPage();
+    } else if (step == 9) {
+      setStep(10);
+    }
+  } else if (code == TUTORIAL_TENDED) {
+    Plant* bed = PlantOf(0, TUTORIAL_PLANT);
+    if (step == 10) {
+      setStep(11);
+      CompleteWait(bed);
+    } else if (step == 11) {
+      if (bed && bed->hasFruit && !bed->parrotOn)
+        setStep(12);
+      else
+        CompleteWait(bed);
+    }
+  }
+}
+
+void Tutorial::releaseHolds() {
+  Hud& hud = TheHud();
+  Player& player = ThePlayer();
+  World& w = TheWorld();
+  LockHud(0, 0);
+  hud.tutorialArea = 100;
+  for (Int i = 0; i < w.tourists.count; i++) w.tourists[i].frozen = w.tourists[i].queueHold = 0;
+  player.wateringTarget = -1;
+  player.boatBlocked = 0;
+  player.timerPaused = 0;
+  for (Int k = 0; k < w.areas.count; k++) {
+    Area& a = w.areas[k];
+    a.parrot.holdClick = a.parrot.holdEat = a.parrot.holdStart = 0;
+    a.hyena.holdStart = a.hyena.holdVisit = 0;
+    if (OE::_Memc<Animal>* l = AnimalsOf(k))
+      for (Int i = 0; i < l->count; i++) {
+        Animal& x = (*l)[i];
+        x.waitForFood = x.hungerHold = x.sicknessHold = x.frozen = 0;
+      }
+    if (OE::_Memc<Plant>* l = PlantsOf(k))
+      for (Int i = 0; i < l->count; i++) {
+        Plant& p = (*l)[i];
+        p.frozen = p.parrotOn = 0;
+        if (p.dragged) {
+          p.flyBack = p.dragged;
+          p.dragged = 0;
+        }
+      }
+  }
+  w.bar.hold = 0;
+  w.vet.hold = 0;
+  player.inputBlocked = 0;
+}
+
+void Tutorial::endPage(Int p) {
+  if (!enabled || page != p) return;
+  if (p >= 1 && p < TUTORIAL_RUN_PAGES) pending[p - 1] = 0;
+  releaseHolds();
+  finishPage();
+}
+
+// After a page's end: the lowest pending page runs, else the tutorial stops.
+void Tutorial::finishPage() {
+  for (Int p = 1; p < TUTORIAL_RUN_PAGES; p++)
+    if (pending[p - 1]) {
+      startPage(p);
+      setStep(0);
+      return;
+    }
+  enabled = 0;
+}
+
+void Tutorial::skip() {
+  finishing = 1;
+  releaseHolds();
+  if (frame.count) frame[0].fadeOut(TUTORIAL_FADE, 255, 0);
+  if (Sprite* s = picture(step)) s->fadeOut(TUTORIAL_FADE, 255, 0);
+}
+
+// ---- frames
+
+void Tutorial::update() {
+  if (!enabled) return;
+  if (!finishing && next != 0) {
+    Sprite* s = picture(next);
+    if (!s || s->alphaDone) {
+      step = next;
+      next = 0;
+      enter(step);
+    }
+  }
+  wait();
+  if (!enabled || (arrow != 1 && arrow != 2)) return;
+  bob += (bobUp ? ARROW_BOB_SPEED : -ARROW_BOB_SPEED) * FrameDelta;
+  if (bobUp && bob >= ARROW_BOB_HEIGHT) {
+    bob = ARROW_BOB_HEIGHT;
+    bobUp = 0;
+  } else if (!bobUp && bob <= 0) {
+    bob = 0;
+    bobUp = 1;
+  }
+  if (Sprite* a = SpriteOf(frame, arrow)) {
+    a->x = anchor.x;
+    a->y = anchor.y + bob;
+  }
+}
+
+void Tutorial::layout() {
+  Sprite* panel = SpriteOf(frame, 0);
+  Vec2 centre(0, 0);
+  if (panel) {
+    const float w = panel->screenWidth();
+    panel->x = -OE::D.w + 0.25f * w + 0.5f * w;
+    panel->y = -0.9f * OE::D.h;
+    centre = Vec2(panel->x, panel->y);
+    panel->update();
+  }
+  Sprite* shown[2] = {picture(step), next ? picture(next) : nullptr};
+  for (Sprite* s : shown)
+    if (s) {
+      s->x = centre.x + 0.5f * s->screenWidth();
+      s->y = centre.y + 0.5f * s->screenHeight();
+      s->update();
+    }
+}
+
+float Tutorial::arrowHeight() {
+  const Sprite* a = SpriteOf(frame, arrow);
+  return a ? a->screenHeight() : 0;
+}
+
+void Tutorial::pointAt(const Vec& world, float raise) {
+  anchor = OE::PosToScreen(world);
+  anchor.y += raise * arrowHeight();
+}
+
+void Tutorial::pointAt(const Sprite* s, float raise) {
+  if (s) anchor = Vec2(s->x, s->y + raise * arrowHeight());
+}
+
+OE::Bool Tutorial::overHint() {
+  const float halfW = 0.5f * hintStyle.textWidth(Localization::text(TUTORIAL_HINT_TEXT));
+  const float halfH = 0.5f * hintStyle.size.y;
+  return InScreenRect(MousePosition(), Vec2(hintPos.x - halfW, hintPos.y + halfH),
+                      Vec2(hintPos.x + halfW, hintPos.y - halfH));
+}
+
+void Tutorial::wait() {
+  layout();
+  World& w = TheWorld();
+  // A click while a picture is still changing waits for the change.
+  const OE::Bool click = MouseClicked() && next == 0;
+  switch (page) {
+    case 0: waitPark(); break;
+    case 1:
+      pointAt(w.souvenirs.position, 1);
+      if (click) endPage(1);
+      break;
+    case 2:
+      if (step == 0) {
+        pointAt(w.bar.building.position, 1);
+        if (click) setStep(1);
+      } else {
+        pointAt(&w.bar.icon, 1);
+      }
+      break;
+    case 3:
+      if (step == 0) {
+        pointAt(w.vet.building.position, 1);
+        if (click) setStep(1);
+      } else if (step == 1) {
+        pointAt(w.vet.person.position, 1);
+      } else {
+        pointAt(w.boat.body.position, 1);
+      }
+      break;
+    default: break;
+  }
+}
+
+void Tutorial::waitPark() {
+  Sprite* shown = picture(step);
+  if (step == 0 && shown) hintPos = Vec2(shown->x, shown->y - 0.25f * shown->screenHeight());
+  if (finishing) {
+    const Sprite* panel = SpriteOf(frame, 0);
+    hintStyle.color.a = panel ? panel->color.a : 0;
+    const Sprite* watched = shown ? shown : panel;
+    if (!watched || watched->alphaDone) {
+      enabled = 0;
+      finishing = 0;
+    }
+    return;
+  }
+  const OE::Bool click = MouseClicked() && next == 0;
+  Hud& hud = TheHud();
+  World& w = TheWorld();
+  Area* park = AreaAt(0);
+  switch (step) {
+    case 0: {
+      const OE::Bool over = overHint();
+      hintStyle.color = over ? HINT_HOVER : HINT_PLAIN;
+      if (click) {
+        if (over)
+          skip();
+        else
+          setStep(1);
+      }
+      break;
+    }
+    case 1: pointAt(SpriteOf(hud.graphics, HUD_MENU_BUTTON), 1); break;
+    case 2: pointAt(GpsButton(0), 1); break;
+    case 3:
+    case 5: {
+      const Int k = step == 3 ? 0 : 4;
+      Area* a = AreaAt(k);
+      AreaSector* s = a ? a->plantSector() : nullptr;
+      if (s && TUTORIAL_PLANT < s->points.count) pointAt(s->points[TUTORIAL_PLANT], 0.5f);
+      if (step == 5 && a) a->parrot.holdStart = 1;
+      break;
+    }
+    case 4: pointAt(GpsButton(4), 1); break;
+    case 6: pointAt(SpriteOf(hud.moodIcons, hud.rating), 1); break;
+    case 7:
+      if (Tourist* t = FirstTourist()) pointAt(&t->wishBubble, 1);
+      break;
+    case 9: pointAt(w.boat.body.position, 1); break;
+    case 14:
+    case 15:
+      if (park) pointAt(park->parrot.body.position, 1.5f);
+      if (step == 14 && click) setStep(15);
+      if (step == 15 && next == 0 && park && !park->parrot.visiting) setStep(16);
+      break;
+    case 8:
+    case 13:
+    case 16:
+    case 17:
+      if (click) setStep(step == 17 ? 0 : step + 1);
+      break;
+    default: break;  // 10 to 12 advance on the player's actions
+  }
+}
+
+void Tutorial::draw() {
+  if (!enabled) return;
+  if (Sprite* panel = SpriteOf(frame, 0)) panel->draw();
+  if (arrow == 1 || arrow == 2)
+    if (Sprite* a = SpriteOf(frame, arrow)) a->draw();
+  if (Sprite* s = picture(step)) s->draw();
+  if (next)
+    if (Sprite* s = picture(next)) s->draw();
+  if (page == 0 && step == 0) {
+    const OE::Str hint = Localization::text(TUTORIAL_HINT_TEXT);
+    if (hint.length) hintStyle.draw(hintPos, hint.data);
+  }
+}
+
+}  // namespace SVGame::Gplay
