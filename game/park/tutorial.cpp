@@ -130,6 +130,20 @@ void Tutorial::clear() {
   for (auto& p : pages) p.clear();
 }
 
+void Tutorial::reset() {
+  enabled = 1;
+  page = step = nextStep = arrow = 0;
+  arrowBob = 0;
+  arrowUp = 1;
+  anchor = Vec2(0, 0);
+  finishing = 0;
+  pendingSouvenir = pendingBar = pendingVet = 0;
+}
+
+Byte* Tutorial::pending(Int p) {
+  return p == 1 ? &pendingSouvenir : p == 2 ? &pendingBar : p == 3 ? &pendingVet : nullptr;
+}
+
 Sprite* Tutorial::picture(Int s) {
   if (page < 0 || page >= TUTORIAL_PAGES) return nullptr;
   return SpriteOf(pages[page], s);
@@ -140,13 +154,13 @@ Sprite* Tutorial::picture(Int s) {
 void Tutorial::startPage(Int p) {
   if (!enabled || p < 0 || p >= TUTORIAL_RUN_PAGES) return;
   page = p;
-  step = next = arrow = 0;
+  step = nextStep = arrow = 0;
   finishing = 0;
   if (frame.count) StopFade(frame[0], 255);
-  if (p >= 1) {
-    pending[p - 1] = 1;
-    if (pending[1]) page = 2;
-    if (pending[0]) page = 1;
+  if (Byte* flag = pending(p)) {
+    *flag = 1;
+    if (pendingBar) page = 2;
+    if (pendingSouvenir) page = 1;
   }
 }
 
@@ -154,21 +168,25 @@ void Tutorial::setStep(Int n) {
   if (!enabled || finishing) return;
   if (page < 0 || page >= TUTORIAL_RUN_PAGES || n < 0 || n > TUTORIAL_LAST_STEP[page]) return;
   if (n == 0) {
-    step = next = 0;
+    step = nextStep = 0;
     if (Sprite* s = picture(0)) s->fadeIn(TUTORIAL_FADE, 0, 255);
     enter(0);
     return;
   }
-  next = n;
+  nextStep = n;
   if (Sprite* s = picture(step)) s->fadeOut(TUTORIAL_FADE, 255, 0);
   if (Sprite* s = picture(n)) s->fadeIn(TUTORIAL_FADE, 0, 255);
 }
 
-void Tutorial::restore(Byte on, Int savedPage, Int savedStep, const Byte savedPending[3]) {
+void Tutorial::hide() {
+  if (Sprite* s = picture(step)) s->fadeOut(TUTORIAL_FADE, 255, 0);
+}
+
+void Tutorial::restore(Byte on, Int savedPage, Int savedStep, Byte souvenir, Byte bar, Byte vet) {
   enabled = on;
   finishing = 0;
-  next = arrow = 0;
-  pending[0] = pending[1] = pending[2] = 0;
+  nextStep = arrow = 0;
+  pendingSouvenir = pendingBar = pendingVet = 0;
   if (!enabled) {
     page = savedPage;
     step = savedStep;
@@ -180,9 +198,12 @@ void Tutorial::restore(Byte on, Int savedPage, Int savedStep, const Byte savedPe
       step = 0;
       if (frame.count) StopFade(frame[0], 255);
     }
+    hide();
     setStep(savedStep);
   }
-  for (Int i = 0; i < 3; i++) pending[i] = savedPending[i];
+  pendingSouvenir = souvenir;
+  pendingBar = bar;
+  pendingVet = vet;
 }
 
 void Tutorial::enter(Int s) {
@@ -353,7 +374,7 @@ void Tutorial::onGameEvent(Int code) {
     setStep(step + 1);
   } else if (code == TUTORIAL_BOAT_LEFT) {
     if (page == 3 && step == 2) {
-      pending[2] = 0;
+      pendingVet = 0;
       releaseHolds();
       if (OE::_Memc<Animal>* l = AnimalsOf(0))
         for (Int i = 0; i < l->count; i++)
@@ -415,7 +436,7 @@ void Tutorial::releaseHolds() {
 
 void Tutorial::endPage(Int p) {
   if (!enabled || page != p) return;
-  if (p >= 1 && p < TUTORIAL_RUN_PAGES) pending[p - 1] = 0;
+  if (Byte* flag = pending(p)) *flag = 0;
   releaseHolds();
   finishPage();
 }
@@ -423,7 +444,7 @@ void Tutorial::endPage(Int p) {
 // After a page's end: the lowest pending page runs, else the tutorial stops.
 void Tutorial::finishPage() {
   for (Int p = 1; p < TUTORIAL_RUN_PAGES; p++)
-    if (pending[p - 1]) {
+    if (*pending(p)) {
       startPage(p);
       setStep(0);
       return;
@@ -442,27 +463,27 @@ void Tutorial::skip() {
 
 void Tutorial::update() {
   if (!enabled) return;
-  if (!finishing && next != 0) {
-    Sprite* s = picture(next);
+  if (!finishing && nextStep != 0) {
+    Sprite* s = picture(nextStep);
     if (!s || s->alphaDone) {
-      step = next;
-      next = 0;
+      step = nextStep;
+      nextStep = 0;
       enter(step);
     }
   }
   wait();
   if (!enabled || (arrow != 1 && arrow != 2)) return;
-  bob += (bobUp ? ARROW_BOB_SPEED : -ARROW_BOB_SPEED) * FrameDelta;
-  if (bobUp && bob >= ARROW_BOB_HEIGHT) {
-    bob = ARROW_BOB_HEIGHT;
-    bobUp = 0;
-  } else if (!bobUp && bob <= 0) {
-    bob = 0;
-    bobUp = 1;
+  arrowBob += (arrowUp ? ARROW_BOB_SPEED : -ARROW_BOB_SPEED) * FrameDelta;
+  if (arrowUp && arrowBob >= ARROW_BOB_HEIGHT) {
+    arrowBob = ARROW_BOB_HEIGHT;
+    arrowUp = 0;
+  } else if (!arrowUp && arrowBob <= 0) {
+    arrowBob = 0;
+    arrowUp = 1;
   }
   if (Sprite* a = SpriteOf(frame, arrow)) {
     a->x = anchor.x;
-    a->y = anchor.y + bob;
+    a->y = anchor.y + arrowBob;
   }
 }
 
@@ -476,7 +497,7 @@ void Tutorial::layout() {
     centre = Vec2(panel->x, panel->y);
     panel->update();
   }
-  Sprite* shown[2] = {picture(step), next ? picture(next) : nullptr};
+  Sprite* shown[2] = {picture(step), nextStep ? picture(nextStep) : nullptr};
   for (Sprite* s : shown)
     if (s) {
       s->x = centre.x + 0.5f * s->screenWidth();
@@ -510,7 +531,7 @@ void Tutorial::wait() {
   layout();
   World& w = TheWorld();
   // A click while a picture is still changing waits for the change.
-  const OE::Bool click = MouseClicked() && next == 0;
+  const OE::Bool click = MouseClicked() && nextStep == 0;
   switch (page) {
     case 0: waitPark(); break;
     case 1:
@@ -552,7 +573,7 @@ void Tutorial::waitPark() {
     }
     return;
   }
-  const OE::Bool click = MouseClicked() && next == 0;
+  const OE::Bool click = MouseClicked() && nextStep == 0;
   Hud& hud = TheHud();
   World& w = TheWorld();
   Area* park = AreaAt(0);
@@ -589,7 +610,7 @@ void Tutorial::waitPark() {
     case 15:
       if (park) pointAt(park->parrot.body.position, 1.5f);
       if (step == 14 && click) setStep(15);
-      if (step == 15 && next == 0 && park && !park->parrot.visiting) setStep(16);
+      if (step == 15 && nextStep == 0 && park && !park->parrot.visiting) setStep(16);
       break;
     case 8:
     case 13:
@@ -607,8 +628,8 @@ void Tutorial::draw() {
   if (arrow == 1 || arrow == 2)
     if (Sprite* a = SpriteOf(frame, arrow)) a->draw();
   if (Sprite* s = picture(step)) s->draw();
-  if (next)
-    if (Sprite* s = picture(next)) s->draw();
+  if (nextStep)
+    if (Sprite* s = picture(nextStep)) s->draw();
   if (page == 0 && step == 0) {
     const OE::Str hint = Localization::text(TUTORIAL_HINT_TEXT);
     if (hint.length) hintStyle.draw(hintPos, hint.data);

@@ -41,20 +41,23 @@ class Tutorial {
   OE::Byte enabled = 1;
   OE::Int page = 0;
   OE::Int step = 0;
-  OE::Int next = 0;   // the step being faded to, 0 when none
+  OE::Int nextStep = 0;  // the step being faded to, 0 when none
   OE::Int arrow = 0;  // 0 none, 1 or 2 the frame sprite shown as arrow
-  float bob = 0;
-  OE::Byte bobUp = 1;
+  float arrowBob = 0;
+  OE::Byte arrowUp = 1;
   OE::Vec2 anchor{0, 0};  // where the arrow points, screen units
   OE::TextStyle hintStyle{nullptr};
   OE::Vec2 hintPos{0, 0};
   OE::Byte finishing = 0;  // the player skipped; the panel fades out
-  OE::Byte pending[3] = {0, 0, 0};  // pages 1, 2 and 3 waiting to run
+  // Pages 1, 2 and 3 waiting to run (set when the map screen sells the building).
+  OE::Byte pendingSouvenir = 0, pendingBar = 0, pendingVet = 0;
 
   virtual ~Tutorial() = default;
 
   // The sprite lists emptied.
   void clear();
+  // Back to the constructed state; the sprite lists stay.
+  void reset();
 
   // One frame: a finished picture change enters its step, the step's wait, the arrow's bob.
   void update();
@@ -77,9 +80,13 @@ class Tutorial {
   // Ends page p when it is the page running (serving a drink ends the bar page): its pending
   // flag and the holds cleared, then the lowest pending page runs or the tutorial stops.
   void endPage(OE::Int p);
-  // The save reader's restore: the enabled flag, the page (pages 1 to 3 through startPage)
-  // and the step (through setStep), the pending flags last.
-  void restore(OE::Byte on, OE::Int savedPage, OE::Int savedStep, const OE::Byte savedPending[3]);
+  // The current step's picture fades out.
+  void hide();
+  // The save reader's restore: the enabled flag, the page (pages 1 to 3 through startPage),
+  // the current picture hidden and the step (through setStep), the pending flags last.
+  void restore(OE::Byte on, OE::Int savedPage, OE::Int savedStep, OE::Byte souvenir, OE::Byte bar, OE::Byte vet);
+  // The pending flag of page p (1 to 3); null for another page.
+  OE::Byte* pending(OE::Int p);
 
   // The picture of step s of the current page; null past the page's list.
   Sprite* picture(OE::Int s);

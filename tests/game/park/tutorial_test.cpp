@@ -20,7 +20,6 @@ using namespace SVGame::Gplay;
 
 namespace {
 
-const Byte NONE_PENDING[3] = {0, 0, 0};
 
 void ExpectAt(const Vec2& at, const Vec2& want) {
   EXPECT_FLOAT_EQ(at.x, want.x);
@@ -68,14 +67,15 @@ class TutorialTest : public ::testing::Test {
     t.frame.addCount(3);
     const Int steps[5] = {18, 1, 2, 3, 0};
     for (Int p = 0; p < 5; p++) t.pages[p].addCount(steps[p]);
-    t.restore(1, 0, 0, NONE_PENDING);
+    t.restore(1, 0, 0, 0, 0, 0);
     TheMouse.pos = Vec2(0.5f, 0.5f);
   }
 
   void TearDown() override {
-    t.clear();
-    t.restore(1, 0, 0, NONE_PENDING);
+    t.restore(1, 0, 0, 0, 0, 0);
     t.releaseHolds();
+    t.clear();
+    t.reset();
     hud.tutorialArea = -1;
     w.areas.clear();
     w.tourists.clear();
@@ -94,7 +94,7 @@ class TutorialTest : public ::testing::Test {
   // Frames until a picture change has ended (a fade takes three 100 ms frames).
   void settle() {
     frame();
-    for (int i = 0; i < 10 && t.next; i++) frame();
+    for (int i = 0; i < 10 && t.nextStep; i++) frame();
   }
   Animal& animal(Int k, Int i) { return w.areas[k].animalSector()->animals[i]; }
   Plant& plant(Int k, Int i) { return w.areas[k].plantSector()->plants[i]; }
@@ -285,7 +285,7 @@ TEST_F(TutorialTest, BarAndVetBoughtTogetherRunBarThenVet) {
     t.setStep(0);
   }
   EXPECT_EQ(t.page, 2);
-  EXPECT_EQ(t.pending[1] + t.pending[2], 2);
+  EXPECT_TRUE(t.pendingBar && t.pendingVet);
   EXPECT_TRUE(w.bar.hold && player.boatBlocked && player.inputBlocked);
   EXPECT_TRUE(hud.tutorialMenuLock && hud.tutorialGpsLock);
   for (Int k = 0; k < 5; k++) {
@@ -307,7 +307,7 @@ TEST_F(TutorialTest, BarAndVetBoughtTogetherRunBarThenVet) {
   ASSERT_TRUE(t.enabled);
   EXPECT_EQ(t.page, 3);
   EXPECT_EQ(t.step, 0);
-  EXPECT_FALSE(t.pending[1]);
+  EXPECT_FALSE(t.pendingBar);
   EXPECT_TRUE(w.vet.hold && w.bar.hold && w.tourists[1].frozen);
   EXPECT_FALSE(w.areas[1].parrot.holdStart);  // the vet page leaves the parrots alone
   EXPECT_TRUE(w.areas[1].hyena.holdVisit);
@@ -327,7 +327,7 @@ TEST_F(TutorialTest, BarAndVetBoughtTogetherRunBarThenVet) {
   animal(0, 1).state = 2;
   t.onGameEvent(TUTORIAL_BOAT_LEFT);
   EXPECT_FALSE(t.enabled);
-  EXPECT_FALSE(t.pending[2]);
+  EXPECT_FALSE(t.pendingVet);
   EXPECT_TRUE(animal(0, 1).vetFlag);
   EXPECT_FALSE(animal(0, 0).vetFlag);
   EXPECT_FALSE(w.vet.hold || w.bar.hold || w.tourists[1].frozen || hud.tutorialMenuLock);
@@ -361,11 +361,13 @@ TEST_F(TutorialTest, RestoreRunsTheSavedPageAndStep) {
     t.enabled = 1;
     t.releaseHolds();
     w.bar.timer = 0;
-    t.restore(c.on, c.page, c.step, c.pending);
+    t.restore(c.on, c.page, c.step, c.pending[0], c.pending[1], c.pending[2]);
     settle();
     EXPECT_EQ(t.page, c.page);
     EXPECT_EQ(t.step, c.step);
-    for (Int i = 0; i < 3; i++) EXPECT_EQ(t.pending[i], c.pending[i]);
+    EXPECT_EQ(t.pendingSouvenir, c.pending[0]);
+    EXPECT_EQ(t.pendingBar, c.pending[1]);
+    EXPECT_EQ(t.pendingVet, c.pending[2]);
     c.check();
   }
 }
