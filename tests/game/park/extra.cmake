@@ -6,3 +6,5 @@ oe_reference_writer(${name} "ParkShot.FixtureParkMatchesTheReference")
 oe_reference_writer(${name} "BoardShot.TaskBoardWithTwoGoalLinesMatchesTheReference")
 # make references writes the committed trace of the ten-minute park run and the creatures' icons.
 oe_reference_writer(${name} "ParkRun.*:CreatureShot.*")
+# make references writes the tutorial's park page at step 3.
+oe_reference_writer(${name} "TutorialShot.*")

@@ -60,6 +60,7 @@ class TutorialTest : public ::testing::Test {
       a.parrot.waitLimit = 7000;
     }
     w.tourists.addCount(2);
+    t.clear();
     hud.graphics.addCount(10);
     for (Int i = 0; i < 10; i++) hud.graphics[i].x = 0.1f * float(i), hud.graphics[i].y = 0.9f;
     hud.moodIcons.addCount(3);
