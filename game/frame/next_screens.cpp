@@ -28,21 +28,15 @@ void StateGame::endLevel() { levelEnded = 1; }
 
 void StateGame::startLevel() { GameScreen.levelStarts++; }
 
+void StateGame::clear() {
+  levelEnded = 0;
+  gameCompleted = 0;
+  CutScene.seen = 0;
+  CutScene.steps[0] = CutScene.steps[1] = CutSceneSteps();
+}
+
 Bool StateGame::stateUpdate() { return true; }
 
 void StateGame::stateDraw() { D.clear(Color(0, 0, 0, 255)); }
-
-StateCutScene::StateCutScene() : state(stateUpdate, stateDraw) {}
-
-void StateCutScene::reset() { resets++; }
-
-void StateCutScene::start(Int s) {
-  scene = s;
-  state.set(0.5f);
-}
-
-Bool StateCutScene::stateUpdate() { return true; }
-
-void StateCutScene::stateDraw() { D.clear(Color(0, 0, 0, 255)); }
 
 }  // namespace SVGame

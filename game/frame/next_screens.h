@@ -1,14 +1,15 @@
 #pragma once
 
-// Stand-in: the screens the menu leaves for and the player record it carries the attempt
-// counter through. The game screen, the cut-scene screen and the park's player replace these;
-// until then each screen is an empty state that clears to black and counts the calls the menu
+// Stand-in: the screen the menu leaves for and the player record it carries the attempt
+// counter through. The game screen and the park's player replace these;
+// until then it is an empty state that clears to black and counts the calls the menu
 // makes, so that the menu's switch is tested.
 
 #include "engine/app/state.h"
 #include "engine/core/types.h"
 #include "game/frame/game_camera.h"
 #include "game/frame/hud.h"
+#include "game/frame/state_cut_scene.h"
 #include "game/park/game_board.h"
 #include "game/park/player.h"
 #include "game/park/tutorial.h"
@@ -51,30 +52,13 @@ class StateGame {
   // level as ended.
   void endLevel();
   static void startLevel();
-  static OE::Bool stateUpdate();
-  static void stateDraw();
-};
-
-// Stand-in: the cut-scene screen.
-class StateCutScene {
- public:
-  OE::State state;
-  OE::Byte seen = 0;    // the opening story was seen
-  OE::Int step = 0;     // the step state of the running scene
-  OE::Int scene = -1;   // the last scene started
-  OE::Int resets = 0;   // calls of reset
-
-  StateCutScene();
-  virtual ~StateCutScene() = default;
-
-  void reset();
-  // Switches to the screen with the scene.
-  void start(OE::Int scene);
+  // Stand-in: of the level's content only the game-completed and level-end flags and the
+  // cut-scene screen's seen flag and step states are cleared.
+  void clear();
   static OE::Bool stateUpdate();
   static void stateDraw();
 };
 
 extern StateGame GameScreen;
-extern StateCutScene CutScene;
 
 }  // namespace SVGame

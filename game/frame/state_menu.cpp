@@ -331,7 +331,7 @@ Bool StateMenu::update() {
         CutScene.start(0);
         GameScreen.writeSaveCopy = 1;
       } else if (GameScreen.gameCompleted) {
-        CutScene.step = 0;
+        CutScene.steps[1] = CutSceneSteps();
         CutScene.reset();
         CutScene.start(1);
       } else {

@@ -58,6 +58,7 @@
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/startup.h"
+#include "game/frame/state_cut_scene.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
 #include "platform/d3d9/d3d9.h"
@@ -344,6 +345,8 @@ class GameHarness {
     Cursor.font.del();
     Cursor.cursors.del();
     Intro.splashes.del();
+    CutScene.scene0.del();
+    CutScene.scene1.del();
     Menu.menuSprites.del();
     Menu.background.image.clear();
     Menu.logo.image.clear();
@@ -362,6 +365,7 @@ class GameHarness {
     for (OE::Str& s : Sounds.ambientNames) s.del();
     for (OE::Sound& s : Sounds.sounds) s.del();
     Sounds.playlist.songs.del();
+    CutScene.sounds.playlist.songs.del();
     DisplayModes.del();
     UserFolder.del();
     ConfigPath.del();

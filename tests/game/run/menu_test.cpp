@@ -431,7 +431,7 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
 
   // A completed game: the second scene from its start.
   SVGame::GameScreen.gameCompleted = 1;
-  SVGame::CutScene.step = 4;
+  SVGame::CutScene.steps[1].step = 4;
   Menu.backFromCutScene();
   ASSERT_TRUE(game.step(2));
   ASSERT_TRUE(InMenu());
@@ -439,8 +439,7 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   ASSERT_TRUE(game.step(2));
   EXPECT_EQ(OE::CurrentState, &SVGame::CutScene.state);
   EXPECT_EQ(SVGame::CutScene.scene, 1);
-  EXPECT_EQ(SVGame::CutScene.step, 0);
-  EXPECT_EQ(SVGame::CutScene.resets, 1);
+  EXPECT_EQ(SVGame::CutScene.steps[1].step, 0);
   ForgetStage5();
   EXPECT_TRUE(game.stop());
 }
