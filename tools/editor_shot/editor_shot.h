@@ -5,7 +5,8 @@
 // mode: the editor suite set up, the two-bone tube of
 // Data/TestScene.pak with a generated animation (orientation keys on both bones, position
 // keys on the tip, root keys and three events) in the four views, the timeline with its bars,
-// key rows and event dots. Needs the display (which creates the GUI) and both packs mounted.
+// key rows and event dots. Or, with a model file, the mesh mode over the imported model with
+// its information text. Needs the display (which creates the GUI) and both packs mounted.
 
 #include <sys/stat.h>
 
@@ -23,6 +24,7 @@
 #include "engine/app/mouse.h"
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
+#include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
 #include "engine/math/matrix.h"
@@ -187,6 +189,23 @@ inline bool PrepareBrowser() {
   Edit::SetMode(0);
   Edit::DataBrowser.go(BrowserShotFolder(), u"Mesh");
   return Edit::DataBrowser.files[Edit::LIST_FOLDER].count > 0;
+}
+
+// The editor suite with the model editor in its mesh mode over a model imported from file
+// (engine files written beside it): the first part selected and the box lines on. The model's
+// folder becomes the data folder, so that the names shown are relative to it. false when the
+// import gave no part.
+inline bool PrepareImport(const Str& model) {
+  SetDataFolder(FolderPart(model) + u"/");
+  Edit::CreateEditorSuite();
+  Edit::ModelEditorClass& e = Edit::ModelEditor;
+  e.importFile(model);
+  if (!e.mesh.parts.count) return false;
+  e.setMode(0);
+  e.selectPart(0, false);
+  Edit::MainMenu.set(u"ME View/box", true, true);
+  e.setAmbient(1);
+  return true;
 }
 
 // The editor suite removed, the model and the material editor emptied.

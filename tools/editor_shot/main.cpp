@@ -3,8 +3,10 @@
 // GUI editor with a small loaded layout, or the data browser listing the packs' top level. It
 // opens the display in a window of the given size (SDL's off-screen driver works) and mounts
 // Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
-// With --material it draws the material editor with the test scene's sphere material instead.
-//   editor_shot OUT.png [--size WxH] [--material] [--view model|gui|browser]
+// With --material it draws the material editor with the test scene's sphere material instead;
+// with --import, the model editor's mesh mode over that model file imported (engine files
+// written beside it) with its first part selected.
+//   editor_shot OUT.png [--size WxH] [--material | --import MODEL] [--view model|gui|browser]
 // Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "engine/app/app.h"
 #include "engine/app/game_hooks.h"
 #include "engine/core/pak.h"
+#include "platform/os/utf.h"
 #include "platform/os/video.h"
 #include "tools/editor_shot/editor_shot.h"
 
@@ -29,7 +32,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material] [--view model|gui|browser]\n");
+  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material | --import MODEL] [--view model|gui|browser]\n");
   return 2;
 }
 
@@ -48,10 +51,15 @@ int main(int argc, char** argv) {
   long w = 640, h = 480;
   bool material = false;
   std::string view = "model";
+  std::string model;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--material") {
       material = true;
+      continue;
+    }
+    if (a == "--import" && i + 1 < argc) {
+      model = argv[++i];
       continue;
     }
     if ((a != "--size" && a != "--view") || i + 1 >= argc) return Usage();
@@ -82,11 +90,13 @@ int main(int argc, char** argv) {
   TheApp.windowCreate();
   D.create();
   int code = 0;
-  const bool ready = material          ? EditorShot::PrepareMaterial()
-                     : view == "gui"     ? EditorShot::PrepareGuiEditor()
-                     : view == "browser" ? EditorShot::PrepareBrowser()
-                                         : EditorShot::Prepare();
-  if (!ready) {
+  if (!model.empty() && !EditorShot::PrepareImport(Str(OS::Utf8ToUtf16(model).c_str()))) {
+    std::fprintf(stderr, "editor_shot: %s gave no mesh\n", model.c_str());
+    code = 1;
+  } else if (model.empty() && !(material          ? EditorShot::PrepareMaterial()
+                                : view == "gui"     ? EditorShot::PrepareGuiEditor()
+                                : view == "browser" ? EditorShot::PrepareBrowser()
+                                                    : EditorShot::Prepare())) {
     std::fprintf(stderr, "editor_shot: the %s view could not be set up\n", material ? "material" : view.c_str());
     code = 1;
   } else {

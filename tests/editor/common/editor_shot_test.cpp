@@ -3,6 +3,8 @@
 // key rows and event dots, against a reference picture; the material editor with a material
 // open, the GUI editor and the data browser against theirs.
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/core/pak.h"
 #include "tests/engine/app/draw_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
 #include "tests/support/offscreen_shot.h"
 #include "tests/support/tool_run.h"
 #include "tools/editor_shot/editor_shot.h"
@@ -196,4 +199,79 @@ TEST_F(EditorShot, ProgramWritesTheSamePicture) {
   EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --size 9").code, 2);
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --view sky").code, 2);
+}
+
+namespace {
+
+// A crate of two parts imported from an OBJ file with its MTL and a generated checker
+// picture, in a fixed folder of the build (the picture shows names relative to it).
+class EditorImportShot : public DrawTest {
+ protected:
+  const std::string folder = OE_BINARY_DIR "/editor_import";
+
+  void prepare() override {
+    D.resW = 640;
+    D.resH = 480;
+  }
+  void SetUp() override {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;
+    TempFolder::Remove(folder);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::vector<uint8_t> checker;
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) {
+        const bool dark = (x + y) % 2;
+        checker.insert(checker.end(), {uint8_t(dark ? 90 : 220), uint8_t(dark ? 60 : 170), uint8_t(dark ? 30 : 90), 255});
+      }
+    ASSERT_TRUE(TestSupport::WritePng(folder + "/crate.png", checker.data(), 8, 8));
+    const std::string mtl = "newmtl Crate\nKd 1 1 1\nmap_Kd crate.png\nnewmtl Lid\nKd 0.2 0.5 0.9\n";
+    const std::string obj =
+        "mtllib crate.mtl\n"
+        "v -0.5 0.5 -0.5\nv 0.5 0.5 -0.5\nv 0.5 1.5 -0.5\nv -0.5 1.5 -0.5\n"
+        "v -0.5 0.5 0.5\nv 0.5 0.5 0.5\nv 0.5 1.5 0.5\nv -0.5 1.5 0.5\n"
+        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+        "o sides\nusemtl Crate\n"
+        "f 1/1 2/2 3/3 4/4\nf 6/1 5/2 8/3 7/4\nf 5/1 1/2 4/3 8/4\nf 2/1 6/2 7/3 3/4\n"
+        "o lid\nusemtl Lid\nf 4/1 3/2 7/3 8/4\nf 5/1 6/2 2/3 1/4\n";
+    WriteBytes(folder + "/crate.mtl", std::vector<OE::Byte>(mtl.begin(), mtl.end()));
+    WriteBytes(folder + "/crate.obj", std::vector<OE::Byte>(obj.begin(), obj.end()));
+    ASSERT_TRUE(::EditorShot::PrepareImport(EngineName(folder + "/crate.obj")));
+  }
+  void TearDown() override {
+    ::EditorShot::Finish();
+    DrawTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorImportShot, ModelEditorInMeshModeMatchesTheReference) {
+  TestSupport::Picture p;
+  p.rgba = ::EditorShot::Draw(p.w, p.h);
+  ASSERT_EQ(p.w, 640);
+  EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/model_editor_mesh_shot.png"));
+  // The selected part's lines (light text on the black views) under the top tabs at the left
+  // edge, and nothing light below them.
+  auto light = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < 200; x++) {
+        const uint8_t* px = p.at(x, y);
+        n += px[0] > 140 && px[1] > 140 && px[2] > 140 && std::abs(px[0] - px[2]) < 20;
+      }
+    return n;
+  };
+  EXPECT_GT(light(36, 124), 200);
+  EXPECT_EQ(light(130, 200), 0);
+  // The program draws the same picture.
+  const std::string out = OE_BINARY_DIR "/editor_import_shot.png";
+  const TestSupport::ToolRun run = TestSupport::RunTool(
+      OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --import '" + folder + "/crate.obj'");
+  ASSERT_EQ(run.code, 0) << run.out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
+  ASSERT_EQ(w, p.w);
+  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
 }

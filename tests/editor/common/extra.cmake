@@ -6,3 +6,4 @@ add_dependencies(${name} data_paks editor_shot model_import)
 # make references writes the editor's picture.
 oe_reference_writer(${name} "EditorShot.ModelEditorInAnimationModeMatchesTheReference:MaterialShot.MaterialEditorMatchesTheReference")
 oe_reference_writer(${name} "SuiteShot.*MatchesTheReference")
+oe_reference_writer(${name} "EditorImportShot.ModelEditorInMeshModeMatchesTheReference")
