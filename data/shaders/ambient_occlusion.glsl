@@ -6,14 +6,19 @@
 
 //@ps AO
 // The ambient light at the pixel ("AmbColor" times what is not occluded): the linear depth
-// ("Pos") is read at points on rings around the pixel within "AmbRange" world units; closer
-// points occlude, with N by how far they lie above the surface's normal ("Nrm"), less
-// "AmbBias". The digit is the quality (4, 8, 12 or 16 reads for 0 to 3); J turns the pattern
-// per pixel. "AmbScale" and "AmbContrast" shape the result; "PixMul" scales the pixel steps.
+// ("Pos", read without filtering so that no point floats between a silhouette and what lies
+// behind it) is read at points on rings around the pixel spanning "AmbRange" world units; a
+// point occludes by how far it lies above the surface's plane (the normal from "Nrm" with N,
+// else from the depth's slopes), less "AmbBias", and by 1 / (1 + (distance / "AmbRange")^2).
+// The digit is the quality (4, 8, 12 or 16 reads for 0 to 3); J turns the pattern per pixel.
+// "AmbScale" and "AmbContrast" shape the result; "PixMul" scales the pixel steps.
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
 vec3 AOPos(vec2 uv) {
-  float z = texture(Pos, uv).x;
+  vec2 size = vec2(textureSize(Pos, 0));
+  vec2 texel = clamp(floor(uv * size), vec2(0.0), size - 1.0);
+  float z = texelFetch(Pos, ivec2(texel), 0).x;
+  uv = (texel + 0.5) / size;  // the point the depth belongs to
   return vec3((uv * Viewport_fovMulSize + Viewport_fovAddSize) * z, z);
 }
 void main() {
@@ -21,6 +26,10 @@ void main() {
   vec3 p = AOPos(vUV);
 #if OPT_N
   vec3 n = normalize(texture(Nrm, vUV).xyz * 2.0 - 1.0);
+#else
+  vec3 n = cross(dFdx(p), dFdy(p));
+  n = dot(n, n) > 1e-12 ? normalize(n) : vec3(0.0, 0.0, -1.0);
+  if (dot(n, p) > 0.0) n = -n;
 #endif
   float angle = 0.0;
 #if OPT_J
@@ -34,12 +43,8 @@ void main() {
     vec2 uv = vUV + vec2(cos(a), sin(a)) * radius * r;
     vec3 q = AOPos(uv) - p;
     float d = length(q);
-    float fall = clamp(1.0 - d / AmbRange, 0.0, 1.0);
-#if OPT_N
-    occ += max(dot(n, q / max(d, 1e-4)) - AmbBias, 0.0) * fall;
-#else
-    occ += (q.z < -AmbBias * AmbRange ? 1.0 : 0.0) * fall;
-#endif
+    float k = d / AmbRange;
+    occ += max(dot(n, q / max(d, 1e-4)) - AmbBias, 0.0) / (1.0 + k * k);
   }
   float ao = pow(clamp(1.0 - occ / float(reads) * AmbScale, 0.0, 1.0), AmbContrast);
   oC0 = vec4(AmbColor.rgb * ao, 0.0);

@@ -437,7 +437,7 @@ void main() { oC0 = Material_color; }
 // by the vertex's material weights), the alpha test (ALPHA), the vertex colour (COLOUR); with
 // NORMAL under the display's ambient colour, and with SUN also lit by "Light_dir"; with LIT
 // (a forward light pass, VS_POS) lit by the light LIGHT: 0 "Light_dir", 1 "Light_point",
-// 2 "Light_sqr", 3 "Light_cone".
+// 2 "Light_sqr", 3 "Light_cone"; with GLOW (the solid sets) alpha is the glow instead.
 //@ps MeshColor
 #ifndef COUNT
 #define COUNT 1
@@ -522,6 +522,19 @@ void main() {
   c.rgb *= AmbColor.rgb + LitDir(n, Light_dir_dir, Light_dir_color);
 #elif NORMAL
   c.rgb *= AmbColor.rgb;
+#endif
+#if GLOW
+  // The glow into alpha for the bloom: the material's, or the blended materials' constant
+  // glow by their weights.
+  #if COUNT > 1
+  float g = MultiMaterial0_v2.z * vMatW.x + MultiMaterial1_v2.z * vMatW.y;
+    #if COUNT > 2
+  g += MultiMaterial2_v2.z * vMatW.z;
+    #endif
+  c.a = g / max(total, 1.0 / 255.0);
+  #else
+  c.a = Material_glow;
+  #endif
 #endif
   oC0 = c;
 }
@@ -622,6 +635,19 @@ void main() {
   #endif
 #endif
   c.rgb *= AmbColor.rgb + l * lit;
+#if GLOW
+  // The glow into alpha for the bloom: the material's, or the blended materials' constant
+  // glow by their weights.
+  #if COUNT > 1
+  float g = MultiMaterial0_v2.z * vMatW.x + MultiMaterial1_v2.z * vMatW.y;
+    #if COUNT > 2
+  g += MultiMaterial2_v2.z * vMatW.z;
+    #endif
+  c.a = g / max(total, 1.0 / 255.0);
+  #else
+  c.a = Material_glow;
+  #endif
+#endif
   oC0 = c;
 }
 

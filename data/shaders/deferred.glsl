@@ -91,7 +91,15 @@ void main() {
   vec3 n = vec3(0.0, 0.0, -1.0);
 #endif
   if (!gl_FrontFacing) n = -n;
+#if COUNT > 1
+  float g = MultiMaterial0_v2.z * vMatW.x + MultiMaterial1_v2.z * vMatW.y;
+  #if COUNT > 2
+  g += MultiMaterial2_v2.z * vMatW.z;
+  #endif
+  oC0 = vec4(c.rgb, g / max(total, 1.0 / 255.0));
+#else
   oC0 = vec4(c.rgb, Material_glow);
+#endif
   oC1 = vec4(n * 0.5 + 0.5, Material_specular);
   // The screen motion of the point per second, from its camera-space velocity.
   vec3 u = MatrixVel(0);

@@ -156,7 +156,8 @@ void main() {
 
 //@ps WaterLit
 // The forward water: the water's colour lit by "Light_dir" and the ambient colour, over the
-// refracted scene copy by the density, the reflection by the Fresnel term, the highlight.
+// refracted scene copy by the density, the reflection by the Fresnel term, the highlight (the
+// glow in alpha).
 in vec3 vPos;
 in vec2 vTex;
 layout(location = 0) out vec4 oC0;
@@ -176,8 +177,9 @@ void main() {
   vec3 body = mix(behind, lit, opacity);
   vec3 c = mix(body, WaterReflection(gl_FragCoord.xy, vPos, n), WaterFresnel(vPos, n));
   vec3 h = normalize(Light_dir_dir - normalize(vPos));
-  c += Light_dir_color * (pow(max(dot(n, h), 0.0), 64.0 / max(WaterRgh_2 * 2.0, 0.05)) * WaterSpc);
-  oC0 = vec4(c, 1.0);
+  vec3 glint = Light_dir_color * (pow(max(dot(n, h), 0.0), 64.0 / max(WaterRgh_2 * 2.0, 0.05)) * WaterSpc);
+  // Only the highlight glows.
+  oC0 = vec4(c + glint, clamp((glint.r + glint.g + glint.b) / 3.0, 0.0, 1.0));
 }
 
 //@ps WaterApply

@@ -105,8 +105,10 @@ Bool Renderer::rtCreate() {
     return false;
   floatExtra.create(RW, RH, 1, IMAGE_F32, RT, 1);
   if (!CreateFirst(fullLast, RW, RH, RT, {BGRA})) return false;
-  // The renderer's own slot for the screen-space shadow term and the edge-detection mask (may
-  // fail: the steps that draw into it then draw nothing).
+  // The renderer's own slots: the water position image, a linear depth like the one it swaps
+  // with (without it the water is drawn forward), and the screen-space shadow term and the
+  // edge-detection mask (the steps that draw into it then draw nothing); both may fail.
+  own[0].create(RW, RH, 1, IMAGE_F32, RT, 1);
   own[1].create(RW, RH, 1, BGRA, RT, 1);
   if (own[1].surface) shadowSpare.create(RW, RH, 1, BGRA, RT, 1);
   for (Image* i : {&depth, &depthShared, &col[0], &col[1], &nrm, &depthFloat, &lum, &lumShared, &full[0],

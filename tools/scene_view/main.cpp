@@ -10,8 +10,9 @@
 // 2 the sun, 4 its rays, 8 a cloud layer, 16 the volumetric clouds, 32 fog; 63 all); --fur
 // adds the fur ball; --particles adds the scene's two emitters, run for a second before the
 // picture; --water adds water (flags: 1 the ocean a little above the ground, 2 the ocean high
-// above the camera, seen from under water, 4 the lake). Exit code 0 on success, 1 when
-// something failed (told on standard error), 2 for bad usage.
+// above the camera, seen from under water, 4 the lake, 8 the water drawn into its own images
+// and lit by the deferred light pass). Exit code 0 on success, 1 when something failed (told
+// on standard error), 2 for bad usage.
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       scene.settings.sky = Int(n);
       i++;
     } else if (a == "--water") {
-      if (!ParseInt(v, 0, 7, n)) return Usage();
+      if (!ParseInt(v, 0, 15, n)) return Usage();
       scene.settings.water = Int(n);
       i++;
     } else if (a == "--seed") {

@@ -53,6 +53,7 @@ enum : Int {
   SCENE_OCEAN = 1,  // the ocean, its surface a little above the ground
   SCENE_UNDER = 2,  // the ocean's surface high above the camera: the view under water
   SCENE_LAKE = 4,   // the lake surface of the scene pack
+  SCENE_WATER_DEFERRED = 8,  // the water into its own images, lit by the deferred light pass
 };
 
 // The heights of the ocean's surface above the ground and under water.
@@ -140,6 +141,7 @@ struct Scene {
     TheWater.planePos = Vec(0, w & SCENE_UNDER ? UNDER_LEVEL : OCEAN_LEVEL, 0);
     TheWater.planeNrm = Vec(0, 1, 0);
     TheWater.offset = Vec2(0, 0);
+    TheWater.forwardOnly = (w & SCENE_WATER_DEFERRED) ? 0 : 1;
   }
 
   // The sky, sun, clouds and fog of the setting.
@@ -173,6 +175,7 @@ struct Scene {
     Sky.enabled = 0;
     Fog.enabled = 0;
     TheWater.ocean = 0;
+    TheWater.forwardOnly = 1;
   }
 
   // The lights added in the collecting mode.

@@ -473,6 +473,91 @@ TEST_F(SceneShot, PostEffectsWorkWhereTheyShould) {
   EXPECT_GT(brightGain / float(bright), midGain / float(mid) + 5);
 }
 
+// The colour's alpha is the glow: the ocean raises the glow flag, and the bloom then
+// brightens only what glows, so the boxes standing out of the water keep their colour in
+// every render type.
+TEST_F(SceneShot, OnlyGlowingSurfacesBloom) {
+  for (Int type : {RT_FORWARD, RT_DEFERRED, RT_SIMPLE}) {
+    const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
+    EXPECT_TRUE(TheRenderer.glow) << "type " << type;
+    // The tall box (x 2..3, y 0..3, z -1.5..-0.5), well above the water.
+    for (const Vec& at : {Vec(2.5f, 2.99f, -1), Vec(2.5f, 2.2f, -0.5f), Vec(2, 2.2f, -1)}) {
+      VecI2 p;
+      ASSERT_TRUE(Pixel(at, p));
+      EXPECT_NEAR(wet.luma3(p), dry.luma3(p), 4.0f) << "type " << type << " at " << at.y;
+    }
+  }
+}
+
+// The water drawn into its own images and lit by the deferred light pass, then laid over the
+// scene ("Apply"): it covers the open ground, mirrors the tall box and leaves the box tops.
+TEST_F(SceneShot, DeferredWaterCoversTheGroundAndReflects) {
+  using SceneView::OCEAN_LEVEL;
+  const Int water = SceneView::SCENE_OCEAN | SceneView::SCENE_WATER_DEFERRED;
+  const Shot dry = Draw(RT_DEFERRED, 1), wet = Draw(RT_DEFERRED, 1, 0, 0, false, false, 0, water);
+  EXPECT_TRUE(TheWater.deferred);
+  EXPECT_TRUE(TheWater.deferredDrawn);
+  VecI2 open, top;
+  ASSERT_TRUE(Pixel(Vec(-3, OCEAN_LEVEL, -4), open));
+  ASSERT_TRUE(Pixel(Vec(2.5f, 2.99f, -1), top));
+  float moved = 0;
+  for (Int k = 0; k < 3; k++) moved += std::abs(float(wet.at(open.x, open.y)[k]) - float(dry.at(open.x, open.y)[k]));
+  EXPECT_GT(moved, 40);
+  EXPECT_NEAR(wet.luma3(top), dry.luma3(top), 2.0f);
+
+  const float refl = TheWater.refl;
+  TheWater.refl = 1;
+  const Shot mirror = Draw(RT_DEFERRED, 1, 0, 0, false, false, 0, water);
+  TheWater.reflect = 0;
+  const Shot plain = Draw(RT_DEFERRED, 1, 0, 0, false, false, 0, water);
+  TheWater.reflect = 1;
+  TheWater.refl = refl;
+  float most = 0;
+  for (float y : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f})
+    for (float z : {-1.5f, -0.5f})
+      for (float x : {2.0f, 2.5f, 3.0f}) {
+        VecI2 p;
+        if (Pixel(Vec(x, 2 * OCEAN_LEVEL - y, z), p)) most = std::max(most, std::abs(mirror.luma3(p) - plain.luma3(p)));
+      }
+  EXPECT_GT(most, 12.0f);
+}
+
+// Ambient occlusion (deferred type, lit by the ambient light alone) darkens the ground where
+// it meets the tall box by a clear margin and leaves open ground as it was, at half and full
+// resolution.
+TEST_F(SceneShot, AmbientOcclusionDarkensCreases) {
+  Draw(RT_DEFERRED, 0);
+  auto frame = [&](Int mode) {
+    D.ambientMode(mode);
+    scene.prepare();
+    D.ambientColor(Vec(0.9f, 0.9f, 0.9f));
+    SceneView::Current = &scene;
+    TheRenderer(SceneView::Render);
+    SceneView::Current = nullptr;
+    Shot s;
+    s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
+    return s;
+  };
+  const Shot plain = frame(0);
+  VecI2 open;
+  ASSERT_TRUE(Pixel(Vec(-3, 0, -4), open));
+  for (Bool half : {true, false}) {
+    D.ambientHalfRes(half);
+    const Shot ao = frame(2);
+    // The ground along the box's two visible faces (z = -1.5 and x = 3).
+    float crease = 0;
+    for (const Vec& at : {Vec(2.25f, 0, -1.53f), Vec(2.5f, 0, -1.53f), Vec(2.75f, 0, -1.53f), Vec(3.03f, 0, -1.25f)}) {
+      VecI2 p;
+      ASSERT_TRUE(Pixel(at, p));
+      crease = std::max(crease, plain.luma3(p) - ao.luma3(p));
+    }
+    EXPECT_GT(crease, 12.0f) << "half resolution " << half;
+    EXPECT_NEAR(ao.luma3(open), plain.luma3(open), 2.0f) << "half resolution " << half;
+  }
+  D.ambientMode(0);
+  D.ambientHalfRes(true);
+}
+
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
   const Shot s = Draw(RT_FORWARD, 3);
   const std::string out = OE_BINARY_DIR "/scene_view_test.png";
