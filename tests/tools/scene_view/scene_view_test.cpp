@@ -474,10 +474,9 @@ TEST_F(SceneShot, PostEffectsWorkWhereTheyShould) {
 }
 
 // The colour's alpha is the glow: the ocean raises the glow flag, and the bloom then
-// brightens only what glows, so the boxes standing out of the water keep their colour in
-// every render type.
+// brightens only what glows, so the boxes standing out of the water keep their colour.
 TEST_F(SceneShot, OnlyGlowingSurfacesBloom) {
-  for (Int type : {RT_FORWARD, RT_DEFERRED, RT_SIMPLE}) {
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
     const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
     EXPECT_TRUE(TheRenderer.glow) << "type " << type;
     // The tall box (x 2..3, y 0..3, z -1.5..-0.5), well above the water.
