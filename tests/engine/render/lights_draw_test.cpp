@@ -195,6 +195,7 @@ TEST_F(LightsDraw, ForwardSlotsByTypeAndDirectionalLight) {
   ASSERT_TRUE(r.backBufferSet());
   D.clear(Color(0, 0, 0, 255));
   FindShaderParam("AmbColor")->set(Vec4(0, 0, 0, 1));
+  D.alpha(ALPHA_NONE);  // as the frame's forward solid pass: alpha holds the glow
 
   struct Case {
     void (*add)();

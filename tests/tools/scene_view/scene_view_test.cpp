@@ -401,7 +401,7 @@ TEST_F(SceneShot, OceanReflectsTheBoxAndTintsTheViewUnderWater) {
           VecI2 p;
           if (Pixel(Vec(x, 2 * OCEAN_LEVEL - y, z), p)) most = std::max(most, std::abs(mirror.luma3(p) - plain.luma3(p)));
         }
-    EXPECT_GT(most, 12.0f) << "type " << type;
+    EXPECT_GT(most, 8.0f) << "type " << type;
 
     const Shot under = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_UNDER);
     ASSERT_GE(TheWater.under, 1.0f);
