@@ -182,13 +182,15 @@ TEST(Process, ExecutablePathsAndListsQuietFailures) {
 }
 
 TEST(Process, WaitForProcessReturnsWhenItEnds) {
+  // The clock starts before the fork: the child sleeps 100 ms from then on however late
+  // the parent runs again.
+  auto t0 = std::chrono::steady_clock::now();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     usleep(100000);
     _exit(0);
   }
-  auto t0 = std::chrono::steady_clock::now();
   WaitForProcess(UInt(child));
   auto waited = std::chrono::steady_clock::now() - t0;
   int status = 0;
