@@ -19,8 +19,27 @@ struct HudEvent {
   OE::Int arg = 0;
 };
 
+// Stand-in: the GPS panel with its route strip, area buttons and stop pointer replaces this;
+// until then it records the boat's calls.
+class HudGps {
+ public:
+  OE::Int pointerStop = -1;  // where the stop pointer was placed last, -1 hidden
+  OE::Int placeCalls = 0, hideCalls = 0;
+
+  virtual ~HudGps() = default;
+  void placeEntry(OE::Int stop) {
+    pointerStop = stop;
+    placeCalls++;
+  }
+  void hideBoatIcon() {
+    pointerStop = -1;
+    hideCalls++;
+  }
+};
+
 class Hud {
  public:
+  HudGps gps;
   OE::Int rating = 0;
   OE::Font font;
   OE::_Memc<Sprite> graphics;    // "Desc/HudGfx.dat"

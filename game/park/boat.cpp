@@ -1,6 +1,38 @@
 #include "game/park/boat.h"
 
+#include "engine/mesh/mesh.h"
+#include "game/frame/frame_time.h"
+#include "game/frame/sound_mgr.h"
+#include "game/park/park_steps.h"
+
 namespace SVGame::Gplay {
+
+namespace {
+
+constexpr float SEAT_OFFSETS[3][BOAT_SEATS][3] = {
+    {{-1.9f, 4, 10}, {1.9f, 4, 10}, {-2, 4, 14.5f}, {2, 4, 14.5f}},
+    {{-1.9f, 4, 10.5f}, {1.9f, 4, 10.5f}, {0, 4, 14}, {2, 4, 6}},
+    {{-1.9f, 4, 10.5f}, {1.9f, 4, 10.5f}, {-1.9f, 4, 14}, {1.9f, 4, 14}},
+};
+
+const char16_t* const BOAT_MODELS[3] = {u"Anim/Boat01", u"Anim/Boat02", u"Anim/Boat03"};
+
+OE::Int LevelRow(OE::Int level) { return level < 1 ? 0 : level > 3 ? 2 : level - 1; }
+
+}  // namespace
+
+OE::Vec BoatSeatOffset(OE::Int level, OE::Int seat) {
+  if (seat < 0 || seat >= BOAT_SEATS) seat = 0;
+  const float* o = SEAT_OFFSETS[LevelRow(level)][seat];
+  return OE::Vec(o[0], o[1], o[2]);
+}
+
+float Boat::topSpeed() const { return BOAT_TOP_SPEED[LevelRow(level)]; }
+
+OE::Int Boat::stopPoint() const {
+  if (stop < 0 || stop > 4 || stop >= stopPoints.count) return -1;
+  return stopPoints[stop];
+}
 
 void Boat::reset() {
   for (OE::Int i = 0; i < BOAT_SEATS; i++) {
@@ -12,6 +44,8 @@ void Boat::reset() {
   docked = 0;
   atStart = 1;
   moving = 0;
+  braking = accelerating = 0;
+  speed = 0;
   body.setPosition(route.points.count > 0 ? route.points[0] : OE::Vec(0, 0, 0));
   body.setRotation(OE::Vec(0, 0, 0));
   route.distance = 0;
@@ -19,15 +53,168 @@ void Boat::reset() {
   route.atEnd = 0;
   route.segment = 0;
   volume = 0;
-  soundSlot = 33;
+  soundSlot = BOAT_NO_SOUND;
 }
-
-void Boat::update() {}
 
 OE::Bool Boat::setLevel(OE::Int l) {
   if (l < 1 || l > 3) return false;
   level = l;
+  seatCount = BOAT_SEAT_COUNT[l - 1];
+  const OE::Vec position = body.position, rotation = body.rotation, scale = body.scale;
+  const OE::Str model = BOAT_MODELS[l - 1];
+  body.release();
+  body.shared = 0;
+  body.load(model);  // a missing model leaves the boat without one: it is not drawn
+  body.clips.clear();
+  body.clips.add(AnimClip{0, 5, 1, model + u".anim"});
+  body.setScale(scale);
+  body.setRotation(rotation);
+  body.setPosition(position);
+  PlayClip(body, 0, 1, true);
   return true;
+}
+
+OE::Bool Boat::isFull() const {
+  for (OE::UInt i = 0; i < seatCount && i < OE::UInt(BOAT_SEATS); i++)
+    if (!seatTaken[i]) return false;
+  return true;
+}
+
+OE::UInt Boat::takeSeat(OE::Int area) {
+  for (OE::UInt i = 0; i < seatCount && i < OE::UInt(BOAT_SEATS); i++) {
+    if (seatTaken[i]) continue;
+    seatTaken[i] = 1;
+    seatStop[i] = area;
+    return i;
+  }
+  return 0;
+}
+
+void Boat::depart() {
+  const OE::Int previous = stop;
+  stop = 5;
+  OE::Int best = -1;
+  for (OE::Int i = 0; i < BOAT_SEATS; i++)
+    if (seatStop[i] < 5 && seatStop[i] > best) best = seatStop[i];
+  if (best >= 0) stop = best;
+  docked = atStart = 0;
+  moving = accelerating = 1;
+  speed = 0;
+  if (previous == -1) {
+    route.distance = 0;
+    route.sampleIndex = 0;
+    route.atEnd = 0;
+    route.segment = 0;
+  }
+  GpsPlaceEntry(stop);
+  Sounds.sounds[BOAT_IDLE_SOUND].stop();
+  OE::Sound& engine = Sounds.sounds[BOAT_ENGINE_SOUND];
+  engine.loop(true);
+  engine.play();
+  soundSlot = BOAT_ENGINE_SOUND;
+}
+
+void Boat::update() {
+  wake.matrix.pos = body.position + OE::Vec(0, 2, 0);
+  wake.update();
+
+  if (unloading) {
+    OE::Bool empty = true;
+    for (OE::Int i = 0; i < BOAT_SEATS; i++)
+      if (seatTaken[i]) empty = false;
+    if (empty) {
+      unloading = 0;
+      accelerating = moving = 1;
+      speed = 0;
+      docked = 0;
+    }
+  } else if ((stop != -1 && !docked && !braking) || accelerating) {
+    sail();
+  } else if (braking) {
+    brake();
+  }
+
+  updateSound();
+  body.update();
+}
+
+void Boat::sail() {
+  const float top = topSpeed();
+  if (accelerating) {
+    speed += top * FrameDelta;
+    if (speed >= top) {
+      speed = top;
+      accelerating = 0;
+    }
+  } else {
+    speed = top;
+  }
+  OE::Vec rot;
+  body.setPosition(route.advance(speed, &rot));
+  body.setRotation(rot);
+  if (accelerating) return;
+  const OE::Int n = route.points.count;
+  const OE::Int sp = stopPoint();
+  if ((sp >= 0 && route.segment >= sp - 1) || route.segment == n - 3 || route.segment == n - 6) {
+    braking = 1;
+    speed = top;
+  }
+}
+
+void Boat::brake() {
+  const OE::Int next = route.segment + 1;
+  const OE::Bool hasNext = next >= 0 && next < route.points.count;
+  const float d = hasNext ? OE::Dist(body.position, route.points[next]) : 0;
+  speed = 2 * d;
+  if (speed > topSpeed()) speed = topSpeed();
+  if (speed < 0) speed = 0;
+  OE::Vec rot;
+  body.setPosition(route.advance(speed, &rot));
+  body.setRotation(rot);
+  const OE::Int sp = stopPoint();
+  const float left = hasNext ? OE::Dist(body.position, route.points[next]) : 0;
+  if ((sp >= 0 && route.segment == sp) || route.atEnd || left <= 0.1f) arrive();
+}
+
+void Boat::arrive() {
+  docked = 1;
+  moving = braking = 0;
+  const OE::Int n = route.points.count;
+  if (route.atEnd || route.segment >= n - 3) {
+    route.distance = 0;
+    route.sampleIndex = 0;
+    route.atEnd = 0;
+    route.segment = 0;
+    GpsHideBoatIcon();
+    atStart = 1;
+  } else if (route.segment == n - 6) {
+    unloading = 1;
+  }
+  Sounds.sounds[BOAT_ENGINE_SOUND].stop();
+  OE::Sound& idle = Sounds.sounds[BOAT_IDLE_SOUND];
+  idle.loop(true);
+  idle.play();
+  soundSlot = BOAT_IDLE_SOUND;
+}
+
+void Boat::updateSound() {
+  OE::Sound& engine = Sounds.sounds[BOAT_ENGINE_SOUND];
+  OE::Sound& idle = Sounds.sounds[BOAT_IDLE_SOUND];
+  if (body.object && body.object->visible()) {
+    volume += FrameDelta;
+    if (volume > BOAT_VOLUME) volume = BOAT_VOLUME;
+    OE::Sound& s = moving ? engine : idle;
+    s.volume(volume);
+    if (!s.playing()) {
+      s.loop(true);
+      s.play();
+    }
+    return;
+  }
+  volume -= FrameDelta;
+  if (volume < 0) volume = 0;
+  for (OE::Sound* s : {&engine, &idle})
+    if (s->playing()) s->volume(volume);
 }
 
 }  // namespace SVGame::Gplay

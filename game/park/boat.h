@@ -12,6 +12,18 @@
 namespace SVGame::Gplay {
 
 constexpr OE::Int BOAT_SEATS = 4;
+// Top speed by level 1 to 3, world units per second.
+constexpr float BOAT_TOP_SPEED[3] = {30, 40, 50};
+// Seats by level 1 to 3.
+constexpr OE::UInt BOAT_SEAT_COUNT[3] = {2, 3, 4};
+// Volume of the boat's sounds while it is in view; it changes by 1 per second.
+constexpr float BOAT_VOLUME = 0.45f;
+// Game sound slots of the idle and the engine sound; the slot before either played.
+constexpr OE::Int BOAT_IDLE_SOUND = 20, BOAT_ENGINE_SOUND = 21, BOAT_NO_SOUND = 33;
+
+// Where a passenger sits, in the boat's frame, by level 1 to 3 and seat 0 to 3 (rows of
+// seats a level does not have stay unused); the level is clamped to 1..3.
+OE::Vec BoatSeatOffset(OE::Int level, OE::Int seat);
 
 class Boat {
  public:
@@ -43,11 +55,27 @@ class Boat {
 
   // Level start: seats free, no stop, waiting at the route's first point, quiet.
   void reset();
-  // Stand-in: sailing, stops and sounds come with the boat's own behaviour.
+  // Once per frame: the wake, sailing and braking along the route, arrival, the sounds.
   void update();
-  // Stand-in: only takes the level (false outside 1 to 3); the level's model, seats and
-  // animation come with the boat's own behaviour.
+  // The level's model (transform kept), seats and animation; false outside 1 to 3.
   OE::Bool setLevel(OE::Int l);
+  // Every seat the level has is taken.
+  OE::Bool isFull() const;
+  // The first free seat of the level taken for a passenger asking for that area; 0 and
+  // nothing changed when none is free.
+  OE::UInt takeSeat(OE::Int area);
+  // Off to the highest requested area, else to the harbour.
+  void depart();
+
+  float topSpeed() const;
+  // The route point of an area's stop; -1 for the harbour or an area without one.
+  OE::Int stopPoint() const;
+
+ private:
+  void sail();
+  void brake();
+  void arrive();
+  void updateSound();
 };
 
 }  // namespace SVGame::Gplay

@@ -37,6 +37,10 @@ void PlayParkSound(OE::Int slot) {
   s.play();
 }
 
+void GpsPlaceEntry(OE::Int stop) { GameScreen.hud.gps.placeEntry(stop); }
+
+void GpsHideBoatIcon() { GameScreen.hud.gps.hideBoatIcon(); }
+
 OE::Bool MouseClicked() { return (OE::TheMouse.buttons[0] & OE::KEY_RELEASED) != 0; }
 
 OE::Vec2 MousePosition() { return OE::TheMouse.pos; }

@@ -22,6 +22,9 @@ OE::Bool ClipEnded(const ObjAnim& body);
 float Heading(const OE::Vec& direction);
 // Game sound `slot` played once at full volume.
 void PlayParkSound(OE::Int slot);
+// The game screen's GPS panel: the stop pointer at a stop, and hidden.
+void GpsPlaceEntry(OE::Int stop);
+void GpsHideBoatIcon();
 // The first mouse button was released in this frame.
 OE::Bool MouseClicked();
 // The engine's mouse position, screen units.

@@ -57,10 +57,63 @@ class Tourist {
   void release();
   // Back at the gate: seatless, happy, no wish, nothing pending, the mood bubble shown.
   void placeAtStart();
-  // Stand-in: the mood bubble with its face comes with the tourists' bubbles.
-  void setMoodBubble(OE::Byte hide);
-  // Stand-in: the per-frame state handlers come with the tourists' own behaviour.
+  // Once per frame: bubbles, the pause, then the state handler and the animation.
   void update();
+  // 1 + the queued tourists (walking to the queue or waiting in it) in front.
+  void takeQueuePlace();
+  // Moves up to its new queue place; only while walking to or waiting in the queue.
+  void joinQueue();
+  // A uniformly chosen active area, 5 when none is active.
+  OE::Int pickRandomArea();
+  // Boarded: walks to the seat it was given in the boat.
+  void arrive(Boat* b, OE::Int s);
+  // Brightens (flag set) or dims the four bubble sprites.
+  void highlightBubbles(OE::Byte flag);
+  // Called by the save reader once it has put the saved fields back.
+  void restoreState(OE::Int saved);
+
+  // The state handlers.
+  void atGate();
+  void walkToQueue();
+  void walkToBoat();
+  void walkToGate();
+  void waitInQueue();
+  void stepIntoBoat();
+  void settleOnSeat();
+  void sitInBoat();
+  void lookAtAnimals();
+  void leaveBoat();
+  void walkToShop();
+  void atShop();
+  void walkOut();
+
+  // Paths (tourist_paths.cpp).
+  void buildPathToQueue(OE::Byte fromGate);
+  void buildPathToBoat();
+  void buildPathIntoBoat();
+  void buildPathOntoSeat();
+  void buildPathToMirrorSeat();
+  void buildPathOffBoat();
+  void buildPathToGate();
+  void buildPathToShop();
+  // Keeps a seated tourist on its seat as the boat moves.
+  void followSeat();
+
+  // Bubbles (tourist_paths.cpp).
+  void setWishBubble(OE::Byte hide);
+  void setMoodBubble(OE::Byte hide);
+  void updateWishBubble();
+  void updateMoodBubble();
+
+ private:
+  void walk(OE::Byte turn);
+  void startWalking();
+  void playOnce(OE::Int clip, float speed);
+  OE::Bool otherInState(OE::Int a, OE::Int b = -1) const;
+  void moveUpBehind();
+  void placeWishBubble();
+  void placeMoodBubble();
+  OE::Vec bubbleAnchor() const;
 };
 
 }  // namespace SVGame::Gplay
