@@ -323,7 +323,7 @@ void Tourist::walkToShop() {
   if (body.current != CLIP_WALK) startWalking();
   walk(1);
   if (!path.atEnd) return;
-  playOnce(CLIP_STAND, 0);
+  playOnce(CLIP_STAND, 1);
   state = 11;
 }
 
@@ -416,7 +416,7 @@ void Tourist::restoreState(OE::Int saved) {
       setWishBubble(1);
       setMoodBubble(1);
       state = 11;
-      playOnce(CLIP_STAND, 0);
+      playOnce(CLIP_STAND, 1);
       if (body.current == CLIP_STAND && CLIP_STAND < body.clips.count) {
         const AnimClip& c = body.clips[CLIP_STAND];
         body.time = c.start + (c.end - c.start) / 2;
