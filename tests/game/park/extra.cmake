@@ -8,3 +8,5 @@ oe_reference_writer(${name} "BoardShot.TaskBoardWithTwoGoalLinesMatchesTheRefere
 oe_reference_writer(${name} "ParkRun.*:CreatureShot.*")
 # make references writes the tutorial's park page at step 3.
 oe_reference_writer(${name} "TutorialShot.*")
+# make references writes the harbour queue's picture.
+oe_reference_writer(${name} "HarbourShot.*")
