@@ -60,12 +60,14 @@ class World {
   void drawShadows();
   void drawIcons();
 
-  // Stand-in: the ducks and fish come with their own behaviour; until then they have no
-  // paths, do not move and are not drawn.
+  // The ducks' and fish' closed rounds on the water with their speeds (and the fish' sizes and
+  // depths), drawn anew from the shared generator.
   void buildDuckPaths();
   void buildFishPaths();
+  // One step along the rounds, looping at the end; nothing at the lowest graphics profile.
   void updateDucks();
   void updateFish();
+  // Culled; nothing at the lowest graphics profile.
   void drawDucks();
   void drawFish();
 };
