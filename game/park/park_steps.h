@@ -9,6 +9,9 @@
 
 namespace SVGame::Gplay {
 
+class Tutorial;
+class World;
+
 // The height of the bounding box of the model's mesh; 0 without a mesh.
 float ModelHeight(const ObjStatic* model);
 float ModelHeight(const ObjAnim& model);
@@ -35,5 +38,8 @@ OE::Int FocusedArea();
 OE::Int CurrentTaskIndex();
 // The player holds the watering can.
 OE::Bool PlayerCarriesWater();
+// The game screen's park and tutorial.
+World& ParkWorld();
+Tutorial& ParkTutorial();
 
 }  // namespace SVGame::Gplay

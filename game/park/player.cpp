@@ -9,7 +9,10 @@
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
 #include "game/frame/sound_mgr.h"
+#include "game/park/park_steps.h"
+#include "game/park/tutorial.h"
 #include "game/park/world.h"
+#include "engine/render/camera.h"
 
 namespace SVGame::Gplay {
 
@@ -276,8 +279,210 @@ void Player::drawSelection() {
 }
 
 void Player::updateTourists() {}
-Bool Player::updateAnimalActions() { return false; }
-Bool Player::updateCareActions() { return false; }
-void Player::updatePlantActions() {}
+
+namespace {
+
+// From the mouse to the carried fruit icon, kept while the fruit is carried.
+Vec2 GrabOffset(0, 0);
+
+constexpr float ICON_FADE = 800;
+constexpr float CAN_SCALE_MS = 500;
+constexpr Int SOUND_WATER = 13;
+constexpr Int SOUND_FED = 26;
+
+Bool MousePushed() { return (TheMouse.buttons[0] & KEY_PUSHED) != 0; }
+
+// The cursor's text, unless someone holds it.
+void SetCursorText(const Str* text) {
+  if (!Cursor.flag) Cursor.hint = text;
+}
+
+// The screen point of the circle's centre nearest to it inside the rectangle.
+Bool CircleMeetsRect(const Vec2& centre, float radius, const Vec2& topLeft, const Vec2& bottomRight) {
+  const Vec2 c(Clamp(centre.x, topLeft.x, bottomRight.x), Clamp(centre.y, bottomRight.y, topLeft.y));
+  const Vec2 d = centre - c;
+  return radius * radius > d.x * d.x + d.y * d.y;
+}
+
+Bool FruitOverAnimal(const Animal& a, const Sprite& fruit) {
+  Vec2 p;
+  float r = 0;
+  a.projectedCircle(p, r);
+  return CircleMeetsRect(p, r, fruit.screenTopLeft(), fruit.screenBottomRight());
+}
+
+}  // namespace
+
+Area* Player::area() const {
+  if (!world || selectedArea < 0 || selectedArea >= 5 || selectedArea >= world->areas.count) return nullptr;
+  return &world->areas[selectedArea];
+}
+
+Bool Player::updateAnimalActions() {
+  if (carryingWater) return false;
+  tipSprite.update();
+  Area* a = area();
+  AreaSector* plants = a ? a->plantSector() : nullptr;
+  if (!plants) return false;
+  const Vec2 mouse = MousePosition();
+
+  if (carriedFruit < 0 || carriedFruit >= plants->plants.count) {
+    carriedFruit = -1;
+    for (Int u = 0; u < plants->plants.count; u++) {
+      Plant& p = plants->plants[u];
+      if (!p.hasFruit || p.parrotOn) continue;
+      if (!InScreenRect(mouse, p.fruitIcon.screenTopLeft(), p.fruitIcon.screenBottomRight())) continue;
+      if (MouseClicked()) {
+        carriedFruit = u;
+        p.dragged = 1;
+        p.flyBack = 0;
+        GrabOffset = Vec2(p.fruitIcon.x - mouse.x, p.fruitIcon.y - mouse.y);
+      }
+      showSelection = 0;
+      tipSprite.fadeOut(ICON_FADE, -1, 0);
+      tipShown = 0;
+      SetCursorText(nullptr);
+      return true;
+    }
+    return false;
+  }
+
+  Plant& fruit = plants->plants[carriedFruit];
+  showSelection = 0;
+  AreaSector* animals = a->animalSector();
+  const Int count = animals ? animals->animals.count : 0;
+  for (Int i = 0; i < count; i++) {
+    Animal& x = animals->animals[i];
+    if (FruitOverAnimal(x, fruit.fruitIcon) && x.foodRequests > 0) {
+      setPosition(x.body.position);
+      showSelection = 1;
+      x.hungerIcon.fadeIn(ICON_FADE, -1, 255);
+    } else {
+      x.hungerIcon.fadeOut(ICON_FADE, -1, 180);
+    }
+  }
+  fruit.fruitIcon.x = mouse.x + GrabOffset.x;
+  fruit.fruitIcon.y = mouse.y + GrabOffset.y;
+
+  if (MouseClicked()) {
+    Bool fed = false;
+    for (Int i = 0; i < count; i++) {
+      Animal& x = animals->animals[i];
+      if (x.foodRequests == 0 || !FruitOverAnimal(x, fruit.fruitIcon)) continue;
+      const UInt before = x.foodRequests;
+      x.feed();
+      fed = x.foodRequests < before;
+      break;
+    }
+    if (fed) {
+      PlayParkSound(SOUND_FED);
+      countFeeding();
+      showSelection = 0;
+      Tutorial& t = ParkTutorial();
+      if (t.enabled) t.setStep(t.step + 1);
+      fruit.clearSelection();
+    } else {
+      fruit.flyBack = fruit.dragged;
+      fruit.dragged = 0;
+    }
+    carriedFruit = -1;
+  }
+  return true;
+}
+
+Bool Player::updateCareActions() {
+  Area* a = area();
+  AreaSector* plants = a ? a->plantSector() : nullptr;
+  if (!plants) return false;
+
+  if (!carryingWater) {
+    const Vec2 w = PosToScreen(a->well.position);
+    const Vec2 topLeft(w.x + a->wellLeftTopX, w.y + a->wellLeftTopY);
+    const Vec2 bottomRight(w.x + a->wellRightBottomX, w.y + a->wellRightBottomY);
+    if (!InScreenRect(MousePosition(), topLeft, bottomRight) || !MouseClicked()) return false;
+    carryingWater = 1;
+    waterCanSprite.scaleEaseOut(-1, 1, CAN_SCALE_MS);
+    waterCanSprite.fadeIn(ICON_FADE, 0, 255);
+    PlayParkSound(SOUND_WATER);
+    return true;
+  }
+
+  Int u = -1;
+  if (wateringTarget < 0) {
+    for (Int i = 0; i < plants->points.count; i++)
+      if (plants->hitPlantIcon(i)) u = i;
+  } else if (plants->hitPlantIcon(wateringTarget)) {
+    u = wateringTarget;
+  }
+  if (u < 0) {
+    showSelection = 0;
+    return false;
+  }
+  SetCursorText(nullptr);
+  setPosition(plants->points[u]);
+  showSelection = 1;
+  plants->highlightPlants(u);
+  Plant& p = plants->plants[u];
+  if (!p.careNeeded) return false;
+  if (MouseClicked()) {
+    carryingWater = 0;
+    waterCanSprite.scaleEaseIn(-1, 0, CAN_SCALE_MS);
+    waterCanSprite.fadeOut(ICON_FADE, 255, 0);
+    p.tend();
+    PlayParkSound(SOUND_WATER);
+    ParkTutorial().onGameEvent(3);
+  }
+  return true;
+}
+
+void Player::hideTip() {
+  if (!tipShown) return;
+  tipShown = 0;
+  tipSprite.fadeOut(ICON_FADE, 255, 0);
+}
+
+void Player::updatePlantActions() {
+  if (carryingWater) return;
+  Area* a = area();
+  AreaSector* plants = a ? a->plantSector() : nullptr;
+  if (!plants) return;
+  const Vec2 mouse = MousePosition();
+  Int u = inputBlocked ? -1 : plants->hitTest(mouse);
+  if (u >= plants->plants.count || u >= plants->points.count) u = -1;
+  const Bool otherTarget = wateringTarget >= 0 && wateringTarget != u;
+  if (u < 0 || otherTarget) {
+    showSelection = 0;
+  } else if (plants->plants[u].state == 2) {
+    setPosition(plants->points[u]);
+    showSelection = 1;
+  }
+
+  if (u < 0) {
+    SetCursorText(nullptr);
+    hideTip();
+  } else if (plants->plants[u].state == 2 && !otherTarget) {
+    tipText = Str() + a->replantPrice + Localization::text(4);
+    SetCursorText(&tipText);
+    if (!MousePushed()) {
+      if (!tipShown) {
+        tipShown = 1;
+        tipSprite.fadeIn(ICON_FADE, 0, 255);
+      }
+      tipSprite.x = mouse.x;
+      tipSprite.y = mouse.y + tipSprite.screenHeight();
+    } else {
+      earnings -= a->replantPrice;
+      plants->clickPlant(u, Vec(0, 0, 0));
+      tipSprite.fadeOut(ICON_FADE, -1, 0);
+      tipShown = 0;
+      SetCursorText(nullptr);
+      PlayParkSound(SOUND_WATER);
+      ParkTutorial().onGameEvent(0);
+    }
+  } else if (plants->plants[u].state != 2) {
+    hideTip();
+  }
+  tipSprite.update();
+}
 
 }  // namespace SVGame::Gplay

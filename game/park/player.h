@@ -13,6 +13,7 @@ namespace SVGame::Gplay {
 
 class World;
 class Hud;
+class Area;
 
 // One record of "Desc/LevelSetts.dat": 29 signed fields, times in ms.
 struct LevelSettings {
@@ -135,14 +136,21 @@ class Player : public ObjStatic {
 
   Task* task() const { return currentTask >= 0 && currentTask < tasks.count ? &tasks[currentTask] : nullptr; }
 
-  // Stand-in: the player's park actions (tourists at the harbour, feeding, care, planting and
-  // watering) come with the player's actions; until then none of them acts.
+  // Stand-in: the harbour's clicks (serving, boarding, sending the boat) come with the
+  // tourists and the boat.
   void updateTourists();
+  // Fruit carried from a plant to a hungry animal; true when it acted.
   OE::Bool updateAnimalActions();
+  // Water fetched at the well and poured on a plant asking for care; true when it acted.
   OE::Bool updateCareActions();
+  // An empty bed planted for the area's replant price, the price shown beside the pointer.
   void updatePlantActions();
 
  private:
+  // The selected area, null when none.
+  Area* area() const;
+  // The price tip fades out, when it was shown.
+  void hideTip();
   void dropFruit();
   void payTourists();
 };

@@ -10,3 +10,7 @@ oe_reference_writer(${name} "ParkRun.*:CreatureShot.*")
 oe_reference_writer(${name} "TutorialShot.*")
 # make references writes the harbour queue's picture.
 oe_reference_writer(${name} "HarbourShot.*")
+
+# The park played through the harness runs in children in sandboxes holding the built packs.
+add_dependencies(${name} pak)
+target_compile_definitions(${name} PRIVATE OE_PAK_TOOL="$<TARGET_FILE:pak>")

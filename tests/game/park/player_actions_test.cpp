@@ -1,0 +1,208 @@
+// The player's hands in the park, through pushed SDL events on the headless game: fruit carried
+// to hungry animals, water fetched at the well and poured on plants asking for care, empty beds
+// planted for the area's price, and what a blocked input still allows.
+#include <gtest/gtest.h>
+
+#include "game/frame/localization.h"
+#include "game/park/tutorial.h"
+#include "platform/os/utf.h"
+#include "tests/support/game_files.h"
+#include "engine/app/display.h"
+#include "engine/app/mouse.h"
+#include "tests/game/park/park_play.h"
+
+using namespace OE;
+using namespace SVGame;
+using namespace SVGame::Gplay;
+
+using TestSupport::GameSandbox;
+using TestSupport::InGameChild;
+
+namespace {
+
+// The test's body runs in a child with the game; the parent only makes the sandbox.
+#define IN_GAME_CHILD()               \
+  if (!InGameChild()) {               \
+    GameSandbox box;                  \
+    box.write("home/Savanora/Config.dat", TestSupport::Config({})); \
+    EXPECT_TRUE(box.run());           \
+    return;                           \
+  }
+
+Vec2 Mid(const Vec2& a, const Vec2& b) { return Vec2((a.x + b.x) / 2, (a.y + b.y) / 2); }
+
+// A task whose item counts feedings.
+void FeedingTask(Gplay::Player& p) {
+  p.tasks.clear();
+  Task& t = *p.tasks.addNew();
+  t.timeLimit = 100000000;
+  t.cashGoals.add(100000);
+  t.items.addNew()->kind = 0;
+  p.currentTask = 0;
+}
+
+TEST(PlayerActions, FruitIsCarriedToTheFirstHungryAnimalUnderIt) {
+  IN_GAME_CHILD();
+  park_test::ParkPlay park;
+  ASSERT_TRUE(park.start());
+  Gplay::Player& player = park.player;
+  Tutorial& tutorial = GameScreen.tutorial;
+  FeedingTask(player);
+  park.animal(0).body.setPosition(Vec(0, 0, 20));
+  park.animal(1).body.setPosition(Vec(1, 0, 20));  // overlaps animal 0 on the screen
+  park.animal(2).body.setPosition(Vec(20, 0, 20));
+  park.plant(0).bearFruit();
+  park.plant(1).bearFruit();
+  park.plant(1).parrotOn = 1;
+  park.plant(2).die();  // an empty bed
+  park.game.step(10);   // the icons are up and placed
+  ASSERT_GT(park.plant(0).fruitIcon.screenWidth(), 0);
+
+  {
+    SCOPED_TRACE("a fruit with the parrot on its plant stays");
+    park.pointAt(Vec2(park.plant(1).fruitIcon.x, park.plant(1).fruitIcon.y));
+    park.click();
+    EXPECT_EQ(player.carriedFruit, -1);
+    EXPECT_EQ(park.plant(1).dragged, 0);
+  }
+  {
+    SCOPED_TRACE("while water is carried no fruit is picked and no price shows");
+    park.pointAt(park.screen(park.area().well.position));
+    park.click();
+    ASSERT_EQ(player.carryingWater, 1);
+    park.pointAt(park.screen(park.plants().points[2]), 3);
+    EXPECT_EQ(player.tipShown, 0);
+    EXPECT_EQ(Cursor.hint, nullptr);
+    park.pointAt(Vec2(park.plant(0).fruitIcon.x, park.plant(0).fruitIcon.y));
+    park.click();
+    EXPECT_EQ(player.carriedFruit, -1);
+    EXPECT_EQ(park.plant(0).dragged, 0);
+    EXPECT_EQ(player.carryingWater, 0) << "released elsewhere: poured away";
+  }
+  {
+    SCOPED_TRACE("over an animal without a request the fruit glides back");
+    park.pointAt(Vec2(park.plant(0).fruitIcon.x, park.plant(0).fruitIcon.y));
+    park.click();
+    ASSERT_EQ(player.carriedFruit, 0);
+    EXPECT_EQ(park.plant(0).dragged, 1);
+    park.pointAt(park.screen(park.animal(2).body.position), 2);
+    EXPECT_NEAR(park.plant(0).fruitIcon.x, park.screen(park.animal(2).body.position).x, 0.01f) << "follows";
+    EXPECT_EQ(player.showSelection, 0) << "no ring under an animal that is not hungry";
+    park.click();
+    EXPECT_EQ(player.carriedFruit, -1);
+    EXPECT_EQ(park.plant(0).flyBack, 1);
+    EXPECT_EQ(park.plant(0).dragged, 0);
+    EXPECT_EQ(park.animal(2).foodRequests, 0u);
+    EXPECT_EQ(player.tasks[0].items[0].value, 0);
+    EXPECT_TRUE(park.game.runUntil([&] { return park.plant(0).flyBack == 0; }, 400)) << "home again";
+  }
+  {
+    SCOPED_TRACE("over two hungry animals the first in list order is fed");
+    park.animal(0).foodRequests = 1;
+    park.animal(1).foodRequests = 1;
+    park_test::TutorialAt(12);
+    park.pointAt(Vec2(park.plant(0).fruitIcon.x, park.plant(0).fruitIcon.y));
+    park.click();
+    ASSERT_EQ(player.carriedFruit, 0);
+    park.pointAt(park.screen(Vec(0.5f, 0, 20)), 2);
+    EXPECT_EQ(player.showSelection, 1) << "the ring under a hungry animal";
+    EXPECT_EQ(park.animal(0).hungerIcon.target.a, 255);
+    EXPECT_EQ(park.animal(2).hungerIcon.target.a, 180);
+    park.click();
+    EXPECT_EQ(park.animal(0).foodRequests, 0u);
+    EXPECT_EQ(park.animal(1).foodRequests, 1u);
+    EXPECT_EQ(player.carriedFruit, -1);
+    EXPECT_EQ(park.plant(0).dragged, 0);
+    EXPECT_EQ(park.plant(0).harvestCount, 1u) << "the fruit was taken";
+    EXPECT_EQ(player.tasks[0].items[0].value, 1) << "one feeding counted";
+    EXPECT_EQ(player.showSelection, 0);
+    EXPECT_EQ(tutorial.nextStep, 13) << "the tutorial's next step";
+  }
+  park.stop();
+}
+
+TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
+  IN_GAME_CHILD();
+  park_test::ParkPlay park;
+  ASSERT_TRUE(park.start());
+  Gplay::Player& player = park.player;
+  Tutorial& tutorial = GameScreen.tutorial;
+  park.plant(2).placeStages(Vec(10.5f, 0, -10));  // its care icon over plant 1's
+  park.plant(1).setNeedIcon(1);
+  park.plant(2).setNeedIcon(1);
+  park.plant(0).die();
+  park.game.step(10);
+  const Vec2 one(park.plant(1).careIcon.x, park.plant(1).careIcon.y);
+  const Vec2 two(park.plant(2).careIcon.x, park.plant(2).careIcon.y);
+  ASSERT_LT(std::abs(one.x - two.x), park.plant(1).careIcon.screenWidth() / 4) << "the icons overlap";
+
+  {
+    SCOPED_TRACE("the plant with the higher index is tended");
+    park_test::TutorialAt(10);
+    park.pointAt(park.screen(park.area().well.position));
+    park.click();
+    ASSERT_EQ(player.carryingWater, 1);
+    park.pointAt(Mid(one, two), 2);
+    EXPECT_EQ(player.showSelection, 1);
+    park.click();
+    EXPECT_EQ(player.carryingWater, 0);
+    EXPECT_EQ(park.plant(2).careNeeded, 0);
+    EXPECT_EQ(park.plant(1).careNeeded, 1);
+    EXPECT_EQ(tutorial.nextStep, 11) << "the tutorial heard of the tending";
+  }
+  const Vec2 bed = park.screen(park.plants().points[0] - Vec(5, 0, 0));  // only bed 0's square
+  {
+    SCOPED_TRACE("planting with earnings below the price leaves them negative");
+    park_test::TutorialAt(1);
+    player.earnings = 10;
+    player.cash = 10;
+    park.pointAt(bed, 2);
+    EXPECT_EQ(player.tipShown, 1);
+    EXPECT_EQ(player.showSelection, 1);
+    EXPECT_EQ(Cursor.hint, &player.tipText);
+    EXPECT_EQ(OS::Utf16ToUtf8(player.tipText.data), "50" + OS::Utf16ToUtf8(Localization::text(4).data ? Localization::text(4).data : u""));
+    park.press();
+    EXPECT_EQ(player.earnings, -40);
+    EXPECT_EQ(player.cash, 10) << "the price comes from the task's earnings";
+    EXPECT_EQ(park.plant(0).state, 0);
+    EXPECT_EQ(player.tipShown, 0);
+    EXPECT_EQ(Cursor.hint, nullptr);
+    EXPECT_EQ(tutorial.nextStep, 2) << "the tutorial heard of the planting";
+    park.release();
+  }
+  {
+    SCOPED_TRACE("with input blocked planting is refused, watering and feeding work");
+    park_test::BlockInput = true;
+    park.plant(0).die();
+    park.pointAt(bed, 2);
+    EXPECT_EQ(player.tipShown, 0);
+    park.press();
+    park.release();
+    EXPECT_EQ(park.plant(0).state, 2);
+    EXPECT_EQ(player.earnings, -40);
+
+    park.pointAt(park.screen(park.area().well.position));
+    park.click();
+    ASSERT_EQ(player.carryingWater, 1);
+    park.pointAt(one);
+    park.click();
+    EXPECT_EQ(park.plant(1).careNeeded, 0) << "watered";
+
+    FeedingTask(player);
+    park.animal(0).body.setPosition(Vec(0, 0, 20));
+    park.animal(0).foodRequests = 1;
+    park.plant(2).bearFruit();
+    park.game.step(10);
+    park.pointAt(Vec2(park.plant(2).fruitIcon.x, park.plant(2).fruitIcon.y));
+    park.click();
+    ASSERT_EQ(player.carriedFruit, 2);
+    park.pointAt(park.screen(park.animal(0).body.position), 2);
+    park.click();
+    EXPECT_EQ(park.animal(0).foodRequests, 0u) << "fed";
+    EXPECT_EQ(player.tasks[0].items[0].value, 1);
+    park_test::BlockInput = false;
+  }
+  park.stop();
+}
+
+}  // namespace
