@@ -12,6 +12,7 @@
 namespace SVGame::Gplay {
 
 class Boat;
+class World;
 
 class Bar {
  public:
@@ -56,13 +57,41 @@ class Vet {
   OE::Int target = 5;
   OE::Int searchFrom = 5;
   OE::Byte hold = 0;
+  // The park it works in (its areas and tourists); set by the world.
+  World* world = nullptr;
 
   virtual ~Vet() = default;
 
   // Level change: waiting at home to be called again; the boat link stays.
   void reset();
-  // Stand-in: the vet's walks, rides and treatments come with its own behaviour.
+  // When bought: the person's clip, the icon's fades, then the state's step.
   void update();
+  // From searchFrom down to 0, the first area with a sick animal; -1 when none.
+  OE::Int targetAnimal() const;
+  // The treatment at the boat's stop, or the seat given up on the way home.
+  void treat();
+  // The seated vet kept on its seat of the moving boat.
+  void followSeat();
+  // The save reader's re-entry once the saved fields are back: the path and clip of the
+  // saved state.
+  void restoreState();
+
+  void buildPathToBoat();
+  void buildPathIntoBoat();
+  void buildPathOntoSeat();
+  void buildPathToMirrorSeat();
+  void buildPathOffBoat();
+  void buildPathAway();
+  void buildPathHome();
+
+ private:
+  void walk(OE::Bool turn);
+  void placeIcon();
+  void showIcon();
+  void freeSeat();
+  void atHome();
+  void ride();
+  void leaveBoat();
 };
 
 }  // namespace SVGame::Gplay

@@ -51,8 +51,6 @@ OE::Int CurrentTaskIndex() { return GameScreen.player.currentTask; }
 
 OE::Bool PlayerCarriesWater() { return GameScreen.player.carryingWater != 0; }
 
-World& ParkWorld() { return GameScreen.world; }
-
 Tutorial& ParkTutorial() { return GameScreen.tutorial; }
 
 }  // namespace SVGame::Gplay

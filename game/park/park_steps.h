@@ -10,7 +10,6 @@
 namespace SVGame::Gplay {
 
 class Tutorial;
-class World;
 
 // The height of the bounding box of the model's mesh; 0 without a mesh.
 float ModelHeight(const ObjStatic* model);
@@ -38,8 +37,7 @@ OE::Int FocusedArea();
 OE::Int CurrentTaskIndex();
 // The player holds the watering can.
 OE::Bool PlayerCarriesWater();
-// The game screen's park and tutorial.
-World& ParkWorld();
+// The game screen's tutorial.
 Tutorial& ParkTutorial();
 
 }  // namespace SVGame::Gplay

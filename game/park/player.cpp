@@ -1,5 +1,7 @@
 #include "game/park/player.h"
 
+#include <initializer_list>
+
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/app/sound.h"
@@ -13,6 +15,7 @@
 #include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "engine/render/camera.h"
+#include "engine/mesh/mesh.h"
 
 namespace SVGame::Gplay {
 
@@ -278,8 +281,6 @@ void Player::drawSelection() {
   draw();
 }
 
-void Player::updateTourists() {}
-
 namespace {
 
 // From the mouse to the carried fruit icon, kept while the fruit is carried.
@@ -433,6 +434,89 @@ Bool Player::updateCareActions() {
     ParkTutorial().onGameEvent(3);
   }
   return true;
+}
+
+namespace {
+
+OE::Bool AnyTouristIn(const World& w, std::initializer_list<Int> states) {
+  for (Int i = 0; i < w.tourists.count; i++)
+    for (Int s : states)
+      if (w.tourists[i].state == s) return true;
+  return false;
+}
+
+// The projection of the boat's mesh box placed at the boat's position.
+Bool BoatScreenRect(const Boat& boat, Vec2& topLeft, Vec2& bottomRight) {
+  const Mesh* m = boat.body.mesh();
+  if (!m) return false;
+  const Vec p = boat.body.position;
+  Vec2 lo(0, 0), hi(0, 0);
+  for (Int c = 0; c < 8; c++) {
+    const Vec corner(c & 1 ? m->box.max.x : m->box.min.x, c & 2 ? m->box.max.y : m->box.min.y,
+                     c & 4 ? m->box.max.z : m->box.min.z);
+    const Vec2 s = PosToScreen(corner + p);
+    if (c == 0) lo = hi = s;
+    lo.x = Min(lo.x, s.x), lo.y = Min(lo.y, s.y);
+    hi.x = Max(hi.x, s.x), hi.y = Max(hi.y, s.y);
+  }
+  topLeft = Vec2(lo.x, hi.y);
+  bottomRight = Vec2(hi.x, lo.y);
+  return true;
+}
+
+}  // namespace
+
+void Player::updateTourists() {
+  if (!world) return;
+  World& w = *world;
+  Boat& boat = w.boat;
+  const Vec2 mouse = MousePosition();
+  const Bool clicked = MouseClicked();
+  const Bool walkingToBoat = AnyTouristIn(w, {2});
+  const Bool vetBoarding = w.vet.state == 2 || w.vet.state == 3;
+  Tutorial& tutorial = ParkTutorial();
+  Bool hovered = false;
+  for (Int i = 0; i < w.tourists.count; i++) {
+    Tourist& t = w.tourists[i];
+    if (t.state != 4) continue;
+    const Bool over = !hovered && InScreenRect(mouse, t.wishBubble.screenTopLeft(), t.wishBubble.screenBottomRight());
+    t.highlightBubbles(over ? 1 : 0);
+    if (!over) continue;
+    hovered = true;
+    if (!clicked || walkingToBoat) continue;
+    if (w.bar.ready && w.bar.carried && !inputBlocked) {
+      w.bar.serve();
+      t.queueTimer = 0;
+      t.mood = 2;
+      if (tutorial.enabled) tutorial.endPage();
+      break;
+    }
+    if (boat.atStart && !boat.isFull() && !vetBoarding && !inputBlocked && !boatBlocked) {
+      const Int seat = Int(boat.takeSeat(t.wish));
+      t.arrive(&boat, seat);
+      t.highlightBubbles(0);
+      if (tutorial.enabled && tutorial.step == 7) tutorial.setStep(8);
+      break;
+    }
+  }
+
+  Vec2 topLeft, bottomRight;
+  const Bool inside = BoatScreenRect(boat, topLeft, bottomRight) && InScreenRect(mouse, topLeft, bottomRight);
+  ObjStatic* model = boat.body.object;
+  if (!inside) {
+    if (model) model->highlighted = 0;
+    return;
+  }
+  if (boat.moving) return;
+  if (model) model->highlighted = 1;
+  Bool anySeated = false;
+  for (Int s = 0; s < BOAT_SEATS; s++) anySeated = anySeated || boat.seatTaken[s];
+  if (!clicked || !anySeated || inputBlocked || boatBlocked || AnyTouristIn(w, {2, 5, 6}) ||
+      w.vet.state == 2 || w.vet.state == 3)
+    return;
+  if (model) model->highlighted = 0;
+  boat.depart();
+  tutorial.onGameEvent(2);
 }
 
 void Player::hideTip() {

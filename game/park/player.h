@@ -136,8 +136,8 @@ class Player : public ObjStatic {
 
   Task* task() const { return currentTask >= 0 && currentTask < tasks.count ? &tasks[currentTask] : nullptr; }
 
-  // Stand-in: the harbour's clicks (serving, boarding, sending the boat) come with the
-  // tourists and the boat.
+  // The harbour's clicks: a drink served to a queued tourist or the tourist boarded, and the
+  // boat sent off.
   void updateTourists();
   // Fruit carried from a plant to a hungry animal; true when it acted.
   OE::Bool updateAnimalActions();

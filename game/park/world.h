@@ -43,7 +43,7 @@ class World {
   OE::Vec queueOrigin{0, 0, 0};
   ObjStatic harbour;
 
-  World() = default;
+  World() { vet.world = this; }
   virtual ~World() = default;
   World(const World&) = delete;
   World& operator=(const World&) = delete;
