@@ -55,15 +55,15 @@ struct ParkFiles {
     return name(file + ".mesh");
   }
 
-  // "<base>.skel" (one bone), "<base>.mesh" (a box) and "<base>.anim" (the root moving along
+  // "<base>.skel" (one bone), "<base>.mesh" (a box of half-size h) and "<base>.anim" (the root moving along
   // x by one unit per second for 10 s); the base name is returned.
-  OE::Str animated(const std::string& base, const OE::Vec4& colour) const {
+  OE::Str animated(const std::string& base, const OE::Vec4& colour, float h = 0.5f) const {
     OE::Skeleton s;
     s.setBones(1);
     std::strcpy(s.bones[0].name, "Body");
     s.bones[0].length = 1;
     EXPECT_TRUE(s.save(name(base + ".skel")));
-    box(base, colour, 0.5f, &s);
+    box(base, colour, h, &s);
     OE::Animation a;
     a.getBone("Body");
     a.keys.poss.setCount(2);

@@ -23,6 +23,7 @@
 #include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "tests/game/park/creature_fixture.h"
+#include "tests/game/park/harbour_fixture.h"
 #include "tests/support/game_harness.h"
 
 namespace park_test {
@@ -63,6 +64,7 @@ class ParkPlay {
   TestSupport::GameHarness game;
   AreaBuilder builder;
   OE::ImagePtr disc;
+  OE::Str visitor, boatModel;
 
   SVGame::Gplay::World& world = SVGame::GameScreen.world;
   SVGame::Gplay::Player& player = SVGame::GameScreen.player;
@@ -91,6 +93,31 @@ class ParkPlay {
   // Everything the fixture and the park made is released, then the game is deleted. Its
   // live-block count is not checked: a few blocks stay after water is poured away (not traced
   // yet).
+  // The harbour added: six tourists of one look with short one-shot clips, the tourist and
+  // wish pictures, the boat (level 1, a box model) on a straight route of 14 points with the
+  // areas' stops, the main harbour and the stall where the loader puts them; world.init().
+  void buildHarbour() {
+    using namespace SVGame::Gplay;
+    visitor = builder.files.animated("visitor", OE::Vec4(0.9f, 0.1f, 0.3f, 1));
+    SVGame::ObjAnim& look = *SVGame::HumanModels.addNew();
+    EXPECT_TRUE(look.load(visitor));
+    for (float end : VISITOR_CLIP_END) look.clips.add(SVGame::AnimClip{0, end, 1, visitor + u".anim"});
+    for (OE::Int i = 0; i < 4; i++) Whole(*SVGame::TouristIcons.addNew(), disc);
+    SVGame::GameScreen.hud.graphics.clear();
+    for (OE::Int i = 0; i < 5; i++) Whole(*SVGame::GameScreen.hud.graphics.addNew(), disc);
+    Boat& boat = world.boat;
+    boat.route.clear();
+    for (OE::Int i = 0; i < HARBOUR_ROUTE_POINTS; i++) boat.route.points.add(OE::Vec(20.f * float(i) - 100, 0, -370));
+    boat.route.buildSamples();
+    boat.stopPoints.clear();
+    for (OE::Int s : HARBOUR_STOPS) boat.stopPoints.add(s);
+    EXPECT_TRUE(boat.setLevel(1));
+    boatModel = builder.files.animated("boat", OE::Vec4(1, 1, 1, 1), 4);
+    EXPECT_TRUE(boat.body.load(boatModel));
+    world.souvenirs.setPosition(OE::Vec(-38, 6, -338));
+    world.init();
+  }
+
   ::testing::AssertionResult stop() {
     world.clear();
     world.areas.del();
@@ -100,6 +127,11 @@ class ParkPlay {
     player.tipText.del();
     player.world = nullptr;
     SVGame::Cursor.hint = nullptr;
+    SVGame::GameScreen.hud.graphics.del();
+    SVGame::HumanModels.del();
+    SVGame::TouristIcons.del();
+    visitor.del();
+    boatModel.del();
     builder.animalModel.del();
     builder.helperModel.del();
     for (OE::Str& s : builder.stageBox) s.del();
