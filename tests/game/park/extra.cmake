@@ -14,3 +14,5 @@ oe_reference_writer(${name} "HarbourShot.*")
 # The park played through the harness runs in children in sandboxes holding the built packs.
 add_dependencies(${name} pak)
 target_compile_definitions(${name} PRIVATE OE_PAK_TOOL="$<TARGET_FILE:pak>")
+# make references writes the committed trace of the five minutes played through the harness.
+oe_reference_writer(${name} "ParkPlayRun.*")

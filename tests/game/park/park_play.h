@@ -31,6 +31,8 @@ namespace park_test {
 // Set by a test: the input is blocked in every frame (as the HUD or the tutorial would).
 inline bool BlockInput = false;
 inline OE::Camera PlayCamera;
+// Set by a test: run in every frame just before the player's update.
+inline void (*BeforePlayer)() = nullptr;
 
 // The tutorial running page 0 at a step (its update does not run here: only the steps and
 // events the player's actions send it change it).
@@ -49,6 +51,7 @@ inline OE::Bool PlayUpdate() {
     SVGame::Cursor.update();
     SVGame::Gplay::Player& p = SVGame::GameScreen.player;
     if (BlockInput) p.inputBlocked = 1;
+    if (BeforePlayer) BeforePlayer();
     p.update();
     p.inputBlocked = 0;
     SVGame::GameScreen.world.update();
@@ -240,6 +243,7 @@ class ParkPlay {
     player.carryingWater = 0;
     player.wateringTarget = -1;
     BlockInput = false;
+    BeforePlayer = nullptr;
   }
 };
 
