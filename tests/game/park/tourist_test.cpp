@@ -266,7 +266,8 @@ TEST_F(Harbour, QueuePlacesStayOneToNThroughBoardingAndGivingUp) {
           board(*t);
           break;
         }
-    bool seated = b.isFull();
+    // Full, or nobody waits to board: off it goes once everybody sits.
+    bool seated = b.isFull() || (b.seatTaken[0] && countState(4) == 0);
     for (Int i = 0; i < world.tourists.count; i++)
       if (world.tourists[i].boat && world.tourists[i].state >= 2 && world.tourists[i].state <= 6) seated = false;
     if (seated) {
