@@ -1,5 +1,7 @@
 #include "game/park/facilities.h"
 
+#include <initializer_list>
+
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
 #include "engine/math/matrix.h"
@@ -137,14 +139,12 @@ OE::Bool TouristLooking(const World* world) {
   return false;
 }
 
-void SetPath(Path& path, const OE::_Memc<OE::Vec>& points) {
-  path.points = points;
-  path.distance = 0;
-  path.sampleIndex = 0;
-  path.atEnd = 0;
-  path.segment = 0;
+// The points into the path, its progress cleared and its samples built.
+void SetPath(Path& path, std::initializer_list<OE::Vec> points) {
+  OE::_Memc<OE::Vec> list;
+  for (const OE::Vec& p : points) list.add(p);
+  path.rebuild(list, 1);
   path.rotation = OE::Vec(0, 0, 0);
-  path.buildSamples();
 }
 
 }  // namespace
@@ -202,89 +202,51 @@ void Vet::showIcon() {
 }
 
 void Vet::buildPathToBoat() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   const OE::Vec b = boat ? BoardingPoint(*boat, seat, own.y) : own;
-  l.add(own);
-  l.add(own);
-  l.add(OE::Vec(home.x - 10, home.y, home.z - 10));
-  l.add(OE::Vec(home.x - 10, home.y, home.z - 20));
-  l.add(seat <= 1 ? OE::Vec(b.x + 5, b.y, b.z + 5) : OE::Vec(b.x + 5, b.y, b.z));
-  l.add(b);
-  l.add(b);
-  SetPath(path, l);
+  SetPath(path, {own, own, OE::Vec(home.x - 10, home.y, home.z - 10), OE::Vec(home.x - 10, home.y, home.z - 20),
+                 seat <= 1 ? OE::Vec(b.x + 5, b.y, b.z + 5) : OE::Vec(b.x + 5, b.y, b.z), b, b});
 }
 
 void Vet::buildPathIntoBoat() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   const OE::Vec s = boat ? boat->body.position + SeatOffset(*boat, seat) : own;
-  l.add(path.points.count > 3 ? path.points[3] : own);
-  l.add(own);
-  l.add(s);
-  l.add(s);
-  SetPath(path, l);
+  SetPath(path, {path.points.count > 3 ? path.points[3] : own, own, s, s});
 }
 
 void Vet::buildPathOntoSeat() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   const OE::Vec s = boat ? boat->body.position + SeatOffset(*boat, seat) + OE::Vec(0, 0, -1) : own;
-  l.add(own);
-  l.add(own);
-  l.add(s);
-  l.add(s);
-  SetPath(path, l);
+  SetPath(path, {own, own, s, s});
 }
 
 void Vet::buildPathToMirrorSeat() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   OE::Vec m = own;
   if (boat) {
     const OE::Vec o = SeatOffset(*boat, seat), b = boat->body.position;
     m = OE::Vec(b.x - o.x, b.y + o.y, b.z - o.z);
   }
-  l.add(own);
-  l.add(own);
-  l.add(m);
-  l.add(m);
-  SetPath(path, l);
+  SetPath(path, {own, own, m, m});
 }
 
 void Vet::buildPathOffBoat() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   const float landing = world ? world->harbour.position.x : 0;
   const OE::Vec off(landing + 8, 1, own.z);
-  l.add(own);
-  l.add(own);
-  l.add(off);
-  l.add(off);
-  SetPath(path, l);
+  SetPath(path, {own, own, off, off});
 }
 
 void Vet::buildPathAway() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec own = person.position;
   const OE::Vec away(own.x - 120, 1, own.z);
-  l.add(own);
-  l.add(own);
-  l.add(away);
-  l.add(away);
-  SetPath(path, l);
+  SetPath(path, {own, own, away, away});
 }
 
 void Vet::buildPathHome() {
-  OE::_Memc<OE::Vec> l;
   const OE::Vec h = home;
-  l.add(OE::Vec(h.x + 120, h.y, h.z));
-  l.add(OE::Vec(h.x + 120, h.y, h.z));
-  l.add(OE::Vec(h.x + 40, h.y, h.z - 10));
-  l.add(OE::Vec(h.x + 5, h.y, h.z + 5));
-  l.add(h);
-  l.add(OE::Vec(h.x - 10, h.y, h.z - 10));
-  SetPath(path, l);
+  SetPath(path, {OE::Vec(h.x + 120, h.y, h.z), OE::Vec(h.x + 120, h.y, h.z), OE::Vec(h.x + 40, h.y, h.z - 10),
+                 OE::Vec(h.x + 5, h.y, h.z + 5), h, OE::Vec(h.x - 10, h.y, h.z - 10)});
 }
 
 void Vet::freeSeat() {
@@ -457,7 +419,11 @@ void Vet::restoreState() {
   hover = 0;
   switch (state) {
     case 1: state = 0; break;
-    case 2: case 3: case 4: case 5: case 7:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
       buildPathOntoSeat();
       PlayClip(person, VET_SEATED, 0, true);
       // The seated clip never ends: a vet stepping in or settling goes on seated, and one

@@ -7,13 +7,10 @@
 #include "game/park/tutorial.h"
 #include "tests/game/park/park_play.h"
 #include "engine/mesh/mesh.h"
-#include "tests/support/game_files.h"
 
 using namespace OE;
 using namespace SVGame;
 using namespace SVGame::Gplay;
-using TestSupport::GameSandbox;
-using TestSupport::InGameChild;
 
 namespace {
 
@@ -24,12 +21,7 @@ Int Seated(const Boat& b) {
 }
 
 TEST(HarbourClicks, BoardingServingAndSendingTheBoat) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    box.write("home/Savanora/Config.dat", TestSupport::Config({}));
-    EXPECT_TRUE(box.run());
-    return;
-  }
+  if (park_test::RanInSandbox()) return;
   park_test::ParkPlay park;
   ASSERT_TRUE(park.start());
   park.buildHarbour();

@@ -24,9 +24,20 @@
 #include "game/park/world.h"
 #include "tests/game/park/creature_fixture.h"
 #include "tests/game/park/harbour_fixture.h"
+#include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
 
 namespace park_test {
+
+// The parent's side of a test played in the game: a sandbox (a 640 x 400 window) running the
+// same test in its child. True in the parent, which returns then.
+inline bool RanInSandbox() {
+  if (TestSupport::InGameChild()) return false;
+  TestSupport::GameSandbox box;
+  box.write("home/Savanora/Config.dat", TestSupport::Config({}));
+  EXPECT_TRUE(box.run());
+  return true;
+}
 
 // Set by a test: the input is blocked in every frame (as the HUD or the tutorial would).
 inline bool BlockInput = false;

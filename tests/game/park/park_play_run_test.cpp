@@ -15,13 +15,10 @@
 #include "engine/math/scalar.h"
 #include "engine/mesh/mesh.h"
 #include "tests/game/park/park_play.h"
-#include "tests/support/game_files.h"
 
 using namespace OE;
 using namespace SVGame;
 using namespace SVGame::Gplay;
-using TestSupport::GameSandbox;
-using TestSupport::InGameChild;
 
 namespace {
 
@@ -174,12 +171,7 @@ void MoveArea(park_test::ParkPlay& park) {
 }
 
 TEST(ParkPlayRun, FiveMinutesOfPlayKeepTheBooks) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    box.write("home/Savanora/Config.dat", TestSupport::Config({}));
-    EXPECT_TRUE(box.run());
-    return;
-  }
+  if (park_test::RanInSandbox()) return;
   park_test::ParkPlay park;
   ASSERT_TRUE(park.start());
   park.game.drawEvery = 1000;  // logic frames

@@ -6,7 +6,6 @@
 #include "game/frame/localization.h"
 #include "game/park/tutorial.h"
 #include "platform/os/utf.h"
-#include "tests/support/game_files.h"
 #include "engine/app/display.h"
 #include "engine/app/mouse.h"
 #include "tests/game/park/park_play.h"
@@ -15,19 +14,8 @@ using namespace OE;
 using namespace SVGame;
 using namespace SVGame::Gplay;
 
-using TestSupport::GameSandbox;
-using TestSupport::InGameChild;
 
 namespace {
-
-// The test's body runs in a child with the game; the parent only makes the sandbox.
-#define IN_GAME_CHILD()               \
-  if (!InGameChild()) {               \
-    GameSandbox box;                  \
-    box.write("home/Savanora/Config.dat", TestSupport::Config({})); \
-    EXPECT_TRUE(box.run());           \
-    return;                           \
-  }
 
 Vec2 Mid(const Vec2& a, const Vec2& b) { return Vec2((a.x + b.x) / 2, (a.y + b.y) / 2); }
 
@@ -42,7 +30,7 @@ void FeedingTask(Gplay::Player& p) {
 }
 
 TEST(PlayerActions, FruitIsCarriedToTheFirstHungryAnimalUnderIt) {
-  IN_GAME_CHILD();
+  if (park_test::RanInSandbox()) return;
   park_test::ParkPlay park;
   ASSERT_TRUE(park.start());
   Gplay::Player& player = park.player;
@@ -122,7 +110,7 @@ TEST(PlayerActions, FruitIsCarriedToTheFirstHungryAnimalUnderIt) {
 }
 
 TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
-  IN_GAME_CHILD();
+  if (park_test::RanInSandbox()) return;
   park_test::ParkPlay park;
   ASSERT_TRUE(park.start());
   Gplay::Player& player = park.player;
