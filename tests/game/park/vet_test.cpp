@@ -160,4 +160,40 @@ TEST_F(VetRide, LeavesTheBoatInItsSeatsTurnHoldingTheTouristsBehind) {
   EXPECT_EQ(freed, (std::vector<Int>{1, 0, 2})) << "seat 1, the vet's seat 0, then seat 2";
 }
 
+TEST_F(VetRide, RestoreReappliesTheSavedState) {
+  struct Case {
+    Int saved, state, clip;
+    bool loop, seatPath;
+  };
+  // A vet stepping in or settling comes back seated (its seated clip never ends).
+  const Case cases[] = {
+      {1, 0, -1, false, false}, {2, 2, 4, true, true},  {3, 5, 4, true, true}, {4, 5, 4, true, true},
+      {5, 5, 4, true, true},    {6, 6, 5, false, true}, {7, 7, 4, true, true}, {8, 8, 0, true, false},
+      {9, 9, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Vet& v = vet();
+    v.seat = 1;
+    v.leaveStep = 4;
+    v.hover = 1;
+    v.person.setPosition(Vec(10, 1, -360));
+    v.person.current = -1;
+    v.state = c.saved;
+    v.restoreState();
+    EXPECT_EQ(v.state, c.state);
+    EXPECT_EQ(v.hover, 0);
+    if (c.clip >= 0) {
+      EXPECT_EQ(v.person.current, c.clip);
+      EXPECT_EQ(v.person.loop, c.loop ? 1 : 0);
+    }
+    if (c.saved == 7) EXPECT_EQ(v.leaveStep, 1) << "waits for its turn again";
+    const Vec end = v.path.points.count ? v.path.points[v.path.points.count - 1] : Vec(0, 0, 0);
+    const Vec seat = boat().body.position + BoatSeatOffset(boat().level, 1) + Vec(0, 0, -1);
+    if (c.seatPath) EXPECT_LT(Dist(end, seat), 1e-4f) << "the path onto its seat";
+    if (c.saved == 8) EXPECT_LT(Dist(end, Vec(-110, 1, -360)), 1e-4f) << "the path away";
+    if (c.saved == 9) EXPECT_LT(Dist(end, v.home + Vec(-10, 0, -10)), 1e-4f) << "the path home";
+  }
+}
+
 }  // namespace
