@@ -283,6 +283,9 @@ void Player::drawSelection() {
 
 namespace {
 
+// The tutorial's page on the bar, which a served drink ends.
+constexpr Int TUTORIAL_BAR_PAGE = 2;
+
 // From the mouse to the carried fruit icon, kept while the fruit is carried.
 Vec2 GrabOffset(0, 0);
 
@@ -488,7 +491,7 @@ void Player::updateTourists() {
       w.bar.serve();
       t.queueTimer = 0;
       t.mood = 2;
-      if (tutorial.enabled) tutorial.endPage();
+      if (tutorial.enabled) tutorial.endPage(TUTORIAL_BAR_PAGE);
       break;
     }
     if (boat.atStart && !boat.isFull() && !vetBoarding && !inputBlocked && !boatBlocked) {

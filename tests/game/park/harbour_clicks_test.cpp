@@ -106,13 +106,17 @@ TEST(HarbourClicks, BoardingServingAndSendingTheBoat) {
     SCOPED_TRACE("a carried drink is served to a queued tourist");
     world.bar.ready = world.bar.carried = 1;
     c.mood = 1;
-    const Int ends = tutorial.pageEnds;
+    tutorial.enabled = 1;  // the bar's page runs, nothing else is pending
+    tutorial.page = 2;
+    tutorial.pendingBar = 1;
+    tutorial.pendingSouvenir = tutorial.pendingVet = 0;
     clickOn(c);
     EXPECT_EQ(world.bar.served, 1);
     EXPECT_LE(c.queueTimer, 200u) << "its wait starts again";
     EXPECT_EQ(c.mood, 2u);
     EXPECT_EQ(c.state, 4);
-    EXPECT_EQ(tutorial.pageEnds, ends + 1);
+    EXPECT_EQ(tutorial.pendingBar, 0) << "the bar's page ended";
+    EXPECT_EQ(tutorial.enabled, 0);
   }
   {
     SCOPED_TRACE("the boat is sent by a click unless it is blocked");
@@ -120,12 +124,13 @@ TEST(HarbourClicks, BoardingServingAndSendingTheBoat) {
     clickBoat();
     EXPECT_EQ(boat.moving, 0);
     park.player.boatBlocked = 0;
+    park_test::TutorialAt(9);
     park.pointAt(boatMiddle());
     EXPECT_EQ(boat.body.object->highlighted, 1);
     park.click();
     EXPECT_EQ(boat.moving, 1);
     EXPECT_EQ(boat.body.object->highlighted, 0);
-    EXPECT_EQ(tutorial.lastEvent, 2);
+    EXPECT_EQ(tutorial.nextStep, 10) << "the tutorial heard the boat leave";
   }
   park.stop();
 }

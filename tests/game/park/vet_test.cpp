@@ -7,6 +7,7 @@
 
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "game/park/tutorial.h"
 #include "tests/game/park/harbour_fixture.h"
 
 using namespace OE;
@@ -64,14 +65,25 @@ TEST_F(VetRide, BooksTheHighestSickAreaHealsEachAndRidesHome) {
   sick(3, 0);
   sick(3, 1);
   sick(1, 1);
-  const Int steps = GameScreen.tutorial.stepCalls;
+  Tutorial& tutorial = GameScreen.tutorial;
+  const Byte wasEnabled = tutorial.enabled;
+  const Int wasPage = tutorial.page, wasStep = tutorial.step;
+  tutorial.enabled = 1;  // the vet's page at step 1
+  tutorial.finishing = 0;
+  tutorial.page = 3;
+  tutorial.step = 1;
+  tutorial.nextStep = 0;
   callVet();
   ASSERT_EQ(vet().state, 2);
   EXPECT_EQ(vet().target, 3);
   ASSERT_GE(vet().seat, 0);
   EXPECT_EQ(boat().seatTaken[vet().seat], 1);
   EXPECT_EQ(boat().seatStop[vet().seat], 3);
-  EXPECT_EQ(GameScreen.tutorial.stepCalls, steps + 1) << "the running tutorial advances";
+  EXPECT_EQ(tutorial.nextStep, 2) << "the running tutorial advances";
+  tutorial.enabled = wasEnabled;
+  tutorial.page = wasPage;
+  tutorial.step = wasStep;
+  tutorial.nextStep = 0;
   ASSERT_TRUE(runUntil([&] { return vet().state == 5; }, 600)) << "walked, stepped in and sat down";
   boat().depart();  // the player sends the boat
 
