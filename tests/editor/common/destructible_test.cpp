@@ -129,9 +129,8 @@ class LangSelectTest : public EditorTest {
     EditorTest::SetUp();
     if (HasFatalFailure()) return;
     LangSelect.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Language");
-    const char* rows[6];
-    for (Int i = 0; i < 6; i++) rows[i] = EditorLanguages[i].name;
-    LangSelect.combo.create(Rect(0.01f, -0.1f, 0.4f, -0.02f)).setData(rows, 6);
+    for (Int i = 0; i < 6; i++) texts[i] = EditorLanguages[i].name;
+    LangSelect.combo.create(Rect(0.01f, -0.1f, 0.4f, -0.02f)).setData(texts, 6);
     LangSelect.addChild(&LangSelect.combo);
     for (CheckBox& c : LangSelect.checks) {
       c.create();
@@ -147,6 +146,7 @@ class LangSelectTest : public EditorTest {
   }
   static void Count(void* user) { ++*static_cast<Int*>(user); }
   Int calls = 0;
+  const char* texts[6] = {};  // the combo box keeps pointing at them
 
   std::vector<Int> checks() const {
     std::vector<Int> on;
