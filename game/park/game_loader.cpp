@@ -831,6 +831,10 @@ Bool GameLoader::load(StateGame& game) {
   game.camera.modes.clear();
   game.camera.currentMode = 0;
   game.hud.clear();
+  game.hud.font.del();
+  game.hud.graphics.clear();
+  game.hud.moodIcons.clear();
+  game.hud.gps.sprites.clear();
   game.board.clear();
   game.tutorial.clear();
 

@@ -59,9 +59,8 @@ Plant* PlantOf(Int k, Int i) {
 
 Sprite* SpriteOf(OE::_Memc<Sprite>& list, Int i) { return i >= 0 && i < list.count ? &list[i] : nullptr; }
 
-// Stand-in: the GPS panel's area buttons; until the panel comes the arrow points at the HUD's
-// button pictures of the areas.
-Sprite* GpsButton(Int area) { return SpriteOf(TheHud().graphics, area); }
+// The GPS panel's button of the area.
+Sprite* GpsButton(Int area) { return SpriteOf(TheHud().gps.entries, area); }
 
 Tourist* FirstTourist() {
   World& w = TheWorld();

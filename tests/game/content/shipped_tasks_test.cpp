@@ -30,7 +30,7 @@ TEST(ShippedTasks, TheWholeLoadHoldsNineTasksAndEveryPicture) {
   }
   EXPECT_EQ(g.hud.graphics.count, 16);
   EXPECT_EQ(g.hud.moodIcons.count, 6);
-  EXPECT_EQ(g.hud.gpsSprites.count, 3);
+  EXPECT_EQ(g.hud.gps.sprites.count, 3);
   EXPECT_EQ(g.board.sprites.count, 4);
   EXPECT_EQ(SVGame::ActionIcons.count, 7);
   EXPECT_EQ(SVGame::GfxFruits.count, 5);

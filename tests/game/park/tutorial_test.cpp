@@ -63,6 +63,8 @@ class TutorialTest : public ::testing::Test {
     t.clear();
     hud.graphics.addCount(10);
     for (Int i = 0; i < 10; i++) hud.graphics[i].x = 0.1f * float(i), hud.graphics[i].y = 0.9f;
+    hud.gps.entries.addCount(5);
+    for (Int i = 0; i < 5; i++) hud.gps.entries[i].x = 0.1f * float(i), hud.gps.entries[i].y = 0.9f;
     hud.moodIcons.addCount(3);
     hud.moodIcons[0].y = -0.7f;
     t.frame.addCount(3);
@@ -82,6 +84,7 @@ class TutorialTest : public ::testing::Test {
     w.tourists.clear();
     w.bar.timer = 0;
     hud.graphics.clear();
+    hud.gps.entries.clear();
     hud.moodIcons.clear();
     saved.reset();
   }
@@ -156,7 +159,7 @@ TEST_F(TutorialTest, ParkPagePlayedThrough) {
          EXPECT_TRUE(animal(4, 1).frozen && animal(0, 1).frozen);
          EXPECT_FALSE(animal(4, 0).frozen);
          EXPECT_EQ(hud.tutorialArea, 4);
-         ExpectAt(t.anchor, Vec2(hud.graphics[4].x, 0.9f));
+         ExpectAt(t.anchor, Vec2(hud.gps.entries[4].x, 0.9f));
        }},
       {"area 4 focused", [&] { hudEvent(1); }, 5,
        [&] {

@@ -1,0 +1,113 @@
+#include "game/frame/message_popup.h"
+
+#include "engine/app/display.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/math/rect.h"
+#include "game/frame/frame_time.h"
+#include "game/frame/localization.h"
+#include "game/park/park_steps.h"
+#include "platform/os/key_codes.h"
+
+namespace SVGame {
+
+using namespace OE;
+
+namespace {
+
+const Color ChoiceColor(138, 0, 255, 255);
+const Color ChoiceHoverColor(0, 30, 255, 255);
+
+// The localised text of a choice and whether the mouse lies within its box.
+Bool Over(const TextStyle& style, const Vec2& centre, Int text) {
+  const float hw = style.textWidth(Localization::text(text)) / 2, hh = style.size.y / 2;
+  const Vec2 p = TheMouse.pos;
+  return p.x >= centre.x - hw && p.x <= centre.x + hw && p.y >= centre.y - hh && p.y <= centre.y + hh;
+}
+
+}  // namespace
+
+void MessagePopup::open() {
+  opening = 1;
+  closing = 0;
+  dim = 0;
+  visible = 1;
+  slide = Tween{0, 0, 0, 30, 500};
+  x = 0;
+  y = 0.5f;
+  fadeIn(1000, 0, 255);
+  TextStyle* styles[3] = {&resumeStyle, &quitStyle, &saveStyle};
+  const float sizes[3] = {0.06f, 0.05f, 0.04f};
+  for (Int i = 0; i < 3; i++) {
+    styles[i]->color = ChoiceColor;
+    styles[i]->color.a = 0;
+    styles[i]->size = Vec2(sizes[i], sizes[i]);
+  }
+}
+
+void MessagePopup::startClosing() {
+  fadeOut(1000, 255, 0);
+  opening = 0;
+  closing = 1;
+}
+
+Int MessagePopup::update() {
+  const Bool released = (TheMouse.buttons[0] & KEY_RELEASED) != 0;
+  if (released) Gplay::PlayParkSound(POPUP_CLICK_SOUND);
+  Sprite::update();
+  const Byte shade = Byte(alpha < 150 ? Int(alpha) : 150);
+  if (opening) {
+    const Bool running = slide.stepEaseOut(float(FrameMs));
+    if (!running && alphaDone) opening = 0;
+    dim = shade;
+    y = 0.3f - slide.value * 0.01f;
+  } else if (closing) {
+    dim = shade;
+    if (alphaDone) {
+      closing = 0;
+      visible = 0;
+      return POPUP_NOTHING;
+    }
+  } else {
+    struct Choice {
+      TextStyle& style;
+      const Vec2& pos;
+      Int text, result;
+    };
+    const Choice choices[3] = {{resumeStyle, resumePos, 55, POPUP_RESUME},
+                               {quitStyle, quitPos, 56, POPUP_LEAVE},
+                               {saveStyle, savePos, 57, POPUP_SAVE_AND_LEAVE}};
+    for (const Choice& c : choices) {
+      if (!Over(c.style, c.pos, c.text)) {
+        c.style.color = ChoiceColor;
+        continue;
+      }
+      c.style.color = ChoiceHoverColor;
+      if (!released) continue;
+      if (c.result == POPUP_RESUME) startClosing();
+      return c.result;
+    }
+    if (TheKeyboard.states[OS::DIK_ESCAPE] & KEY_RELEASED) {
+      startClosing();
+      return POPUP_RESUME;
+    }
+  }
+  const Byte a = color.a;
+  resumeStyle.color.a = quitStyle.color.a = saveStyle.color.a = a;
+  const float h = screenHeight();
+  resumePos = Vec2(x, y + 0.2f * h);
+  quitPos = Vec2(x, y + 0.1f * h);
+  savePos = Vec2(x, y);
+  return POPUP_NOTHING;
+}
+
+void MessagePopup::draw() {
+  Rect(-D.w, -D.h, D.w, D.h).draw(Color(0, 0, 0, dim), true);
+  Sprite::draw();
+  const Str resume = Localization::text(55), quit = Localization::text(56), save = Localization::text(57);
+  if (resume.length) resumeStyle.draw(resumePos, resume.data);
+  if (quit.length) quitStyle.draw(quitPos, quit.data);
+  if (save.length) saveStyle.draw(savePos, save.data);
+}
+
+}  // namespace SVGame
