@@ -31,15 +31,11 @@ Str TwoDigits(UInt v) {
 
 }  // namespace
 
-Sprite& Hud::gfx(Int i) {
-  while (graphics.count <= i) graphics.addNew();
-  return graphics[i];
-}
+Sprite& Hud::gfx(Int i) { return i >= 0 && i < graphics.count ? graphics[i] : BlankSprite(); }
 
 Sprite& Hud::moodIcon() {
   const Int r = rating < 0 ? 0 : rating > 2 ? 2 : rating;
-  while (moodIcons.count <= r) moodIcons.addNew();
-  return moodIcons[r];
+  return r < moodIcons.count ? moodIcons[r] : BlankSprite();
 }
 
 void Hud::send(Int code, Int arg) {

@@ -112,9 +112,9 @@ class Hud {
   void drawClock();
   void updateWarning();
 
-  // HUD graphic i; an empty sprite is added when the list lacks it.
+  // HUD graphic i; a blank sprite when the list lacks it.
   Sprite& gfx(OE::Int i);
-  // The mood button of the current rating.
+  // The mood button of the current rating (0 to 2); a blank sprite when the list lacks it.
   Sprite& moodIcon();
 
  private:

@@ -60,10 +60,13 @@ void Transparent(Sprite& s) {
 
 }  // namespace
 
-Sprite& HudGps::sprite(Int i) {
-  while (sprites.count <= i) sprites.addNew();
-  return sprites[i];
+Sprite& BlankSprite() {
+  static Sprite blank;
+  blank = Sprite();
+  return blank;
 }
+
+Sprite& HudGps::sprite(Int i) { return i >= 0 && i < sprites.count ? sprites[i] : BlankSprite(); }
 
 _Memc<Sprite>* HudGps::iconList(Int kind) {
   switch (kind) {
@@ -167,10 +170,9 @@ void HudGps::hideBoatIcon() {
 
 void HudGps::update() {
   for (Int i = 0; i < 3; i++) sprite(i).update();
-  Sprite& panel = sprites[0];
-  const float w = panel.screenWidth();
+  const float w = sprite(0).screenWidth();
   // The share of the route travelled; a route without length keeps the boat at the left end.
-  sprites[1].x = leftEnd() + (trackLength > 0 ? w * boatPos / trackLength : 0);
+  sprite(1).x = leftEnd() + (trackLength > 0 ? w * boatPos / trackLength : 0);
 
   // Ends as the highest-numbered active button under the mouse.
   hovered = -1;

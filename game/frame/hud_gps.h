@@ -31,6 +31,8 @@ void FadeTowards(Sprite& s, float speed, float to);
 void ScaleTowards(Sprite& s, float to, float ms, OE::Bool easeOut);
 // The sprite without fades or scale changes, at scale 1, opaque white.
 void ResetSprite(Sprite& s);
+// A fresh sprite without image (drawn as nothing), standing for one a list lacks.
+Sprite& BlankSprite();
 // The mouse lies within the sprite's screen rectangle.
 OE::Bool MouseOver(const Sprite& s);
 
@@ -72,7 +74,7 @@ class HudGps {
   void showAreaIcon(OE::Int kind, OE::Int area);
   void hideAreaIcon(OE::Int kind, OE::Int area);
 
-  // Sprite i of the list (0 panel, 1 boat, 2 pointer); an empty one is added when missing.
+  // Sprite i of the list (0 panel, 1 boat, 2 pointer); a blank one when the list lacks it.
   Sprite& sprite(OE::Int i);
   // The status icon list of a kind; null for another kind.
   OE::_Memc<Sprite>* iconList(OE::Int kind);
