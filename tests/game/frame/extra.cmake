@@ -6,5 +6,6 @@ if(TARGET PkgConfig::VORBISENC)
   target_link_libraries(${name} PRIVATE PkgConfig::VORBISENC)
 endif()
 
-# The sprite picture is compared with a reference that only make references writes.
-oe_reference_writer(${name} "SpriteShot.*")
+# The sprite, HUD and pop-up pictures are compared with references that only make references
+# writes.
+oe_reference_writer(${name} "SpriteShot.*:HudShot.*")
