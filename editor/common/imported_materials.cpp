@@ -22,6 +22,19 @@ Str SingleImage(const Str& texture, const Str& matFolder, Str& dest) {
   return dest + u"/" + StripExt(FileNamePart(texture)) + u".gfx";
 }
 
+// A single-texture slot (reflection, light map): the image already built from the texture is
+// taken, else `create(texture, dest)` builds it; nothing without a texture.
+template <typename Create>
+void SingleTexture(const Str& texture, const Str& matFolder, ImagePtr& slot, Create create) {
+  if (!texture.length) return;
+  Str dest;
+  const Str img = SingleImage(texture, matFolder, dest);
+  if (FileExistsOS(img))
+    slot.require(img);
+  else
+    create(texture, dest);
+}
+
 }  // namespace
 
 void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>& names) {
@@ -46,24 +59,12 @@ void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>
     mat.specular = Max(m.specularColor.x, Max(m.specularColor.y, m.specularColor.z));
     mat.lightMapColor = m.lightColor;
 
-    const Str& reflection = m.textures[TEX_REFLECTION];
-    if (reflection.length) {
-      Str dest;
-      const Str img = SingleImage(reflection, matFolder, dest);
-      if (FileExistsOS(img))
-        mat.reflectionMap.require(img);
-      else
-        mat.createReflection(reflection, dest, compress, pow2);
-    }
-    const Str& light = m.textures[TEX_LIGHT];
-    if (light.length) {
-      Str dest;
-      const Str img = SingleImage(light, matFolder, dest);
-      if (FileExistsOS(img))
-        mat.lightMap.require(img);
-      else
-        mat.createLightMap(light, dest, compress, pow2);
-    }
+    SingleTexture(m.textures[TEX_REFLECTION], matFolder, mat.reflectionMap, [&](const Str& t, const Str& dest) {
+      mat.createReflection(t, dest, compress, pow2);
+    });
+    SingleTexture(m.textures[TEX_LIGHT], matFolder, mat.lightMap, [&](const Str& t, const Str& dest) {
+      mat.createLightMap(t, dest, compress, pow2);
+    });
 
     // Base images are made from a colour map only (the builder refuses without one), so a
     // material without one looks for none: a stray "<dest>/.gfx" is never this system's.

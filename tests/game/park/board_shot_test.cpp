@@ -3,7 +3,6 @@
 // writes, and board 1, whose picture beside line 2 and line 2 itself appear only with a text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "engine/core/file.h"
@@ -16,6 +15,7 @@
 #include "game/park/game_loader.h"
 #include "game/park/player.h"
 #include "tests/engine/app/draw_fixture.h"
+#include "tests/game/park/shot_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
 using namespace OE;
@@ -23,25 +23,14 @@ using namespace SVGame;
 
 namespace {
 
-class BoardShot : public DrawTest {
+class BoardShot : public park_test::ShotTest<DrawTest> {
  protected:
-  std::string folder;
   GameBoard board;
   Gplay::Player player;
-  GameSettings savedSettings = Settings;
 
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 400;
-  }
   void SetUp() override {
-    DrawTest::SetUp();
+    ShotTest::SetUp();
     if (HasFatalFailure()) return;
-    folder = std::string(OE_BINARY_DIR) + "/test_tmp/game_park/BoardShot";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    Settings.screenWidth = UInt(D.resW);
-    Settings.screenHeight = UInt(D.resH);
     auto& table = Localization::table;
     table.del();
     for (Int i = 0; i < 20; i++) table.addNew()->text = Str("Text ") + i;
@@ -67,23 +56,17 @@ class BoardShot : public DrawTest {
     board.sprites.clear();
     board.icon.image = nullptr;
     Localization::table.del();
-    Images.del();
-    Settings = savedSettings;
-    DrawTest::TearDown();
+    ShotTest::TearDown();
   }
   // An opaque picture: a light board of 512 x 320 with a dark edge, or for 3 a red square of
   // 32 x 32.
   ImagePtr image(const char* name, Int kind) {
-    Image img;
     const int w = kind == 3 ? 32 : 512, h = kind == 3 ? 32 : 320;
-    MakeImage(img, w, h, [kind, w, h](int x, int y) {
+    return picture(name, w, h, [kind, w, h](int x, int y) {
       if (kind == 3) return Color(220, 40, 40, 255);
       const bool edge = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
       return edge ? Color(90, 60, 30, 255) : Color(240, 220, 170, 255);
     });
-    const std::string path = folder + "/" + name;
-    EXPECT_TRUE(img.save(Str(path.c_str())));
-    return ImagePtr(Str(path.c_str()));
   }
   // The board shown and come in, then drawn on black.
   TestSupport::Picture shot(Int i) {

@@ -4,13 +4,11 @@
 // parrot's bubble and the visiting hyena's bubble, each after its fades and scale changes ran.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
+#include <optional>
 
-#include "engine/graphics/image_cache.h"
-#include "game/frame/settings.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/game/park/creature_fixture.h"
+#include "tests/game/park/shot_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
 using namespace OE;
@@ -19,53 +17,24 @@ using namespace SVGame::Gplay;
 
 namespace {
 
-class CreatureShot : public DrawTest {
+using park_test::Whole;
+
+class CreatureShot : public park_test::ShotTest<DrawTest> {
  protected:
-  std::string folder;
   park_test::AreaBuilder builder;
   Area area;
   std::optional<park_test::CreatureWorld> values;
-  GameSettings savedSettings = Settings;
 
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 400;
-  }
   void SetUp() override {
-    DrawTest::SetUp();
+    ShotTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;  // the meshes' shaders are made on the real device
-    folder = std::string(OE_BINARY_DIR) + "/test_tmp/game_park/CreatureShot";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    Settings.screenWidth = UInt(D.resW);
-    Settings.screenHeight = UInt(D.resH);
     values.emplace();
   }
   void TearDown() override {
     values.reset();
     area.clear();
-    Settings = savedSettings;
-    Images.del();
-    DrawTest::TearDown();
-  }
-  // A 128 x 128 disc of the colour with a dark rim on a transparent ground, through the cache.
-  ImagePtr disc(const char* name, Color c) {
-    Image img;
-    MakeImage(img, 128, 128, [&](int x, int y) {
-      const float dx = float(x) - 63.5f, dy = float(y) - 63.5f, r2 = dx * dx + dy * dy;
-      if (r2 > 63.5f * 63.5f) return Color(0, 0, 0, 0);
-      if (r2 > 54.5f * 54.5f) return Color(30, 30, 30, 255);
-      return c;
-    });
-    const std::string path = folder + "/" + name;
-    EXPECT_TRUE(img.save(Str(path.c_str())));
-    return ImagePtr(Str(path.c_str()));
-  }
-  static void Whole(Sprite& s, const ImagePtr& image) {
-    s.image = image;
-    s.left = s.top = 0;
-    s.right = s.bottom = 1;
+    ShotTest::TearDown();
   }
 };
 

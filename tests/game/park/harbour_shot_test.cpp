@@ -5,7 +5,6 @@
 // references writes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "game/park/world.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/game/park/park_fixture.h"
+#include "tests/game/park/shot_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
 using namespace OE;
@@ -35,32 +35,23 @@ using namespace SVGame::Gplay;
 
 namespace {
 
-class HarbourShot : public DisplayTest {
+using park_test::Whole;
+
+class HarbourShot : public park_test::ShotTest<DisplayTest> {
  protected:
   park_test::ParkFiles files;
   World world;
-  std::string folder;
-  GameSettings savedSettings = Settings;
   LevelValues savedLevel = Level;
   Random savedRandom = SharedRandom;
   Int savedMoods[3] = {MoodCount[0], MoodCount[1], MoodCount[2]};
   std::optional<park_test::FrameStep> frame;
   Int hudCount = 0;
 
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 400;
-  }
   void SetUp() override {
-    DisplayTest::SetUp();
+    ShotTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;
     TheRenderer.mainType = TheRenderer.curType = RT_SIMPLE;
-    folder = std::string(OE_BINARY_DIR) + "/test_tmp/game_park/HarbourShot";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    Settings.screenWidth = UInt(D.resW);
-    Settings.screenHeight = UInt(D.resH);
     SharedRandom = Random{3, 5, 7};
     frame.emplace(0.1f);
     hudCount = GameScreen.hud.graphics.count;
@@ -72,36 +63,25 @@ class HarbourShot : public DisplayTest {
     MaterialClear();
     TheRenderer.pass = 0;
     frame.reset();
-    Settings = savedSettings;
     Level = savedLevel;
     SharedRandom = savedRandom;
     for (int i = 0; i < 3; i++) MoodCount[i] = savedMoods[i];
-    Images.del();
-    DisplayTest::TearDown();
+    ShotTest::TearDown();
   }
 
-  // A 160 x 160 disc of the colour with a dark rim (a face has two dark eyes) on a transparent
-  // ground, through the cache; a square when asked.
-  ImagePtr picture(const char* name, Color c, bool face = false, bool square = false) {
-    Image img;
-    MakeImage(img, 160, 160, [&](int x, int y) {
+  // A 160 x 160 disc of the colour with a dark rim (a face has two dark eyes and a mouth), or
+  // a square with a dark edge.
+  ImagePtr icon(const char* name, Color c, bool face = false, bool square = false) {
+    if (!face && !square) return disc(name, c, 160, 70);
+    return picture(name, 160, 160, [&](int x, int y) {
       const float dx = float(x) - 79.5f, dy = float(y) - 79.5f, r2 = dx * dx + dy * dy;
       if (square) return (x < 10 || y < 10 || x > 149 || y > 149) ? Color(30, 30, 30, 255) : c;
       if (r2 > 79.5f * 79.5f) return Color(0, 0, 0, 0);
       if (r2 > 70.f * 70.f) return Color(30, 30, 30, 255);
-      if (face && dy < -10 && dy > -35 && ((dx > 15 && dx < 35) || (dx < -15 && dx > -35)))
-        return Color(30, 30, 30, 255);
-      if (face && dy > 25 && dy < 35 && dx > -30 && dx < 30) return Color(30, 30, 30, 255);
+      if (dy < -10 && dy > -35 && ((dx > 15 && dx < 35) || (dx < -15 && dx > -35))) return Color(30, 30, 30, 255);
+      if (dy > 25 && dy < 35 && dx > -30 && dx < 30) return Color(30, 30, 30, 255);
       return c;
     });
-    const std::string path = folder + "/" + name;
-    EXPECT_TRUE(img.save(Str(path.c_str())));
-    return ImagePtr(Str(path.c_str()));
-  }
-  static void Whole(Sprite& s, const ImagePtr& image) {
-    s.image = image;
-    s.left = s.top = 0;
-    s.right = s.bottom = 1;
   }
 };
 
@@ -109,13 +89,13 @@ TEST_F(HarbourShot, QueueWithWishAndMoodBubblesAndQueueBarsMatchesTheReference) 
   // The icons: faces unhappy, neutral, happy, then the bubble; the HUD's area pictures.
   const Color faces[3] = {Color(220, 60, 50, 255), Color(230, 200, 60, 255), Color(90, 200, 80, 255)};
   const char* faceNames[3] = {"sad.gfx", "plain.gfx", "glad.gfx"};
-  for (int i = 0; i < 3; i++) Whole(*TouristIcons.addNew(), picture(faceNames[i], faces[i], true));
-  Whole(*TouristIcons.addNew(), picture("bubble.gfx", Color(250, 250, 250, 255)));
+  for (int i = 0; i < 3; i++) Whole(*TouristIcons.addNew(), icon(faceNames[i], faces[i], true));
+  Whole(*TouristIcons.addNew(), icon("bubble.gfx", Color(250, 250, 250, 255)));
   const Color areas[5] = {Color(200, 120, 40, 255), Color(60, 120, 220, 255), Color(160, 80, 200, 255),
                           Color(40, 170, 160, 255), Color(200, 60, 120, 255)};
   while (GameScreen.hud.graphics.count < 5) GameScreen.hud.graphics.addNew();
   for (Int i = 0; i < 5; i++)
-    Whole(GameScreen.hud.graphics[i], picture(("area" + std::to_string(i) + ".gfx").c_str(), areas[i], false, true));
+    Whole(GameScreen.hud.graphics[i], icon(("area" + std::to_string(i) + ".gfx").c_str(), areas[i], false, true));
 
   const Str visitor = files.animated("visitor", Vec4(0.9f, 0.3f, 0.2f, 1));
   const Str boatModel = files.animated("boat", Vec4(0.95f, 0.95f, 0.95f, 1));

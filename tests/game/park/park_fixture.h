@@ -1,6 +1,7 @@
 // Park model files written with the engine's own writers into a fresh folder: a coloured box
 // mesh with its material (and its render data when a display exists), and an animated box
-// (skeleton, skinned mesh, one animation moving its root).
+// (skeleton, skinned mesh, one animation moving its root); the frame time set for a test, and
+// a sprite showing a whole picture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "game/frame/frame_time.h"
+#include "game/frame/sprite.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 namespace park_test {
@@ -75,6 +77,13 @@ struct ParkFiles {
     return name(base);
   }
 };
+
+// The whole picture as the sprite's image.
+inline void Whole(SVGame::Sprite& s, const OE::ImagePtr& image) {
+  s.image = image;
+  s.left = s.top = 0;
+  s.right = s.bottom = 1;
+}
 
 // The game's frame time set for a test and put back after it.
 struct FrameStep {

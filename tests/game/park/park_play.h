@@ -186,12 +186,6 @@ class ParkPlay {
     game.step(1);
   }
 
-  static void Whole(SVGame::Sprite& s, const OE::ImagePtr& image) {
-    s.image = image;
-    s.left = s.top = 0;
-    s.right = s.bottom = 1;
-  }
-
  private:
   static void setLevel() {
     SVGame::Gplay::LevelValues& l = SVGame::Gplay::Level;

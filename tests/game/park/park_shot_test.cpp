@@ -24,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "game/frame/mouse_cursor.h"
+#include "game/frame/settings.h"
 #include "game/park/park_lists.h"
 #include "game/park/world.h"
 #include "tests/engine/app/display_fixture.h"
@@ -230,6 +231,37 @@ TEST_F(ParkShot, InactiveAreasAndHiddenPartsDrawNothing) {
   world.drawShadows();
   TheRenderer.pass = 0;
   EXPECT_GT(ShadowListInstances.count + SkinnedShadowListInstances.count, 0);
+}
+
+TEST_F(ParkShot, DucksAndFishDrawOnlyAboveTheLowestProfile) {
+  // Loaded as the loader does (one mesh each, shared by the copies) and set in the view.
+  ASSERT_TRUE(world.ducks[0].load(files.box("duck", Vec4(0.95f, 0.9f, 0.2f, 1), 0.3f)));
+  ASSERT_TRUE(world.fish[0].load(files.box("fish", Vec4(0.9f, 0.4f, 0.1f, 1), 0.2f)));
+  for (Int i = 1; i < WORLD_DUCKS; i++) world.ducks[i] = world.ducks[0];
+  for (Int i = 1; i < WORLD_FISH; i++) world.fish[i] = world.fish[0];
+  for (Int i = 0; i < WORLD_DUCKS; i++) world.ducks[i].setPosition(Vec(-2 + float(i), 0, 1));
+  for (Int i = 0; i < WORLD_FISH; i++) world.fish[i].setPosition(Vec(-2 + 0.5f * float(i), -0.3f, 0));
+  // The instances drawn with a material.
+  auto drawn = [](const Material* m) {
+    Int n = 0;
+    for (Int i = 0; i < SolidInstances.count; i++)
+      if (SolidInstances[i].key == uintptr_t(m))
+        for (Int k = 0; k < SolidInstances[i].elms.count; k++) n += SolidInstances[i].elms[k].elms.count;
+    return n;
+  };
+  const Int savedProfile = SVGame::Settings.gfxProfile;
+  for (Int profile : {0, 1, 2}) {
+    SCOPED_TRACE(profile);
+    SVGame::Settings.gfxProfile = profile;
+    ClearInstances();
+    std::vector<const Material*> statics;
+    std::vector<const AnimatedSkeleton*> skinned;
+    collect(statics, skinned);
+    EXPECT_EQ(drawn(MaterialOf(world.ducks[0])), profile ? WORLD_DUCKS : 0);
+    EXPECT_EQ(drawn(MaterialOf(world.fish[0])), profile ? WORLD_FISH : 0);
+    EXPECT_EQ(drawn(MaterialOf(world.scenery[0])), 1) << "the rest of the park draws at every profile";
+  }
+  SVGame::Settings.gfxProfile = savedProfile;
 }
 
 TEST_F(ParkShot, HighlightedObjectDrawsWithItsHighlightMaterial) {

@@ -14,6 +14,7 @@
 #include "game/park/world.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/game/park/creature_fixture.h"
+#include "tests/game/park/shot_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
 using namespace OE;
@@ -22,22 +23,15 @@ using namespace SVGame::Gplay;
 
 namespace {
 
-class TutorialShot : public DrawTest {
+class TutorialShot : public park_test::ShotTest<DrawTest> {
  protected:
-  GameSettings savedSettings = Settings;
   std::optional<park_test::CreatureWorld> saved;
   Tutorial& t = GameScreen.tutorial;
 
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 400;
-  }
   void SetUp() override {
-    DrawTest::SetUp();
+    ShotTest::SetUp();
     if (HasFatalFailure()) return;
     saved.emplace();
-    Settings.screenWidth = UInt(D.resW);
-    Settings.screenHeight = UInt(D.resH);
     ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Desc.pak")));
     t.clear();
     ASSERT_TRUE(LoadSpriteList(u"Desc/Tutorial0.dat", t.frame));
@@ -59,10 +53,8 @@ class TutorialShot : public DrawTest {
     GameScreen.hud.tutorialArea = -1;
     GameScreen.world.areas.clear();
     LoadedPaks.clear();
-    Images.del();
-    Settings = savedSettings;
     saved.reset();
-    DrawTest::TearDown();
+    ShotTest::TearDown();
   }
   // Park page step 3 restored and faded in, then drawn over green.
   TestSupport::Picture shot() {
