@@ -36,7 +36,11 @@ void Start(std::initializer_list<OE::Vec> points) {
   for (const OE::Vec& p : points) Scratch.add(p);
 }
 
-void Take(Path& path) { path.rebuild(Scratch, 1); }
+// The path takes the points; the scratch list gives its memory back.
+void Take(Path& path) {
+  path.rebuild(Scratch, 1);
+  Scratch.del();
+}
 
 // Point i of the path, or the fallback when the path has no such point.
 OE::Vec PointOr(const Path& path, OE::Int i, const OE::Vec& fallback) {

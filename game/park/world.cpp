@@ -99,35 +99,50 @@ void World::nextLevel() {
   vet.reset();
 }
 
+namespace {
+
+// The path's lists with their memory.
+void Release(Path& path) {
+  path.clear();
+  path.points.del();
+  path.samples.del();
+}
+
+}  // namespace
+
 void World::clear() {
-  scenery.clear();
+  scenery.del();
   for (OE::Int i = 0; i < WORLD_DUCKS; i++) {
     ducks[i].releaseMesh();
-    duckPaths[i].clear();
+    Release(duckPaths[i]);
   }
   for (OE::Int i = 0; i < WORLD_FISH; i++) {
     fish[i].releaseMesh();
-    fishPaths[i].clear();
+    Release(fishPaths[i]);
   }
   harbour.releaseMesh();
-  areas.clear();
-  tourists.clear();
-  TouristIcons.clear();
-  HumanModels.clear();
+  areas.del();
+  tourists.del();
+  TouristIcons.del();
+  HumanModels.del();
   boat.reset();
-  boat.route.clear();
-  boat.stopPoints.clear();
+  Release(boat.route);
+  boat.stopPoints.del();
+  boat.body.release();
+  boat.body.clips.del();
+  boat.body.name.del();
   boat.wake.del();
   vet.reset();
   vet.bought = 0;
   vet.building.releaseMesh();
   vet.person.release();
+  vet.person.name.del();
   bar.reset();
   souvenirs.releaseMesh();
   souvenirsBuilt = 0;
-  AnimalIcons.clear();
-  PlantIcons.clear();
-  GfxFruits.clear();
+  AnimalIcons.del();
+  PlantIcons.del();
+  GfxFruits.del();
 }
 
 namespace {

@@ -53,7 +53,8 @@ class World {
   void init();
   // Areas, tourists, boat, bar and vet back to their level-start state.
   void nextLevel();
-  // Everything the loader filled released, so that a later load starts empty.
+  // Everything the loader filled released with the memory its lists held, so that a later
+  // load starts empty and the game's delete leaves nothing behind.
   void clear();
   void update();
   void draw();

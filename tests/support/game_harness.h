@@ -213,6 +213,8 @@ class GameHarness {
     mainThread_ = std::this_thread::get_id();
     // The platform keeps the last failure text of the thread: a long one makes its room now.
     OS::SetLastError("the headless game harness: room for the platform's last failure text");
+    // The test framework keeps a thread's list of scoped traces once a first one was made.
+    { SCOPED_TRACE("made before the count"); }
     liveBefore_ = LiveBlocksBeforeRun();
     Now() = 1000000;  // 1 s
     OE::SetTimeSource(&kTime);

@@ -132,7 +132,7 @@ TEST(HarbourClicks, BoardingServingAndSendingTheBoat) {
     EXPECT_EQ(boat.body.object->highlighted, 0);
     EXPECT_EQ(tutorial.nextStep, 10) << "the tutorial heard the boat leave";
   }
-  park.stop();
+  EXPECT_TRUE(park.stop());
 }
 
 }  // namespace

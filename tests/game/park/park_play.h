@@ -104,9 +104,6 @@ class ParkPlay {
     return ::testing::AssertionSuccess();
   }
 
-  // Everything the fixture and the park made is released, then the game is deleted. Its
-  // live-block count is not checked: a few blocks stay after water is poured away (not traced
-  // yet).
   // The harbour added: six tourists of one look with short one-shot clips, the tourist and
   // wish pictures, the boat (level 1, a box model) on a straight route of 14 points with the
   // areas' stops, the main harbour and the stall where the loader puts them; world.init().
@@ -132,18 +129,16 @@ class ParkPlay {
     world.init();
   }
 
+  // Everything the fixture and the park made is released, then the game is deleted and its
+  // live blocks are compared with those before its create.
   ::testing::AssertionResult stop() {
     world.clear();
-    world.areas.del();
-    world.tourists.del();
     player.tasks.del();
     player.settings.del();
     player.tipText.del();
     player.world = nullptr;
     SVGame::Cursor.hint = nullptr;
     SVGame::GameScreen.hud.graphics.del();
-    SVGame::HumanModels.del();
-    SVGame::TouristIcons.del();
     visitor.del();
     boatModel.del();
     builder.animalModel.del();

@@ -231,7 +231,11 @@ TEST(ParkPlayRun, FiveMinutesOfPlayKeepTheBooks) {
     EXPECT_EQ(trace.str(), committed.str());
   }
   MoodCount[0] = MoodCount[1] = MoodCount[2] = 0;
-  park.stop();
+  {
+    std::ostringstream gone;  // the test's own text is gone before the game's blocks are counted
+    gone.swap(trace);
+  }
+  EXPECT_TRUE(park.stop());
 }
 
 }  // namespace

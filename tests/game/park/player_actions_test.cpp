@@ -106,7 +106,7 @@ TEST(PlayerActions, FruitIsCarriedToTheFirstHungryAnimalUnderIt) {
     EXPECT_EQ(player.showSelection, 0);
     EXPECT_EQ(tutorial.nextStep, 13) << "the tutorial's next step";
   }
-  park.stop();
+  EXPECT_TRUE(park.stop());
 }
 
 TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
@@ -190,7 +190,7 @@ TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
     EXPECT_EQ(player.tasks[0].items[0].value, 1);
     park_test::BlockInput = false;
   }
-  park.stop();
+  EXPECT_TRUE(park.stop());
 }
 
 }  // namespace
