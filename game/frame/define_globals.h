@@ -11,6 +11,7 @@
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
 #include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
@@ -32,6 +33,7 @@ SVGame::StateIntro SVGame::Intro;
 SVGame::StateMenu SVGame::Menu;
 SVGame::StateGame SVGame::GameScreen;
 SVGame::StateCutScene SVGame::CutScene;
+SVGame::StateMap SVGame::MapScreen;
 SVGame::ProfilesManager SVGame::Profiles;
 OE::_Memc<SVGame::ObjAnim> SVGame::HumanModels;
 OE::_Memc<SVGame::Sprite> SVGame::PlantIcons;

@@ -31,9 +31,6 @@ namespace {
 // The start-up's loading status; nothing reads it.
 Int StartStatus = 0;
 
-// Stand-in: the save-file reader replaces this.
-Bool LoadSaveData(const Str&) { return true; }
-
 }  // namespace
 
 Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
@@ -54,7 +51,7 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       break;
     case 5:
       if (!GameLoader::load(GameScreen)) return false;
-      if (!LoadSaveData(saveFile)) return false;
+      if (!GameLoader::loadSaveData(saveFile)) return false;
       break;
     default:
       break;

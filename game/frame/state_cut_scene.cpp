@@ -5,7 +5,7 @@
 #include "engine/app/mouse.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/startup.h"
 #include "game/frame/state_menu.h"
 #include "platform/os/key_codes.h"

@@ -14,7 +14,7 @@
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
 #include "game/frame/mouse_cursor.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/profiles.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/startup.h"
@@ -302,7 +302,7 @@ Bool StateMenu::update() {
   if (!nameWindow.visible) {
     if (loadStatus == 0) {
       if (playRequest || restartFromCopy) {
-        if (restartFromCopy) AttemptCount = Player.attempts;
+        if (restartFromCopy) AttemptCount = UInt(GameScreen.player.retries);
         const Str save = restartFromCopy ? Profiles.saveFileCopy() : Profiles.saveFile();
         if (loadStage(&loadStatus, 5, save)) {
           loaded = 1;
@@ -323,8 +323,8 @@ Bool StateMenu::update() {
       loadStatus = 0;
       if (restartFromCopy) {
         AttemptCount++;
-        Player.attempts = AttemptCount;
-        Player.restore = 1;
+        GameScreen.player.retries = Int(AttemptCount);
+        GameScreen.player.retryPending = 1;
       }
       GameScreen.writeSaveCopy = 0;
       if (!CutScene.seen) {

@@ -37,6 +37,7 @@ class GameBoard {
   Sprite icon;
   OE::Str lines[4];
   float shade = 0;
+  OE::Byte clickArmed = 0;  // the left button was pressed since the board came up
   // The boat whose engine is silenced and the player whose task the board shows; set by the
   // game screen.
   Gplay::Boat* boat = nullptr;
@@ -50,6 +51,9 @@ class GameBoard {
   void draw();
   // The sprites emptied and the font released, so that a new load starts empty.
   void clear();
+
+  // Neither opening nor closing.
+  OE::Bool idle() const { return !showing && !hiding; }
 
   Sprite* currentSprite() const { return current >= 0 && current < sprites.count ? &sprites[current] : nullptr; }
 };

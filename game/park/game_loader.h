@@ -61,6 +61,9 @@ struct GameLoader {
   // transform applied when "position", "rotation" and "scale" are all there.
   static OE::Bool loadObjStatic(OE::XmlElement& entry, ObjStatic& obj, OE::Bool load);
   static OE::Bool loadObjAnim(OE::XmlElement& entry, ObjAnim& obj);
+  // The save file: the park's state as the level needs it to continue (game/frame/save_file.cpp).
+  static OE::Bool createSaveData(const OE::Str& path);
+  static OE::Bool loadSaveData(const OE::Str& path);
   // "x", "y", "z" as floats; false when one is missing.
   static OE::Bool readVec(OE::XmlElement& entry, OE::Vec& v);
 };

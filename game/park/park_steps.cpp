@@ -5,7 +5,7 @@
 #include "engine/math/box.h"
 #include "engine/math/scalar.h"
 #include "engine/mesh/mesh.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/sound_mgr.h"
 
 namespace SVGame::Gplay {

@@ -3,7 +3,7 @@
 #include "engine/math/random.h"
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/area.h"
 #include "game/park/park_steps.h"
 #include "game/park/player.h"

@@ -5,7 +5,7 @@
 #include "game/frame/frame_time.h"
 #include "game/frame/hud.h"
 #include "game/frame/localization.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/area_sector.h"
 #include "game/park/park_steps.h"
 #include "game/park/player.h"

@@ -59,6 +59,7 @@
 #include "game/frame/sound_mgr.h"
 #include "game/frame/startup.h"
 #include "game/frame/state_cut_scene.h"
+#include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
 #include "platform/d3d9/d3d9.h"
@@ -385,6 +386,7 @@ class GameHarness {
     Profiles.profiles.del();
     Profiles.path.del();
     Profiles.folder.del();
+    GameScreen.hud.goalLine.del();
   }
 
   // ---- the time source: a clock that moves only with the frames; the main thread's sleeps

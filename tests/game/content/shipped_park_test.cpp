@@ -9,7 +9,6 @@
 
 #include "engine/core/pak.h"
 #include "game/frame/messages.h"
-#include "game/frame/next_screens.h"
 #include "game/frame/state_game.h"
 #include "game/frame/game_camera.h"
 #include "game/park/game_loader.h"

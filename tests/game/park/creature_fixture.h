@@ -13,7 +13,7 @@
 #include "engine/math/random.h"
 #include "engine/render/camera.h"
 #include "engine/render/view.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/area.h"
 #include "game/park/player.h"
 #include "tests/game/park/park_fixture.h"

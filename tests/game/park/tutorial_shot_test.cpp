@@ -8,7 +8,7 @@
 #include "engine/core/pak.h"
 #include "engine/graphics/image_cache.h"
 #include "game/frame/frame_time.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/settings.h"
 #include "game/park/tutorial.h"
 #include "game/park/world.h"

@@ -9,7 +9,7 @@
 #include "engine/app/mouse.h"
 #include "engine/render/camera.h"
 #include "game/frame/hud.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "tests/game/park/creature_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/app/keyboard.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_menu.h"
 #include "platform/os/key_codes.h"
@@ -95,7 +95,7 @@ TEST(CutScene, OpeningStoryPlaysByTimeThenStartsTheLevel) {
   }
   EXPECT_NEAR(frame, 12 * period, 2) << "the last step's 5000 ms end the scene";
   EXPECT_EQ(CutScene.seen, 1);
-  EXPECT_EQ(SVGame::GameScreen.levelStarts, 1);
+  EXPECT_TRUE(SVGame::GameScreen.saveOnLeave) << "the level was started";
   EXPECT_EQ(CutScene.scene0.count, 0) << "the lists are emptied as the screen is left";
   EXPECT_EQ(CutScene.scene1.count, 0);
   EXPECT_TRUE(game.stop());
@@ -149,7 +149,7 @@ TEST(CutScene, ClicksSkipTextAndClosingStory) {
   EXPECT_EQ(CutScene.steps[1].step, 0) << "the closing story from its start";
   EXPECT_EQ(CutScene.scene0.count, 19) << "read once, not appended again";
   EXPECT_EQ(CutScene.scene1.count, 7);
-  EXPECT_EQ(SVGame::GameScreen.levelStarts, 0);
+  EXPECT_FALSE(SVGame::GameScreen.saveOnLeave) << "no level was started";
 
   // Five clicks, each after the fade before it, then one more at the last step.
   for (int k = 0; k < 5; k++) {
@@ -183,7 +183,7 @@ TEST(CutScene, ShortListsAreSkipped) {
   ASSERT_TRUE(game.step(3));
   EXPECT_TRUE(InGame());
   EXPECT_EQ(CutScene.seen, 1);
-  EXPECT_EQ(SVGame::GameScreen.levelStarts, 1);
+  EXPECT_TRUE(SVGame::GameScreen.saveOnLeave) << "the level was started";
 
   CutScene.start(1);
   ASSERT_TRUE(game.runUntil(InMenu, 5));

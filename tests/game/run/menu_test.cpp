@@ -10,7 +10,7 @@
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 #include "game/frame/localization.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/profiles.h"
 #include "game/frame/settings.h"
 #include "game/frame/state_menu.h"
@@ -408,7 +408,7 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   // A lost level: the copy, black while the restart is pending (held here past the fade by a
   // load that leaves its status), one more attempt, the game screen.
   SVGame::CutScene.seen = 1;
-  SVGame::Player.attempts = 2;
+  SVGame::GameScreen.player.retries = 2;
   stage5Done = false;
   Menu.backFromGame();
   EXPECT_FALSE(SVGame::GameScreen.writeSaveCopy);
@@ -423,18 +423,21 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   stage5Done = true;
   ASSERT_TRUE(game.step(3));
   EXPECT_EQ(OE::CurrentState, &SVGame::GameScreen.state);
-  EXPECT_EQ(SVGame::GameScreen.levelStarts, 1);
+  EXPECT_TRUE(SVGame::GameScreen.clearOnLeave) << "the level was started";
   EXPECT_EQ(SVGame::AttemptCount, 3u);
-  EXPECT_EQ(SVGame::Player.attempts, 3u);
-  EXPECT_TRUE(SVGame::Player.restore);
+  EXPECT_EQ(SVGame::GameScreen.player.retries, 3);
+  EXPECT_TRUE(SVGame::GameScreen.player.retryPending);
   EXPECT_FALSE(Menu.restartFromCopy) << "cleared as the menu is left";
 
-  // A completed game: the second scene from its start.
-  SVGame::GameScreen.gameCompleted = 1;
-  SVGame::CutScene.steps[1].step = 4;
+  // A completed game: the second scene from its start. (Leaving the game screen cleared the
+  // level with its flags; stage 5 would read them back from the save.)
   Menu.backFromCutScene();
   ASSERT_TRUE(game.step(2));
   ASSERT_TRUE(InMenu());
+  EXPECT_FALSE(SVGame::CutScene.seen) << "cleared with the level";
+  SVGame::CutScene.seen = 1;
+  SVGame::GameScreen.gameCompleted = 1;
+  SVGame::CutScene.steps[1].step = 4;
   ASSERT_TRUE(ClickAt(game, Menu.playPos));
   ASSERT_TRUE(game.step(2));
   EXPECT_EQ(OE::CurrentState, &SVGame::CutScene.state);
