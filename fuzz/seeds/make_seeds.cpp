@@ -53,10 +53,12 @@
 #include "tests/engine/import/text_fixtures.h"
 #include "tests/engine/graphics/shader_fixture.h"
 #include "tests/engine/mesh/anim_fixture.h"
+#include "tests/game/frame/save_fixture.h"
 #include "tests/game/park/description_texts.h"
 #include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
 #include "game/frame/profiles.h"
+#include "game/park/game_loader.h"
 #include "game/frame/settings.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -657,6 +659,11 @@ void GameFiles() {
   p.profiles[1].saveFileCopy = u"/abs/Zuri_copy.sav";
   p.active = 1;
   if (p.save()) Seed("profiles", "Profiles.dat", ReadPath(Tmp("Profiles.dat")));
+
+  // The save tests' park written fresh by the save reader, as a first start writes it.
+  save_test::BuildSavePark(SVGame::GameScreen);
+  if (SVGame::GameLoader::loadSaveData(Name(Tmp("park.sav")))) Seed("save_file", "park.sav", ReadPath(Tmp("park.sav")));
+  SVGame::GameScreen.clear();
 }
 
 // ---------------------------------------------------------------- park descriptions

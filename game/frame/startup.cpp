@@ -11,6 +11,7 @@
 #include "game/frame/localization.h"
 #include "game/frame/mouse_cursor.h"
 #include "game/frame/profiles.h"
+#include "game/frame/save_file.h"
 #include "game/frame/settings.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/state_game.h"
@@ -51,7 +52,7 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       break;
     case 5:
       if (!GameLoader::load(GameScreen)) return false;
-      if (!GameLoader::loadSaveData(saveFile)) return false;
+      if (!LoadSaveOrCopy(saveFile, Profiles.saveFileCopy())) return false;
       break;
     default:
       break;

@@ -475,7 +475,10 @@ void StateGame::clear() {
   popup.dim = 100;
   popup.opening = popup.closing = 0;
   hud.clear();
+  hud.font.del();
   hud.gps.clear();
+  hud.moodIcons.clear();
+  hud.graphics.clear();
   world.clear();
   player.reset();
   camera.reset();

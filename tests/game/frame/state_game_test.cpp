@@ -2,6 +2,7 @@
 // board with its bonus lines and carried cash, Escape offered to the tutorial, the paused
 // world, the finished-game board of a save past the last task, and the HUD events.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "engine/app/state.h"
 #include "engine/core/frame_clock.h"
 #include "game/frame/frame_time.h"
+#include "game/frame/profiles.h"
+#include "game/frame/save_file.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_menu.h"
 #include "platform/os/key_codes.h"
@@ -42,11 +45,19 @@ struct FakeTime {
 // The step the tutorial is at or fading to.
 Int StepAhead(const Tutorial& t) { return t.nextStep ? t.nextStep : t.step; }
 
-class GameFlow : public ::testing::Test {
+class GameFlow : public frame_test::FrameTest {
  protected:
   StateGame& g = GameScreen;
 
   void SetUp() override {
+    FrameTest::SetUp();
+    // The active profile's save files in the test folder.
+    Profiles.folder = path("");
+    Profile& ann = *Profiles.profiles.addNew();
+    ann.name = u"Ann";
+    ann.saveFile = u"Ann.sav";
+    ann.saveFileCopy = u"Ann_copy.sav";
+    Profiles.active = 0;
     SetTimeSource(&FakeTime::kSource);
     FakeTime::Sleeps().clear();
     g.clear();
@@ -57,6 +68,7 @@ class GameFlow : public ::testing::Test {
     g.board.showing = g.board.hiding = 0;
     g.board.clickArmed = 0;
     g.tutorial.enabled = 0;
+    MoodCount[0] = MoodCount[1] = MoodCount[2] = 0;
     g.player.world = &g.world;
     g.player.retries = 0;
     g.player.retryPending = 0;
@@ -72,6 +84,10 @@ class GameFlow : public ::testing::Test {
     Menu.restartFromCopy = 0;
     RequestedState = CurrentState;
     SetTimeSource(nullptr);
+    Profiles.profiles.clear();
+    Profiles.active = -1;
+    Profiles.folder.clear();
+    FrameTest::TearDown();
   }
 
   static void release() {
@@ -167,6 +183,18 @@ TEST_F(GameFlow, CompletedTaskShowsItsBonusesAndCarriesTheCash) {
     EXPECT_EQ(g.player.retryPending, 0);
     EXPECT_EQ(g.player.ratingBonus, 0);
     EXPECT_EQ(g.gameCompleted, c.gameCompleted);
+    // The copy first, then the save; both hold the game-completed flag.
+    const frame_test::Bytes save = frame_test::ReadBytes(file("Ann.sav"));
+    const frame_test::Bytes copy = frame_test::ReadBytes(file("Ann_copy.sav"));
+    ASSERT_EQ(save.size(), size_t(SaveFileSize(g)));
+    EXPECT_EQ(copy, save);
+    EXPECT_EQ(save[0], c.gameCompleted);
+    struct stat a, b;
+    ASSERT_EQ(stat(file("Ann_copy.sav").c_str(), &a), 0);
+    ASSERT_EQ(stat(file("Ann.sav").c_str(), &b), 0);
+    EXPECT_LE(a.st_mtim.tv_sec * 1000000000LL + a.st_mtim.tv_nsec, b.st_mtim.tv_sec * 1000000000LL + b.st_mtim.tv_nsec);
+    EXPECT_EQ(FakeTime::Sleeps().size(), 2u) << "each write pauses";
+    FakeTime::Sleeps().clear();
   }
 }
 
