@@ -7,7 +7,7 @@
 #include "engine/math/matrix.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/boat.h"
 #include "game/park/park_lists.h"
 #include "game/park/park_steps.h"
