@@ -606,8 +606,7 @@ Bool ApplySave(StateGame& g, const SaveData& d) {
   vet.searchFrom = d.vetAnimal;
   vet.boat = &w.boat;
   vet.hover = 0;
-  // Stand-in: the vet's path for its saved state comes with the vet's walks; until then only
-  // the saved progress is put back on the path it has.
+  vet.restoreState();
   PutProgress(vet.path, d.vetPath);
 
   for (Int k = 0; k < SAVE_AREAS && k < w.areas.count; k++) {
@@ -789,7 +788,8 @@ Bool ApplySave(StateGame& g, const SaveData& d) {
     x.boat = &w.boat;
     x.world = &w;
   }
-  // Stand-in: the tourists' re-entry into their saved states comes with their behaviour.
+  // Every tourist is back before any re-enters its state: queue places count the others.
+  for (Int t = 0; t < d.tourists.count && t < w.tourists.count; t++) w.tourists[t].restoreState(d.tourists[t].state);
 
   Boat& b = w.boat;
   const SaveBoat& o = d.boat;

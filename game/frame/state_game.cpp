@@ -428,8 +428,7 @@ void StateGame::startLevel() {
   for (Int a = 0; a < 5 && a < g.world.areas.count; a++) {
     const Int point = a < boat.stopPoints.count ? boat.stopPoints[a] : -1;
     const float d = Gplay::Path::distanceAtPoint(boat.route, point);
-    static const Sprite none;
-    gps.addEntry(d, g.world.areas[a].active, a < g.hud.graphics.count ? g.hud.graphics[a] : none);
+    gps.addEntry(d, g.world.areas[a].active, g.hud.gfx(a));
   }
   if (boat.stop >= 0 && boat.stop <= 5) gps.placeEntry(boat.stop);
   g.hud.showLevelStart();
@@ -477,6 +476,7 @@ void StateGame::clear() {
   hud.clear();
   hud.font.del();
   hud.gps.clear();
+  hud.gps.sprites.clear();
   hud.moodIcons.clear();
   hud.graphics.clear();
   world.clear();

@@ -29,7 +29,6 @@
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 #include "game/frame/game_camera.h"
-#include "game/frame/next_screens.h"
 #include "game/frame/state_game.h"
 #include "game/park/game_loader.h"
 #include "platform/os/utf.h"

@@ -2,7 +2,6 @@
 // their level settings, the heads-up display's lists, the boards and the tutorial's pictures.
 #include <gtest/gtest.h>
 
-#include "game/frame/next_screens.h"
 #include "game/frame/state_game.h"
 #include "game/park/game_loader.h"
 #include "game/park/park_lists.h"

@@ -125,7 +125,8 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
   w.vet.bought = 1, t.u8(1);
   w.vet.person.position = v(), t.vec(w.vet.person.position);
   w.vet.person.rotation = v(), t.vec(w.vet.person.rotation);
-  w.vet.state = 7, t.i32(7);
+  // States whose re-entry keeps every saved field (the next test covers those it changes).
+  w.vet.state = 0, t.i32(0);
   w.vet.leaveStep = 4, t.i32(4);
   w.vet.seat = 2, t.i32(2);
   w.vet.target = 3, t.i32(3);
@@ -239,7 +240,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
     Tourist& x = w.tourists[i];
     x.body.position = v(), t.vec(x.body.position);
     x.body.rotation = v(), t.vec(x.body.rotation);
-    x.state = 4 + i, t.i32(x.state);
+    x.state = i ? 0 : 11, t.i32(x.state);
     x.leaveStep = n(), t.i32(x.leaveStep);
     x.queuePlace = UInt(2 + i), t.i32(2 + i);
     x.exitTarget = v(), t.vec(x.exitTarget);
@@ -250,7 +251,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
     x.queueTimer = UInt(n()), t.i32(Int(x.queueTimer));
     x.wish = i, t.i32(i);
     x.firstWish = 4 - i, t.i32(4 - i);
-    x.wishBubbleUp = 1, t.u8(1);
+    x.wishBubbleUp = Byte(i), t.u8(i);  // state 11 hides the wish bubble again
     x.mood = UInt(1 + i), t.i32(1 + i);
     x.leaving = Byte(i), t.u8(i);
     x.paidTicket = 1, t.u8(1);
@@ -313,6 +314,42 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
   EXPECT_EQ(g.tutorial.nextStep ? g.tutorial.nextStep : g.tutorial.step, 1);
   EXPECT_EQ(g.world.areas[2].animalSector()->animals[0].path.points.count, 5) << "the route was rebuilt";
   EXPECT_EQ(save("again.sav"), t.b);
+}
+
+// The reader re-enters saved states as the vet and the tourists do after a load: what they
+// re-derive changes once, and a second round trip is byte for byte the first.
+TEST_F(SaveFile, ReadBackReentersSavedStates) {
+  World& w = g.world;
+  w.vet.bought = 1;
+  w.vet.state = 7;  // leaving the boat: waits for its turn again
+  w.vet.leaveStep = 4;
+  w.vet.seat = 2;
+  w.tourists[0].state = 5;  // on the boat: seated again, the wish bubble hidden
+  w.tourists[0].seat = 1;
+  w.tourists[0].queuePlace = 1;
+  w.tourists[0].wish = 2;
+  w.tourists[0].wishBubbleUp = 1;
+  w.tourists[1].state = 4;  // waiting in the queue: the wish bubble shown
+  w.tourists[1].queuePlace = 1;
+  w.tourists[1].wish = 3;
+  w.tourists[1].wishBubbleUp = 0;
+  const Bytes first = save();
+
+  buildPark();
+  ASSERT_TRUE(GameLoader::loadSaveData(path("park.sav")));
+  EXPECT_EQ(w.vet.state, 7);
+  EXPECT_EQ(w.vet.leaveStep, 1);
+  EXPECT_EQ(w.vet.path.points.count, 4) << "the path onto its seat";
+  EXPECT_EQ(w.tourists[0].state, 7);
+  EXPECT_EQ(w.tourists[0].wishBubbleUp, 0);
+  EXPECT_EQ(w.tourists[1].state, 4);
+  EXPECT_EQ(w.tourists[1].wishBubbleUp, 1);
+  const Bytes second = save("second.sav");
+  EXPECT_NE(second, first);
+
+  buildPark();
+  ASSERT_TRUE(GameLoader::loadSaveData(path("second.sav")));
+  EXPECT_EQ(save("third.sav"), second);
 }
 
 }  // namespace

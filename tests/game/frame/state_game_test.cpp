@@ -214,11 +214,16 @@ TEST_F(GameFlow, EscapeIsOfferedToTheTutorialAndEndsTheFramesLogic) {
   EXPECT_EQ(StepAhead(g.tutorial), 2);
   EXPECT_EQ(t.elapsed, 0u);
 
-  frame();  // the pop-up covers the game
+  // The pop-up covers the game while it opens, takes Escape once open and fades out.
+  for (Int i = 0; i < 200 && g.popup.opening; i++) frame();
+  ASSERT_FALSE(g.popup.opening);
   EXPECT_EQ(t.elapsed, 0u);
   TheKeyboard.states[OS::DIK_ESCAPE] = KEY_RELEASED;
-  frame();  // resumed
-  EXPECT_FALSE(g.popup.visible);
+  frame();
+  EXPECT_TRUE(g.popup.closing) << "resumed";
+  for (Int i = 0; i < 200 && g.popup.visible; i++) frame();
+  ASSERT_FALSE(g.popup.visible);
+  EXPECT_EQ(t.elapsed, 0u);
   frame();
   EXPECT_GT(t.elapsed, 0u);
 }

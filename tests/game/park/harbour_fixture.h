@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/park/park_lists.h"
 #include "game/park/world.h"
 #include "tests/game/park/creature_fixture.h"

@@ -20,7 +20,7 @@
 #include "engine/render/instances.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/settings.h"
 #include "game/park/park_lists.h"
 #include "game/park/world.h"

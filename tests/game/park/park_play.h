@@ -17,7 +17,7 @@
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/mouse_cursor.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
 #include "game/frame/state_menu.h"
 #include "game/park/tutorial.h"
