@@ -476,7 +476,7 @@ void StateGame::clear() {
   hud.clear();
   hud.font.del();
   hud.gps.clear();
-  hud.gps.sprites.clear();
+  for (Int kind = Gplay::GPS_ICON_BUSY; kind <= Gplay::GPS_ICON_VET; kind++) hud.gps.iconList(kind)->clear();
   hud.moodIcons.clear();
   hud.graphics.clear();
   world.clear();

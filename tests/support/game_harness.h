@@ -386,7 +386,16 @@ class GameHarness {
     Profiles.profiles.del();
     Profiles.path.del();
     Profiles.folder.del();
-    GameScreen.hud.goalLine.del();
+    Gplay::Hud& hud = GameScreen.hud;
+    hud.goalLine.del();
+    hud.deltaText.del();
+    for (OE::Str& t : hud.clockText) t.del();
+    hud.deltas.del();
+    hud.gps.texts.del();
+    hud.gps.entryOffsets.del();
+    hud.gps.entries.del();
+    hud.gps.entryActive.del();
+    for (OE::Int kind = Gplay::GPS_ICON_BUSY; kind <= Gplay::GPS_ICON_VET; kind++) hud.gps.iconList(kind)->del();
   }
 
   // ---- the time source: a clock that moves only with the frames; the main thread's sleeps
