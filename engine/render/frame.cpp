@@ -120,6 +120,16 @@ Renderer& Renderer::operator()(void (*render)()) {
     postProcess(t, true);
   }
 
+  // The screen's picture is opaque: the glow the solid and water passes kept in alpha for the
+  // bloom is not left in the back buffer, whose copy the screen fade blends by its alpha.
+  if (!alphaOutput && !finalTarget) {
+    setRT(&backBuffer, nullptr, nullptr, nullptr, nullptr, true);
+    D.alpha(ALPHA_NONE);
+    D.colWrite(D3DCOLORWRITEENABLE_ALPHA, 0);
+    DrawColorRect(Vec4(0, 0, 0, 1));
+    D.colWrite(15, 0);
+  }
+
   // 15.
   D.alpha(ALPHA_BLEND);
   setMode(RENDER_NONE);

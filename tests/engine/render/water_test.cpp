@@ -16,6 +16,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/water.h"
 #include "tests/engine/app/display_fixture.h"
+#include "tests/support/offscreen_shot.h"
 
 using namespace OE;
 
@@ -273,6 +274,27 @@ TEST_F(WaterTest, TheOceanDrawsIntoTheFrame) {
   // The tech of the lit set: no shadow, depth readable or not.
   ASSERT_NE(w.tech(), nullptr);
   EXPECT_EQ(w.tech(), WaterShader.OceanL[0][w.depthOk ? 1 : 0]);
+}
+
+// The forward water keeps only its highlight's glow in alpha for the bloom; the picture left
+// in the back buffer is opaque all the same (the screen fade blends its copy by alpha).
+TEST_F(WaterTest, TheFrameLeavesAnOpaquePicture) {
+  TheRenderer.type(RT_FORWARD);
+  TheWater.ocean = 1;
+  CameraAt(3);
+  TheRenderer(Record);
+  EXPECT_TRUE(TheRenderer.glow);
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(D3DDevice->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+  D3DSURFACE_DESC desc;
+  ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+  const TestSupport::Picture p = TestSupport::ReadPicture(back);
+  back->Release();
+  ASSERT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  ASSERT_FALSE(p.rgba.empty());
+  size_t clear = 0;
+  for (size_t i = 3; i < p.rgba.size(); i += 4) clear += p.rgba[i] != 255;
+  EXPECT_EQ(clear, 0u);
 }
 
 }  // namespace
