@@ -189,3 +189,19 @@ TEST(CutScene, ShortListsAreSkipped) {
   ASSERT_TRUE(game.runUntil(InMenu, 5));
   EXPECT_TRUE(game.stop());
 }
+
+// The opening story halfway through its first cross-fade: A3 fading out over A0 and A1, A4
+// fading in, and the skip text.
+TEST(CutSceneShots, MidTransitionMatchesItsReference) {
+  if (!InGameChild()) return RunCutSceneSandbox();
+  GameHarness game;
+  ASSERT_TRUE(StartScene(game, 0));
+  ASSERT_TRUE(game.step(20));
+  game.click(0);
+  ASSERT_TRUE(game.step(2 + 8));
+  ASSERT_TRUE(CutScene.steps[0].transition);
+  EXPECT_GT(CutScene.scene0[4].color.a, 60);
+  EXPECT_LT(CutScene.scene0[4].color.a, 200);
+  EXPECT_TRUE(MatchesReference(game.shot(), OE_TEST_DIR "/cut_scene_fade.png"));
+  EXPECT_TRUE(game.stop());
+}

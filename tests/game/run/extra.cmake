@@ -9,3 +9,6 @@ oe_reference_writer(${name} "Intro.CrossFadeMatchesItsReference")
 
 # make references writes the menu's pictures.
 oe_reference_writer(${name} "MenuShots.*")
+
+# make references writes the cut-scene's pictures.
+oe_reference_writer(${name} "CutSceneShots.*")
