@@ -10,7 +10,7 @@
 #include "game/frame/game_camera.h"
 #include "game/frame/hud.h"
 #include "game/frame/message_popup.h"
-#include "game/frame/next_screens.h"
+#include "game/frame/state_map.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/park/game_board.h"
 #include "game/park/player.h"

@@ -61,6 +61,7 @@
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
+#include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/event_inject.h"
@@ -350,6 +351,13 @@ class GameHarness {
     Intro.splashes.del();
     CutScene.scene0.del();
     CutScene.scene1.del();
+    MapScreen.mapSprites.del();
+    MapScreen.upgradeIcons.del();
+    MapScreen.photos.del();
+    MapPanel& panel = MapScreen.mapPanel;
+    for (Sprite* s : {&panel.panel, &panel.messagePanel, &panel.actionButton, &panel.closeButton, &panel.titlePicture,
+                      &panel.dotEmpty, &panel.dotFull})
+      s->image.clear();
     Menu.menuSprites.del();
     Menu.background.image.clear();
     Menu.logo.image.clear();
