@@ -593,8 +593,9 @@ void StateMap::buyUpgrade() {
   if (!a) return;
   const Int L = Int(pageAreaLevel);
   if (Gplay::AreaLevel* now = a->level()) dropPos = now->building.position;
-  cash -= a->levels[L + 1].price;
+  // Charged only when the park took the level.
   if (!a->upgrade()) return;
+  cash -= a->levels[L + 1].price;
   dropping = 1;
   landed = 0;
   dropTimer = 0;

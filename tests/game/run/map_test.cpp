@@ -1,12 +1,17 @@
 // The map screen through the headless game on the shipped park: the hint message, paging, the
 // offers and purchases of the area and park pages with their prices and the per-visit rule,
-// the drop of a bought level, a negative balance, and leaving and entering again. Buttons are
-// found from their sprites' places in the last drawn frame.
+// the drop of a bought level, a negative balance, leaving and entering again, and the save
+// after a purchase and the back button. Buttons are found from their sprites' places in the
+// last drawn frame.
 
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "game/frame/localization.h"
+#include "game/frame/profiles.h"
+#include "game/frame/save_file.h"
 #include "game/frame/state_game.h"
 #include "game/frame/sound_mgr.h"
 #include "game/frame/state_map.h"
@@ -102,7 +107,7 @@ void FreshPark(const std::vector<int>& available) {
   for (int a : available) *t->availableAreas.addNew() = a;
 }
 
-// The stand-in game screen keeps what a load filled until the program ends, so a run with
+// The game screen keeps what a load filled until the program ends, so a run with
 // the park loaded cannot be measured in live blocks: the world is emptied and only the delete
 // is asked.
 void Stop(GameHarness& game) {
@@ -406,5 +411,59 @@ TEST(MapShots, HintAreaOfferAndParkPageMatchTheirReferences) {
   ASSERT_TRUE(game.step(60));
   ASSERT_EQ(MapScreen.currentPage, 5u);
   EXPECT_TRUE(MatchesReference(game.shot(), OE_TEST_DIR "/map_park.png"));
+  Stop(game);
+}
+
+// A level bought, then back: the save the started level writes when the game screen is left
+// holds the reduced cash and the bought level, read back field by field.
+TEST(Map, BackAfterABuyIsSavedWithTheReducedCash) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    ConfigValues v;
+    v.width = 640, v.height = 400, v.fullScreen = false;
+    box.write("home/Savanora/Config.dat", Config(v));
+    box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+    EXPECT_TRUE(box.run());
+    return;
+  }
+  GameHarness game;
+  game.drawEvery = 1000;
+  ASSERT_TRUE(game.start());
+  game.tapKey(OS::DIK_RETURN, 1);
+  ASSERT_TRUE(game.runUntil(InMenu, 20));
+  SVGame::CutScene.seen = 1;
+  game.movePointer(SVGame::Menu.playPos.x, SVGame::Menu.playPos.y, 1);
+  game.click(0, 2);
+  ASSERT_TRUE(game.runUntil([] { return OE::CurrentState == &Game().state; }, 20));
+
+  // To the map as after a completed task (the park is kept), with area 0 not yet bought: the
+  // area is bought for its level-1 price.
+  Game().clearOnLeave = 0;
+  Area(0).active = 0;
+  Area(0).currentLevel = 0;
+  MapScreen.game = &Game();
+  MapScreen.state.set(0, true);
+  ASSERT_TRUE(game.runUntil(InMap, 3));
+  ASSERT_TRUE(game.step(2));
+  MapScreen.cash = Area(0).levels[1].price + 100;
+  ASSERT_TRUE(Buy(game, Icon(0)));
+  ASSERT_TRUE(Area(0).active);
+  ASSERT_TRUE(game.runUntil([] { return !MapScreen.dropping; }, 80));
+  ASSERT_TRUE(game.step(1));
+  ASSERT_TRUE(Click(game, Icon(10)));
+  ASSERT_TRUE(game.runUntil([] { return OE::CurrentState == &Game().state; }, 3));
+  EXPECT_EQ(Game().player.cash, 100);
+
+  // Leaving the game screen writes the save (the park kept to decode it by).
+  EXPECT_TRUE(Game().saveOnLeave);
+  Game().clearOnLeave = 0;
+  SVGame::Menu.state.set(0, true);
+  ASSERT_TRUE(game.runUntil(InMenu, 3));
+  const std::string bytes = ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Ann.sav");
+  SVGame::SaveData d;
+  ASSERT_TRUE(SVGame::DecodeSave(Game(), reinterpret_cast<const OE::Byte*>(bytes.data()), OE::Long(bytes.size()), d));
+  EXPECT_EQ(d.cash, 100);
+  EXPECT_EQ(d.areas[0].level, 0);
+  EXPECT_EQ(d.areas[0].active, 1);
   Stop(game);
 }
