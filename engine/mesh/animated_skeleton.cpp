@@ -292,8 +292,11 @@ SkelAnim* AnimatedSkeleton::getSkelAnim(Str animation) {
 AnimatedSkeleton& AnimatedSkeleton::updateMatrix(const Matrix& world) {
   updateRoot(world);
   if (skeleton) {
-    for (Int i = 0; i < bones.count; i++) updateBone(i);
-    for (Int k = slots.count - 1; k >= 0; k--) updateSlot(k);
+    // The states were sized by create; a skeleton edited since may hold fewer bones or slots.
+    const Int boneCount = Min(bones.count, skeleton->bones.count);
+    const Int slotCount = Min(slots.count, skeleton->slots.count);
+    for (Int i = 0; i < boneCount; i++) updateBone(i);
+    for (Int k = slotCount - 1; k >= 0; k--) updateSlot(k);
   }
   return *this;
 }

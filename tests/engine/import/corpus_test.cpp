@@ -443,7 +443,11 @@ Totals RunFormat(const Format& f, const std::vector<Case>& cases) {
   WriteBytes(work / "fixture.mtl", Bytes(MtlFixture));
   WriteBytes(work / "thing.skeleton.xml", Bytes(OgreSkeletonXml));
   constexpr int BATCH = 256;
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int TIMEOUT_MS = 20000;  // the sanitizer build runs many times slower
+#else
   constexpr int TIMEOUT_MS = 2000;
+#endif
   size_t next = 0;
   while (next < cases.size()) {
     int fds[2];

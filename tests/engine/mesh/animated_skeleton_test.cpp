@@ -205,6 +205,17 @@ TEST(AnimatedSkeleton, PosesBonesRootAndSlots) {
   plain.updateMatrix(world);
   ExpectVec(plain.root.matrix.pos, 0, 10, 0);
   EXPECT_EQ(plain.bones.count, 0);
+
+  // A skeleton edited down after create: only the bones and slots it still has are posed.
+  s.setBones(1);
+  s.setSlots(0);
+  as.bones[1].matrix.setPos(Vec(7, 7, 7));
+  as.slots[0].pos = Vec(8, 8, 8);
+  as.clear();
+  as.updateMatrix(world);
+  ExpectVec(as.bones[0].matrix.pos, 0, 10, 0);
+  ExpectVec(as.bones[1].matrix.pos, 7, 7, 7);
+  ExpectVec(as.slots[0].pos, 8, 8, 8);
 }
 
 TEST(AnimatedSkeleton, VelocitiesAndInertia) {
