@@ -32,6 +32,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Windows come and go while the tree is walked (the program's set-up makes short-lived
+// ones): an error about a vanished window is expected, not fatal.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Ends the spawned program when the test leaves early, so that it never outlives the test
+// (it holds the test's output open).
+struct ProgramGuard {
+  pid_t pid = -1;
+  ~ProgramGuard() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 // The top-level window with this title, or 0.
 Window FindWindow(Display* d, Window w, const char* title) {
   char* name = nullptr;
@@ -112,7 +128,9 @@ TEST(Program, WindowShowsTheFirstSplashAndClosingEndsTheProgram) {
   pid_t program = -1;
   ASSERT_EQ(posix_spawn(&program, programPath.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), envp.data()),
             0);
+  ProgramGuard guard{program};
 
+  XSetErrorHandler(IgnoreXError);
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
   Window w = 0;
