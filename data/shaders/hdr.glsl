@@ -59,15 +59,20 @@ void main() {
 }
 
 //@ps Hdr
-// The picture scaled so that the adapted brightness ("Lum") meets "HdrExposure", its
-// highlights rolled off ("HdrContrast" holds 1 / contrast: larger is gentler).
+// The picture as the adapted eye sees it. The eye makes up the share "contrast" of the way
+// the adapted brightness ("Lum") differs from "HdrExposure" ("HdrContrast" holds 1 / contrast):
+// the scale is (exposure / adapted) ^ contrast, so a dim scene is brightened and a glaring one
+// darkened, while a scene of ordinary brightness keeps its mid-tones. Above the knee the
+// highlights roll off towards white instead of clipping.
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
+const float HDR_KNEE = 0.8;
 void main() {
   vec4 c = texture(Col, vUV);
   float lum = max(texture(Lum, vec2(0.5)).x, 1e-4);
-  vec3 s = c.rgb * (HdrExposure / lum);
-  vec3 over = max(s - 1.0, 0.0);
-  s = min(s, 1.0) + over / (1.0 + over * (1.0 / max(HdrContrast, 1e-4)));
+  float scale = exp(log(max(HdrExposure, 1e-6) / lum) / max(HdrContrast, 1e-4));
+  vec3 s = c.rgb * scale;
+  vec3 over = max(s - HDR_KNEE, 0.0);
+  s = min(s, HDR_KNEE) + (1.0 - HDR_KNEE) * (1.0 - exp(-over / (1.0 - HDR_KNEE)));
   oC0 = vec4(s, c.a);
 }

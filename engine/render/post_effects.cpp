@@ -361,8 +361,10 @@ void Renderer::combine(Image* s, Image* d) {
 
 void Renderer::postProcess(Image* s, Bool final) {
   if (!s) return;
-  // 1.
-  if (!ImageTypes[UInt(s->type) < UInt(IMAGE_TYPES) ? s->type : IMAGE_NONE].a || !allowGlow) glow = false;
+  // 1. The third type's colours carry the materials' alpha, not glow (meshes drawn outside a
+  // frame blend with it): its bloom would take every opaque surface as glowing.
+  if (!ImageTypes[UInt(s->type) < UInt(IMAGE_TYPES) ? s->type : IMAGE_NONE].a || !allowGlow || curType == RT_SIMPLE)
+    glow = false;
 
   // 2.
   const Bool doHdr = hdrOn();

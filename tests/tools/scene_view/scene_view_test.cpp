@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -474,11 +475,13 @@ TEST_F(SceneShot, PostEffectsWorkWhereTheyShould) {
 }
 
 // The colour's alpha is the glow: the ocean raises the glow flag, and the bloom then
-// brightens only what glows, so the boxes standing out of the water keep their colour.
+// brightens only what glows, so the boxes standing out of the water keep their colour. The
+// third type's colours carry the materials' alpha instead (meshes drawn outside a frame blend
+// with it), so its bloom takes no glow from them.
 TEST_F(SceneShot, OnlyGlowingSurfacesBloom) {
-  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+  for (Int type : {RT_FORWARD, RT_DEFERRED, RT_SIMPLE}) {
     const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_OCEAN);
-    EXPECT_TRUE(TheRenderer.glow) << "type " << type;
+    EXPECT_EQ(TheRenderer.glow, type != RT_SIMPLE) << "type " << type;
     // The tall box (x 2..3, y 0..3, z -1.5..-0.5), well above the water.
     for (const Vec& at : {Vec(2.5f, 2.99f, -1), Vec(2.5f, 2.2f, -0.5f), Vec(2, 2.2f, -1)}) {
       VecI2 p;
@@ -557,6 +560,36 @@ TEST_F(SceneShot, AmbientOcclusionDarkensCreases) {
   D.ambientHalfRes(true);
 }
 
+// The sky's sun adds its own light (a shadow asked for, none drawn with shadows off), which
+// fades in like every light with a user: for a third of a second of frames each forward frame
+// is brighter than the one before, then the frames repeat exactly (nothing else carries over).
+TEST_F(SceneShot, SunLightFadesInThenFramesRepeat) {
+  scene.settings.type = RT_FORWARD;
+  scene.settings.lights = 1;
+  scene.settings.shadows = 0;
+  auto frame = [&](Int sky) {
+    scene.settings.sky = sky;
+    TheRenderer.type(RT_FORWARD);
+    scene.prepare();
+    Sun.dir = Vec(0.3f, 1, 0.4f);  // high above the ground
+    Sun.dir.normalize();
+    SceneView::Current = &scene;
+    TheRenderer(SceneView::Render);
+    SceneView::Current = nullptr;
+    Shot s;
+    s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
+    return s;
+  };
+  frame(0);  // a frame without the sun: its fade starts again from 0
+  std::vector<Shot> shots;
+  for (Int i = 0; i < 24; i++) shots.push_back(frame(SceneView::SKY_SUN));
+  VecI2 ground;
+  ASSERT_TRUE(Pixel(Vec(-3, 0, -4), ground));
+  for (Int i = 1; i < 20; i++)
+    EXPECT_GT(shots[i].luma3(ground), shots[i - 1].luma3(ground) + 1) << "frame " << i;
+  for (Int i = 21; i < 24; i++) EXPECT_EQ(shots[i].rgba, shots[20].rgba) << "frame " << i;
+}
+
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
   const Shot s = Draw(RT_FORWARD, 3);
   const std::string out = OE_BINARY_DIR "/scene_view_test.png";
@@ -569,6 +602,79 @@ TEST_F(SceneShot, ViewerWritesTheSamePicture) {
   ASSERT_EQ(h, s.h);
   EXPECT_TRUE(TestSupport::ComparePictures(png, s.rgba).matches());
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/scene_view", "x.png --lights 2").code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// HDR on high-precision colour images: the eye adapts to the scene's brightness.
+class HdrShot : public SceneShot {
+ protected:
+  void prepare() override { D.hdr_ = true, D.highPrecision = true; }
+
+  // n frames of the scene's settings with the ambient colour a; the last one read back.
+  Shot Frames(Int n, float a) {
+    Shot s;
+    for (Int i = 0; i < n; i++) {
+      scene.prepare();
+      D.ambientColor(Vec(a, a, a));
+      SceneView::Current = &scene;
+      TheRenderer(SceneView::Render);
+      SceneView::Current = nullptr;
+    }
+    s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
+    return s;
+  }
+  // How much brighter b is than a over the mid-tones of a.
+  static float MidGain(const Shot& a, const Shot& b) {
+    double sa = 0, sb = 0;
+    for (Int y = 0; y < a.h; y++)
+      for (Int x = 0; x < a.w; x++)
+        if (const float l = a.luma(x, y); l > 60 && l < 180) sa += l, sb += b.luma(x, y);
+    return float(sb / std::max(sa, 1.0));
+  }
+};
+
+// Against the same frame without HDR: an ordinary scene keeps its mid-tones, on the first
+// frame and once the eye has adapted, while light beyond white rolls off below it instead of
+// clipping; a scene a third black is brightened, but by a bounded scale.
+TEST_F(HdrShot, MidTonesStayWhileHighlightsRollOff) {
+  const Int sky = SceneView::SKY_DOME | SceneView::SKY_SUN;
+  scene.settings.type = RT_DEFERRED;
+  scene.settings.lights = 3;
+  const struct {
+    Int sky;
+    float ambient, lo, hi;
+  } cases[] = {{sky, 0.22f, 0.9f, 1.12f}, {sky, 1.0f, 0.9f, 1.12f}, {0, 0.22f, 1.2f, 1.6f}};
+  for (const auto& c : cases) {
+    scene.settings.sky = c.sky;
+    D.hdr_ = false;
+    const Shot plain = Frames(1, c.ambient);
+    D.hdr_ = true;
+    D.hdrSpeed(6.5f);
+    TheRenderer.resetLuminance();
+    const Shot first = Frames(1, c.ambient);
+    D.hdrSpeed(1e6f);  // adapts within a few frames
+    const Shot adapted = Frames(30, c.ambient);
+    D.hdrSpeed(6.5f);
+    EXPECT_NEAR(MidGain(plain, first), 1.0f, 0.1f) << "sky " << c.sky << " ambient " << c.ambient;
+    const float gain = MidGain(plain, adapted);
+    EXPECT_GT(gain, c.lo) << "sky " << c.sky << " ambient " << c.ambient;
+    EXPECT_LT(gain, c.hi) << "sky " << c.sky << " ambient " << c.ambient;
+    if (c.ambient < 1) continue;
+    // The over-bright scene: most of what clipped shows below white.
+    Int clipped = 0, below = 0;
+    for (Int y = 0; y < plain.h; y++)
+      for (Int x = 0; x < plain.w; x++) {
+        const uint8_t *a = plain.at(x, y), *b = adapted.at(x, y);
+        if (std::max({a[0], a[1], a[2]}) < 254) continue;
+        clipped++;
+        below += std::max({b[0], b[1], b[2]}) < 250;
+      }
+    EXPECT_GT(clipped, 1000);
+    EXPECT_GT(below, clipped / 3) << "of " << clipped;
+  }
 }
 
 }  // namespace
