@@ -473,9 +473,9 @@ void main() {
 // the view's rays, the camera-space normal from "Nrm" (stored as rgb x 0.5 + 0.5); LIGHT 0
 // "Light_dir", 1 "Light_point", 2 "Light_sqr", 3 "Light_cone". S: times the screen-space
 // shadow term (red of the source "Col"); I: the cone's image "Col1" across the cone, times
-// "LightMapScale" plus "LightMapColAdd". M (per sample) and W (the water's images, which the
-// renderer binds as "Nrm" and "Pos") read as the plain variant: the device has no
-// multisampling.
+// "LightMapScale" plus "LightMapColAdd". M (per sample) reads as the plain variant: the device
+// has no multisampling. W (the water's images, which the renderer binds as "Nrm" and "Pos")
+// adds the light's highlight on the water in alpha.
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
 void main() {
@@ -497,9 +497,32 @@ void main() {
   #endif
 #endif
 #if OPT_S
-  l *= texture(Col, vUV).x;
+  float shade = texture(Col, vUV).x;
+#else
+  float shade = 1.0;
 #endif
-  oC0 = vec4(l, 0.0);
+#if OPT_W
+  // The water's highlight into alpha: the light's strength at the surface (as if the surface
+  // faced it) by the mirror term of the half vector; the water composite adds it.
+  #if LIGHT == 0
+  vec3 toLight = Light_dir_dir;
+  vec3 full = Light_dir_color;
+  #elif LIGHT == 1
+  vec3 toLight = normalize(Light_point_pos - p);
+  vec3 full = LitPoint(p, toLight, Light_point_pos, Light_point_power, Light_point_color);
+  #elif LIGHT == 2
+  vec3 toLight = normalize(Light_sqr_pos - p);
+  vec3 full = LitSqr(p, toLight, Light_sqr_pos, Light_sqr_power, Light_sqr_color);
+  #else
+  vec3 toLight = normalize(Light_cone_pos - p);
+  vec3 full = LitCone(p, toLight, Light_cone_x, Light_cone_y, Light_cone_z, Light_cone_pos, Light_cone_range,
+                      Light_cone_color, uv);
+  #endif
+  float spec = pow(max(dot(n, normalize(toLight - normalize(p))), 0.0), 64.0) * (full.r + full.g + full.b) / 3.0;
+  oC0 = vec4(l * shade, spec * shade);
+#else
+  oC0 = vec4(l * shade, 0.0);
+#endif
 }
 
 // ---- shadows

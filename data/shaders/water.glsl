@@ -185,7 +185,8 @@ void main() {
 //@ps WaterApply
 // The deferred water over the scene: where the water's depth ("Det") lies in front of the
 // scene's ("Pos"), its colour ("Col3") lit by the water light image ("Lum"), over the scene
-// behind ("Col2", refracted with R) by the density, with the reflection and the highlight.
+// behind ("Col2", refracted with R) by the density, with the reflection and the lights'
+// highlights (the light image's alpha, by "WaterSpc"; the glow in alpha).
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
 void main() {
@@ -198,7 +199,8 @@ void main() {
   vec3 p = vec3((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * zw, zw);
   vec3 n = normalize(texture(Nrm, vUV).xyz * 2.0 - 1.0);
   vec4 w = texture(Col3, vUV);
-  vec3 lit = w.rgb * texture(Lum, vUV).rgb;
+  vec4 light = texture(Lum, vUV);
+  vec3 lit = w.rgb * light.rgb;
 #if OPT_R
   vec2 uv = vUV + n.xz * WaterRfr * 0.05;
   float zb = texture(Pos, uv).x;
@@ -208,7 +210,9 @@ void main() {
   vec3 behind = scene.rgb;
 #endif
   vec3 body = mix(behind, lit, WaterOpacity(zs - zw));
-  oC0 = vec4(mix(body, WaterReflection(gl_FragCoord.xy, p, n), WaterFresnel(p, n)), scene.a);
+  // The lights' highlights (the light image's alpha); only they glow.
+  float glint = light.a * WaterSpc;
+  oC0 = vec4(mix(body, WaterReflection(gl_FragCoord.xy, p, n), WaterFresnel(p, n)) + glint, clamp(glint, 0.0, 1.0));
 }
 
 //@ps WaterUnder

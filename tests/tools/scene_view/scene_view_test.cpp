@@ -524,6 +524,33 @@ TEST_F(SceneShot, DeferredWaterCoversTheGroundAndReflects) {
   EXPECT_GT(most, 12.0f);
 }
 
+// The lights' highlights on the water (its specular against none), forward and deferred (the
+// deferred light pass leaves them in the water light image's alpha for the composite).
+TEST_F(SceneShot, LightsShowHighlightsOnTheWater) {
+  const struct {
+    Int type, water;
+  } cases[] = {{RT_FORWARD, SceneView::SCENE_OCEAN}, {RT_DEFERRED, SceneView::SCENE_OCEAN | SceneView::SCENE_WATER_DEFERRED}};
+  const float specular = TheWater.specular;
+  for (const auto& c : cases) {
+    TheWater.specular = 0;
+    const Shot matt = Draw(c.type, 3, 0, 0, false, false, 0, c.water);
+    TheWater.specular = specular;
+    const Shot shiny = Draw(c.type, 3, 0, 0, false, false, 0, c.water);
+    float most = 0;
+    Int brighter = 0, darker = 0;
+    for (Int y = 0; y < matt.h; y++)
+      for (Int x = 0; x < matt.w; x++) {
+        const float d = shiny.luma(x, y) - matt.luma(x, y);
+        most = std::max(most, d);
+        brighter += d > 8;
+        darker += d < -1;
+      }
+    EXPECT_GT(most, 40) << "type " << c.type;
+    EXPECT_GT(brighter, 20) << "type " << c.type;
+    EXPECT_EQ(darker, 0) << "type " << c.type;
+  }
+}
+
 // Ambient occlusion (deferred type, lit by the ambient light alone) darkens the ground where
 // it meets the tall box by a clear margin and leaves open ground as it was, at half and full
 // resolution.
