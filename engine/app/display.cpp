@@ -18,6 +18,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "engine/gui/gui.h"
 #include "platform/os/window.h"
 
@@ -197,7 +198,7 @@ Bool Display::presentParams() {
 
   if (renderTargets < 4) {
     if (TheRenderer.mainType == RT_DEFERRED) TheRenderer.mainType = TheRenderer.curType = RT_FORWARD;
-    if (WaterReflectionType == RT_DEFERRED) WaterReflectionType = RT_FORWARD;
+    if (TheWater.reflectType == RT_DEFERRED) TheWater.reflectType = RT_FORWARD;
   }
 
   const Int dw = TheApp.desktopWidth(), dh = TheApp.desktopHeight();

@@ -13,6 +13,7 @@
 #include "engine/render/instances.h"
 #include "engine/render/lights.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "engine/render/view.h"
 
 namespace OE {
@@ -395,7 +396,7 @@ void Renderer::reflectionPass() {
   const Int savedAo = D.ambientMode_, savedMotion = D.motionMode_, savedShadow = D.shadowMode_;
   const Byte savedSoft = D.shadowSoft_;
   const Bool savedJitter = D.shadowJitter_;
-  curType = WaterReflectionType;
+  curType = Byte(TheWater.reflectType > RT_SIMPLE ? RT_SIMPLE : TheWater.reflectType);
   allowHdr = false;
   D.volLight_ = false;
   D.ambientMode_ = 0;

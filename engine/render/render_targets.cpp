@@ -12,6 +12,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 
 namespace OE {
 
@@ -178,7 +179,7 @@ Bool Renderer::rtCreate() {
   MainShader.setShaderModelFlags();
   if (!depthFloat.texture) {
     if (mainType == RT_DEFERRED) mainType = curType = RT_FORWARD;
-    if (WaterReflectionType == RT_DEFERRED) WaterReflectionType = RT_FORWARD;
+    if (TheWater.reflectType == RT_DEFERRED) TheWater.reflectType = RT_FORWARD;
   }
   return true;
 }

@@ -1,4 +1,5 @@
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 
 #include <cmath>
 
@@ -20,7 +21,6 @@
 namespace OE {
 
 constinit Renderer TheRenderer;
-Byte WaterReflectionType = RT_DEFERRED;
 
 // ---------------------------------------------------------------- create and delete
 
@@ -76,8 +76,8 @@ void CreateVolumeMeshes() {
 
 // ---------------------------------------------------------------- type and mode
 
-Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || WaterReflectionType == RT_DEFERRED; }
-Bool Renderer::usesForward() const { return mainType == RT_FORWARD || WaterReflectionType == RT_FORWARD; }
+Bool Renderer::usesDeferred() const { return mainType == RT_DEFERRED || TheWater.reflectType == RT_DEFERRED; }
+Bool Renderer::usesForward() const { return mainType == RT_FORWARD || TheWater.reflectType == RT_FORWARD; }
 
 void Renderer::type(Int t) {
   const Byte v = Byte(UInt(t) > UInt(RT_SIMPLE) ? UInt(RT_SIMPLE) : UInt(t));
@@ -87,7 +87,7 @@ void Renderer::type(Int t) {
   }
   if (v == mainType) return;
   mainType = curType = v;
-  if ((v == RT_DEFERRED || WaterReflectionType == RT_DEFERRED) && D.shaderModel >= 1 && D.shaderModel <= 4)
+  if ((v == RT_DEFERRED || TheWater.reflectType == RT_DEFERRED) && D.shaderModel >= 1 && D.shaderModel <= 4)
     D.multiSample(0);
   D.setShaders(0);
 }

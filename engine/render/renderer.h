@@ -265,8 +265,6 @@ struct Renderer {
 };
 
 extern constinit Renderer TheRenderer;
-// The render type of water reflections.
-extern Byte WaterReflectionType;
 
 // The bloom changes the picture ("BloomOriginal" not 1, scale not 0 or contrast not 1).
 Bool BloomNeeded();

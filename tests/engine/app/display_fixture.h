@@ -14,6 +14,7 @@
 #include "engine/app/display.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "platform/os/video.h"
 #include "platform/os/window.h"
 #include "tests/engine/app/engine_pak.h"
@@ -178,7 +179,7 @@ inline void FreshDisplay() {
   TheRenderer.mainType = TheRenderer.curType = RT_DEFERRED;
   TheRenderer.pass = 0;
   TheRenderer.mirror = TheRenderer.lightsDisabled = false;
-  WaterReflectionType = RT_DEFERRED;
+  TheWater.reflectType = RT_DEFERRED;
   StencilApplied = 0;
   Direct3DCreator = Direct3DCreate9;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/frame_clock.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "tests/engine/app/display_fixture.h"
 
 using namespace OE;
@@ -352,7 +353,7 @@ TEST(DisplayPresent, ParametersFromTheSettings) {
   ASSERT_TRUE(D.presentParams());
   EXPECT_EQ(TheRenderer.mainType, RT_FORWARD);
   EXPECT_EQ(TheRenderer.curType, RT_FORWARD);
-  EXPECT_EQ(WaterReflectionType, RT_FORWARD);
+  EXPECT_EQ(TheWater.reflectType, RT_FORWARD);
 
   D3D->Release();
   D3D = nullptr;
@@ -579,7 +580,7 @@ TEST_F(DisplayTest, SettingsThatReset) {
 
   // Forward rendering asks for it; the device has none to give, the request stays.
   TheRenderer.mainType = TheRenderer.curType = RT_FORWARD;
-  WaterReflectionType = RT_FORWARD;
+  TheWater.reflectType = RT_FORWARD;
   D.renderScale = 2;
   D.multiSample(4);
   EXPECT_EQ(D.multiSample(), 4);

@@ -15,6 +15,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/mesh/mesh_base.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "tests/engine/app/engine_pak.h"
 
 using namespace OE;
@@ -41,7 +42,7 @@ class MeshTech : public DeviceTest {
     ClearMeshTechSets();
     D.bumpMode = 0, D.detailMode = 0, D.reflectionMode_ = 0, D.macroOn = 1, D.leafOn = 1;
     TheRenderer.mainType = RT_DEFERRED;
-    WaterReflectionType = RT_FORWARD;  // both render types in use: every look-up answers
+    TheWater.reflectType = RT_FORWARD;  // both render types in use: every look-up answers
     TheRenderer.flagR = 1;
     for (Image& i : tex) ASSERT_TRUE(i.create(4, 4, 1, IMAGE_R8G8B8A8, IMAGE_MODE_TEXTURE, 1));
   }
@@ -49,7 +50,7 @@ class MeshTech : public DeviceTest {
     D.meshTechHook = nullptr, D.forwardSetHook = nullptr, D.blendLightSetHook = nullptr;
     D.bumpMode = 0, D.detailMode = 0, D.reflectionMode_ = 0, D.macroOn = 1, D.leafOn = 1, D.shaderModel = 3;
     TheRenderer.mainType = RT_DEFERRED;
-    WaterReflectionType = RT_DEFERRED;
+    TheWater.reflectType = RT_DEFERRED;
     TheRenderer.flagR = 1;
     ClearMeshTechSets();
     DeviceTest::TearDown();
@@ -194,11 +195,11 @@ TEST_F(MeshTech, RenderTypesDecideDeferredAndForward) {
   m.base0 = &tex[0];
   const UInt f = POS | NRM | UV0;
   TheRenderer.mainType = RT_FORWARD;
-  WaterReflectionType = RT_FORWARD;
+  TheWater.reflectType = RT_FORWARD;
   EXPECT_EQ(Mode(MESH_MODE_DEFERRED, f), "null");
   EXPECT_NE(GetForwardSet(mats, f, 0, 1), nullptr);
   TheRenderer.mainType = RT_DEFERRED;
-  WaterReflectionType = RT_DEFERRED;
+  TheWater.reflectType = RT_DEFERRED;
   EXPECT_EQ(Mode(MESH_MODE_DEFERRED, f), "T01110000000");
   EXPECT_EQ(GetForwardSet(mats, f, 0, 1), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "engine/app/display_services.h"
 #include "engine/app/game_hooks.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "tests/engine/app/display_fixture.h"
 
 using namespace OE;
@@ -201,7 +202,7 @@ TEST_F(RenderTargets, FallbacksWhenFormatsAreRefused) {
          EXPECT_EQ(r.floatExtra.surface, nullptr);
          EXPECT_EQ(r.mainType, RT_FORWARD) << "deferred rendering needs the float target";
          EXPECT_EQ(r.curType, RT_FORWARD);
-         EXPECT_EQ(WaterReflectionType, RT_FORWARD);
+         EXPECT_EQ(TheWater.reflectType, RT_FORWARD);
        }},
       {"no 24-bit depth texture for shadows", {D3DFMT_D24X8}, [] {},
        [](Renderer& r) { EXPECT_EQ(r.shadowMap.type, IMAGE_D24S8); }},
@@ -231,7 +232,7 @@ TEST_F(RenderTargets, FallbacksWhenFormatsAreRefused) {
     watch->refused.clear();
     D.highPrecision = false;
     TheApp.flags = 0;
-    TheRenderer.mainType = TheRenderer.curType = WaterReflectionType = RT_DEFERRED;
+    TheRenderer.mainType = TheRenderer.curType = TheWater.reflectType = RT_DEFERRED;
     D.shadowMode(1);
   }
 }

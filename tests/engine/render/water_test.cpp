@@ -297,4 +297,32 @@ TEST_F(WaterTest, TheFrameLeavesAnOpaquePicture) {
   EXPECT_EQ(clear, 0u);
 }
 
+// The reflection pass draws in the water's own reflection type (above 2: the third type) and
+// the frame's type comes back after it.
+std::vector<Int> MirrorTypes;
+void RecordMirrorType() {
+  if (TheRenderer.mirror) MirrorTypes.push_back(TheRenderer.curType);
+}
+
+TEST_F(WaterTest, TheReflectionPassDrawsInTheWatersRenderType) {
+  TheRenderer.type(RT_FORWARD);
+  TheWater.ocean = 1;
+  CameraAt(3);
+  const UInt saved = TheWater.reflectType;
+  const struct {
+    UInt type;
+    Int drawn;
+  } cases[] = {{RT_DEFERRED, RT_DEFERRED}, {RT_FORWARD, RT_FORWARD}, {RT_SIMPLE, RT_SIMPLE}, {7, RT_SIMPLE}};
+  for (const auto& c : cases) {
+    TheWater.reflectType = c.type;
+    MirrorTypes.clear();
+    TheRenderer(RecordMirrorType);
+    EXPECT_TRUE(TheRenderer.reflectionDrawn);
+    ASSERT_FALSE(MirrorTypes.empty()) << c.type;
+    for (Int t : MirrorTypes) EXPECT_EQ(t, c.drawn) << c.type;
+    EXPECT_EQ(TheRenderer.curType, RT_FORWARD);
+  }
+  TheWater.reflectType = saved;
+}
+
 }  // namespace
