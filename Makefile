@@ -4,6 +4,7 @@
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
+#   make traces  record the game's replays and write the traces the replay tests compare with
 #   make import-corpus  the importers' damaged-input corpus with twenty times the cases and
 #                other mutants (OE_CORPUS_SEED, default 2)
 #   make fuzz    build the fuzz targets with clang and run each for FUZZ_S seconds (not part of test)
@@ -16,7 +17,7 @@ FUZZ_JOBS ?= 4
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench references fuzz import-corpus clean
+.PHONY: all deps configure build test asan run bench references traces fuzz import-corpus clean
 
 all: build
 
@@ -43,6 +44,9 @@ bench: configure
 
 references: build
 	@cmake --build $(BUILD) -j $(JOBS) --target references
+
+traces: build
+	@cmake --build $(BUILD) -j $(JOBS) --target traces
 
 fuzz: deps
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz

@@ -163,6 +163,40 @@ function(oe_add_references_target)
   endif()
 endfunction()
 
+# Committed traces of game runs (replays and their traces beside the tests): a test that writes
+# one registers itself from its folder's extra.cmake with
+#   oe_trace_writer(${name} "Suite.Test:Suite.Other*")
+# `make traces` runs every registered filter with OE_WRITE_TRACES=1, which records and writes
+# the replays and traces instead of comparing; nothing else does, and no test rewrites them.
+function(oe_trace_writer target filter)
+  set_property(GLOBAL APPEND PROPERTY OE_TRACE_WRITERS "${target}|${filter}")
+endfunction()
+
+function(oe_add_traces_target)
+  get_property(writers GLOBAL PROPERTY OE_TRACE_WRITERS)
+  set(commands)
+  set(programs)
+  foreach(w ${writers})
+    string(REPLACE "|" ";" parts "${w}")
+    list(GET parts 0 target)
+    list(GET parts 1 filter)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${OE_TEST_ENV} OE_WRITE_TRACES=1
+      $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    list(APPEND programs ${target})
+  endforeach()
+  if(NOT commands)
+    set(commands COMMAND ${CMAKE_COMMAND} -E echo "no trace writers")
+  endif()
+  add_custom_target(traces ${commands}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Recording the replays and writing their traces"
+    VERBATIM)
+  list(REMOVE_DUPLICATES programs)
+  if(programs)
+    add_dependencies(traces ${programs} data_paks)
+  endif()
+endfunction()
+
 # Benchmarks: every bench/*.cpp is one program (built by `make bench`, not run by the tests).
 function(oe_add_benchmarks root)
   file(GLOB srcs CONFIGURE_DEPENDS ${root}/*.cpp)

@@ -55,6 +55,7 @@
 #include "tests/engine/mesh/anim_fixture.h"
 #include "tests/game/frame/save_fixture.h"
 #include "tests/game/park/description_texts.h"
+#include "tests/support/replay.h"
 #include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
 #include "game/frame/profiles.h"
@@ -660,6 +661,20 @@ void GameFiles() {
   p.active = 1;
   if (p.save()) Seed("profiles", "Profiles.dat", ReadPath(Tmp("Profiles.dat")));
 
+  // The game checks' replays: the committed one and one of every event kind from a save.
+  Seed("replay_file", "new_game", ReadPath(std::string(OE_SOURCE_DIR) + "/tests/game/check/new_game.replay"));
+  TestSupport::Replay replay;
+  replay.save = "task5.sav";
+  replay.frames = 9;
+  for (int k = 0; k < 4; k++) {
+    TestSupport::ReplayEvent e;
+    e.frame = 2 * k + 1;
+    e.kind = TestSupport::ReplayEvent::Kind(k);
+    e.x = 0.25f, e.y = -0.5f, e.code = 28, e.down = true, e.text = "Tester";
+    replay.events.push_back(e);
+  }
+  const std::string written = TestSupport::WriteReplay(replay);
+  Seed("replay_file", "every_kind", Blob(written.begin(), written.end()));
   // The save tests' park written fresh by the save reader, as a first start writes it.
   save_test::BuildSavePark(SVGame::GameScreen);
   if (SVGame::GameLoader::loadSaveData(Name(Tmp("park.sav")))) Seed("save_file", "park.sav", ReadPath(Tmp("park.sav")));

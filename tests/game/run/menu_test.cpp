@@ -18,6 +18,7 @@
 #include "platform/os/utf.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/scripted_player.h"
 
 using namespace TestSupport;
 using SVGame::Menu;
@@ -51,12 +52,7 @@ std::string ConfigNow() { return ReadFile(std::string(std::getenv("XDG_DATA_HOME
   return game.step(2) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
 }
 
-// The screen centre of a widget in a window.
-OE::Vec2 Centre(const OE::GuiObj& o) {
-  const auto* w = static_cast<const OE::Window*>(o.parent);
-  const OE::Vec2 origin(w->client.min.x, w->client.max.y);
-  return origin + (o.rect.min + o.rect.max) * 0.5f;
-}
+OE::Vec2 Centre(const OE::GuiObj& o) { return WidgetCentre(o); }
 
 // A click at a point: the move, the push and the release, each in a frame of its own.
 bool ClickAt(GameHarness& game, OE::Vec2 p) {

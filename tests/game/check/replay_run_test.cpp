@@ -1,0 +1,148 @@
+// Replays of the game on the headless harness: each committed replay is pushed again frame for
+// frame, the park's invariants and the ledger are checked after every frame, and the trace (one
+// line per game second) must equal the committed one; a difference names the first differing
+// second and its fields. The replays and traces are recorded and written only by `make traces`
+// (the ReplayRecord tests with OE_WRITE_TRACES=1).
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/app/state.h"
+#include "game/frame/profiles.h"
+#include "game/frame/state_cut_scene.h"
+#include "game/frame/state_game.h"
+#include "game/frame/state_intro.h"
+#include "game/frame/state_menu.h"
+#include "platform/os/key_codes.h"
+#include "tests/support/game_files.h"
+#include "tests/support/game_harness.h"
+#include "tests/support/park_checks.h"
+#include "tests/support/park_trace.h"
+#include "tests/support/replay.h"
+#include "tests/support/scripted_player.h"
+
+using namespace TestSupport;
+using SVGame::Menu;
+
+namespace {
+
+bool Writing() { return std::getenv("OE_WRITE_TRACES") != nullptr; }
+std::string Beside(const std::string& name) { return std::string(OE_TEST_DIR) + "/" + name; }
+
+bool InMenu() { return OE::CurrentState == &Menu.state; }
+bool InCutScene() { return OE::CurrentState == &SVGame::CutScene.state; }
+bool InGame() { return OE::CurrentState == &SVGame::GameScreen.state; }
+
+// The test program's side: a first start (an empty user folder but for the 640 x 400 window's
+// settings), then the test in its child.
+void RunFirstStart() {
+  GameSandbox box;
+  box.write("home/Savanora/Config.dat", Config(ConfigValues()));
+  EXPECT_TRUE(box.run());
+}
+
+// A run of the game with its per-frame checks: the park's invariants, the ledger and the trace.
+class CheckedRun {
+ public:
+  GameHarness game;
+  ReplayInput in{game};
+  ParkLedger ledger;
+  TraceWriter trace{33};
+
+  explicit CheckedRun(const Replay* replay = nullptr) {
+    game.drawEvery = 30;
+    if (replay) game.seed = replay->seed, game.stepMs = replay->stepMs;
+    in.record.seed = game.seed;
+    in.record.stepMs = game.stepMs;
+    trace = TraceWriter(game.stepMs);
+    in.afterFrame = [this] {
+      const auto held = ParkInvariantsHold(SVGame::GameScreen.world);
+      ASSERT_TRUE(held) << "frame " << game.frames;
+      const auto books = ledger.afterFrame();
+      ASSERT_TRUE(books) << "frame " << game.frames;
+      trace.afterFrame(game.frames);
+    };
+  }
+
+  // The replay and its trace beside the test (make traces).
+  void write(const std::string& name) {
+    const std::string replay = WriteReplay(in.recorded());
+    Replay back;
+    std::string why;
+    ASSERT_TRUE(ReadReplay(replay, back, &why)) << why;
+    std::ofstream(Beside(name + ".replay"), std::ios::binary | std::ios::trunc) << replay;
+    std::ofstream(Beside(name + ".trace"), std::ios::binary | std::ios::trunc) << trace.text;
+  }
+
+  // The trace equals the committed one.
+  ::testing::AssertionResult matches(const std::string& name) const {
+    const std::string committed = ReadFile(Beside(name + ".trace"));
+    if (committed.empty()) return ::testing::AssertionFailure() << "no committed trace; make traces writes it";
+    const std::string diff = FirstTraceDifference(committed, trace.text);
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << ".trace differs at " << diff;
+  }
+};
+
+// The committed replay, read.
+::testing::AssertionResult Load(const std::string& name, Replay& r) {
+  std::string why;
+  if (ReadReplay(ReadFile(Beside(name + ".replay")), r, &why)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name << ".replay: " << why;
+}
+
+}  // namespace
+
+// Recorded: the first start, the intro skipped with Enter, "Tester" typed into the name
+// window, Play, the opening story watched to its end, one second of the game screen. Its trace
+// follows the screens (the park's own replays trace the park).
+TEST(ReplayRecord, NewGame) {
+  if (!InGameChild()) {
+    if (!Writing()) GTEST_SKIP() << "make traces records this replay";
+    return RunFirstStart();
+  }
+  CheckedRun run;
+  run.trace.parkFields = false;
+  ASSERT_TRUE(run.game.start());
+  ReplayInput& in = run.in;
+  in.tapKey(OS::DIK_RETURN, 1);
+  ASSERT_TRUE(in.until(InMenu, 30));
+  ASSERT_TRUE(in.frames(2));
+  ASSERT_TRUE(Menu.nameWindow.visible);
+  ASSERT_TRUE(in.clickAt(WidgetCentre(Menu.nameWindow.nameLine)));
+  in.text("Tester");
+  ASSERT_TRUE(in.frames(2));
+  ASSERT_TRUE(in.clickAt(WidgetCentre(Menu.nameWindow.okButton)));
+  ASSERT_FALSE(Menu.nameWindow.visible);
+  ASSERT_TRUE(in.clickAt(Menu.playPos));
+  ASSERT_TRUE(in.until(InCutScene, 10));
+  ASSERT_TRUE(in.until(InGame, 2500));
+  ASSERT_TRUE(in.frames(31));
+  run.write("new_game");
+  // The loaded level stays in the game screen's globals until the program's exit, so the
+  // live-block count of the delete is not compared after a level was loaded.
+  run.game.stop();
+}
+
+// The first start replayed: the same frames, the profile file holding "Tester", the opening
+// story seen, the game screen reached, and the trace of every second as committed.
+TEST(Replays, NewGameReachesTheGameScreen) {
+  if (!InGameChild()) {
+    RunFirstStart();
+    return;
+  }
+  Replay r;
+  ASSERT_TRUE(Load("new_game", r));
+  ASSERT_TRUE(r.save.empty());
+  CheckedRun run(&r);
+  run.trace.parkFields = false;
+  ASSERT_TRUE(run.game.start());
+  ASSERT_TRUE(run.in.play(r));
+  EXPECT_TRUE(run.matches("new_game"));
+  EXPECT_TRUE(InGame());
+  EXPECT_EQ(SVGame::CutScene.seen, 1);
+  EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"),
+            ProfilesFile(0, {"Tester"}));
+  run.game.stop();
+}
