@@ -49,13 +49,14 @@ inline uint64_t TraceHash(const uint8_t* bytes, size_t size) {
   return h;
 }
 
-// The trace line after frame `frame`, game second `second`; the park's fields on the game
-// screen unless left out.
-inline std::string TraceLine(int frame, int second, bool parkFields = true) {
+inline bool OnGameScreen() { return OE::CurrentState == &SVGame::GameScreen.state; }
+
+// The trace line after frame `frame`, game second `second`, with the park's fields or without.
+inline std::string TraceLine(int frame, int second, bool parkFields) {
   using namespace SVGame::Gplay;
   std::ostringstream o;
   o << "f=" << frame << " s=" << second << " screen=" << ScreenName();
-  if (!parkFields || OE::CurrentState != &SVGame::GameScreen.state) return o.str();
+  if (!parkFields) return o.str();
   const SVGame::StateGame& g = SVGame::GameScreen;
   const Player& p = g.player;
   const Task* t = p.task();
@@ -91,14 +92,15 @@ inline std::string TraceLine(int frame, int second, bool parkFields = true) {
 class TraceWriter {
  public:
   std::string text;
-  bool parkFields = true;
+  // Whether the park's fields are traced now: on the game screen by default, never when null.
+  bool (*parkShown)() = OnGameScreen;
   explicit TraceWriter(int stepMs) : stepMs_(stepMs) {}
   void afterFrame(int frame) {
     const long long ms = (long long)frame * stepMs_;
     const int second = int(ms / 1000);
     if (second <= last_) return;
     last_ = second;
-    text += TraceLine(frame, second, parkFields) + "\n";
+    text += TraceLine(frame, second, parkShown && parkShown()) + "\n";
   }
 
  private:

@@ -166,9 +166,6 @@ class ScriptedPlayer {
   unsigned behaviours = ALL;
   // World to screen; by default the engine's projection with the camera the game set last.
   std::function<OE::Vec2(const OE::Vec&)> project = [](const OE::Vec& p) { return OE::PosToScreen(p); };
-  // Where carried water is poured away when no plant took it: a point the test takes from the
-  // game (its HUD, say) that is no target in the park.
-  std::function<OE::Vec2()> away;
 
   int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0;
 
@@ -219,12 +216,14 @@ class ScriptedPlayer {
     for (OE::Int u = 0; u < plants->plants.count; u++) {
       Plant& p = plants->plants[u];
       if (!p.careNeeded || !Shown(p.careIcon)) continue;
-      const OE::Vec2 well = project(a->well.position);
-      in.clickAt(OE::Vec2(well.x + (a->wellLeftTopX + a->wellRightBottomX) / 2,
-                          well.y + (a->wellLeftTopY + a->wellRightBottomY) / 2));
+      const OE::Vec2 w = project(a->well.position);
+      const OE::Vec2 well(w.x + (a->wellLeftTopX + a->wellRightBottomX) / 2,
+                          w.y + (a->wellLeftTopY + a->wellRightBottomY) / 2);
+      in.clickAt(well);
       in.clickAt(OE::Vec2(p.careIcon.x, p.careIcon.y));
       if (!p.careNeeded) waterings++;
-      if (player().carryingWater && away) in.clickAt(away());
+      // Water no plant took is poured away by a click off the plants: the well's own.
+      if (player().carryingWater) in.clickAt(well);
       return true;
     }
     return false;

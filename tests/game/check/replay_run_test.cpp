@@ -103,7 +103,7 @@ TEST(ReplayRecord, NewGame) {
     return RunFirstStart();
   }
   CheckedRun run;
-  run.trace.parkFields = false;
+  run.trace.parkShown = nullptr;
   ASSERT_TRUE(run.game.start());
   ReplayInput& in = run.in;
   in.tapKey(OS::DIK_RETURN, 1);
@@ -136,7 +136,7 @@ TEST(Replays, NewGameReachesTheGameScreen) {
   ASSERT_TRUE(Load("new_game", r));
   ASSERT_TRUE(r.save.empty());
   CheckedRun run(&r);
-  run.trace.parkFields = false;
+  run.trace.parkShown = nullptr;
   ASSERT_TRUE(run.game.start());
   ASSERT_TRUE(run.in.play(r));
   EXPECT_TRUE(run.matches("new_game"));

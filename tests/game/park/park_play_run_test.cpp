@@ -1,7 +1,8 @@
 // Five game minutes of the park played through pushed input on the headless game: a scripted
 // player boards queued tourists, sends the boat, waters plants and feeds hungry animals. The
 // cash and the task's earnings must equal a ledger of every paying tourist; every frame the
-// boat's taken seats must equal its passengers and the queue places must be 1..n; a summary
+// park's invariants must hold (tests/support/park_checks.h: the boat's taken seats equal its
+// passengers, the queue places are 1..n, the outside counts and routes agree); a summary
 // per minute must equal the committed trace, which only `make references` writes
 // (OE_WRITE_REFERENCES=1).
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/math/scalar.h"
 #include "engine/mesh/mesh.h"
 #include "tests/game/park/park_play.h"
+#include "tests/support/park_checks.h"
 
 using namespace OE;
 using namespace SVGame;
@@ -72,25 +74,10 @@ class Script {
     return n;
   }
 
-  // One frame with the checks that hold in every frame.
+  // One frame with the park's invariants (seats and passengers, queue places among them).
   void frame() {
     park.game.step(1);
-    Int passengers = 0;
-    for (Int i = 0; i < w.tourists.count; i++) {
-      const Int s = w.tourists[i].state;
-      if (s == 2 || (s >= 5 && s <= 9)) passengers++;
-    }
-    ASSERT_EQ(seated(), passengers) << "frame " << park.game.frames;
-    std::vector<bool> seen(8, false);
-    Int queued = inState(1) + inState(4);
-    for (Int i = 0; i < w.tourists.count; i++) {
-      const Tourist& t = w.tourists[i];
-      if (t.state != 1 && t.state != 4) continue;
-      ASSERT_GE(t.queuePlace, 1u);
-      ASSERT_LE(t.queuePlace, UInt(queued)) << "frame " << park.game.frames;
-      ASSERT_FALSE(seen[t.queuePlace]) << "place " << t.queuePlace << " twice, frame " << park.game.frames;
-      seen[t.queuePlace] = true;
-    }
+    ASSERT_TRUE(TestSupport::ParkInvariantsHold(w)) << "frame " << park.game.frames;
   }
   void frames(int n) {
     for (int i = 0; i < n && !::testing::Test::HasFatalFailure(); i++) frame();

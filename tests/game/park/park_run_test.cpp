@@ -1,7 +1,7 @@
 // Ten game minutes of a park without a player: two areas loaded from a description tree, their
 // animals and plants made from the templates as the save reader makes them, run with a fixed
-// seed. Every frame the outside counts, the routes, the sick animals and the busy areas must
-// agree; a summary per minute must equal the committed trace, which only `make references`
+// seed. Every frame the park's invariants must hold (tests/support/park_checks.h: outside
+// counts, routes, sick animals, busy areas); a summary per minute must equal the committed trace, which only `make references`
 // writes (OE_WRITE_REFERENCES=1).
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/park/park_lists.h"
 #include "tests/game/park/creature_fixture.h"
 #include "tests/game/park/loader_fixture.h"
+#include "tests/support/park_checks.h"
 
 using namespace OE;
 using namespace SVGame;
@@ -138,28 +139,14 @@ TEST_F(ParkRun, TenMinutesWithoutAPlayerKeepTheParkConsistent) {
   for (Int f = 1; f <= RUN_MINUTES * FRAMES_PER_MINUTE; f++) {
     for (Int i = 0; i < w.areas.count; i++) w.areas[i].update();
 
-    Int busy = 0;
-    for (Int i = 0; i < w.areas.count; i++) busy += w.areas[i].busy();
-    ASSERT_LE(busy, 2) << "frame " << f;
+    ASSERT_TRUE(TestSupport::ParkInvariantsHold(w)) << "frame " << f;
     for (Int i = 0; i < RUN_AREAS; i++) {
       Area& area = w.areas[i];
       AreaSector& s = *area.animalSector();
-      Int out = 0, sick = 0;
       for (Int u = 0; u < s.animals.count; u++) {
         const Animal& a = s.animals[u];
-        out += a.state >= 1 && a.state <= 3;
-        sick += a.vetFlag;
         if (a.vetFlag && !wasSick[i][u]) minute[i].sickCalls++;
         wasSick[i][u] = a.vetFlag;
-      }
-      ASSERT_EQ(AnimalsOutside[i], out) << "area " << i << " frame " << f;
-      ASSERT_LE(out, AnimalsOutsideLimit[i]) << "area " << i << " frame " << f;
-      ASSERT_LE(sick, 1) << "area " << i << " frame " << f;
-      for (Int r = 0; r < s.outsidePaths.count; r++) {
-        Int holders = 0;
-        for (Int u = 0; u < s.animals.count; u++) holders += s.animals[u].pathIndex == r;
-        ASSERT_LE(holders, 1) << "area " << i << " route " << r << " frame " << f;
-        ASSERT_EQ(s.outsidePaths[r].occupied, holders) << "area " << i << " route " << r << " frame " << f;
       }
       AreaSector& p = *area.plantSector();
       for (Int k = 0; k < p.plants.count && k < 8; k++) {
