@@ -8,15 +8,18 @@
 // its elapsed time, cash, task earnings and rating, per area its active flag and level, its
 // animals by state (inside, walking out, outside, walking back), plants by state (growing,
 // wilting, withered) and pests' states (parrot, hyena), the tourists by state (0 to 12), the
-// boat's stop, level and taken seats of its seats, and the vet's state.
+// boat's stop, level and taken seats of its seats, the vet's state, and every ten seconds a
+// hash of the bytes the save writer would write at that moment.
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/app/state.h"
+#include "game/frame/save_file.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
@@ -83,8 +86,16 @@ inline std::string TraceLine(int frame, int second, bool parkFields) {
   for (OE::Int s = 0; s < BOAT_SEATS; s++) taken += w.boat.seatTaken[s];
   o << " tourists=" << Counts(tourists) << " boat=" << w.boat.stop << "," << w.boat.level << "," << taken << "/"
     << w.boat.seatCount << " vet=" << w.vet.state;
-  // Stand-in: every ten seconds the hash of the bytes the save writer would write (TraceHash)
-  // joins the line once the game screen's save writer is built.
+  if (second % 10 == 0) {
+    // The bytes the save writer would write now.
+    SVGame::SaveData d;
+    SVGame::CollectSave(g, d);
+    OE::_Memc<OE::Byte> bytes;
+    SVGame::EncodeSave(d, bytes);
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)TraceHash(bytes.data, size_t(bytes.count)));
+    o << " save=" << hash;
+  }
   return o.str();
 }
 

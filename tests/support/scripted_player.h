@@ -18,6 +18,7 @@
 #include "engine/gui/window.h"
 #include "engine/math/vec.h"
 #include "engine/render/camera.h"
+#include "game/frame/hud.h"
 #include "game/frame/state_game.h"
 #include "game/park/area_sector.h"
 #include "game/park/world.h"
@@ -159,7 +160,8 @@ class ScriptedPlayer {
     PLANT = 16,  // plant a withered bed when the task's earnings pay for it
     PESTS = 32,  // chase a perched parrot or a visiting hyena with five clicks
     VET = 64,    // send the vet when an animal is sick
-    ALL = 127,
+    FOCUS = 128,  // go to another area (its GPS panel button) when the shown one needs nothing
+    ALL = 255,
   };
 
   ReplayInput& in;
@@ -167,7 +169,7 @@ class ScriptedPlayer {
   // World to screen; by default the engine's projection with the camera the game set last.
   std::function<OE::Vec2(const OE::Vec&)> project = [](const OE::Vec& p) { return OE::PosToScreen(p); };
 
-  int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0;
+  int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0, focuses = 0;
 
   explicit ScriptedPlayer(ReplayInput& i) : in(i) {}
 
@@ -195,6 +197,7 @@ class ScriptedPlayer {
     if ((behaviours & VET) && vet()) return ok();
     if ((behaviours & BOARD) && board()) return ok();
     if ((behaviours & BOAT) && boat()) return ok();
+    if ((behaviours & FOCUS) && focus()) return ok();
     return in.frame();
   }
 
@@ -207,6 +210,46 @@ class ScriptedPlayer {
   }
 
   static bool Shown(const SVGame::Sprite& s) { return s.screenWidth() > 0; }
+
+  // Something of the player's list is due in area i: a plant asks for care, a hungry animal
+  // outside and a fruit to carry, or a withered bed the earnings pay for.
+  bool needs(OE::Int i) const {
+    using namespace SVGame::Gplay;
+    if (i < 0 || i >= 5 || i >= world().areas.count || !world().areas[i].active) return false;
+    const Area& a = world().areas[i];
+    const AreaSector* plants = a.plantSector();
+    const AreaSector* animals = a.animalSector();
+    if (!plants) return false;
+    bool fruit = false;
+    for (OE::Int u = 0; u < plants->plants.count; u++) {
+      const Plant& p = plants->plants[u];
+      if (((behaviours & WATER) && p.careNeeded) ||
+          ((behaviours & PLANT) && p.state == 2 && player().earnings >= a.replantPrice))
+        return true;
+      fruit = fruit || (p.hasFruit && !p.parrotOn);
+    }
+    if ((behaviours & FRUIT) && fruit && animals)
+      for (OE::Int u = 0; u < animals->animals.count; u++)
+        if (animals->animals[u].state == 2 && animals->animals[u].foodRequests > 0) return true;
+    return false;
+  }
+
+  bool focus() {
+    const OE::Int shown = player().selectedArea;
+    if (needs(shown)) return false;
+    SVGame::Gplay::HudGps& gps = SVGame::GameScreen.hud.gps;
+    for (OE::Int i = 0; i < 5; i++) {
+      if (i == shown || !needs(i)) continue;
+      if (i >= gps.entries.count || i >= gps.entryActive.count || !gps.entryActive[i]) continue;
+      SVGame::Sprite& button = gps.entries[i];
+      if (!Shown(button)) continue;
+      in.clickAt(OE::Vec2(button.x, button.y));
+      if (player().selectedArea == i) focuses++;
+      in.frames(30);  // the camera's flight
+      return true;
+    }
+    return false;
+  }
 
   bool water() {
     using namespace SVGame::Gplay;

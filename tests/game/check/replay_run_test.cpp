@@ -92,6 +92,24 @@ class CheckedRun {
   return ::testing::AssertionFailure() << name << ".replay: " << why;
 }
 
+// The first start played: the intro skipped with Enter, "Tester" typed into the name window,
+// Play, the opening story watched to its end.
+::testing::AssertionResult FirstStart(ReplayInput& in) {
+  in.tapKey(OS::DIK_RETURN, 1);
+  auto r = in.until(InMenu, 30);
+  if (!r) return r;
+  if (!in.frames(2) || !Menu.nameWindow.visible) return ::testing::AssertionFailure() << "no name window";
+  in.clickAt(WidgetCentre(Menu.nameWindow.nameLine));
+  in.text("Tester");
+  in.frames(2);
+  in.clickAt(WidgetCentre(Menu.nameWindow.okButton));
+  if (Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the name was not taken";
+  in.clickAt(Menu.playPos);
+  r = in.until(InCutScene, 10);
+  if (!r) return r;
+  return in.until(InGame, 2500);
+}
+
 }  // namespace
 
 // Recorded: the first start, the intro skipped with Enter, "Tester" typed into the name
@@ -106,18 +124,7 @@ TEST(ReplayRecord, NewGame) {
   run.trace.parkShown = nullptr;
   ASSERT_TRUE(run.game.start());
   ReplayInput& in = run.in;
-  in.tapKey(OS::DIK_RETURN, 1);
-  ASSERT_TRUE(in.until(InMenu, 30));
-  ASSERT_TRUE(in.frames(2));
-  ASSERT_TRUE(Menu.nameWindow.visible);
-  ASSERT_TRUE(in.clickAt(WidgetCentre(Menu.nameWindow.nameLine)));
-  in.text("Tester");
-  ASSERT_TRUE(in.frames(2));
-  ASSERT_TRUE(in.clickAt(WidgetCentre(Menu.nameWindow.okButton)));
-  ASSERT_FALSE(Menu.nameWindow.visible);
-  ASSERT_TRUE(in.clickAt(Menu.playPos));
-  ASSERT_TRUE(in.until(InCutScene, 10));
-  ASSERT_TRUE(in.until(InGame, 2500));
+  ASSERT_TRUE(FirstStart(in));
   ASSERT_TRUE(in.frames(31));
   run.write("new_game");
   // The loaded level stays in the game screen's globals until the program's exit, so the
@@ -138,11 +145,80 @@ TEST(Replays, NewGameReachesTheGameScreen) {
   CheckedRun run(&r);
   run.trace.parkShown = nullptr;
   ASSERT_TRUE(run.game.start());
-  ASSERT_TRUE(run.in.play(r));
-  EXPECT_TRUE(run.matches("new_game"));
-  EXPECT_TRUE(InGame());
-  EXPECT_EQ(SVGame::CutScene.seen, 1);
-  EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"),
-            ProfilesFile(0, {"Tester"}));
+  const auto played = run.in.play(r);
+  EXPECT_TRUE(played);
+  if (played) {
+    EXPECT_TRUE(run.matches("new_game"));
+    EXPECT_TRUE(InGame());
+    EXPECT_EQ(SVGame::CutScene.seen, 1);
+    EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"),
+              ProfilesFile(0, {"Tester"}));
+  }
+  run.game.stop();
+}
+
+namespace {
+
+constexpr int TASK0_FRAMES = 3600;  // two game minutes of the park after the tutorial's hint
+
+// The task's start board shows and takes clicks.
+bool BoardWaits() {
+  const SVGame::GameBoard& b = SVGame::GameScreen.board;
+  return SVGame::GameScreen.taskStartBoard && b.idle() && b.currentSprite() && b.currentSprite()->screenWidth() > 0;
+}
+
+}  // namespace
+
+// Recorded: the first start, the task board clicked away, the tutorial ended at its first step
+// by a click on its hint, then two minutes of task 0 played by the scripted player.
+TEST(ReplayRecord, TaskZero) {
+  if (!InGameChild()) {
+    if (!Writing()) GTEST_SKIP() << "make traces records this replay";
+    return RunFirstStart();
+  }
+  CheckedRun run;
+  ASSERT_TRUE(run.game.start());
+  ReplayInput& in = run.in;
+  ASSERT_TRUE(FirstStart(in));
+  ASSERT_TRUE(in.until(BoardWaits, 300));
+  const SVGame::Sprite& board = *SVGame::GameScreen.board.currentSprite();
+  ASSERT_TRUE(in.clickAt(OE::Vec2(board.x, board.y)));
+  ASSERT_TRUE(in.until([] { return !SVGame::GameScreen.taskStartBoard; }, 300));
+  const SVGame::Gplay::Tutorial& tutorial = SVGame::GameScreen.tutorial;
+  ASSERT_TRUE(tutorial.enabled);
+  ASSERT_EQ(tutorial.step, 0);
+  ASSERT_TRUE(in.frames(30));
+  ASSERT_TRUE(in.clickAt(tutorial.hintPos));
+  ASSERT_TRUE(in.until([&] { return !tutorial.enabled; }, 300)) << "the hint ends the tutorial";
+
+  ScriptedPlayer player(in);
+  const int start = run.game.frames;
+  while (run.game.frames - start < TASK0_FRAMES) ASSERT_TRUE(player.act());
+  std::printf("waterings %d feedings %d plantings %d boardings %d trips %d chases %d vet %d focuses %d\n",
+              player.waterings, player.feedings, player.plantings, player.boardings, player.trips, player.chases,
+              player.vetCalls, player.focuses);
+  run.write("task0");
+  run.game.stop();
+}
+
+// Task 0 replayed: the trace of every second as committed (the park's fields, and the save's
+// bytes every ten seconds), the invariants and the ledger after every frame.
+TEST(Replays, TaskZeroPlaysTheSame) {
+  if (!InGameChild()) {
+    RunFirstStart();
+    return;
+  }
+  Replay r;
+  ASSERT_TRUE(Load("task0", r));
+  CheckedRun run(&r);
+  ASSERT_TRUE(run.game.start());
+  const auto played = run.in.play(r);
+  EXPECT_TRUE(played);
+  if (played) {
+    EXPECT_TRUE(run.matches("task0"));
+    EXPECT_TRUE(InGame());
+    EXPECT_EQ(SVGame::GameScreen.player.currentTask, 0);
+    EXPECT_FALSE(SVGame::GameScreen.tutorial.enabled);
+  }
   run.game.stop();
 }
