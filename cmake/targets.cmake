@@ -137,30 +137,35 @@ function(oe_reference_writer target filter)
   set_property(GLOBAL APPEND PROPERTY OE_REFERENCE_WRITERS "${target}|${filter}")
 endfunction()
 
-# The `references` target (made last, once every test program is known).
-function(oe_add_references_target)
-  get_property(writers GLOBAL PROPERTY OE_REFERENCE_WRITERS)
+# A target running every filter registered in a global property with one variable set:
+# `references` and `traces` (made last, once every test program is known).
+function(oe_add_writers_target name property variable comment)
+  get_property(writers GLOBAL PROPERTY ${property})
   set(commands)
   set(programs)
   foreach(w ${writers})
     string(REPLACE "|" ";" parts "${w}")
     list(GET parts 0 target)
     list(GET parts 1 filter)
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${OE_TEST_ENV} OE_WRITE_REFERENCES=1
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${OE_TEST_ENV} ${variable}=1
       $<TARGET_FILE:${target}> --gtest_filter=${filter})
     list(APPEND programs ${target})
   endforeach()
   if(NOT commands)
-    set(commands COMMAND ${CMAKE_COMMAND} -E echo "no reference writers")
+    set(commands COMMAND ${CMAKE_COMMAND} -E echo "nothing registered for ${name}")
   endif()
-  add_custom_target(references ${commands}
+  add_custom_target(${name} ${commands}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "Writing the reference pictures"
+    COMMENT "${comment}"
     VERBATIM)
   list(REMOVE_DUPLICATES programs)
   if(programs)
-    add_dependencies(references ${programs} data_paks)
+    add_dependencies(${name} ${programs} data_paks)
   endif()
+endfunction()
+
+function(oe_add_references_target)
+  oe_add_writers_target(references OE_REFERENCE_WRITERS OE_WRITE_REFERENCES "Writing the reference pictures")
 endfunction()
 
 # Committed traces of game runs (replays and their traces beside the tests): a test that writes
@@ -173,28 +178,7 @@ function(oe_trace_writer target filter)
 endfunction()
 
 function(oe_add_traces_target)
-  get_property(writers GLOBAL PROPERTY OE_TRACE_WRITERS)
-  set(commands)
-  set(programs)
-  foreach(w ${writers})
-    string(REPLACE "|" ";" parts "${w}")
-    list(GET parts 0 target)
-    list(GET parts 1 filter)
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ${OE_TEST_ENV} OE_WRITE_TRACES=1
-      $<TARGET_FILE:${target}> --gtest_filter=${filter})
-    list(APPEND programs ${target})
-  endforeach()
-  if(NOT commands)
-    set(commands COMMAND ${CMAKE_COMMAND} -E echo "no trace writers")
-  endif()
-  add_custom_target(traces ${commands}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "Recording the replays and writing their traces"
-    VERBATIM)
-  list(REMOVE_DUPLICATES programs)
-  if(programs)
-    add_dependencies(traces ${programs} data_paks)
-  endif()
+  oe_add_writers_target(traces OE_TRACE_WRITERS OE_WRITE_TRACES "Recording the replays and writing their traces")
 endfunction()
 
 # Benchmarks: every bench/*.cpp is one program (built by `make bench`, not run by the tests).
