@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/app/state.h"
@@ -20,6 +21,7 @@
 #include "tests/support/park_checks.h"
 #include "tests/support/park_trace.h"
 #include "tests/support/replay.h"
+#include "tests/support/save_round_trip.h"
 #include "tests/support/scripted_player.h"
 
 using namespace TestSupport;
@@ -34,12 +36,24 @@ bool InMenu() { return OE::CurrentState == &Menu.state; }
 bool InCutScene() { return OE::CurrentState == &SVGame::CutScene.state; }
 bool InGame() { return OE::CurrentState == &SVGame::GameScreen.state; }
 
-// The test program's side: a first start (an empty user folder but for the 640 x 400 window's
-// settings), then the test in its child.
-void RunFirstStart() {
+// The test program's side of a run: a sandbox whose user folder holds the 640 x 400 window's
+// settings and, for a run from a stored save (a file beside the test), the profile "Tester"
+// with that save as its save file; then the test in its child. `keep` names the file beside
+// the test that gets the save the child left (make traces).
+void RunSandbox(const std::string& save = "", const std::string& keep = "") {
   GameSandbox box;
   box.write("home/Savanora/Config.dat", Config(ConfigValues()));
-  EXPECT_TRUE(box.run());
+  if (!save.empty()) {
+    const std::string bytes = ReadFile(Beside(save));
+    ASSERT_FALSE(bytes.empty()) << save << " is not beside the test (make traces stores it)";
+    box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Tester"}));
+    box.write("home/Savanora/Tester.sav", bytes);
+  }
+  ASSERT_TRUE(box.run());
+  if (keep.empty()) return;
+  const std::string left = ReadFile(box.gameFile("Tester.sav"));
+  ASSERT_FALSE(left.empty()) << "the run left no save";
+  std::ofstream(Beside(keep), std::ios::binary | std::ios::trunc) << left;
 }
 
 // A run of the game with its per-frame checks: the park's invariants, the ledger and the trace.
@@ -110,6 +124,45 @@ class CheckedRun {
   return in.until(InGame, 2500);
 }
 
+// A start from the stored save: the intro skipped with Enter, Play in the menu (stage 5 loads
+// the profile's save), the game screen.
+::testing::AssertionResult Resume(ReplayInput& in) {
+  in.tapKey(OS::DIK_RETURN, 1);
+  auto r = in.until(InMenu, 30);
+  if (!r) return r;
+  if (!in.frames(2) || Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the menu asks for a name";
+  in.clickAt(Menu.playPos);
+  return in.until(InGame, 300);
+}
+
+constexpr int ROUND_TRIP_AFTER = 20;  // frames after a replay's end
+
+// A committed replay played again: the test program makes the sandbox it starts from; the child
+// pushes its events frame for frame with the checks after every frame, compares the trace with
+// the committed one and runs `atEnd`; twenty frames later two round trips of the park through
+// its save file must agree.
+void PlayCommitted(const std::string& name, bool parkTraced, const std::function<void()>& atEnd) {
+  Replay r;
+  ASSERT_TRUE(Load(name, r));
+  if (!InGameChild()) return RunSandbox(r.save);
+  CheckedRun run(&r);
+  if (!parkTraced) run.trace.parkShown = nullptr;
+  ASSERT_TRUE(run.game.start());
+  const auto played = run.in.play(r);
+  EXPECT_TRUE(played);
+  if (played) {
+    EXPECT_TRUE(run.matches(name));
+    atEnd();
+    EXPECT_TRUE(InGame());
+    if (InGame() && run.in.frames(ROUND_TRIP_AFTER)) {
+      EXPECT_TRUE(SaveRoundTripsAgree());
+    }
+  }
+  // The loaded level stays in the game screen's globals until the program's exit, so the
+  // live-block count of the delete is not compared after a level was loaded.
+  run.game.stop();
+}
+
 }  // namespace
 
 // Recorded: the first start, the intro skipped with Enter, "Tester" typed into the name
@@ -118,7 +171,7 @@ class CheckedRun {
 TEST(ReplayRecord, NewGame) {
   if (!InGameChild()) {
     if (!Writing()) GTEST_SKIP() << "make traces records this replay";
-    return RunFirstStart();
+    return RunSandbox();
   }
   CheckedRun run;
   run.trace.parkShown = nullptr;
@@ -135,26 +188,11 @@ TEST(ReplayRecord, NewGame) {
 // The first start replayed: the same frames, the profile file holding "Tester", the opening
 // story seen, the game screen reached, and the trace of every second as committed.
 TEST(Replays, NewGameReachesTheGameScreen) {
-  if (!InGameChild()) {
-    RunFirstStart();
-    return;
-  }
-  Replay r;
-  ASSERT_TRUE(Load("new_game", r));
-  ASSERT_TRUE(r.save.empty());
-  CheckedRun run(&r);
-  run.trace.parkShown = nullptr;
-  ASSERT_TRUE(run.game.start());
-  const auto played = run.in.play(r);
-  EXPECT_TRUE(played);
-  if (played) {
-    EXPECT_TRUE(run.matches("new_game"));
-    EXPECT_TRUE(InGame());
+  PlayCommitted("new_game", false, [] {
     EXPECT_EQ(SVGame::CutScene.seen, 1);
     EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"),
               ProfilesFile(0, {"Tester"}));
-  }
-  run.game.stop();
+  });
 }
 
 namespace {
@@ -174,7 +212,7 @@ bool BoardWaits() {
 TEST(ReplayRecord, TaskZero) {
   if (!InGameChild()) {
     if (!Writing()) GTEST_SKIP() << "make traces records this replay";
-    return RunFirstStart();
+    return RunSandbox();
   }
   CheckedRun run;
   ASSERT_TRUE(run.game.start());
@@ -204,21 +242,8 @@ TEST(ReplayRecord, TaskZero) {
 // Task 0 replayed: the trace of every second as committed (the park's fields, and the save's
 // bytes every ten seconds), the invariants and the ledger after every frame.
 TEST(Replays, TaskZeroPlaysTheSame) {
-  if (!InGameChild()) {
-    RunFirstStart();
-    return;
-  }
-  Replay r;
-  ASSERT_TRUE(Load("task0", r));
-  CheckedRun run(&r);
-  ASSERT_TRUE(run.game.start());
-  const auto played = run.in.play(r);
-  EXPECT_TRUE(played);
-  if (played) {
-    EXPECT_TRUE(run.matches("task0"));
-    EXPECT_TRUE(InGame());
+  PlayCommitted("task0", true, [] {
     EXPECT_EQ(SVGame::GameScreen.player.currentTask, 0);
     EXPECT_FALSE(SVGame::GameScreen.tutorial.enabled);
-  }
-  run.game.stop();
+  });
 }

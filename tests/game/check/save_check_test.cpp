@@ -18,6 +18,7 @@
 #include "tests/support/game_harness.h"
 #include "tests/support/park_checks.h"
 #include "tests/support/replay.h"
+#include "tests/support/save_round_trip.h"
 #include "tests/support/scripted_player.h"
 
 using namespace TestSupport;
@@ -28,26 +29,7 @@ namespace {
 constexpr int MUTATIONS = 1000;
 constexpr int FRAMES_AFTER = 300;
 
-std::string UserFile(const char* name) { return std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/" + name; }
 OE::Str Path(const char* name) { return SVGame::Profiles.folder + name; }
-
-// The park's bytes as the save writer would write them now.
-std::string ParkBytes() {
-  SVGame::SaveData d;
-  SVGame::CollectSave(GameScreen, d);
-  OE::_Memc<OE::Byte> bytes;
-  SVGame::EncodeSave(d, bytes);
-  return std::string(reinterpret_cast<const char*>(bytes.data), size_t(bytes.count));
-}
-
-// The level loaded again as the menu does (stage 5 from `from`) and saved to `to`.
-std::string Reload(const char* from, const char* to) {
-  GameScreen.clear();
-  OE::Int status = 0;
-  EXPECT_TRUE(SVGame::LoadStage(&status, 5, Path(from)));
-  EXPECT_TRUE(SVGame::GameLoader::createSaveData(Path(to)));
-  return ReadFile(UserFile(to));
-}
 
 }  // namespace
 
@@ -71,11 +53,8 @@ TEST(SaveChecks, RoundTripsAgreeAndMutatedSavesAreRejectedOrPlayable) {
   ASSERT_TRUE(in.frames(20));
 
   // Round trips: saved, cleared, stage 5, saved; twice.
-  ASSERT_TRUE(SVGame::GameLoader::createSaveData(Path("played.sav")));
-  const std::string first = Reload("played.sav", "first.sav");
-  const std::string second = Reload("first.sav", "second.sav");
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(second, first) << "the second round trip differs from the first";
+  std::string first;
+  ASSERT_TRUE(SaveRoundTripsAgree(&first));
 
   std::mt19937 random(2026);
   int rejected = 0, accepted = 0;
@@ -101,11 +80,11 @@ TEST(SaveChecks, RoundTripsAgreeAndMutatedSavesAreRejectedOrPlayable) {
         break;
       }
     }
-    std::ofstream(UserFile("mutant.sav"), std::ios::binary | std::ios::trunc) << bytes;
-    const std::string before = ParkBytes();
+    std::ofstream(UserGameFile("mutant.sav"), std::ios::binary | std::ios::trunc) << bytes;
+    const std::string before = ParkSaveBytes();
     if (!SVGame::LoadSave(Path("mutant.sav"), false)) {
       rejected++;
-      ASSERT_EQ(ParkBytes(), before) << kind << ": rejected, but the park changed";
+      ASSERT_EQ(ParkSaveBytes(), before) << kind << ": rejected, but the park changed";
       continue;
     }
     accepted++;
