@@ -10,19 +10,27 @@
 // by the run's own per-frame checks. ScriptedPlayer is the careful player of the park: each
 // act() does the first thing on its list that is due, or waits one frame.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/app/display.h"
 #include "engine/gui/gui_obj.h"
 #include "engine/gui/window.h"
 #include "engine/math/vec.h"
+#include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "game/frame/hud.h"
+#include "game/frame/localization.h"
 #include "game/frame/state_game.h"
 #include "game/park/area_sector.h"
+#include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "platform/os/event_inject.h"
+#include "platform/os/key_codes.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/replay.h"
 
@@ -149,7 +157,11 @@ class ReplayInput {
   }
 };
 
-// The careful player of the park.
+// The careful player of the park. Each act() does the first thing of its list that is due and
+// can be done from what the screen shows, or moves the view to where something is due, or
+// waits one frame. Targets come from the game's objects: world positions projected to the
+// screen, sprite rectangles, the sectors' bed rectangles; a target off the screen, in the
+// camera's edge-scroll zone or under a HUD button is not clicked (the view moves first).
 class ScriptedPlayer {
  public:
   enum Behaviour : unsigned {
@@ -160,8 +172,9 @@ class ScriptedPlayer {
     PLANT = 16,  // plant a withered bed when the task's earnings pay for it
     PESTS = 32,  // chase a perched parrot or a visiting hyena with five clicks
     VET = 64,    // send the vet when an animal is sick
-    FOCUS = 128,  // go to another area (its GPS panel button) when the shown one needs nothing
-    ALL = 255,
+    FOCUS = 128,  // move the view (GPS panel, overview button) to where something is due
+    TUTORIAL = 256,  // follow the running tutorial page
+    ALL = 511,
   };
 
   ReplayInput& in;
@@ -170,11 +183,17 @@ class ScriptedPlayer {
   std::function<OE::Vec2(const OE::Vec&)> project = [](const OE::Vec& p) { return OE::PosToScreen(p); };
 
   int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0, focuses = 0;
+  int drinks = 0;
+  // Every (page, step) the tutorial entered while this player ran, in order.
+  std::vector<std::pair<int, int>> tutorialSteps;
 
   explicit ScriptedPlayer(ReplayInput& i) : in(i) {}
 
+  static SVGame::StateGame& screen() { return SVGame::GameScreen; }
   SVGame::Gplay::World& world() const { return SVGame::GameScreen.world; }
   SVGame::Gplay::Player& player() const { return SVGame::GameScreen.player; }
+  SVGame::Gplay::Tutorial& tutorial() const { return SVGame::GameScreen.tutorial; }
+  SVGame::Gplay::Hud& hud() const { return SVGame::GameScreen.hud; }
 
   OE::Int touristsIn(OE::Int state) const {
     OE::Int n = 0;
@@ -187,45 +206,290 @@ class ScriptedPlayer {
     return n;
   }
 
-  // The first due action of the list (water, fruit, plant, pests, vet, board, boat), else one
-  // frame of waiting; false when the run ended.
+  // One frame, noting the tutorial's steps.
+  bool frame() {
+    const bool more = in.frame();
+    noteStep();
+    return more;
+  }
+  bool frames(int n) {
+    for (int i = 0; i < n; i++)
+      if (!frame()) return false;
+    return true;
+  }
+  bool clickAt(OE::Vec2 p) {
+    in.move(p);
+    in.button(0, true, 1);
+    in.button(0, false, 2);
+    return frames(3);
+  }
+
+  // The first due action of the list, else one frame of waiting; false when the run ended or
+  // a check failed fatally.
   bool act() {
-    if ((behaviours & WATER) && water()) return ok();
-    if ((behaviours & FRUIT) && fruit()) return ok();
-    if ((behaviours & PLANT) && plant()) return ok();
+    noteStep();
+    if (OE::CurrentState != &screen().state) return frame();
+    if (screen().taskStartBoard || screen().taskDoneBoard || screen().allTasksDoneBoard || screen().levelEnded ||
+        screen().popup.visible || screen().paused)
+      return frame();
+    if (tutorial().enabled) {
+      if (behaviours & TUTORIAL) return tutorialAct();
+      return frame();
+    }
     if ((behaviours & PESTS) && pests()) return ok();
+    if ((behaviours & FRUIT) && fruit()) return ok();
     if ((behaviours & VET) && vet()) return ok();
     if ((behaviours & BOARD) && board()) return ok();
     if ((behaviours & BOAT) && boat()) return ok();
+    if ((behaviours & WATER) && water()) return ok();
+    if ((behaviours & PLANT) && plant()) return ok();
     if ((behaviours & FOCUS) && focus()) return ok();
-    return in.frame();
+    return frame();
+  }
+
+  // Follows the running tutorial page by page to the tutorial's end: each step's arrow and
+  // hold say what to do (the park page ends by a click on its hint when it is back at step 0
+  // after its last step). Fails when the tutorial still runs after maxFrames.
+  ::testing::AssertionResult followTutorial(int maxFrames) {
+    const int end = in.game.frames + maxFrames;
+    while (tutorial().enabled && in.game.frames < end)
+      if (!tutorialAct()) return ::testing::AssertionFailure() << "the run ended at frame " << in.game.frames;
+    if (tutorial().enabled)
+      return ::testing::AssertionFailure() << "the tutorial still runs at page " << tutorial().page << " step "
+                                           << tutorial().step << " after " << maxFrames << " frames";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Plays the current task (a running tutorial followed first) until its completion board
+  // shows; fails when the time runs out or after maxFrames.
+  ::testing::AssertionResult playTask(int maxFrames) {
+    const int end = in.game.frames + maxFrames;
+    const OE::Int task = player().currentTask;
+    while (in.game.frames < end) {
+      if (screen().taskDoneBoard && player().currentTask == task) return ::testing::AssertionSuccess();
+      if (screen().levelEnded) return ::testing::AssertionFailure() << "the time of task " << task << " ran out";
+      if (screen().taskStartBoard) {
+        if (!clickBoard()) return ::testing::AssertionFailure() << "the run ended at frame " << in.game.frames;
+        continue;
+      }
+      if (!act()) return ::testing::AssertionFailure() << "the run ended at frame " << in.game.frames;
+    }
+    return ::testing::AssertionFailure() << "task " << task << " not completed within " << maxFrames
+                                         << " frames: earnings " << player().earnings << " of "
+                                         << player().taskCashGoal();
+  }
+
+  // The board showing is clicked away once it takes clicks.
+  bool clickBoard() {
+    const SVGame::GameBoard& b = screen().board;
+    const SVGame::Sprite* s = b.currentSprite();
+    if (!b.idle() || !s || s->screenWidth() <= 0) return frame();
+    return clickAt(OE::Vec2(s->x, s->y));
+  }
+
+  // ---- what the screen shows
+
+  // Within the screen and out of the camera's edge-scroll zones.
+  static bool OnScreen(OE::Vec2 p) {
+    float bx = 0.05f, by = 0.05f;
+    if (const SVGame::GameCameraMode* m = SVGame::GameScreen.camera.mode()) bx = m->borderX, by = m->borderY;
+    bx = std::max(bx, 0.01f) + 0.01f, by = std::max(by, 0.01f) + 0.01f;
+    return std::fabs(p.x) < OE::D.w - bx && std::fabs(p.y) < OE::D.h - by;
+  }
+  static bool Shown(const SVGame::Sprite& s) { return s.screenWidth() > 0 && s.screenHeight() > 0; }
+  static bool Inside(const SVGame::Sprite& s, OE::Vec2 p) {
+    if (!Shown(s)) return false;
+    const OE::Vec2 tl = s.screenTopLeft(), br = s.screenBottomRight();
+    return tl.x <= p.x && p.x <= br.x && br.y <= p.y && p.y <= tl.y;
+  }
+  // A HUD button (the GPS panel's area buttons, the menu button, the overview button) lies
+  // under the point: a click there would go to it.
+  bool hudCovers(OE::Vec2 p) const {
+    SVGame::Gplay::Hud& h = hud();
+    for (OE::Int i = 0; i < h.gps.entries.count && i < h.gps.entryActive.count; i++)
+      if (h.gps.entryActive[i] && Inside(h.gps.entries[i], p)) return true;
+    return Inside(h.gfx(SVGame::Gplay::HUD_GFX_MENU), p) || Inside(h.moodIcon(), p) ||
+           Inside(h.gps.sprite(0), p) || Inside(h.gfx(SVGame::Gplay::HUD_GFX_PANEL), p);
+  }
+  bool clickable(OE::Vec2 p) const { return OnScreen(p) && !hudCovers(p); }
+
+  // ---- moving the view
+
+  // The camera's flight ended (or a short while passed).
+  bool settle() {
+    for (int i = 0; i < 90 && !screen().camera.arrived; i++)
+      if (!frame()) return false;
+    return frames(2);
+  }
+
+  // Area a shown close up through its GPS panel button; false when the button cannot be used.
+  bool goTo(OE::Int a) {
+    SVGame::Gplay::HudGps& gps = hud().gps;
+    if (a < 0 || a >= gps.entries.count || a >= gps.entryActive.count || !gps.entryActive[a]) return false;
+    const SVGame::Sprite& button = gps.entries[a];
+    if (!Shown(button)) return false;
+    clickAt(OE::Vec2(button.x, button.y));
+    if (player().selectedArea == a) focuses++;
+    restPointer();
+    return settle();
+  }
+
+  // Back to the overview of the harbour through the mood button.
+  bool overview() {
+    const SVGame::Sprite& mood = hud().moodIcon();
+    if (!Shown(mood)) return false;
+    clickAt(OE::Vec2(mood.x, mood.y));
+    restPointer();
+    return settle();
   }
 
  private:
   bool ok() const { return !::testing::Test::HasFatalFailure(); }
 
-  SVGame::Gplay::Area* area() const {
-    const OE::Int a = player().selectedArea;
-    return a >= 0 && a < 5 && a < world().areas.count ? &world().areas[a] : nullptr;
+  void noteStep() {
+    const SVGame::Gplay::Tutorial& t = tutorial();
+    if (!t.enabled || t.finishing) return;
+    const std::pair<int, int> now(int(t.page), int(t.step));
+    if (tutorialSteps.empty() || tutorialSteps.back() != now) tutorialSteps.push_back(now);
   }
 
-  static bool Shown(const SVGame::Sprite& s) { return s.screenWidth() > 0; }
+  SVGame::Gplay::Area* areaAt(OE::Int a) const {
+    return a >= 0 && a < 5 && a < world().areas.count ? &world().areas[a] : nullptr;
+  }
+  SVGame::Gplay::Area* area() const { return areaAt(player().selectedArea); }
 
-  // Something of the player's list is due in area i: a plant asks for care, a hungry animal
-  // outside and a fruit to carry, or a withered bed the earnings pay for.
+  // The pointer off the HUD and out of the scroll zones, over nothing the player clicks.
+  void restPointer() { in.move(quietSpot()); }
+
+  // A point where a click changes nothing in the park: not on a HUD button, a bed, an icon,
+  // the well, a tourist's bubble, the boat, a pest or the tutorial's hint.
+  OE::Vec2 quietSpot() const {
+    for (int gy = 0; gy <= 8; gy++)
+      for (int gx = 0; gx <= 8; gx++) {
+        const float fx = (gx % 2 ? -1.0f : 1.0f) * float((gx + 1) / 2) / 5.0f;
+        const float fy = (gy % 2 ? -1.0f : 1.0f) * float((gy + 1) / 2) / 5.0f;
+        const OE::Vec2 p(fx * OE::D.w, fy * OE::D.h);
+        if (clickable(p) && quiet(p)) return p;
+      }
+    return OE::Vec2(0, 0);
+  }
+
+  bool quiet(OE::Vec2 p) const {
+    using namespace SVGame::Gplay;
+    const Tutorial& t = tutorial();
+    if (t.enabled && t.page == 0 && t.step == 0 && overHint(p)) return false;
+    if (const Area* a = area()) {
+      if (const AreaSector* s = a->plantSector()) {
+        for (OE::Int u = 0; u < s->points.count; u++) {
+          OE::Vec2 tl, br;
+          s->pointRect(u, tl, br);
+          if (tl.x <= p.x && p.x <= br.x && br.y <= p.y && p.y <= tl.y) return false;
+        }
+        for (OE::Int u = 0; u < s->plants.count; u++)
+          if (Inside(s->plants[u].careIcon, p) || Inside(s->plants[u].fruitIcon, p)) return false;
+      }
+      if (inWell(*a, p)) return false;
+    }
+    for (OE::Int i = 0; i < world().tourists.count; i++)
+      if (Inside(world().tourists[i].wishBubble, p)) return false;
+    OE::Vec2 tl, br;
+    if (boatRect(tl, br) && tl.x <= p.x && p.x <= br.x && br.y <= p.y && p.y <= tl.y) return false;
+    for (OE::Int i = 0; i < world().areas.count; i++) {
+      const OE::Vec2 q = project(world().areas[i].parrot.body.position), h = project(world().areas[i].hyena.body.position);
+      if ((q - p).length() < 0.18f || (h - p).length() < 0.18f) return false;
+    }
+    if (world().vet.bought && Inside(world().vet.icon, p)) return false;
+    if (world().bar.built && Inside(world().bar.icon, p)) return false;
+    return true;
+  }
+
+  bool overHint(OE::Vec2 p) const {
+    const SVGame::Gplay::Tutorial& t = tutorial();
+    const float halfW = 0.5f * t.hintStyle.textWidth(SVGame::Localization::text(SVGame::Gplay::TUTORIAL_HINT_TEXT));
+    const float halfH = 0.5f * t.hintStyle.size.y;
+    return std::fabs(p.x - t.hintPos.x) <= halfW + 0.02f && std::fabs(p.y - t.hintPos.y) <= halfH + 0.02f;
+  }
+
+  OE::Vec2 wellCentre(const SVGame::Gplay::Area& a) const {
+    const OE::Vec2 w = project(a.well.position);
+    return OE::Vec2(w.x + (a.wellLeftTopX + a.wellRightBottomX) / 2, w.y + (a.wellLeftTopY + a.wellRightBottomY) / 2);
+  }
+  bool inWell(const SVGame::Gplay::Area& a, OE::Vec2 p) const {
+    const OE::Vec2 w = project(a.well.position);
+    return w.x + a.wellLeftTopX <= p.x && p.x <= w.x + a.wellRightBottomX && w.y + a.wellRightBottomY <= p.y &&
+           p.y <= w.y + a.wellLeftTopY;
+  }
+
+  // The boat's screen rectangle: its mesh box projected at its position.
+  bool boatRect(OE::Vec2& tl, OE::Vec2& br) const {
+    const SVGame::Gplay::Boat& b = world().boat;
+    const OE::Mesh* m = b.body.mesh();
+    if (!m) return false;
+    OE::Vec2 lo(0, 0), hi(0, 0);
+    for (int c = 0; c < 8; c++) {
+      const OE::Vec corner(c & 1 ? m->box.max.x : m->box.min.x, c & 2 ? m->box.max.y : m->box.min.y,
+                           c & 4 ? m->box.max.z : m->box.min.z);
+      const OE::Vec2 s = project(corner + b.body.position);
+      if (c == 0) lo = hi = s;
+      lo.x = std::min(lo.x, s.x), lo.y = std::min(lo.y, s.y);
+      hi.x = std::max(hi.x, s.x), hi.y = std::max(hi.y, s.y);
+    }
+    tl = OE::Vec2(lo.x, hi.y);
+    br = OE::Vec2(hi.x, lo.y);
+    return true;
+  }
+  // A point of the boat's rectangle that can be clicked: its centre, else a point of a grid.
+  bool boatPoint(OE::Vec2& at) const {
+    OE::Vec2 tl, br;
+    if (!boatRect(tl, br)) return false;
+    for (int k = 0; k < 25; k++) {
+      const float fx = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) % 5);
+      const float fy = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) / 5 % 5);
+      const OE::Vec2 p(tl.x + (br.x - tl.x) * fx, br.y + (tl.y - br.y) * fy);
+      if (clickable(p)) return at = p, true;
+    }
+    return false;
+  }
+
+  // A point of bed u's rectangle that the sector's hit test gives to u (an earlier bed's
+  // rectangle may overlap it) and that can be clicked.
+  bool bedPoint(const SVGame::Gplay::AreaSector& s, OE::Int u, OE::Vec2& at) const {
+    OE::Vec2 tl, br;
+    s.pointRect(u, tl, br);
+    if (br.x <= tl.x || tl.y <= br.y) return false;
+    for (int k = 0; k < 26; k++) {
+      const float fx = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) % 5);
+      const float fy = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) / 5 % 5);
+      const OE::Vec2 p(tl.x + (br.x - tl.x) * fx, br.y + (tl.y - br.y) * fy);
+      if (!clickable(p)) continue;
+      bool earlier = false;
+      for (OE::Int v = 0; v < u && !earlier; v++) {
+        OE::Vec2 a, b;
+        s.pointRect(v, a, b);
+        earlier = a.x <= p.x && p.x <= b.x && b.y <= p.y && p.y <= a.y;
+      }
+      if (!earlier) return at = p, true;
+    }
+    return false;
+  }
+
+  // ---- the park's needs
+
+  // Something of the player's list is due in area i: a pest to chase, a plant asking for
+  // care, a hungry animal outside and a fruit to carry, a withered bed the earnings pay for.
   bool needs(OE::Int i) const {
     using namespace SVGame::Gplay;
-    if (i < 0 || i >= 5 || i >= world().areas.count || !world().areas[i].active) return false;
-    const Area& a = world().areas[i];
-    const AreaSector* plants = a.plantSector();
-    const AreaSector* animals = a.animalSector();
+    const Area* a = areaAt(i);
+    if (!a || !a->active) return false;
+    if ((behaviours & PESTS) && (a->parrot.state == 1 || a->parrot.state == 2 || a->hyena.state == 1 || a->hyena.state == 2))
+      return true;
+    const AreaSector* plants = a->plantSector();
+    const AreaSector* animals = a->animalSector();
     if (!plants) return false;
     bool fruit = false;
     for (OE::Int u = 0; u < plants->plants.count; u++) {
       const Plant& p = plants->plants[u];
-      if (((behaviours & WATER) && p.careNeeded) ||
-          ((behaviours & PLANT) && p.state == 2 && player().earnings >= a.replantPrice))
-        return true;
+      if (((behaviours & WATER) && p.careNeeded) || ((behaviours & PLANT) && plantable(*a, u))) return true;
       fruit = fruit || (p.hasFruit && !p.parrotOn);
     }
     if ((behaviours & FRUIT) && fruit && animals)
@@ -234,22 +498,48 @@ class ScriptedPlayer {
     return false;
   }
 
+  // Bed u is withered and the earnings pay for it.
+  bool plantable(const SVGame::Gplay::Area& a, OE::Int u) const {
+    const SVGame::Gplay::AreaSector* s = a.plantSector();
+    return s && u < s->plants.count && u < s->points.count && s->plants[u].state == 2 &&
+           player().earnings >= a.replantPrice;
+  }
+
+  // The area most in need: pests first, then hungry animals, then the rest, lowest index
+  // first among equals.
+  OE::Int neediest() const {
+    using namespace SVGame::Gplay;
+    for (int pass = 0; pass < 3; pass++)
+      for (OE::Int i = 0; i < 5; i++) {
+        const Area* a = areaAt(i);
+        if (!a || !a->active || !needs(i)) continue;
+        const bool pest = a->parrot.state == 2 || a->hyena.state == 2;
+        bool hungry = false;
+        if (const AreaSector* s = a->animalSector())
+          for (OE::Int u = 0; u < s->animals.count; u++)
+            hungry = hungry || (s->animals[u].state == 2 && s->animals[u].foodRequests > 0);
+        if ((pass == 0 && pest) || (pass == 1 && hungry) || pass == 2) return i;
+      }
+    return -1;
+  }
+
   bool focus() {
     const OE::Int shown = player().selectedArea;
+    // Tourists waiting for the boat are seen from the overview.
+    if (shown != 5 && wantsHarbour()) return overview();
     if (needs(shown)) return false;
-    SVGame::Gplay::HudGps& gps = SVGame::GameScreen.hud.gps;
-    for (OE::Int i = 0; i < 5; i++) {
-      if (i == shown || !needs(i)) continue;
-      if (i >= gps.entries.count || i >= gps.entryActive.count || !gps.entryActive[i]) continue;
-      SVGame::Sprite& button = gps.entries[i];
-      if (!Shown(button)) continue;
-      in.clickAt(OE::Vec2(button.x, button.y));
-      if (player().selectedArea == i) focuses++;
-      in.frames(30);  // the camera's flight
-      return true;
-    }
+    const OE::Int next = neediest();
+    if (next >= 0 && next != shown) return goTo(next);
     return false;
   }
+
+  // Boarding or sending the boat is due and the view is elsewhere.
+  bool wantsHarbour() const {
+    if (!(behaviours & (BOARD | BOAT))) return false;
+    return boardingDue() || departureDue();
+  }
+
+  // ---- the actions
 
   bool water() {
     using namespace SVGame::Gplay;
@@ -258,15 +548,16 @@ class ScriptedPlayer {
     if (!plants) return false;
     for (OE::Int u = 0; u < plants->plants.count; u++) {
       Plant& p = plants->plants[u];
-      if (!p.careNeeded || !Shown(p.careIcon)) continue;
-      const OE::Vec2 w = project(a->well.position);
-      const OE::Vec2 well(w.x + (a->wellLeftTopX + a->wellRightBottomX) / 2,
-                          w.y + (a->wellLeftTopY + a->wellRightBottomY) / 2);
-      in.clickAt(well);
-      in.clickAt(OE::Vec2(p.careIcon.x, p.careIcon.y));
-      if (!p.careNeeded) waterings++;
+      if (!p.careNeeded || !Shown(p.careIcon) || !clickable(OE::Vec2(p.careIcon.x, p.careIcon.y))) continue;
+      if (player().wateringTarget >= 0 && player().wateringTarget != u) continue;
+      const OE::Vec2 well = wellCentre(*a);
+      if (!clickable(well)) return false;
+      clickAt(well);
+      clickAt(OE::Vec2(p.careIcon.x, p.careIcon.y));
+      // Tended: the can is empty (it was not poured away, the icon took it).
+      if (!player().carryingWater) waterings++;
       // Water no plant took is poured away by a click off the plants: the well's own.
-      if (player().carryingWater) in.clickAt(well);
+      if (player().carryingWater) clickAt(well);
       return true;
     }
     return false;
@@ -280,16 +571,18 @@ class ScriptedPlayer {
     if (!animals || !plants) return false;
     for (OE::Int i = 0; i < animals->animals.count; i++) {
       Animal& x = animals->animals[i];
-      if (x.foodRequests == 0 || x.state != 2) continue;
+      if (x.foodRequests == 0 || x.state != 2 || !clickable(project(x.body.position))) continue;
       for (OE::Int u = 0; u < plants->plants.count; u++) {
         Plant& p = plants->plants[u];
-        if (!p.hasFruit || p.parrotOn || p.dragged || p.flyBack || !Shown(p.fruitIcon)) continue;
+        if (!p.hasFruit || p.parrotOn || p.dragged || p.flyBack || !Shown(p.fruitIcon) ||
+            !clickable(OE::Vec2(p.fruitIcon.x, p.fruitIcon.y)))
+          continue;
         const OE::UInt before = x.foodRequests;
-        in.clickAt(OE::Vec2(p.fruitIcon.x, p.fruitIcon.y));
+        clickAt(OE::Vec2(p.fruitIcon.x, p.fruitIcon.y));
         if (player().carriedFruit < 0) return true;
         in.move(project(x.body.position));
-        in.frame();
-        in.clickAt(project(x.body.position));
+        frame();
+        clickAt(project(x.body.position));
         if (x.foodRequests < before) feedings++;
         return true;
       }
@@ -301,78 +594,275 @@ class ScriptedPlayer {
     using namespace SVGame::Gplay;
     Area* a = area();
     AreaSector* plants = a ? a->plantSector() : nullptr;
-    if (!plants || player().carryingWater || player().earnings < a->replantPrice) return false;
+    if (!plants || player().carryingWater) return false;
     for (OE::Int u = 0; u < plants->plants.count && u < plants->points.count; u++) {
-      if (plants->plants[u].state != 2) continue;
-      OE::Vec2 tl, br;
-      plants->pointRect(u, tl, br);
-      if (br.x <= tl.x || tl.y <= br.y) continue;
-      in.clickAt((tl + br) * 0.5f);
+      if (!plantable(*a, u)) continue;
+      OE::Vec2 at;
+      if (!bedPoint(*plants, u, at)) continue;
+      clickAt(at);
       if (plants->plants[u].state != 2) plantings++;
+      restPointer();
       return true;
     }
     return false;
   }
 
+  // Five clicks on a perched parrot or a visiting hyena of the shown area.
   bool pests() {
     using namespace SVGame::Gplay;
-    for (OE::Int i = 0; i < world().areas.count; i++) {
-      Area& a = world().areas[i];
-      const bool parrot = a.parrot.state == 2, hyena = a.hyena.state == 2;
-      if (!parrot && !hyena) continue;
-      const OE::Int& state = parrot ? a.parrot.state : a.hyena.state;
-      const OE::Vec& at = parrot ? a.parrot.body.position : a.hyena.body.position;
-      for (int k = 0; k < 5 && state == 2; k++) in.clickAt(project(at));
-      if (state != 2) chases++;
-      return true;
-    }
-    return false;
+    Area* a = area();
+    if (!a) return false;
+    const bool parrot = a->parrot.state == 2, hyena = a->hyena.state == 2;
+    if (!parrot && !hyena) return false;
+    const OE::Int& state = parrot ? a->parrot.state : a->hyena.state;
+    const OE::Vec& at = parrot ? a->parrot.body.position : a->hyena.body.position;
+    if (!clickable(project(at))) return false;
+    for (int k = 0; k < 6 && state == 2; k++) clickAt(project(at));
+    if (state != 2) chases++;
+    restPointer();
+    return true;
   }
 
   bool vet() {
     using namespace SVGame::Gplay;
     Vet& v = world().vet;
     Boat& b = world().boat;
-    if (!v.bought || v.state != 1 || !b.atStart || b.isFull() || v.targetAnimal() < 0 || !Shown(v.icon)) return false;
-    in.clickAt(OE::Vec2(v.icon.x, v.icon.y));
+    if (!v.bought || v.state != 1 || !b.atStart || b.isFull() || v.targetAnimal() < 0 || touristsIn(2) > 0) return false;
+    if (!Shown(v.icon) || !clickable(OE::Vec2(v.icon.x, v.icon.y))) return false;
+    clickAt(OE::Vec2(v.icon.x, v.icon.y));
     if (v.state == 2) vetCalls++;
+    restPointer();
     return true;
   }
 
-  // Queued, its wish bubble shown, and its wished area has animals out.
+  // Queued, its wish bubble up, and its wished area has animals out.
   bool boardable(const SVGame::Gplay::Tourist& t) const {
-    if (t.state != 4 || t.wishBubble.screenWidth() <= 0.05f) return false;
+    if (t.state != 4 || !Shown(t.wishBubble)) return false;
     return t.wish < 0 || t.wish >= world().areas.count || world().areas[t.wish].activeAnimals() > 0;
+  }
+  bool boatTakesSeats() const {
+    const SVGame::Gplay::Boat& b = world().boat;
+    return b.atStart && !b.moving && !b.isFull() && touristsIn(2) == 0 && world().vet.state != 2 &&
+           world().vet.state != 3;
+  }
+  bool boardingDue() const {
+    if (!(behaviours & BOARD) || !boatTakesSeats()) return false;
+    for (OE::Int i = 0; i < world().tourists.count; i++)
+      if (boardable(world().tourists[i])) return true;
+    return false;
+  }
+  bool departureDue() const {
+    using namespace SVGame::Gplay;
+    const Boat& b = world().boat;
+    if (!(behaviours & BOAT) || !b.atStart || b.moving || seated() == 0 ||
+        touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || world().vet.state == 2 || world().vet.state == 3)
+      return false;
+    // Not full: it waits while someone in the queue could still board.
+    return b.isFull() || !boardingDue();
   }
 
   bool board() {
     using namespace SVGame::Gplay;
-    Boat& b = world().boat;
-    if (!b.atStart || b.isFull() || touristsIn(2) > 0 || world().vet.state == 2 || world().vet.state == 3) return false;
+    if (!boardingDue()) return false;
     for (OE::Int i = 0; i < world().tourists.count; i++) {
       Tourist& t = world().tourists[i];
       if (!boardable(t)) continue;
-      in.clickAt(OE::Vec2(t.wishBubble.x, t.wishBubble.y));
+      const OE::Vec2 at(t.wishBubble.x, t.wishBubble.y);
+      if (!clickable(at)) continue;
+      clickAt(at);
       if (t.state == 2) boardings++;
+      restPointer();
       return true;
     }
     return false;
   }
 
   bool boat() {
-    using namespace SVGame::Gplay;
-    Boat& b = world().boat;
-    if (!b.atStart || b.moving || seated() == 0 || touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 ||
-        world().vet.state == 2 || world().vet.state == 3)
-      return false;
-    // Not full: it waits while someone in the queue could still board.
-    for (OE::Int i = 0; i < world().tourists.count && !b.isFull(); i++)
-      if (boardable(world().tourists[i])) return false;
-    const OE::Mesh* m = b.body.mesh();
-    if (!m) return false;
-    in.clickAt(project(b.body.position + m->box.center()));
-    if (b.moving) trips++;
+    if (!departureDue()) return false;
+    OE::Vec2 at;
+    if (!boatPoint(at)) return false;
+    clickAt(at);
+    if (world().boat.moving) trips++;
+    restPointer();
     return true;
+  }
+
+  // ---- the tutorial
+
+  // One thing the running tutorial step asks for, or a frame of waiting.
+  bool tutorialAct() {
+    using namespace SVGame::Gplay;
+    Tutorial& t = tutorial();
+    noteStep();
+    if (!t.enabled || t.finishing || t.nextStep != 0) return frame();
+    switch (t.page) {
+      case 0: return parkStep(t);
+      case 1: return clickAt(quietSpot());
+      case 2: return barStep(t);
+      case 3: return vetStep(t);
+      default: return frame();
+    }
+  }
+
+  // Waits up to n frames for the tutorial to leave (page, step); true when it did.
+  bool stepLeft(int n) {
+    const OE::Int page = tutorial().page, step = tutorial().step;
+    for (int i = 0; i < n; i++) {
+      const SVGame::Gplay::Tutorial& t = tutorial();
+      if (!t.enabled || t.page != page || t.step != step || t.nextStep != 0) return true;
+      if (!frame()) return false;
+    }
+    return true;
+  }
+
+  bool parkStep(SVGame::Gplay::Tutorial& t) {
+    using namespace SVGame::Gplay;
+    Area* park = areaAt(0);
+    Plant* bed = nullptr;
+    if (AreaSector* s = park ? park->plantSector() : nullptr)
+      if (TUTORIAL_PLANT < s->plants.count) bed = &s->plants[TUTORIAL_PLANT];
+    switch (t.step) {
+      case 0:
+        // After the page's last step the hint ends the tutorial; before, a click goes on.
+        if (seenStep(17)) {
+          in.move(t.hintPos);
+          frame();
+          return clickAt(t.hintPos);
+        }
+        clickAt(quietSpot());
+        return stepLeft(5);
+      case 1: {
+        // The pop-up through the menu button, closed again with Escape.
+        const SVGame::Sprite& menu = hud().gfx(HUD_GFX_MENU);
+        if (!Shown(menu)) return frame();
+        clickAt(OE::Vec2(menu.x, menu.y));
+        for (int i = 0; i < 60 && screen().popup.visible && screen().popup.opening; i++) frame();
+        if (screen().popup.visible) {
+          in.tapKey(OS::DIK_ESCAPE);
+          frames(2);
+          for (int i = 0; i < 90 && screen().popup.visible; i++) frame();
+        }
+        restPointer();
+        return stepLeft(5);
+      }
+      case 2:
+      case 4:
+        return goTo(t.step == 2 ? 0 : 4) ? stepLeft(5) : frame();
+      case 3:
+      case 5: {
+        const OE::Int k = t.step == 3 ? 0 : 4;
+        if (player().selectedArea != k) return goTo(k) || frame();
+        Area* a = areaAt(k);
+        AreaSector* s = a ? a->plantSector() : nullptr;
+        OE::Vec2 at;
+        if (!s || !bedPoint(*s, TUTORIAL_PLANT, at)) return frame();
+        clickAt(at);
+        if (s->plants[TUTORIAL_PLANT].state != 2) plantings++;
+        restPointer();
+        return stepLeft(5);
+      }
+      case 6:
+        return overview() ? stepLeft(5) : frame();
+      case 7: {
+        Tourist* first = world().tourists.count ? &world().tourists[0] : nullptr;
+        if (!first || first->state != 4 || !Shown(first->wishBubble) || !boatTakesSeats()) return frame();
+        const OE::Vec2 at(first->wishBubble.x, first->wishBubble.y);
+        if (!clickable(at)) return frame();
+        clickAt(at);
+        if (first->state == 2) boardings++;
+        restPointer();
+        return stepLeft(5);
+      }
+      case 9: {
+        if (touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || !world().boat.atStart) return frame();
+        OE::Vec2 at;
+        if (!boatPoint(at)) return frame();
+        clickAt(at);
+        if (world().boat.moving) trips++;
+        restPointer();
+        return stepLeft(5);
+      }
+      case 10:
+      case 11:
+        if (player().selectedArea != 0) return goTo(0) || frame();
+        if (!bed || !bed->careNeeded) return frame();
+        return water() ? stepLeft(5) : frame();
+      case 12:
+        if (player().selectedArea != 0) return goTo(0) || frame();
+        return fruit() ? stepLeft(5) : frame();
+      case 15: {
+        if (player().selectedArea != 0) return goTo(0) || frame();
+        if (!park || park->parrot.state != 2) return frame();
+        return pests() ? stepLeft(5) : frame();
+      }
+      default:  // 8, 13, 14, 16, 17: a click goes on
+        clickAt(quietSpot());
+        return stepLeft(5);
+    }
+  }
+
+  bool seenStep(int s) const {
+    for (const auto& p : tutorialSteps)
+      if (p.first == 0 && p.second == s) return true;
+    return false;
+  }
+
+  // The bar page: a click, then the drink carried from the bar to a queued tourist.
+  bool barStep(SVGame::Gplay::Tutorial& t) {
+    using namespace SVGame::Gplay;
+    if (t.step == 0) {
+      clickAt(quietSpot());
+      return stepLeft(5);
+    }
+    if (player().selectedArea != 5) return overview() || frame();
+    Bar& bar = world().bar;
+    Tourist* to = nullptr;
+    for (OE::Int i = 0; i < world().tourists.count && !to; i++) {
+      Tourist& x = world().tourists[i];
+      if (x.state == 4 && Shown(x.wishBubble) && clickable(OE::Vec2(x.wishBubble.x, x.wishBubble.y))) to = &x;
+    }
+    if (!bar.ready || !to || touristsIn(2) > 0 || !Shown(bar.icon)) return frame();
+    if (!bar.carried) {
+      const OE::Vec2 icon(bar.icon.x, bar.icon.y);
+      if (!clickable(icon)) return frame();
+      clickAt(icon);
+      if (!bar.carried) return true;
+    }
+    const OE::Vec2 at(to->wishBubble.x, to->wishBubble.y);
+    in.move(at);
+    frame();
+    clickAt(at);
+    if (bar.served || !bar.ready) drinks++;
+    restPointer();
+    return stepLeft(5);
+  }
+
+  // The vet page: a click, the vet sent off from home, then the boat sent once the vet sits.
+  bool vetStep(SVGame::Gplay::Tutorial& t) {
+    using namespace SVGame::Gplay;
+    Vet& v = world().vet;
+    if (t.step == 0) {
+      clickAt(quietSpot());
+      return stepLeft(5);
+    }
+    if (player().selectedArea != 5) return overview() || frame();
+    if (t.step == 1) {
+      if (v.state != 1 || !world().boat.atStart || world().boat.isFull() || !Shown(v.icon)) return frame();
+      const OE::Vec2 icon(v.icon.x, v.icon.y);
+      if (!clickable(icon)) return frame();
+      clickAt(icon);
+      if (v.state == 2) vetCalls++;
+      restPointer();
+      return stepLeft(5);
+    }
+    if (v.state == 2 || v.state == 3 || touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || !world().boat.atStart)
+      return frame();
+    OE::Vec2 at;
+    if (!boatPoint(at)) return frame();
+    clickAt(at);
+    if (world().boat.moving) trips++;
+    restPointer();
+    return stepLeft(5);
   }
 };
 
