@@ -31,7 +31,9 @@
 #include "game/park/world.h"
 #include "platform/os/event_inject.h"
 #include "platform/os/key_codes.h"
+#include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/park_checks.h"
 #include "tests/support/replay.h"
 
 namespace TestSupport {
@@ -181,6 +183,8 @@ class ScriptedPlayer {
   unsigned behaviours = ALL;
   // World to screen; by default the engine's projection with the camera the game set last.
   std::function<OE::Vec2(const OE::Vec&)> project = [](const OE::Vec& p) { return OE::PosToScreen(p); };
+  // The park is on the screen and takes the player's input; by default the game screen is current.
+  std::function<bool()> parkShown = [] { return OE::CurrentState == &SVGame::GameScreen.state; };
 
   int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0, focuses = 0;
   int drinks = 0;
@@ -228,14 +232,13 @@ class ScriptedPlayer {
   // a check failed fatally.
   bool act() {
     noteStep();
-    if (OE::CurrentState != &screen().state) return frame();
-    if (screen().taskStartBoard || screen().taskDoneBoard || screen().allTasksDoneBoard || screen().levelEnded ||
-        screen().popup.visible || screen().paused)
+    watchBoat();
+    if (!parkShown()) return frame();
+    if (OE::CurrentState == &screen().state &&
+        (screen().taskStartBoard || screen().taskDoneBoard || screen().allTasksDoneBoard || screen().levelEnded ||
+         screen().popup.visible || screen().paused))
       return frame();
-    if (tutorial().enabled) {
-      if (behaviours & TUTORIAL) return tutorialAct();
-      return frame();
-    }
+    if ((behaviours & TUTORIAL) && tutorial().enabled) return tutorialAct();
     if ((behaviours & PESTS) && pests()) return ok();
     if ((behaviours & FRUIT) && fruit()) return ok();
     if ((behaviours & VET) && vet()) return ok();
@@ -651,22 +654,43 @@ class ScriptedPlayer {
       if (boardable(world().tourists[i])) return true;
     return false;
   }
+  // The boat leaves full; not full, it waits for tourists queueing or on their way to the
+  // queue (a seated passenger loses no patience), at most BOAT_WAIT_FRAMES.
   bool departureDue() const {
     using namespace SVGame::Gplay;
     const Boat& b = world().boat;
     if (!(behaviours & BOAT) || !b.atStart || b.moving || seated() == 0 ||
         touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || world().vet.state == 2 || world().vet.state == 3)
       return false;
-    // Not full: it waits while someone in the queue could still board.
-    return b.isFull() || !boardingDue();
+    if (b.isFull() || boatWaitFrom < 0 || in.game.frames - boatWaitFrom >= BOAT_WAIT_FRAMES) return true;
+    if (boardingDue()) return false;
+    return touristsIn(1) == 0 && touristsIn(4) == 0;
   }
 
+  static constexpr int BOAT_WAIT_FRAMES = 600;
+  int boatWaitFrom = -1;  // the frame the waiting boat took its first passenger
+
+  void watchBoat() {
+    if (seated() == 0 || !world().boat.atStart)
+      boatWaitFrom = -1;
+    else if (boatWaitFrom < 0)
+      boatWaitFrom = in.game.frames;
+  }
+
+  // A tourist wishing an area the boat already stops at goes first (the trip stays short),
+  // else the first in list order.
   bool board() {
     using namespace SVGame::Gplay;
     if (!boardingDue()) return false;
+    const Boat& b = world().boat;
+    for (int pass = 0; pass < 2; pass++)
     for (OE::Int i = 0; i < world().tourists.count; i++) {
       Tourist& t = world().tourists[i];
       if (!boardable(t)) continue;
+      bool sameStop = false;
+      for (OE::UInt k = 0; k < b.seatCount && k < OE::UInt(BOAT_SEATS); k++)
+        sameStop = sameStop || (b.seatTaken[k] && b.seatStop[k] == t.wish);
+      if (pass == 0 && !sameStop) continue;
       const OE::Vec2 at(t.wishBubble.x, t.wishBubble.y);
       if (!clickable(at)) continue;
       clickAt(at);
@@ -863,6 +887,46 @@ class ScriptedPlayer {
     if (world().boat.moving) trips++;
     restPointer();
     return stepLeft(5);
+  }
+};
+
+// A new game on the game screen, reached by pushing the committed first-start replay
+// ("new_game.replay" beside the test: the intro skipped, a profile named, Play, the opening
+// story), then its task board clicked away: the tutorial waits at page 0 step 0. The park's
+// invariants and the ledger are checked after every frame; logic frames, a draw every 30th.
+class NewGameRun {
+ public:
+  GameHarness game;
+  ReplayInput in{game};
+  ParkLedger ledger;
+  ScriptedPlayer player{in};
+
+  // A run that stopped early still deletes the game before the program's exit.
+  ~NewGameRun() { game.stop(); }
+
+  ::testing::AssertionResult start(const std::string& firstStart) {
+    Replay r;
+    std::string why;
+    if (!ReadReplay(ReadFile(firstStart), r, &why)) return ::testing::AssertionFailure() << firstStart << ": " << why;
+    game.drawEvery = 30;
+    game.seed = r.seed, game.stepMs = r.stepMs;
+    in.record.seed = r.seed, in.record.stepMs = r.stepMs;
+    in.afterFrame = [this] {
+      ASSERT_TRUE(ParkInvariantsHold(SVGame::GameScreen.world)) << "frame " << game.frames;
+      ASSERT_TRUE(ledger.afterFrame()) << "frame " << game.frames;
+    };
+    if (!game.start()) return ::testing::AssertionFailure() << "the game did not start";
+    auto played = in.play(r);
+    if (!played) return played;
+    if (OE::CurrentState != &SVGame::GameScreen.state) return ::testing::AssertionFailure() << "not on the game screen";
+    auto shown = in.until([] { return SVGame::GameScreen.taskStartBoard && SVGame::GameScreen.board.idle(); }, 300);
+    if (!shown) return shown << " (the task board)";
+    while (SVGame::GameScreen.taskStartBoard && game.frames < r.frames + 600)
+      if (!player.clickBoard()) return ::testing::AssertionFailure() << "the run ended";
+    if (SVGame::GameScreen.taskStartBoard) return ::testing::AssertionFailure() << "the task board stays";
+    const SVGame::Gplay::Tutorial& t = SVGame::GameScreen.tutorial;
+    if (!t.enabled || t.page != 0 || t.step != 0) return ::testing::AssertionFailure() << "the tutorial is not at its start";
+    return ::testing::AssertionSuccess();
   }
 };
 

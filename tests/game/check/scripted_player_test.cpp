@@ -91,6 +91,7 @@ TEST(ScriptedPlayer, CaresForTheFixtureParkAndItsReplayTracesTheSame) {
     ScriptedPlayer player(in);
     player.behaviours = ScriptedPlayer::WATER | ScriptedPlayer::FRUIT | ScriptedPlayer::PLANT;
     player.project = park_test::ParkPlay::screen;
+    player.parkShown = OnPlayScreen;
     const int start = park.game.frames;
     while (park.game.frames - start < PLAY_FRAMES) ASSERT_TRUE(player.act());
     EXPECT_GT(player.waterings, 0);

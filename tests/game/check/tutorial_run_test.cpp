@@ -28,44 +28,7 @@ void RunInChild() {
   EXPECT_TRUE(box.run());
 }
 
-// A new game on the game screen with its task board clicked away and the tutorial at page 0
-// step 0; the invariants and the ledger checked after every frame.
-class NewGame {
- public:
-  GameHarness game;
-  ReplayInput in{game};
-  ParkLedger ledger;
-  ScriptedPlayer player{in};
-
-  // A run that stopped early still deletes the game before the program's exit.
-  ~NewGame() { game.stop(); }
-
-  ::testing::AssertionResult start() {
-    Replay r;
-    std::string why;
-    if (!ReadReplay(ReadFile(std::string(OE_TEST_DIR) + "/new_game.replay"), r, &why))
-      return ::testing::AssertionFailure() << "new_game.replay: " << why;
-    game.drawEvery = 30;
-    game.seed = r.seed, game.stepMs = r.stepMs;
-    in.record.seed = r.seed, in.record.stepMs = r.stepMs;
-    in.afterFrame = [this] {
-      ASSERT_TRUE(ParkInvariantsHold(GameScreen.world)) << "frame " << game.frames;
-      ASSERT_TRUE(ledger.afterFrame()) << "frame " << game.frames;
-    };
-    if (!game.start()) return ::testing::AssertionFailure() << "the game did not start";
-    auto played = in.play(r);
-    if (!played) return played;
-    if (OE::CurrentState != &GameScreen.state) return ::testing::AssertionFailure() << "not on the game screen";
-    auto shown = in.until([] { return GameScreen.taskStartBoard && GameScreen.board.idle(); }, 300);
-    if (!shown) return shown << " (the task board)";
-    while (GameScreen.taskStartBoard && game.frames < r.frames + 600)
-      if (!player.clickBoard()) return ::testing::AssertionFailure() << "the run ended";
-    if (GameScreen.taskStartBoard) return ::testing::AssertionFailure() << "the task board stays";
-    const SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
-    if (!t.enabled || t.page != 0 || t.step != 0) return ::testing::AssertionFailure() << "the tutorial is not at its start";
-    return ::testing::AssertionSuccess();
-  }
-};
+std::string FirstStartReplay() { return std::string(OE_TEST_DIR) + "/new_game.replay"; }
 
 // Every hold the tutorial sets on the HUD, the player and the park is released.
 ::testing::AssertionResult HoldsReleased() {
@@ -114,8 +77,8 @@ std::vector<int> StepsOf(const ScriptedPlayer& player, int page) {
 // bar page runs first (a drink served), then the vet page (the vet sent, the boat sent).
 TEST(TutorialRun, ParkPageThenBarAndVetPages) {
   if (!InGameChild()) return RunInChild();
-  NewGame run;
-  ASSERT_TRUE(run.start());
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
   ReplayInput& in = run.in;
   ScriptedPlayer& player = run.player;
   SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
@@ -186,8 +149,8 @@ TEST(TutorialRun, ParkPageThenBarAndVetPages) {
 // panel fading out, then nothing of the tutorial runs.
 TEST(TutorialRun, HintEndsTheTutorial) {
   if (!InGameChild()) return RunInChild();
-  NewGame run;
-  ASSERT_TRUE(run.start());
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
   ReplayInput& in = run.in;
   SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
   ASSERT_TRUE(in.frames(30));
