@@ -331,7 +331,7 @@ class ScriptedPlayer {
     if (a < 0 || a >= gps.entries.count || a >= gps.entryActive.count || !gps.entryActive[a]) return false;
     const SVGame::Sprite& button = gps.entries[a];
     if (!Shown(button)) return false;
-    clickAt(OE::Vec2(button.x, button.y));
+    clickAt(hudPoint(button));
     if (player().selectedArea == a) focuses++;
     restPointer();
     return settle();
@@ -341,7 +341,7 @@ class ScriptedPlayer {
   bool overview() {
     const SVGame::Sprite& mood = hud().moodIcon();
     if (!Shown(mood)) return false;
-    clickAt(OE::Vec2(mood.x, mood.y));
+    clickAt(hudPoint(mood));
     restPointer();
     return settle();
   }
@@ -360,6 +360,19 @@ class ScriptedPlayer {
     return a >= 0 && a < 5 && a < world().areas.count ? &world().areas[a] : nullptr;
   }
   SVGame::Gplay::Area* area() const { return areaAt(player().selectedArea); }
+
+  // A point of a HUD button where the click reaches nothing of the park (the park sees every
+  // click too: a button over the boat would also send the boat off); its centre when none.
+  OE::Vec2 hudPoint(const SVGame::Sprite& s) const {
+    const OE::Vec2 tl = s.screenTopLeft(), br = s.screenBottomRight();
+    for (int k = 0; k < 26; k++) {
+      const float fx = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) % 5);
+      const float fy = k == 0 ? 0.5f : 0.1f + 0.2f * float((k - 1) / 5 % 5);
+      const OE::Vec2 p(tl.x + (br.x - tl.x) * fx, br.y + (tl.y - br.y) * fy);
+      if (quiet(p)) return p;
+    }
+    return OE::Vec2(s.x, s.y);
+  }
 
   // The pointer off the HUD and out of the scroll zones, over nothing the player clicks.
   void restPointer() { in.move(quietSpot()); }
@@ -654,24 +667,27 @@ class ScriptedPlayer {
       if (boardable(world().tourists[i])) return true;
     return false;
   }
-  // The boat leaves full; not full, it waits for tourists queueing or on their way to the
-  // queue (a seated passenger loses no patience), at most BOAT_WAIT_FRAMES.
+  // The boat leaves full; not full, it waits for more tourists (a seated passenger loses no
+  // patience, and a trip takes about a minute), BOAT_WAIT_FRAMES after the last passenger
+  // sat down.
   bool departureDue() const {
     using namespace SVGame::Gplay;
     const Boat& b = world().boat;
     if (!(behaviours & BOAT) || !b.atStart || b.moving || seated() == 0 ||
         touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || world().vet.state == 2 || world().vet.state == 3)
       return false;
-    if (b.isFull() || boatWaitFrom < 0 || in.game.frames - boatWaitFrom >= BOAT_WAIT_FRAMES) return true;
+    const int waited = boatWaitFrom < 0 ? 0 : in.game.frames - boatWaitFrom;
+    if (b.isFull()) return true;
     if (boardingDue()) return false;
-    return touristsIn(1) == 0 && touristsIn(4) == 0;
+    return waited >= BOAT_WAIT_FRAMES;
   }
 
   static constexpr int BOAT_WAIT_FRAMES = 600;
   int boatWaitFrom = -1;  // the frame the waiting boat took its first passenger
 
+  // The wait counts while passengers sit and nobody is boarding.
   void watchBoat() {
-    if (seated() == 0 || !world().boat.atStart)
+    if (seated() == 0 || !world().boat.atStart || touristsIn(2) + touristsIn(5) + touristsIn(6) > 0)
       boatWaitFrom = -1;
     else if (boatWaitFrom < 0)
       boatWaitFrom = in.game.frames;
@@ -759,7 +775,7 @@ class ScriptedPlayer {
         // The pop-up through the menu button, closed again with Escape.
         const SVGame::Sprite& menu = hud().gfx(HUD_GFX_MENU);
         if (!Shown(menu)) return frame();
-        clickAt(OE::Vec2(menu.x, menu.y));
+        clickAt(hudPoint(menu));
         for (int i = 0; i < 60 && screen().popup.visible && screen().popup.opening; i++) frame();
         if (screen().popup.visible) {
           in.tapKey(OS::DIK_ESCAPE);
