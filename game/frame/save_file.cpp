@@ -566,6 +566,50 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
   return true;
 }
 
+namespace {
+
+// The animal slots of area k and one plant per bed point in a level's sectors, fresh from the
+// area's templates and linked to their own sector.
+void FillLevel(Area& a, Int k, AreaLevel& level) {
+  if (AreaSector* sector = level.animalSector()) {
+    sector->animals.clear();
+    if (a.animalTemplates.count > 0)
+      for (Int j = 0; j < AREA_ANIMALS[k]; j++) {
+        const Animal& model =
+            j <= AREA_ANIMALS[k] / 2 || a.animalTemplates.count < 2 ? a.animalTemplates[0] : a.animalTemplates[1];
+        sector->animals.addNew()->copyFrom(model);
+      }
+    for (Int j = 0; j < sector->animals.count; j++) {
+      Animal& x = sector->animals[j];
+      x.area = &a;
+      x.index = j;
+      x.areaIndex = k;
+      x.sectorAnimals = &sector->animals;
+      x.outsidePaths = &sector->outsidePaths;
+      if (AnimalIcons.count > 0) x.hungerIcon = AnimalIcons[0];
+      if (AnimalIcons.count > 1) x.vetIcon = AnimalIcons[1];
+      if (AnimalIcons.count > 2) x.thirdIcon = AnimalIcons[2];
+      if (k < GfxFruits.count) x.fruitIcon = GfxFruits[k];
+      if (ActionIcons.count > 2) x.actionIcon = ActionIcons[2];
+      x.resetState();
+    }
+    for (Int u = 0; u < sector->outsidePaths.count; u++) sector->outsidePaths[u].occupied = 0;
+  }
+  if (AreaSector* sector = level.plantSector()) {
+    sector->plants.clear();
+    if (a.plantTemplates.count > 0)
+      for (Int j = 0; j < sector->points.count; j++) {
+        Plant& p = *sector->plants.addNew();
+        p.copyFrom(a.plantTemplates[0]);
+        p.areaIndex = k;
+        if (k < GfxFruits.count) p.fruitIcon = GfxFruits[k];
+        if (ActionIcons.count > 1) p.careIcon = ActionIcons[1];
+      }
+  }
+}
+
+}  // namespace
+
 Bool ApplySave(StateGame& g, const SaveData& d) {
   Player& pl = g.player;
   World& w = g.world;
@@ -651,42 +695,9 @@ Bool ApplySave(StateGame& g, const SaveData& d) {
     hy.body.setPosition(s.hyenaPosition);
     a.wentBack = s.wentBack;
 
-    // The living animals and plants of the level, made from the area's templates.
-    if (AreaSector* sector = a.animalSector()) {
-      sector->animals.clear();
-      if (a.animalTemplates.count > 0)
-        for (Int j = 0; j < AREA_ANIMALS[k]; j++) {
-          const Animal& model =
-              j <= AREA_ANIMALS[k] / 2 || a.animalTemplates.count < 2 ? a.animalTemplates[0] : a.animalTemplates[1];
-          sector->animals.addNew()->copyFrom(model);
-        }
-      for (Int j = 0; j < sector->animals.count; j++) {
-        Animal& x = sector->animals[j];
-        x.area = &a;
-        x.index = j;
-        x.areaIndex = k;
-        x.sectorAnimals = &sector->animals;
-        x.outsidePaths = &sector->outsidePaths;
-        if (AnimalIcons.count > 0) x.hungerIcon = AnimalIcons[0];
-        if (AnimalIcons.count > 1) x.vetIcon = AnimalIcons[1];
-        if (AnimalIcons.count > 2) x.thirdIcon = AnimalIcons[2];
-        if (k < GfxFruits.count) x.fruitIcon = GfxFruits[k];
-        if (ActionIcons.count > 2) x.actionIcon = ActionIcons[2];
-        x.resetState();
-      }
-      for (Int u = 0; u < sector->outsidePaths.count; u++) sector->outsidePaths[u].occupied = 0;
-    }
-    if (AreaSector* sector = a.plantSector()) {
-      sector->plants.clear();
-      if (a.plantTemplates.count > 0)
-        for (Int j = 0; j < sector->points.count; j++) {
-          Plant& p = *sector->plants.addNew();
-          p.copyFrom(a.plantTemplates[0]);
-          p.areaIndex = k;
-          if (k < GfxFruits.count) p.fruitIcon = GfxFruits[k];
-          if (ActionIcons.count > 1) p.careIcon = ActionIcons[1];
-        }
-    }
+    // The living animals and plants of every level, made from the area's templates: an upgrade
+    // hands the current level's creatures over to the same slots of the next level.
+    for (Int l = 0; l < a.levels.count; l++) FillLevel(a, k, a.levels[l]);
     pa.restoreState();
   }
 

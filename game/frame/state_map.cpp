@@ -593,9 +593,13 @@ void StateMap::buyUpgrade() {
   if (!a) return;
   const Int L = Int(pageAreaLevel);
   if (Gplay::AreaLevel* now = a->level()) dropPos = now->building.position;
-  // Charged only when the park took the level.
-  if (!a->upgrade()) return;
-  cash -= a->levels[L + 1].price;
+  // Charged only when the park took the level (activated the area or raised its level); a
+  // level whose building did not load stays bought and paid, without the drop.
+  const Int before = a->currentLevel;
+  const Byte wasActive = a->active;
+  const Bool loaded = a->upgrade();
+  if (a->currentLevel != before || a->active != wasActive) cash -= a->levels[L + 1].price;
+  if (!loaded) return;
   dropping = 1;
   landed = 0;
   dropTimer = 0;

@@ -47,18 +47,7 @@ struct Table {
   }
 };
 
-// Counts the main thread's sleeps instead of sleeping.
-struct NoSleep {
-  static Int& Slept() {
-    static Int ms = 0;
-    return ms;
-  }
-  static Bool Frequency(ULong&) { return false; }
-  static ULong Counter() { return 0; }
-  static UInt Milliseconds() { return 0; }
-  static void Sleep(Int ms) { Slept() += ms; }
-  static constexpr TimeSource kSource = {Frequency, Counter, Milliseconds, Sleep};
-};
+using save_test::NoSleep;
 
 class SaveFile : public frame_test::FrameTest {
  protected:

@@ -5,10 +5,24 @@
 #pragma once
 
 #include "engine/core/array.h"
+#include "engine/core/frame_clock.h"
 #include "engine/math/vec.h"
 #include "game/frame/state_game.h"
 
 namespace save_test {
+
+// Counts the main thread's sleeps instead of sleeping.
+struct NoSleep {
+  static OE::Int& Slept() {
+    static OE::Int ms = 0;
+    return ms;
+  }
+  static OE::Bool Frequency(OE::ULong&) { return false; }
+  static OE::ULong Counter() { return 0; }
+  static OE::UInt Milliseconds() { return 0; }
+  static void Sleep(OE::Int ms) { Slept() += ms; }
+  static constexpr OE::TimeSource kSource = {Frequency, Counter, Milliseconds, Sleep};
+};
 
 inline void BuildSavePark(SVGame::StateGame& g) {
   using namespace SVGame::Gplay;

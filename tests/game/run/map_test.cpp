@@ -14,6 +14,7 @@
 #include "game/frame/save_file.h"
 #include "game/frame/state_game.h"
 #include "game/frame/sound_mgr.h"
+#include "game/frame/startup.h"
 #include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
 #include "game/park/game_loader.h"
@@ -465,5 +466,145 @@ TEST(Map, BackAfterABuyIsSavedWithTheReducedCash) {
   EXPECT_EQ(d.cash, 100);
   EXPECT_EQ(d.areas[0].level, 0);
   EXPECT_EQ(d.areas[0].active, 1);
+  Stop(game);
+}
+
+namespace {
+
+// Right arrow clicks until the page of `area` shows.
+bool GoToPage(GameHarness& game, unsigned area) {
+  for (int i = 0; i < 7 && MapScreen.currentPage != area; i++)
+    if (!Click(game, MapScreen.mapSprites[2])) return false;
+  return MapScreen.currentPage == area && game.step(1);
+}
+
+// The animals' states of an area's current level, in slot order.
+std::vector<int> AnimalStates(int area) {
+  std::vector<int> states;
+  if (const SVGame::Gplay::AreaSector* s = Area(area).animalSector())
+    for (int i = 0; i < s->animals.count; i++) states.push_back(int(s->animals[i].state));
+  return states;
+}
+
+// The map entered from the game screen as after a completed task (the park kept).
+::testing::AssertionResult MapFromGame(GameHarness& game) {
+  Game().clearOnLeave = 0;
+  MapScreen.game = &Game();
+  MapScreen.state.set(0, true);
+  auto r = game.runUntil(InMap, 3);
+  if (!r) return r;
+  return game.step(2) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
+}
+
+// Loading stage 5 again from the profile's save, as the menu's play does.
+bool Reload() {
+  Game().clear();
+  OE::Int status = 0;
+  return SVGame::LoadStage(&status, 5, SVGame::Profiles.saveFile());
+}
+
+void RunAnnSandbox() {
+  GameSandbox box;
+  ConfigValues v;
+  v.width = 640, v.height = 400, v.fullScreen = false;
+  box.write("home/Savanora/Config.dat", Config(v));
+  box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+  EXPECT_TRUE(box.run());
+}
+
+::testing::AssertionResult PlayAsAnn(GameHarness& game) {
+  game.drawEvery = 1000;
+  if (!game.start()) return ::testing::AssertionFailure() << "create failed";
+  game.tapKey(OS::DIK_RETURN, 1);
+  auto r = game.runUntil(InMenu, 20);
+  if (!r) return r;
+  SVGame::CutScene.seen = 1;
+  game.movePointer(SVGame::Menu.playPos.x, SVGame::Menu.playPos.y, 1);
+  game.click(0, 2);
+  return game.runUntil([] { return OE::CurrentState == &Game().state; }, 20);
+}
+
+}  // namespace
+
+// A park read from its save file rises level by level on the map: the save reader makes the
+// animals and plants of every level, so the upgrade hands the current level's creatures to the
+// next one. Played, saved, loaded by stage 5, upgraded, saved by the level start, loaded again
+// and upgraded once more.
+TEST(Map, LevelsRiseOnAParkLoadedFromItsSave) {
+  if (!InGameChild()) return RunAnnSandbox();
+  GameHarness game;
+  ASSERT_TRUE(PlayAsAnn(game));
+  ASSERT_TRUE(game.runUntil([] { return Game().board.idle(); }, 60));
+  game.click(0, 0);
+  ASSERT_TRUE(game.step(30000 / game.stepMs)) << "half a minute of the park";
+  ASSERT_TRUE(SVGame::GameLoader::createSaveData(SVGame::Profiles.saveFile()));
+
+  for (int level = 1; level <= 2; level++) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(Reload());
+    ASSERT_EQ(Area(0).currentLevel, level - 1);
+    ASSERT_TRUE(Area(0).active);
+    for (int l = 0; l < Area(0).levels.count; l++)
+      EXPECT_EQ(Area(0).levels[l].animalSector()->animals.count, 7) << "level " << l;
+    ASSERT_TRUE(MapFromGame(game));
+    const std::vector<int> before = AnimalStates(0);
+    const int price = Area(0).levels[level].price;
+    MapScreen.cash = price + 250;
+    ASSERT_TRUE(Buy(game, Icon(level)));
+    EXPECT_EQ(Area(0).currentLevel, level) << "the park took the level";
+    EXPECT_EQ(MapScreen.cash, 250);
+    EXPECT_TRUE(MapScreen.dropping);
+    EXPECT_EQ(AnimalStates(0), before) << "the animals handed over";
+    for (int i = 0; i < 7; i++)
+      EXPECT_EQ(Area(0).animalSector()->animals[i].sectorAnimals, &Area(0).animalSector()->animals);
+    ASSERT_TRUE(game.runUntil([] { return !MapScreen.dropping; }, 80));
+    // Back: the level start writes the save with the new level.
+    ASSERT_TRUE(Click(game, Icon(10)));
+    ASSERT_TRUE(game.runUntil([] { return OE::CurrentState == &Game().state; }, 3));
+    const std::string bytes = ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Ann.sav");
+    SVGame::SaveData d;
+    ASSERT_TRUE(SVGame::DecodeSave(Game(), reinterpret_cast<const OE::Byte*>(bytes.data()), OE::Long(bytes.size()), d));
+    EXPECT_EQ(d.areas[0].level, level);
+    EXPECT_EQ(d.cash, 250);
+  }
+  Stop(game);
+}
+
+// The price is charged only when the park took the purchase: a refused level (the next level
+// short of animal slots) costs nothing and changes nothing; an area whose building does not
+// load is still activated and paid, without the drop.
+TEST(Map, ABuyIsChargedOnlyWhenTheParkTookIt) {
+  if (!InGameChild()) return RunAnnSandbox();
+  GameHarness game;
+  ASSERT_TRUE(PlayAsAnn(game));
+  ASSERT_TRUE(MapFromGame(game));
+  SVGame::Gplay::Task* t = Game().player.task();
+  ASSERT_TRUE(t);
+  t->availableAreas.clear();
+  *t->availableAreas.addNew() = 2;  // area 1 may be visited besides the active 0 and 4
+  Area(4).levels[1].animalSector()->animals.setCount(2);
+  Area(1).levels[0].building.name = OE::Str("Obj/Area/Missing.mesh");
+
+  struct Case {
+    unsigned area;
+    int button;
+    bool taken, drop;
+  };
+  for (const Case& c : {Case{4, 1, false, false}, Case{1, 0, true, false}, Case{0, 1, true, true}}) {
+    SCOPED_TRACE(c.area);
+    ASSERT_TRUE(GoToPage(game, c.area));
+    SVGame::Gplay::Area& a = Area(int(c.area));
+    const int level = a.currentLevel, active = a.active;
+    const int price = a.levels[level + 1].price;
+    MapScreen.cash = price;
+    ASSERT_TRUE(Buy(game, Icon(c.button)));
+    EXPECT_EQ(MapScreen.cash, c.taken ? 0 : price);
+    EXPECT_EQ(a.currentLevel + a.active, level + active + (c.taken ? 1 : 0));
+    EXPECT_EQ(bool(MapScreen.dropping), c.drop);
+    EXPECT_EQ(bool(MapScreen.boughtThisVisit[c.area]), c.drop);
+    EXPECT_FALSE(Panel().visible);
+    ASSERT_TRUE(game.runUntil([] { return !MapScreen.dropping; }, 80));
+    ASSERT_TRUE(PanelSettled(game));
+  }
   Stop(game);
 }
