@@ -544,7 +544,8 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
   for (Int t = 0; t < d.tourists.count; t++) {
     const SaveTourist& x = d.tourists[t];
     if (!InRange(x.state, 0, 12)) return fail("tourist state");
-    if (!InRange(x.queuePlace, 1, 6)) return fail("tourist queue place");
+    // 1 to 5 queued, 6 not queued, 0 once boarded.
+    if (!InRange(x.queuePlace, 0, 6)) return fail("tourist queue place");
     if (!InRange(x.seat, 0, BOAT_SEATS - 1)) return fail("tourist seat");
     if (x.delay < 0 || x.delayTimer < 0 || x.queueTimer < 0) return fail("tourist timer");
     if (!InRange(x.wish, -1, 5) || !InRange(x.firstWish, -1, 5)) return fail("tourist wish");

@@ -423,7 +423,7 @@ TEST_F(SaveDamage, OutOfRangeValuesAreRejected) {
       {"plant counter", [](SaveData& d) { d.areas[2].plants[0].counter = 6; }},
       {"negative plant record", [](SaveData& d) { d.areas[2].plants[1].records[2][1] = -1; }},
       {"tourist state", [](SaveData& d) { d.tourists[1].state = 13; }},
-      {"tourist queue place", [](SaveData& d) { d.tourists[0].queuePlace = 0; }},
+      {"tourist queue place", [](SaveData& d) { d.tourists[0].queuePlace = 7; }},
       {"tourist seat", [](SaveData& d) { d.tourists[0].seat = 4; }},
       {"tourist wish", [](SaveData& d) { d.tourists[1].wish = 6; }},
       {"tourist satisfaction", [](SaveData& d) { d.tourists[1].mood = 3; }},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/mouse.h"
+#include "game/frame/messages.h"
 #include "game/frame/profiles.h"
 #include "game/frame/save_file.h"
 #include "game/frame/startup.h"
@@ -19,6 +20,7 @@
 #include "game/frame/state_menu.h"
 #include "game/park/game_loader.h"
 #include "platform/os/key_codes.h"
+#include "platform/os/utf.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/scripted_player.h"
@@ -275,6 +277,8 @@ TEST(GameScreen, PlayStartsTheTaskAndItsSaveReadsBackTheSame) {
     return;
   }
   GameHarness game;
+  // The reader's reasons for a rejected save show in the log.
+  SVGame::SetMessageSink([](const OE::Str& t) { std::printf("message: %s\n", OS::Utf16ToUtf8(t.data ? t.data : u"").c_str()); });
   ASSERT_TRUE(StartInGame(game));
   EXPECT_TRUE(GameScreen.taskStartBoard);
   EXPECT_EQ(GameScreen.board.current, SVGame::BOARD_TASK_START);
