@@ -693,20 +693,21 @@ class ScriptedPlayer {
       boatWaitFrom = in.game.frames;
   }
 
-  // A tourist wishing an area the boat already stops at goes first (the trip stays short),
-  // else the first in list order.
+  // Happy tourists first (they pay the most), and among them one wishing an area the boat
+  // already stops at (the trip stays short); else the first in list order.
   bool board() {
     using namespace SVGame::Gplay;
     if (!boardingDue()) return false;
     const Boat& b = world().boat;
-    for (int pass = 0; pass < 2; pass++)
+    for (int pass = 0; pass < 4; pass++)
     for (OE::Int i = 0; i < world().tourists.count; i++) {
       Tourist& t = world().tourists[i];
       if (!boardable(t)) continue;
       bool sameStop = false;
       for (OE::UInt k = 0; k < b.seatCount && k < OE::UInt(BOAT_SEATS); k++)
         sameStop = sameStop || (b.seatTaken[k] && b.seatStop[k] == t.wish);
-      if (pass == 0 && !sameStop) continue;
+      if ((pass == 0 || pass == 1) && t.mood < 2) continue;
+      if ((pass == 0 || pass == 2) && !sameStop) continue;
       const OE::Vec2 at(t.wishBubble.x, t.wishBubble.y);
       if (!clickable(at)) continue;
       clickAt(at);
