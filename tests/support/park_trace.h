@@ -6,10 +6,12 @@
 //
 // A line holds the frame, the second and the current screen; on the game screen also the task,
 // its elapsed time, cash, task earnings and rating, per area its active flag and level, its
-// animals by state (inside, walking out, outside, walking back), plants by state (growing,
-// wilting, withered) and pests' states (parrot, hyena), the tourists by state (0 to 12), the
-// boat's stop, level and taken seats of its seats, the vet's state, and every ten seconds a
-// hash of the bytes the save writer would write at that moment.
+// animals by state (inside, walking out, outside, walking back) and its sick ones, plants by
+// state (growing, wilting, withered) and pests' states (parrot, hyena), the tourists by state
+// (0 to 12), the boat's stop, level and taken seats of its seats, the vet's state, the bar
+// (built, a drink ready, a drink carried), and every ten seconds a hash of the bytes the save
+// writer would write at that moment. On the map screen it holds the visit's fields instead
+// (MapFields).
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_intro.h"
+#include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
 #include "game/park/world.h"
 
@@ -34,6 +37,7 @@ inline const char* ScreenName() {
   if (OE::CurrentState == &Menu.state) return "menu";
   if (OE::CurrentState == &CutScene.state) return "cutscene";
   if (OE::CurrentState == &GameScreen.state) return "game";
+  if (OE::CurrentState == &MapScreen.state) return "map";
   return "other";
 }
 
@@ -53,6 +57,22 @@ inline uint64_t TraceHash(const uint8_t* bytes, size_t size) {
 }
 
 inline bool OnGameScreen() { return OE::CurrentState == &SVGame::GameScreen.state; }
+inline bool OnMapScreen() { return OE::CurrentState == &SVGame::MapScreen.state; }
+
+// The map screen's fields: the task, the visit's cash, the page shown, a drop running, per area
+// its active flag and level, the boat's level and the buildings bought (stall, bar, vet).
+inline std::string MapFields() {
+  const SVGame::StateMap& m = SVGame::MapScreen;
+  const SVGame::Gplay::World& w = SVGame::GameScreen.world;
+  std::ostringstream o;
+  o << " task=" << SVGame::GameScreen.player.currentTask << " mapcash=" << m.cash << " page=" << m.currentPage
+    << " drop=" << int(m.dropping);
+  for (OE::Int i = 0; i < w.areas.count; i++)
+    o << " a" << i << "=" << int(w.areas[i].active) << "," << w.areas[i].currentLevel;
+  o << " boat=" << w.boat.level << " built=" << int(w.souvenirsBuilt) << "/" << int(w.bar.built) << "/"
+    << int(w.vet.bought);
+  return o.str();
+}
 
 // The trace line after frame `frame`, game second `second`, with the park's fields or without.
 inline std::string TraceLine(int frame, int second, bool parkFields) {
@@ -60,6 +80,7 @@ inline std::string TraceLine(int frame, int second, bool parkFields) {
   std::ostringstream o;
   o << "f=" << frame << " s=" << second << " screen=" << ScreenName();
   if (!parkFields) return o.str();
+  if (OnMapScreen()) return o.str() + MapFields();
   const SVGame::StateGame& g = SVGame::GameScreen;
   const Player& p = g.player;
   const Task* t = p.task();
@@ -68,15 +89,17 @@ inline std::string TraceLine(int frame, int second, bool parkFields) {
   const World& w = g.world;
   for (OE::Int i = 0; i < w.areas.count; i++) {
     const Area& a = w.areas[i];
-    int animals[4] = {}, plants[3] = {};
+    int animals[4] = {}, plants[3] = {}, sick = 0;
     if (const AreaSector* s = a.animalSector())
-      for (OE::Int u = 0; u < s->animals.count; u++)
+      for (OE::Int u = 0; u < s->animals.count; u++) {
         if (s->animals[u].state >= 0 && s->animals[u].state < 4) animals[s->animals[u].state]++;
+        sick += s->animals[u].vetFlag ? 1 : 0;
+      }
     if (const AreaSector* s = a.plantSector())
       for (OE::Int u = 0; u < s->plants.count; u++)
         if (s->plants[u].state >= 0 && s->plants[u].state < 3) plants[s->plants[u].state]++;
     o << " a" << i << "=" << int(a.active) << "," << a.currentLevel << " a" << i << ".animals=" << Counts(animals)
-      << " a" << i << ".plants=" << Counts(plants) << " a" << i << ".pests=" << a.parrot.state << "/"
+      << " a" << i << ".sick=" << sick << " a" << i << ".plants=" << Counts(plants) << " a" << i << ".pests=" << a.parrot.state << "/"
       << a.hyena.state;
   }
   int tourists[13] = {};
@@ -85,7 +108,8 @@ inline std::string TraceLine(int frame, int second, bool parkFields) {
   int taken = 0;
   for (OE::Int s = 0; s < BOAT_SEATS; s++) taken += w.boat.seatTaken[s];
   o << " tourists=" << Counts(tourists) << " boat=" << w.boat.stop << "," << w.boat.level << "," << taken << "/"
-    << w.boat.seatCount << " vet=" << w.vet.state;
+    << w.boat.seatCount << " vet=" << w.vet.state << " bar=" << int(w.bar.built) << "," << int(w.bar.ready) << ","
+    << int(w.bar.carried);
   if (second % 10 == 0) {
     // The bytes the save writer would write now.
     SVGame::SaveData d;
@@ -111,7 +135,7 @@ class TraceWriter {
     const int second = int(ms / 1000);
     if (second <= last_) return;
     last_ = second;
-    text += TraceLine(frame, second, parkShown && parkShown()) + "\n";
+    text += TraceLine(frame, second, parkShown && (parkShown() || OnMapScreen())) + "\n";
   }
 
  private:

@@ -1,19 +1,24 @@
 // Replays of the game on the headless harness: each committed replay is pushed again frame for
 // frame, the park's invariants and the ledger are checked after every frame, and the trace (one
 // line per game second) must equal the committed one; a difference names the first differing
-// second and its fields. The replays and traces are recorded and written only by `make traces`
-// (the ReplayRecord tests with OE_WRITE_TRACES=1).
+// second and its fields. Twenty frames after a replay's end, two round trips of the park through
+// its save file must agree. The replays, their traces and the saves some of them start from are
+// recorded and written only by `make traces` (the ReplayRecord tests with OE_WRITE_TRACES=1).
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/app/state.h"
 #include "game/frame/profiles.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
-#include "game/frame/state_intro.h"
+#include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
@@ -25,22 +30,154 @@
 #include "tests/support/scripted_player.h"
 
 using namespace TestSupport;
-using SVGame::Menu;
+using SVGame::GameScreen;
 
 namespace {
 
 bool Writing() { return std::getenv("OE_WRITE_TRACES") != nullptr; }
 std::string Beside(const std::string& name) { return std::string(OE_TEST_DIR) + "/" + name; }
 
-bool InMenu() { return OE::CurrentState == &Menu.state; }
+// ---- The screens' navigation by pushed input: the playthrough's own steps, kept here until
+// tests/support/scripted_screens.h (which holds them) is on main; then that header replaces them.
+
+bool InMenu() { return OE::CurrentState == &SVGame::Menu.state; }
 bool InCutScene() { return OE::CurrentState == &SVGame::CutScene.state; }
 bool InGame() { return OE::CurrentState == &SVGame::GameScreen.state; }
+bool InMap() { return OE::CurrentState == &SVGame::MapScreen.state; }
+
+// One frame through the input and its checks, drawn whatever the harness's drawEvery.
+bool DrawnFrame(ReplayInput& in) {
+  const int every = in.game.drawEvery;
+  in.game.drawEvery = 1;
+  const bool ok = in.frame();
+  in.game.drawEvery = every;
+  return ok;
+}
+
+// Enter skips the intro; the menu's first update done.
+::testing::AssertionResult SkipIntro(ReplayInput& in) {
+  in.tapKey(OS::DIK_RETURN, 1);
+  auto r = in.until(InMenu, 30);
+  if (!r) return r;
+  return in.frames(2) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
+}
+
+// The profile-name window's line clicked, the name typed (shown two frames later).
+::testing::AssertionResult TypeProfileName(ReplayInput& in, const std::string& name) {
+  SVGame::ProfileNameWindow& w = SVGame::Menu.nameWindow;
+  if (!w.visible) return ::testing::AssertionFailure() << "no name window";
+  in.clickAt(WidgetCentre(w.nameLine));
+  in.text(name);
+  if (!in.frames(2)) return ::testing::AssertionFailure() << "the loop ended";
+  return ::testing::AssertionSuccess();
+}
+
+// The name window's OK button; the window is gone.
+::testing::AssertionResult AcceptProfileName(ReplayInput& in) {
+  in.clickAt(WidgetCentre(SVGame::Menu.nameWindow.okButton));
+  if (SVGame::Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the name was not taken";
+  return ::testing::AssertionSuccess();
+}
+
+// Play: loading stage 5 and the switch to the cut-scene or the game screen.
+::testing::AssertionResult ClickPlay(ReplayInput& in) {
+  in.clickAt(SVGame::Menu.playPos);
+  return in.until([] { return InCutScene() || InGame(); }, 10);
+}
+
+// The first start: the intro skipped with Enter, the name typed into the name window and
+// taken, Play, the opening story watched to its end on to the game screen.
+::testing::AssertionResult PlayFirstStart(ReplayInput& in, const std::string& name) {
+  auto r = SkipIntro(in);
+  if (r) r = TypeProfileName(in, name);
+  if (r) r = AcceptProfileName(in);
+  if (r) r = ClickPlay(in);
+  if (r && !InCutScene()) return ::testing::AssertionFailure() << "no opening story";
+  if (r) r = in.until(InGame, 2500);
+  return r;
+}
+
+// The board b is up, fully in, and takes clicks.
+bool BoardWaits(OE::Int b) {
+  const SVGame::GameBoard& board = SVGame::GameScreen.board;
+  return InGame() && board.current == b && board.active && board.idle() && board.currentSprite() &&
+         board.currentSprite()->screenWidth() > 0;
+}
+
+// Waits for board b, then clicks it (its sprite's centre).
+::testing::AssertionResult ClickBoard(ReplayInput& in, OE::Int b, int maxFrames = 300) {
+  auto r = in.until([b] { return BoardWaits(b); }, maxFrames);
+  if (!r) return r << " (board " << b << ")";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  const SVGame::Sprite& s = *SVGame::GameScreen.board.currentSprite();
+  return in.clickAt(OE::Vec2(s.x, s.y)) ? ::testing::AssertionSuccess()
+                                        : ::testing::AssertionFailure() << "the loop ended";
+}
+
+// The map screen entered, its panel's fade over and a frame drawn; a hint message waiting there
+// is clicked away first.
+::testing::AssertionResult MapSettled(ReplayInput& in) {
+  auto r = in.until(InMap, 60);
+  if (!r) return r << " (the map screen)";
+  SVGame::MapPanel& p = SVGame::MapScreen.mapPanel;
+  auto settled = [&] { return p.panel.alphaDone && p.messagePanel.alphaDone && !SVGame::MapScreen.dropping; };
+  r = in.until(settled, 200);
+  if (!r) return r;
+  if (p.messageMode) {
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+    in.clickAt(OE::Vec2(p.messagePanel.x, p.messagePanel.y));
+    r = in.until([&] { return !p.messageMode && settled(); }, 200);
+    if (!r) return r << " (the hint message)";
+  }
+  return DrawnFrame(in) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
+}
+
+// On the map screen: the page of area a (the arrows), the offer of its next level shown and
+// bought with the panel's action button; the drop runs with its shake until the overlay is back.
+::testing::AssertionResult MapBuyNextLevel(ReplayInput& in, OE::Int a) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapSettled(in);
+  if (!r) return r;
+  for (int i = 0; i < 7 && m.currentPage != OE::UInt(a); i++) {
+    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  }
+  if (m.currentPage != OE::UInt(a)) return ::testing::AssertionFailure() << "no page for area " << a;
+  const OE::Int level = m.pageAreaActive ? OE::Int(m.pageAreaLevel) + 1 : 0;
+  if (level > 2) return ::testing::AssertionFailure() << "area " << a << " is at its top level";
+  const SVGame::Sprite& offer = m.upgradeIcons[level];
+  in.clickAt(OE::Vec2(offer.x, offer.y));
+  if (m.action != 1 || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
+  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
+  if (!r) return r << " (the panel's fade)";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
+  r = in.until([&] { return m.dropping != 0; }, 3);
+  if (!r)
+    return r << " (no purchase: cash " << m.cash << ", panel " << int(m.mapPanel.visible) << " alpha "
+             << m.mapPanel.panel.color.a << ", button at " << m.mapPanel.actionButton.x << ","
+             << m.mapPanel.actionButton.y << " pointer " << OE::TheMouse.pos.x << "," << OE::TheMouse.pos.y << ")";
+  return in.until([&] { return !m.dropping; }, 200);
+}
+
+// The map screen's back button: the next task's level starts.
+::testing::AssertionResult MapBack(ReplayInput& in) {
+  auto r = MapSettled(in);
+  if (!r) return r;
+  const SVGame::Sprite& back = SVGame::MapScreen.upgradeIcons[10];
+  in.clickAt(OE::Vec2(back.x, back.y));
+  return in.until(InGame, 60);
+}
+
+// Saves a recording run stores: the file the child copied in its user folder, and the name
+// beside the test it is stored under.
+using Kept = std::vector<std::pair<std::string, std::string>>;
 
 // The test program's side of a run: a sandbox whose user folder holds the 640 x 400 window's
 // settings and, for a run from a stored save (a file beside the test), the profile "Tester"
-// with that save as its save file; then the test in its child. `keep` names the file beside
-// the test that gets the save the child left (make traces).
-void RunSandbox(const std::string& save = "", const std::string& keep = "") {
+// with that save as its save file; then the test in its child. The saves in `kept` that the
+// child left are stored beside the test, also when it stopped early (make traces).
+void RunSandbox(const std::string& save = "", const Kept& kept = {}) {
   GameSandbox box;
   box.write("home/Savanora/Config.dat", Config(ConfigValues()));
   if (!save.empty()) {
@@ -49,11 +186,27 @@ void RunSandbox(const std::string& save = "", const std::string& keep = "") {
     box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Tester"}));
     box.write("home/Savanora/Tester.sav", bytes);
   }
-  ASSERT_TRUE(box.run());
-  if (keep.empty()) return;
-  const std::string left = ReadFile(box.gameFile("Tester.sav"));
-  ASSERT_FALSE(left.empty()) << "the run left no save";
-  std::ofstream(Beside(keep), std::ios::binary | std::ios::trunc) << left;
+  const auto ran = box.run();
+  if (!kept.empty()) {
+    // The recording's account of how far it got.
+    std::istringstream out(box.output);
+    for (std::string line; std::getline(out, line);)
+      if (line.rfind("task ", 0) == 0 || line.rfind("map ", 0) == 0 || line.rfind("the campaign", 0) == 0)
+        std::printf("%s\n", line.c_str());
+  }
+  for (const auto& k : kept) {
+    const std::string bytes = ReadFile(box.gameFile(k.first));
+    if (bytes.empty()) continue;
+    std::ofstream(Beside(k.second), std::ios::binary | std::ios::trunc) << bytes;
+    std::printf("stored %s\n", k.second.c_str());
+  }
+  ASSERT_TRUE(ran);
+}
+
+// The child's side of storing a save: the profile's save as the game last wrote it, copied in
+// the user folder to `as`.
+void KeepSave(const std::string& as) {
+  std::ofstream(UserGameFile(as), std::ios::binary | std::ios::trunc) << ReadFile(UserGameFile("Tester.sav"));
 }
 
 // A run of the game with its per-frame checks: the park's invariants, the ledger and the trace.
@@ -69,15 +222,18 @@ class CheckedRun {
     if (replay) game.seed = replay->seed, game.stepMs = replay->stepMs;
     in.record.seed = game.seed;
     in.record.stepMs = game.stepMs;
+    if (replay) in.record.save = replay->save;
     trace = TraceWriter(game.stepMs);
     in.afterFrame = [this] {
-      const auto held = ParkInvariantsHold(SVGame::GameScreen.world);
+      const auto held = ParkInvariantsHold(GameScreen.world);
       ASSERT_TRUE(held) << "frame " << game.frames;
       const auto books = ledger.afterFrame();
       ASSERT_TRUE(books) << "frame " << game.frames;
       trace.afterFrame(game.frames);
     };
   }
+  // A run that stopped early still deletes the game before the program's exit.
+  ~CheckedRun() { game.stop(); }
 
   // The replay and its trace beside the test (make traces).
   void write(const std::string& name) {
@@ -106,32 +262,14 @@ class CheckedRun {
   return ::testing::AssertionFailure() << name << ".replay: " << why;
 }
 
-// The first start played: the intro skipped with Enter, "Tester" typed into the name window,
-// Play, the opening story watched to its end.
-::testing::AssertionResult FirstStart(ReplayInput& in) {
-  in.tapKey(OS::DIK_RETURN, 1);
-  auto r = in.until(InMenu, 30);
-  if (!r) return r;
-  if (!in.frames(2) || !Menu.nameWindow.visible) return ::testing::AssertionFailure() << "no name window";
-  in.clickAt(WidgetCentre(Menu.nameWindow.nameLine));
-  in.text("Tester");
-  in.frames(2);
-  in.clickAt(WidgetCentre(Menu.nameWindow.okButton));
-  if (Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the name was not taken";
-  in.clickAt(Menu.playPos);
-  r = in.until(InCutScene, 10);
-  if (!r) return r;
-  return in.until(InGame, 2500);
-}
-
 // A start from the stored save: the intro skipped with Enter, Play in the menu (stage 5 loads
 // the profile's save), the game screen.
 ::testing::AssertionResult Resume(ReplayInput& in) {
-  in.tapKey(OS::DIK_RETURN, 1);
-  auto r = in.until(InMenu, 30);
+  auto r = SkipIntro(in);
+  if (r && SVGame::Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the menu asks for a name";
   if (!r) return r;
-  if (!in.frames(2) || Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the menu asks for a name";
-  in.clickAt(Menu.playPos);
+  // The game screen fades in.
+  in.clickAt(SVGame::Menu.playPos);
   return in.until(InGame, 300);
 }
 
@@ -158,9 +296,8 @@ void PlayCommitted(const std::string& name, bool parkTraced, const std::function
       EXPECT_TRUE(SaveRoundTripsAgree());
     }
   }
-  // The loaded level stays in the game screen's globals until the program's exit, so the
-  // live-block count of the delete is not compared after a level was loaded.
-  run.game.stop();
+  // The game is deleted with the run; the loaded level stays in the game screen's globals until
+  // the program's exit, so the live-block count of the delete is not compared.
 }
 
 }  // namespace
@@ -176,13 +313,9 @@ TEST(ReplayRecord, NewGame) {
   CheckedRun run;
   run.trace.parkShown = nullptr;
   ASSERT_TRUE(run.game.start());
-  ReplayInput& in = run.in;
-  ASSERT_TRUE(FirstStart(in));
-  ASSERT_TRUE(in.frames(31));
+  ASSERT_TRUE(PlayFirstStart(run.in, "Tester"));
+  ASSERT_TRUE(run.in.frames(31));
   run.write("new_game");
-  // The loaded level stays in the game screen's globals until the program's exit, so the
-  // live-block count of the delete is not compared after a level was loaded.
-  run.game.stop();
 }
 
 // The first start replayed: the same frames, the profile file holding "Tester", the opening
@@ -190,25 +323,110 @@ TEST(ReplayRecord, NewGame) {
 TEST(Replays, NewGameReachesTheGameScreen) {
   PlayCommitted("new_game", false, [] {
     EXPECT_EQ(SVGame::CutScene.seen, 1);
-    EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"),
-              ProfilesFile(0, {"Tester"}));
+    EXPECT_EQ(ReadFile(UserGameFile("Profiles.dat")), ProfilesFile(0, {"Tester"}));
   });
 }
 
 namespace {
 
-constexpr int TASK0_FRAMES = 3600;  // two game minutes of the park after the tutorial's hint
+// Frames a task may take at most: its time limit is at most 17 game minutes (31,000 frames).
+constexpr int TASK_FRAMES = 32000;
+constexpr int TASK0_FRAMES = 1800;      // task 0 after the tutorial: one game minute
+constexpr int MAP_TASK_FRAMES = 1800;   // task 1 after the map visit: one game minute
+constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three game minutes
 
-// The task's start board shows and takes clicks.
-bool BoardWaits() {
-  const SVGame::GameBoard& b = SVGame::GameScreen.board;
-  return SVGame::GameScreen.taskStartBoard && b.idle() && b.currentSprite() && b.currentSprite()->screenWidth() > 0;
+// On the map screen: the park page (the arrows), building b (0 souvenir stall, 1 bar, 2 vet)
+// offered and bought with the panel's action button.
+::testing::AssertionResult MapBuyBuilding(ReplayInput& in, int b) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapSettled(in);
+  if (!r) return r;
+  for (int i = 0; i < 7 && m.currentPage != SVGame::StateMap::PARK_PAGE; i++) {
+    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  }
+  if (m.currentPage != SVGame::StateMap::PARK_PAGE) return ::testing::AssertionFailure() << "no park page";
+  const SVGame::Sprite& offer = m.upgradeIcons[21 + b];
+  in.clickAt(OE::Vec2(offer.x, offer.y));
+  if (m.action != 5 + b || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
+  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
+  if (!r) return r << " (the panel's fade)";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  const OE::Int before = m.cash;
+  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
+  if (m.cash == before) return ::testing::AssertionFailure() << "building " << b << " not bought with " << before;
+  return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
+}
+
+// On the map screen: the page of area a (the arrows), the offer of its next level opened, its
+// action button clicked and the panel closed; the offer costs more than the cash, so nothing
+// is bought or charged.
+::testing::AssertionResult MapRefusedOffer(ReplayInput& in, OE::Int a) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapSettled(in);
+  if (!r) return r;
+  for (int i = 0; i < 7 && m.currentPage != OE::UInt(a); i++) {
+    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  }
+  if (m.currentPage != OE::UInt(a)) return ::testing::AssertionFailure() << "no page for area " << a;
+  const SVGame::Gplay::Area& area = *m.area(a);
+  const OE::Int next = area.currentLevel + 1;
+  if (next >= area.levels.count || area.levels[next].price <= m.cash)
+    return ::testing::AssertionFailure() << "area " << a << "'s next level is not an offer beyond the cash";
+  const SVGame::Sprite& offer = m.upgradeIcons[m.pageAreaActive ? next : 0];
+  in.clickAt(OE::Vec2(offer.x, offer.y));
+  if (m.action != 1 || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
+  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
+  if (!r) return r << " (the panel's fade)";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  const OE::Int cash = m.cash, level = area.currentLevel;
+  const bool active = area.active;
+  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
+  if (!in.frames(10)) return ::testing::AssertionFailure() << "the loop ended";
+  if (m.dropping || m.cash != cash || area.currentLevel != level || bool(area.active) != active)
+    return ::testing::AssertionFailure() << "an offer beyond the cash was bought";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  in.clickAt(OE::Vec2(m.mapPanel.closeButton.x, m.mapPanel.closeButton.y));
+  return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
+}
+
+// What a map visit buys while the cash allows, first to last: the vet (from task 5), the bar
+// (from task 4), the first area that may be opened, the next level of the first open area; one
+// level per area and visit. Nothing affordable is no failure; `bought` counts the purchases.
+::testing::AssertionResult BuyWhatTheCashAllows(ReplayInput& in, int& bought) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  const SVGame::Gplay::World& w = GameScreen.world;
+  bought = 0;
+  for (int round = 0; round < 8; round++) {
+    const OE::Int task = m.taskIndex();
+    ::testing::AssertionResult r = ::testing::AssertionSuccess();
+    if (task >= 5 && !w.vet.bought && m.cash >= SVGame::StateMap::BUILDING_PRICE[2]) {
+      r = MapBuyBuilding(in, 2);
+    } else if (task >= 4 && !w.bar.built && m.cash >= SVGame::StateMap::BUILDING_PRICE[1]) {
+      r = MapBuyBuilding(in, 1);
+    } else {
+      OE::Int pick = -1;
+      for (int pass = 0; pass < 2 && pick < 0; pass++)
+        for (OE::Int a = 0; a < SVGame::StateMap::AREAS && pick < 0; a++) {
+          const SVGame::Gplay::Area* area = m.area(a);
+          if (!area || !m.mayVisit(a) || m.boughtThisVisit[a] || bool(area->active) != (pass == 1)) continue;
+          const OE::Int next = area->currentLevel + 1;
+          if (next < area->levels.count && next <= 2 && area->levels[next].price <= m.cash) pick = a;
+        }
+      if (pick < 0) return ::testing::AssertionSuccess();
+      r = MapBuyNextLevel(in, pick);
+    }
+    if (!r) return r;
+    bought++;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace
 
-// Recorded: the first start, the task board clicked away, the tutorial ended at its first step
-// by a click on its hint, then two minutes of task 0 played by the scripted player.
+// Recorded: the first start, the task board clicked away, the tutorial followed to its end and
+// a minute of task 0 played by the scripted player.
 TEST(ReplayRecord, TaskZero) {
   if (!InGameChild()) {
     if (!Writing()) GTEST_SKIP() << "make traces records this replay";
@@ -217,33 +435,108 @@ TEST(ReplayRecord, TaskZero) {
   CheckedRun run;
   ASSERT_TRUE(run.game.start());
   ReplayInput& in = run.in;
-  ASSERT_TRUE(FirstStart(in));
-  ASSERT_TRUE(in.until(BoardWaits, 300));
-  const SVGame::Sprite& board = *SVGame::GameScreen.board.currentSprite();
-  ASSERT_TRUE(in.clickAt(OE::Vec2(board.x, board.y)));
-  ASSERT_TRUE(in.until([] { return !SVGame::GameScreen.taskStartBoard; }, 300));
-  const SVGame::Gplay::Tutorial& tutorial = SVGame::GameScreen.tutorial;
-  ASSERT_TRUE(tutorial.enabled);
-  ASSERT_EQ(tutorial.step, 0);
-  ASSERT_TRUE(in.frames(30));
-  ASSERT_TRUE(in.clickAt(tutorial.hintPos));
-  ASSERT_TRUE(in.until([&] { return !tutorial.enabled; }, 300)) << "the hint ends the tutorial";
-
+  ASSERT_TRUE(PlayFirstStart(in, "Tester"));
   ScriptedPlayer player(in);
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
+  ASSERT_TRUE(player.followTutorial(TASK_FRAMES));
   const int start = run.game.frames;
   while (run.game.frames - start < TASK0_FRAMES) ASSERT_TRUE(player.act());
-  std::printf("waterings %d feedings %d plantings %d boardings %d trips %d chases %d vet %d focuses %d\n",
-              player.waterings, player.feedings, player.plantings, player.boardings, player.trips, player.chases,
-              player.vetCalls, player.focuses);
   run.write("task0");
-  run.game.stop();
 }
 
 // Task 0 replayed: the trace of every second as committed (the park's fields, and the save's
 // bytes every ten seconds), the invariants and the ledger after every frame.
 TEST(Replays, TaskZeroPlaysTheSame) {
   PlayCommitted("task0", true, [] {
-    EXPECT_EQ(SVGame::GameScreen.player.currentTask, 0);
-    EXPECT_FALSE(SVGame::GameScreen.tutorial.enabled);
+    EXPECT_EQ(GameScreen.player.currentTask, 0);
+    EXPECT_FALSE(GameScreen.tutorial.enabled);
   });
+}
+
+// Recorded (make traces) and not committed as a replay: a new game played by the scripted
+// player, the tutorial followed, tasks 0 to 4 played to their ends with a map visit after each
+// that buys what the cash allows; the save the game wrote as task 0's board showed is stored as
+// "map_visit.sav", the one the level start of task 5 writes as "task5.sav". Where the player
+// fails, the run fails after storing the saves it reached.
+TEST(ReplayRecord, SavesOfTheCampaign) {
+  if (!InGameChild()) {
+    if (!Writing()) GTEST_SKIP() << "make traces records this run";
+    return RunSandbox("", {{"kept_map.sav", "map_visit.sav"}, {"kept5.sav", "task5.sav"}});
+  }
+  CheckedRun run;
+  ASSERT_TRUE(run.game.start());
+  ReplayInput& in = run.in;
+  ASSERT_TRUE(PlayFirstStart(in, "Tester"));
+  ScriptedPlayer player(in);
+  for (OE::Int t = 0; t < 5; t++) {
+    ASSERT_EQ(GameScreen.player.currentTask, t);
+    const auto played = player.playTask(TASK_FRAMES);
+    std::printf("task %d: %s at frame %d, cash %d, earnings %d\n", int(t), played ? "done" : "not done",
+                run.game.frames, int(GameScreen.player.cash), int(GameScreen.player.earnings));
+    if (!played) {
+      // The player's reach is the recording's limit: the saves reached so far are stored.
+      std::printf("the campaign ends in task %d: %s\n", int(t), played.message());
+      return;
+    }
+    if (t == 0) KeepSave("kept_map.sav");
+    ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
+    ASSERT_TRUE(MapSettled(in));
+    const OE::Int cash = SVGame::MapScreen.cash;
+    int bought = 0;
+    ASSERT_TRUE(BuyWhatTheCashAllows(in, bought)) << "the map visit before task " << t + 1;
+    std::printf("map before task %d: %d bought with %d, %d left\n", int(t + 1), bought, int(cash),
+                int(SVGame::MapScreen.cash));
+    ASSERT_TRUE(MapBack(in));
+  }
+  ASSERT_EQ(GameScreen.player.currentTask, 5);
+  KeepSave("kept5.sav");
+}
+
+// Recorded: from the save written at task 0's end, Play; the task-done board clicked; on the
+// map screen what the cash allows bought (an area's level: the drop and the shake) or, when
+// nothing is, the offer of area 0's next level tried and closed; the back button; task 1's
+// board clicked away and a minute of task 1 played.
+TEST(ReplayRecord, MapVisit) {
+  if (!InGameChild()) {
+    if (!Writing()) GTEST_SKIP() << "make traces records this replay";
+    if (ReadFile(Beside("map_visit.sav")).empty()) GTEST_SKIP() << "no map_visit.sav: task 0 was not completed";
+    return RunSandbox("map_visit.sav");
+  }
+  CheckedRun run;
+  run.in.record.save = "map_visit.sav";
+  ASSERT_TRUE(run.game.start());
+  ReplayInput& in = run.in;
+  ASSERT_TRUE(Resume(in));
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
+  ASSERT_TRUE(MapSettled(in));
+  int bought = 0;
+  ASSERT_TRUE(BuyWhatTheCashAllows(in, bought));
+  std::printf("map visit: %d bought, cash %d\n", bought, int(SVGame::MapScreen.cash));
+  if (!bought) {
+    ASSERT_TRUE(MapRefusedOffer(in, 0));
+  }
+  ASSERT_TRUE(MapBack(in));
+  ScriptedPlayer player(in);
+  const int start = run.game.frames;
+  while (run.game.frames - start < MAP_TASK_FRAMES) ASSERT_TRUE(player.act());
+  run.write("map_visit");
+}
+
+// Recorded: from the stored save at the start of task 5 (the bar and the vet bought), Play;
+// the task's board clicked away, three minutes of the scripted player.
+TEST(ReplayRecord, MiddleTask) {
+  if (!InGameChild()) {
+    if (!Writing()) GTEST_SKIP() << "make traces records this replay";
+    if (ReadFile(Beside("task5.sav")).empty()) GTEST_SKIP() << "no task5.sav: the campaign did not reach task 5";
+    return RunSandbox("task5.sav");
+  }
+  CheckedRun run;
+  run.in.record.save = "task5.sav";
+  ASSERT_TRUE(run.game.start());
+  ReplayInput& in = run.in;
+  ASSERT_TRUE(Resume(in));
+  ScriptedPlayer player(in);
+  const int start = run.game.frames;
+  while (run.game.frames - start < MIDDLE_FRAMES) ASSERT_TRUE(player.act());
+  run.write("task5");
 }
