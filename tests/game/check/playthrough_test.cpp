@@ -6,6 +6,7 @@
 // the user files' bytes, and pictures compared with references that only `make references`
 // writes.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -182,8 +183,8 @@ void RunShippedSandbox(GameSandbox& box) {
 // Parts 1 to 3 in one user folder. The first start (a user folder holding only the 640 x 400
 // window's settings): the intro skipped with Enter, "Tester" typed into the name window, Play
 // (a fresh save), the opening story watched to its end, the task board clicked away, the
-// tutorial at its first step ended by its hint, a minute of the scripted player, Escape, "save
-// and leave", quit. The second start, a new process: Play restores the same park and leaves
+// tutorial's page 0 followed to its end, task 0 played to its end within its time, its board's
+// lines, the map screen, back: task 1; Escape, "save and leave", quit. The second start, a new process: Play restores the same park and leaves
 // the user files as they were; then the task's time runs out: the time-up board, a click, the
 // menu restarts from the backup copy, and the task starts again under the retry rules.
 TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
@@ -250,19 +251,52 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
     ASSERT_TRUE(in.frames(60));
     EXPECT_TRUE(Shot(in, "tutorial_step"));
 
-    // Escape is refused at the tutorial's first step; its hint ends it.
+    // Escape is refused at the tutorial's first step.
     in.tapKey(OS::DIK_ESCAPE);
     ASSERT_TRUE(in.frames(5));
     EXPECT_FALSE(GameScreen.popup.visible) << "the tutorial's first step refuses the pop-up";
-    ASSERT_TRUE(in.clickAt(tutorial.hintPos));
-    ASSERT_TRUE(in.until([&] { return !tutorial.enabled; }, 300)) << "the hint ends the tutorial";
 
-    // A minute of the scripted player; the park with its HUD.
+    // The tutorial's page 0 followed step by step to its end; the park with its HUD.
     ScriptedPlayer player(in);
-    const int from = game.frames;
-    while (game.frames - from < 1800) ASSERT_TRUE(player.act());
-    ASSERT_TRUE(InGame());
+    ASSERT_TRUE(player.followTutorial(6000));
+    for (int step = 0; step <= SVGame::Gplay::TUTORIAL_LAST_STEP[0]; step++)
+      EXPECT_NE(std::find(player.tutorialSteps.begin(), player.tutorialSteps.end(), std::make_pair(0, step)),
+                player.tutorialSteps.end())
+          << "page 0 step " << step << " was not entered";
+    ASSERT_TRUE(in.frames(30));
     EXPECT_TRUE(Shot(in, "park"));
+
+    // Task 0 played to its end within its time; the task-done board's lines.
+    ASSERT_TRUE(player.playTask(18200));
+    const SVGame::Gplay::Task& task0 = *GameScreen.player.task();
+    EXPECT_LT(task0.elapsed, task0.timeLimit);
+    ASSERT_TRUE(in.until([] { return BoardWaits(SVGame::BOARD_TASK_DONE); }, 120));
+    ExpectTaskDoneLines();
+    EXPECT_TRUE(SaveHoldsThePark("Tester.sav", ShippedSaveBytes()));
+    const int carried = GameScreen.carryCash;
+
+    // The map screen (task 0 leaves too little cash for the next level of area 0 with the
+    // scripted player's earnings: no purchase); back: task 1 starts with the cash carried over,
+    // and the save holds the task and the cash.
+    ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
+    ASSERT_TRUE(in.until(InMap, 60));
+    EXPECT_EQ(SVGame::MapScreen.cash, carried);
+    const int level = GameScreen.world.areas[0].currentLevel;
+    const int price = 0;
+    ASSERT_TRUE(MapSettled(in));
+    ASSERT_TRUE(MapBack(in));
+    EXPECT_EQ(GameScreen.player.currentTask, 1);
+    EXPECT_EQ(GameScreen.player.cash, carried - price);
+    {
+      SVGame::SaveData d;
+      ASSERT_TRUE(ReadSave("Tester.sav", ShippedSaveBytes(), d));
+      EXPECT_EQ(d.task, 1);
+      EXPECT_EQ(d.areas[0].level, level);
+      EXPECT_EQ(d.cash, carried - price);
+    }
+    EXPECT_TRUE(SaveHoldsThePark("Tester.sav", ShippedSaveBytes()));
+    ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
+    ASSERT_TRUE(in.frames(60));
 
     // Escape, the pop-up, "save and leave": the save holds the park as it was left.
     ASSERT_TRUE(OpenPopup(in));
@@ -290,13 +324,17 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
   EXPECT_TRUE(SaveHoldsThePark("Tester.sav", ShippedSaveBytes()));
   EXPECT_EQ(GameScreen.player.retries, 0);
 
-  // ---- Part 3: the task's time runs out.
+  // ---- Part 3: task 1's time runs out.
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   const SVGame::Gplay::Task& task = *GameScreen.player.task();
-  const int task0 = GameScreen.player.currentTask;
+  const int taskIndex = GameScreen.player.currentTask;
+  EXPECT_EQ(taskIndex, 1);
   const OE::UInt limit = task.timeLimit;
   ASSERT_GT(limit, task.elapsed);
+  // Nobody plays: the park's logic alone, drawn rarely.
+  game.drawEvery = 1000;
   ASSERT_TRUE(in.until([] { return GameScreen.levelEnded != 0; }, int((limit - task.elapsed) / 33) + 60));
+  game.drawEvery = 30;
   ASSERT_TRUE(in.until([] { return BoardWaits(SVGame::BOARD_TIME_UP); }, 120));
   EXPECT_TRUE(Shot(in, "time_up"));
   SVGame::SaveData copy;
@@ -308,7 +346,7 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
   ASSERT_TRUE(in.until(InMenu, 60));
   ASSERT_TRUE(in.until(InGame, 120));
   EXPECT_EQ(GameScreen.player.retries, 1);
-  EXPECT_EQ(GameScreen.player.currentTask, task0);
+  EXPECT_EQ(GameScreen.player.currentTask, taskIndex);
   EXPECT_EQ(GameScreen.player.cash, expectedCash) << "charged and raised to at least 500 (copy's cash " << copy.cash << ")";
   EXPECT_EQ(GameScreen.player.task()->timeLimit, limit + limit / 10) << "lengthened by a tenth";
   EXPECT_TRUE(GameScreen.taskStartBoard) << "the task starts again";
