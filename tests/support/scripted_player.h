@@ -188,6 +188,8 @@ class ScriptedPlayer {
 
   int waterings = 0, feedings = 0, boardings = 0, trips = 0, plantings = 0, chases = 0, vetCalls = 0, focuses = 0;
   int drinks = 0;
+  // Frames the boat waits for more passengers after the last one sat down.
+  int boatWaitFrames = 600;
   // Every (page, step) the tutorial entered while this player ran, in order.
   std::vector<std::pair<int, int>> tutorialSteps;
 
@@ -668,8 +670,8 @@ class ScriptedPlayer {
     return false;
   }
   // The boat leaves full; not full, it waits for more tourists (a seated passenger loses no
-  // patience, and a trip takes about a minute), BOAT_WAIT_FRAMES after the last passenger
-  // sat down.
+  // patience, and a trip takes about a minute), boatWaitFrames after the last passenger sat
+  // down.
   bool departureDue() const {
     using namespace SVGame::Gplay;
     const Boat& b = world().boat;
@@ -679,10 +681,9 @@ class ScriptedPlayer {
     const int waited = boatWaitFrom < 0 ? 0 : in.game.frames - boatWaitFrom;
     if (b.isFull()) return true;
     if (boardingDue()) return false;
-    return waited >= BOAT_WAIT_FRAMES;
+    return waited >= boatWaitFrames;
   }
 
-  static constexpr int BOAT_WAIT_FRAMES = 600;
   int boatWaitFrom = -1;  // the frame the waiting boat took its first passenger
 
   // The wait counts while passengers sit and nobody is boarding.
