@@ -516,6 +516,7 @@ TEST(ReplayRecord, MapVisit) {
     ASSERT_TRUE(MapRefusedOffer(in, 0));
   }
   ASSERT_TRUE(MapBack(in));
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ScriptedPlayer player(in);
   const int start = run.game.frames;
   while (run.game.frames - start < MAP_TASK_FRAMES) ASSERT_TRUE(player.act());
@@ -539,4 +540,14 @@ TEST(ReplayRecord, MiddleTask) {
   const int start = run.game.frames;
   while (run.game.frames - start < MIDDLE_FRAMES) ASSERT_TRUE(player.act());
   run.write("task5");
+}
+
+// The map visit replayed from the save task 0's end wrote: the task-done board, the map screen
+// (a purchase the cash allows, else an offer beyond it that charges nothing), task 1 started
+// with the visit's cash; its trace (the map screen's fields, then the park's) as committed.
+TEST(Replays, MapVisitPlaysTheSame) {
+  PlayCommitted("map_visit", true, [] {
+    EXPECT_EQ(GameScreen.player.currentTask, 1);
+    EXPECT_FALSE(GameScreen.taskStartBoard);
+  });
 }
