@@ -28,6 +28,7 @@
 #include "tests/support/replay.h"
 #include "tests/support/save_round_trip.h"
 #include "tests/support/scripted_player.h"
+#include "tests/support/scripted_screens.h"
 
 using namespace TestSupport;
 using SVGame::GameScreen;
@@ -36,138 +37,6 @@ namespace {
 
 bool Writing() { return std::getenv("OE_WRITE_TRACES") != nullptr; }
 std::string Beside(const std::string& name) { return std::string(OE_TEST_DIR) + "/" + name; }
-
-// ---- The screens' navigation by pushed input: the playthrough's own steps, kept here until
-// tests/support/scripted_screens.h (which holds them) is on main; then that header replaces them.
-
-bool InMenu() { return OE::CurrentState == &SVGame::Menu.state; }
-bool InCutScene() { return OE::CurrentState == &SVGame::CutScene.state; }
-bool InGame() { return OE::CurrentState == &SVGame::GameScreen.state; }
-bool InMap() { return OE::CurrentState == &SVGame::MapScreen.state; }
-
-// One frame through the input and its checks, drawn whatever the harness's drawEvery.
-bool DrawnFrame(ReplayInput& in) {
-  const int every = in.game.drawEvery;
-  in.game.drawEvery = 1;
-  const bool ok = in.frame();
-  in.game.drawEvery = every;
-  return ok;
-}
-
-// Enter skips the intro; the menu's first update done.
-::testing::AssertionResult SkipIntro(ReplayInput& in) {
-  in.tapKey(OS::DIK_RETURN, 1);
-  auto r = in.until(InMenu, 30);
-  if (!r) return r;
-  return in.frames(2) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
-}
-
-// The profile-name window's line clicked, the name typed (shown two frames later).
-::testing::AssertionResult TypeProfileName(ReplayInput& in, const std::string& name) {
-  SVGame::ProfileNameWindow& w = SVGame::Menu.nameWindow;
-  if (!w.visible) return ::testing::AssertionFailure() << "no name window";
-  in.clickAt(WidgetCentre(w.nameLine));
-  in.text(name);
-  if (!in.frames(2)) return ::testing::AssertionFailure() << "the loop ended";
-  return ::testing::AssertionSuccess();
-}
-
-// The name window's OK button; the window is gone.
-::testing::AssertionResult AcceptProfileName(ReplayInput& in) {
-  in.clickAt(WidgetCentre(SVGame::Menu.nameWindow.okButton));
-  if (SVGame::Menu.nameWindow.visible) return ::testing::AssertionFailure() << "the name was not taken";
-  return ::testing::AssertionSuccess();
-}
-
-// Play: loading stage 5 and the switch to the cut-scene or the game screen.
-::testing::AssertionResult ClickPlay(ReplayInput& in) {
-  in.clickAt(SVGame::Menu.playPos);
-  return in.until([] { return InCutScene() || InGame(); }, 10);
-}
-
-// The first start: the intro skipped with Enter, the name typed into the name window and
-// taken, Play, the opening story watched to its end on to the game screen.
-::testing::AssertionResult PlayFirstStart(ReplayInput& in, const std::string& name) {
-  auto r = SkipIntro(in);
-  if (r) r = TypeProfileName(in, name);
-  if (r) r = AcceptProfileName(in);
-  if (r) r = ClickPlay(in);
-  if (r && !InCutScene()) return ::testing::AssertionFailure() << "no opening story";
-  if (r) r = in.until(InGame, 2500);
-  return r;
-}
-
-// The board b is up, fully in, and takes clicks.
-bool BoardWaits(OE::Int b) {
-  const SVGame::GameBoard& board = SVGame::GameScreen.board;
-  return InGame() && board.current == b && board.active && board.idle() && board.currentSprite() &&
-         board.currentSprite()->screenWidth() > 0;
-}
-
-// Waits for board b, then clicks it (its sprite's centre).
-::testing::AssertionResult ClickBoard(ReplayInput& in, OE::Int b, int maxFrames = 300) {
-  auto r = in.until([b] { return BoardWaits(b); }, maxFrames);
-  if (!r) return r << " (board " << b << ")";
-  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  const SVGame::Sprite& s = *SVGame::GameScreen.board.currentSprite();
-  return in.clickAt(OE::Vec2(s.x, s.y)) ? ::testing::AssertionSuccess()
-                                        : ::testing::AssertionFailure() << "the loop ended";
-}
-
-// The map screen entered, its panel's fade over and a frame drawn; a hint message waiting there
-// is clicked away first.
-::testing::AssertionResult MapSettled(ReplayInput& in) {
-  auto r = in.until(InMap, 60);
-  if (!r) return r << " (the map screen)";
-  SVGame::MapPanel& p = SVGame::MapScreen.mapPanel;
-  auto settled = [&] { return p.panel.alphaDone && p.messagePanel.alphaDone && !SVGame::MapScreen.dropping; };
-  r = in.until(settled, 200);
-  if (!r) return r;
-  if (p.messageMode) {
-    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-    in.clickAt(OE::Vec2(p.messagePanel.x, p.messagePanel.y));
-    r = in.until([&] { return !p.messageMode && settled(); }, 200);
-    if (!r) return r << " (the hint message)";
-  }
-  return DrawnFrame(in) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
-}
-
-// On the map screen: the page of area a (the arrows), the offer of its next level shown and
-// bought with the panel's action button; the drop runs with its shake until the overlay is back.
-::testing::AssertionResult MapBuyNextLevel(ReplayInput& in, OE::Int a) {
-  SVGame::StateMap& m = SVGame::MapScreen;
-  auto r = MapSettled(in);
-  if (!r) return r;
-  for (int i = 0; i < 7 && m.currentPage != OE::UInt(a); i++) {
-    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
-    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  }
-  if (m.currentPage != OE::UInt(a)) return ::testing::AssertionFailure() << "no page for area " << a;
-  const OE::Int level = m.pageAreaActive ? OE::Int(m.pageAreaLevel) + 1 : 0;
-  if (level > 2) return ::testing::AssertionFailure() << "area " << a << " is at its top level";
-  const SVGame::Sprite& offer = m.upgradeIcons[level];
-  in.clickAt(OE::Vec2(offer.x, offer.y));
-  if (m.action != 1 || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
-  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
-  if (!r) return r << " (the panel's fade)";
-  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
-  r = in.until([&] { return m.dropping != 0; }, 3);
-  if (!r)
-    return r << " (no purchase: cash " << m.cash << ", panel " << int(m.mapPanel.visible) << " alpha "
-             << m.mapPanel.panel.color.a << ", button at " << m.mapPanel.actionButton.x << ","
-             << m.mapPanel.actionButton.y << " pointer " << OE::TheMouse.pos.x << "," << OE::TheMouse.pos.y << ")";
-  return in.until([&] { return !m.dropping; }, 200);
-}
-
-// The map screen's back button: the next task's level starts.
-::testing::AssertionResult MapBack(ReplayInput& in) {
-  auto r = MapSettled(in);
-  if (!r) return r;
-  const SVGame::Sprite& back = SVGame::MapScreen.upgradeIcons[10];
-  in.clickAt(OE::Vec2(back.x, back.y));
-  return in.until(InGame, 60);
-}
 
 // Saves a recording run stores: the file the child copied in its user folder, and the name
 // beside the test it is stored under.
