@@ -165,17 +165,26 @@ inline ::testing::AssertionResult MapSettled(ReplayInput& in) {
   return DrawnFrame(in) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
 }
 
+// On the settled map screen: the forward arrow clicked until the page shows (an area's number,
+// or SVGame::StateMap::PARK_PAGE).
+inline ::testing::AssertionResult MapPage(ReplayInput& in, OE::UInt page) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapSettled(in);
+  if (!r) return r;
+  for (int i = 0; i < 7 && m.currentPage != page; i++) {
+    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  }
+  if (m.currentPage != page) return ::testing::AssertionFailure() << "no map page " << page;
+  return ::testing::AssertionSuccess();
+}
+
 // On the map screen: the page of area a (the arrows), the offer of its next level shown and
 // bought with the panel's action button; the drop runs with its shake until the overlay is back.
 inline ::testing::AssertionResult MapBuyNextLevel(ReplayInput& in, OE::Int a) {
   SVGame::StateMap& m = SVGame::MapScreen;
-  auto r = MapSettled(in);
+  auto r = MapPage(in, OE::UInt(a));
   if (!r) return r;
-  for (int i = 0; i < 7 && m.currentPage != OE::UInt(a); i++) {
-    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
-    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  }
-  if (m.currentPage != OE::UInt(a)) return ::testing::AssertionFailure() << "no page for area " << a;
   const OE::Int level = m.pageAreaActive ? OE::Int(m.pageAreaLevel) + 1 : 0;
   if (level > 2) return ::testing::AssertionFailure() << "area " << a << " is at its top level";
   const SVGame::Sprite& offer = m.upgradeIcons[level];

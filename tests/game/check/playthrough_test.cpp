@@ -376,6 +376,16 @@ void ExpectFinishedSave(const std::string& name) {
   EXPECT_EQ(d.tasks[1].goalReached, 1) << name;
 }
 
+// The closing story (scene 1) watched to its end, then the menu settled.
+::testing::AssertionResult ClosingStoryToTheMenu(ReplayInput& in) {
+  if (!InCutScene() || SVGame::CutScene.scene != 1) return ::testing::AssertionFailure() << "no closing story";
+  auto r = WatchCutScene(in);
+  if (!r) return r;
+  r = in.until(InMenu, 60);
+  if (!r) return r << " (the menu)";
+  return in.frames(30) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
+}
+
 }  // namespace
 
 // Part 4, the finished game, on a short task list put over the shipped one (short_game/): the
@@ -404,11 +414,7 @@ TEST(Playthrough, FinishedGame) {
 
   if (part == "5") {
     ASSERT_TRUE(ClickPlay(in));
-    ASSERT_TRUE(InCutScene()) << "a finished game's save leads to the closing story";
-    EXPECT_EQ(SVGame::CutScene.scene, 1);
-    ASSERT_TRUE(WatchCutScene(in));
-    ASSERT_TRUE(in.until(InMenu, 60));
-    ASSERT_TRUE(in.frames(30));
+    ASSERT_TRUE(ClosingStoryToTheMenu(in)) << "a finished game's save leads to the closing story";
     ASSERT_TRUE(ClickQuit(in));
     run.game.stop();
     return;
@@ -435,11 +441,10 @@ TEST(Playthrough, FinishedGame) {
   ASSERT_TRUE(in.until(InMap, 60));
   EXPECT_EQ(SVGame::MapScreen.cash, carried);
   ASSERT_TRUE(MapSettled(in));
-  const int price = 0;
   EXPECT_TRUE(Shot(in, "map"));
   ASSERT_TRUE(MapBack(in));
   EXPECT_EQ(GameScreen.player.currentTask, 1);
-  EXPECT_EQ(GameScreen.player.cash, carried - price);
+  EXPECT_EQ(GameScreen.player.cash, carried);
   EXPECT_TRUE(SaveHoldsThePark("Tester.sav", ShortSaveBytes())) << "the level start's save";
 
   // Task 1, the last: done; both saves hold the finished game.
@@ -453,10 +458,7 @@ TEST(Playthrough, FinishedGame) {
   // Its board's click: the finished game's board flag and the closing story, then the menu.
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
   ASSERT_TRUE(in.until(InCutScene, 60));
-  EXPECT_EQ(SVGame::CutScene.scene, 1);
-  ASSERT_TRUE(WatchCutScene(in));
-  ASSERT_TRUE(in.until(InMenu, 60));
-  ASSERT_TRUE(in.frames(30));
+  ASSERT_TRUE(ClosingStoryToTheMenu(in));
   ASSERT_TRUE(ClickQuit(in));
   run.game.stop();
 }

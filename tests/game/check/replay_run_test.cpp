@@ -208,13 +208,8 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
 // offered and bought with the panel's action button.
 ::testing::AssertionResult MapBuyBuilding(ReplayInput& in, int b) {
   SVGame::StateMap& m = SVGame::MapScreen;
-  auto r = MapSettled(in);
+  auto r = MapPage(in, SVGame::StateMap::PARK_PAGE);
   if (!r) return r;
-  for (int i = 0; i < 7 && m.currentPage != SVGame::StateMap::PARK_PAGE; i++) {
-    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
-    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  }
-  if (m.currentPage != SVGame::StateMap::PARK_PAGE) return ::testing::AssertionFailure() << "no park page";
   const SVGame::Sprite& offer = m.upgradeIcons[21 + b];
   in.clickAt(OE::Vec2(offer.x, offer.y));
   if (m.action != 5 + b || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
@@ -232,13 +227,8 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
 // is bought or charged.
 ::testing::AssertionResult MapRefusedOffer(ReplayInput& in, OE::Int a) {
   SVGame::StateMap& m = SVGame::MapScreen;
-  auto r = MapSettled(in);
+  auto r = MapPage(in, OE::UInt(a));
   if (!r) return r;
-  for (int i = 0; i < 7 && m.currentPage != OE::UInt(a); i++) {
-    in.clickAt(OE::Vec2(m.mapSprites[2].x, m.mapSprites[2].y));
-    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  }
-  if (m.currentPage != OE::UInt(a)) return ::testing::AssertionFailure() << "no page for area " << a;
   const SVGame::Gplay::Area& area = *m.area(a);
   const OE::Int next = area.currentLevel + 1;
   if (next >= area.levels.count || area.levels[next].price <= m.cash)

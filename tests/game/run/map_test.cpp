@@ -46,6 +46,16 @@ void RunMapSandbox() {
   EXPECT_TRUE(box.run());
 }
 
+// The same with the profile "Ann" in the user folder.
+void RunAnnSandbox() {
+  GameSandbox box;
+  ConfigValues v;
+  v.width = 640, v.height = 400, v.fullScreen = false;
+  box.write("home/Savanora/Config.dat", Config(v));
+  box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+  EXPECT_TRUE(box.run());
+}
+
 bool Is(const OE::Color& c, int r, int g, int b, int a) { return c.r == r && c.g == g && c.b == b && c.a == a; }
 bool White(const Sprite& s) { return Is(s.color, 255, 255, 255, 255); }
 bool Dimmed(const Sprite& s) { return Is(s.color, 200, 200, 200, 255); }
@@ -418,15 +428,7 @@ TEST(MapShots, HintAreaOfferAndParkPageMatchTheirReferences) {
 // A level bought, then back: the save the started level writes when the game screen is left
 // holds the reduced cash and the bought level, read back field by field.
 TEST(Map, BackAfterABuyIsSavedWithTheReducedCash) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    ConfigValues v;
-    v.width = 640, v.height = 400, v.fullScreen = false;
-    box.write("home/Savanora/Config.dat", Config(v));
-    box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
-    EXPECT_TRUE(box.run());
-    return;
-  }
+  if (!InGameChild()) return RunAnnSandbox();
   GameHarness game;
   game.drawEvery = 1000;
   ASSERT_TRUE(game.start());
@@ -501,15 +503,6 @@ bool Reload() {
   Game().clear();
   OE::Int status = 0;
   return SVGame::LoadStage(&status, 5, SVGame::Profiles.saveFile());
-}
-
-void RunAnnSandbox() {
-  GameSandbox box;
-  ConfigValues v;
-  v.width = 640, v.height = 400, v.fullScreen = false;
-  box.write("home/Savanora/Config.dat", Config(v));
-  box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
-  EXPECT_TRUE(box.run());
 }
 
 ::testing::AssertionResult PlayAsAnn(GameHarness& game) {
