@@ -71,6 +71,23 @@ struct Get {
   }
 };
 
+// A path's stored members in the two orders their owners use.
+template <class IO>
+void PathWithEnd(IO& io, SavePath& p) {
+  io.f32(p.length);
+  io.f32(p.distance);
+  io.i32(p.segment);
+  io.u8(p.end);
+  io.i32(p.point);
+}
+template <class IO>
+void PathWithoutEnd(IO& io, SavePath& p) {
+  io.f32(p.distance);
+  io.f32(p.length);
+  io.i32(p.segment);
+  io.i32(p.point);
+}
+
 // The file's values in the file's order.
 template <class IO>
 void Transfer(IO& io, SaveData& d) {
@@ -102,10 +119,7 @@ void Transfer(IO& io, SaveData& d) {
   io.i32(d.vetArea);
   io.i32(d.vetSector);
   io.i32(d.vetAnimal);
-  io.f32(d.vetPath.distance);
-  io.f32(d.vetPath.length);
-  io.i32(d.vetPath.segment);
-  io.i32(d.vetPath.point);
+  PathWithoutEnd(io, d.vetPath);
 
   for (SaveArea& a : d.areas) {
     io.i32(a.level);
@@ -119,11 +133,7 @@ void Transfer(IO& io, SaveData& d) {
     io.i32(a.workerTimer);
     io.i32(a.workerPlant);
     io.i32(a.workerAnimal);
-    io.f32(a.workerPath.length);
-    io.f32(a.workerPath.distance);
-    io.i32(a.workerPath.segment);
-    io.u8(a.workerPath.end);
-    io.i32(a.workerPath.point);
+    PathWithEnd(io, a.workerPath);
     io.i32(a.parrotState);
     io.i32(a.parrotWait);
     io.i32(a.parrotTimer);
@@ -138,10 +148,7 @@ void Transfer(IO& io, SaveData& d) {
     io.i32(a.hyenaAnimal);
     io.u8(a.hyenaChased);
     io.vec(a.hyenaPosition);
-    io.f32(a.hyenaPath.distance);
-    io.f32(a.hyenaPath.length);
-    io.i32(a.hyenaPath.segment);
-    io.i32(a.hyenaPath.point);
+    PathWithoutEnd(io, a.hyenaPath);
     io.u8(a.wentBack);
   }
 
@@ -159,11 +166,7 @@ void Transfer(IO& io, SaveData& d) {
       io.i32(x.food);
       io.u8(x.vet);
       io.i32(x.progress);
-      io.f32(x.path.length);
-      io.f32(x.path.distance);
-      io.i32(x.path.segment);
-      io.u8(x.path.end);
-      io.i32(x.path.point);
+      PathWithEnd(io, x.path);
       io.vec(x.position);
       io.vec(x.rotation);
     }
@@ -226,11 +229,7 @@ void Transfer(IO& io, SaveData& d) {
   io.u8(b.speeding);
   io.f32(b.speed);
   io.f32(b.volume);
-  io.f32(b.path.length);
-  io.f32(b.path.distance);
-  io.i32(b.path.segment);
-  io.u8(b.path.end);
-  io.i32(b.path.point);
+  PathWithEnd(io, b.path);
   io.vec(b.position);
   io.vec(b.rotation);
 
