@@ -113,7 +113,8 @@ class ParkLedger {
         if (owed_[i].souvenir && !t.boughtSouvenir) paid += 50, souvenirs++;
       }
       OE::Int planted = 0;
-      if (const AreaSector* s = SelectedPlants(p))
+      // Only beds of the sector seen a frame ago (the view may have moved to another area).
+      if (const AreaSector* s = SelectedPlants(p); s && s == witheredSector_)
         for (OE::Int u = 0; u < s->plants.count && u < OE::Int(withered_.size()); u++)
           if (withered_[size_t(u)] && s->plants[u].state != 2) {
             planted += p.world->areas[p.selectedArea].replantPrice;
@@ -131,7 +132,8 @@ class ParkLedger {
     earnings_ = p.earnings;
     owe(p);
     withered_.clear();
-    if (const AreaSector* s = SelectedPlants(p))
+    witheredSector_ = SelectedPlants(p);
+    if (const AreaSector* s = witheredSector_)
       for (OE::Int u = 0; u < s->plants.count; u++) withered_.push_back(s->plants[u].state == 2);
     return r;
   }
@@ -145,6 +147,7 @@ class ParkLedger {
   OE::Int task_ = 0, cash_ = 0, earnings_ = 0;
   std::vector<Owed> owed_;
   std::vector<bool> withered_;
+  const SVGame::Gplay::AreaSector* witheredSector_ = nullptr;
 
   static const SVGame::Gplay::AreaSector* SelectedPlants(const SVGame::Gplay::Player& p) {
     if (!p.world || p.selectedArea < 0 || p.selectedArea >= 5 || p.selectedArea >= p.world->areas.count) return nullptr;

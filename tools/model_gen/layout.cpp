@@ -521,7 +521,7 @@ bool WritePark(const Layout& l, const std::string& recipes) {
     w += "    <center x=\"" + Num(view.x) + "\" y=\"" + Num(view.y) + "\" z=\"" + Num(view.z) + "\" yaw=\"" + Num(l.cameraYaw) +
          "\" pitch=\"" + Num(l.cameraPitch) + "\"/>\n";
     for (Int level = 1; level <= 3; level++) {
-      const Int price = Int(i) * 500 + (level == 1 ? 1500 : level == 2 ? 3000 : 6000);
+      const Int price = Int(i) * 500 + (level == 1 ? 1500 : level == 2 ? 2000 : 4500);
       w += "    <level>\n      <from task=\"" + std::to_string(Int(i) + level - 1) + "\" price=\"" + std::to_string(price) +
            "\" maintenance=\"" + std::to_string(price / 20) + "\"/>\n";
       w += "      <base><mesh path=\"" + Building(a, level) + "\">" + Transform(Vec(c.x, base, c.y), Vec(0, 0, 0)) +

@@ -218,7 +218,9 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
   if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
   const OE::Int before = m.cash;
   in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
-  if (m.cash == before) return ::testing::AssertionFailure() << "building " << b << " not bought with " << before;
+  // The map acts on the panel's click in the frame after it.
+  r = in.until([&] { return m.cash != before; }, 3);
+  if (!r) return r << " (building " << b << " not bought with " << before << ")";
   return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
 }
 
@@ -252,7 +254,8 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
 
 // What a map visit buys while the cash allows, first to last: the vet (from task 5), the bar
 // (from task 4), the first area that may be opened, the next level of the first open area; one
-// level per area and visit. Nothing affordable is no failure; `bought` counts the purchases.
+// level per area and visit, and from task 3 no area until the bar and the vet are bought (the
+// cash is kept for them). Nothing affordable is no failure; `bought` counts the purchases.
 ::testing::AssertionResult BuyWhatTheCashAllows(ReplayInput& in, int& bought) {
   SVGame::StateMap& m = SVGame::MapScreen;
   const SVGame::Gplay::World& w = GameScreen.world;
@@ -270,6 +273,7 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
         for (OE::Int a = 0; a < SVGame::StateMap::AREAS && pick < 0; a++) {
           const SVGame::Gplay::Area* area = m.area(a);
           if (!area || !m.mayVisit(a) || m.boughtThisVisit[a] || bool(area->active) != (pass == 1)) continue;
+          if (task >= 3 && !(w.bar.built && w.vet.bought)) continue;  // saving for the bar and the vet
           const OE::Int next = area->currentLevel + 1;
           if (next < area->levels.count && next <= 2 && area->levels[next].price <= m.cash) pick = a;
         }
@@ -332,6 +336,11 @@ TEST(ReplayRecord, SavesOfTheCampaign) {
     const auto played = player.playTask(TASK_FRAMES);
     std::printf("task %d: %s at frame %d, cash %d, earnings %d\n", int(t), played ? "done" : "not done",
                 run.game.frames, int(GameScreen.player.cash), int(GameScreen.player.earnings));
+    std::printf("task %d play: goal %d; %d boardings, %d trips, %d feedings, %d waterings, %d plantings, %d chases, "
+                "%d vet calls; moods %d/%d/%d\n",
+                int(t), int(GameScreen.player.taskCashGoal()), player.boardings, player.trips, player.feedings,
+                player.waterings, player.plantings, player.chases, player.vetCalls, int(SVGame::Gplay::MoodCount[0]),
+                int(SVGame::Gplay::MoodCount[1]), int(SVGame::Gplay::MoodCount[2]));
     if (!played) {
       // The player's reach is the recording's limit: the saves reached so far are stored.
       std::printf("the campaign ends in task %d: %s\n", int(t), played.message());
