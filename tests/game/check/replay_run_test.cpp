@@ -404,10 +404,22 @@ TEST(ReplayRecord, MiddleTask) {
   ASSERT_TRUE(run.game.start());
   ReplayInput& in = run.in;
   ASSERT_TRUE(Resume(in));
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ScriptedPlayer player(in);
   const int start = run.game.frames;
   while (run.game.frames - start < MIDDLE_FRAMES) ASSERT_TRUE(player.act());
   run.write("task5");
+}
+
+// Task 5 replayed from the stored save of the campaign (the bar and the vet bought; animals
+// fall sick from this task on): the trace of every second as committed, the invariants and the
+// ledger after every frame.
+TEST(Replays, MiddleTaskPlaysTheSame) {
+  PlayCommitted("task5", true, [] {
+    EXPECT_EQ(GameScreen.player.currentTask, 5);
+    EXPECT_TRUE(GameScreen.world.bar.built);
+    EXPECT_TRUE(GameScreen.world.vet.bought);
+  });
 }
 
 // The map visit replayed from the save task 0's end wrote: the task-done board, the map screen
