@@ -207,6 +207,13 @@ class GameHarness {
     sleeps.reserve(64);
     input_.reserve(256);
   }
+  GameHarness(const GameHarness&) = delete;
+  GameHarness& operator=(const GameHarness&) = delete;
+  // A test that left before stop() (a failed ASSERT_*) still deletes the game: at exit the
+  // globals would otherwise go under the live application, its sound thread still running.
+  ~GameHarness() {
+    if (started_) stop();
+  }
 
   // Creates the application with the game; false when create refused (the test can then
   // stop() as the program would delete).
@@ -274,6 +281,7 @@ class GameHarness {
     started_ = false;
     OE::SetTimeSource(nullptr);
     OE::SeedRandom = nullptr;
+    Self() = nullptr;
     EmptyGlobals();
     const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -
                       (OE::TheApp.appName.data ? 1 : 0) - (OE::D.adapterDesc.data ? 1 : 0);

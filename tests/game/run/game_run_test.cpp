@@ -365,3 +365,33 @@ TEST(Harness, ReportsAConditionThatNeverHoldsAndALeak) {
   EXPECT_FALSE(stopped);
   EXPECT_THAT(stopped.message(), HasSubstr("live blocks"));
 }
+
+// A child whose test leaves before stop() (a failed assertion in the intro, the music
+// playing, or in the menu) still deletes the game: it ends with that failure, not with a crash
+// of the globals' destruction at exit.
+TEST(Harness, ChildLeavingBeforeStopEndsWithItsFailureOnly) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    WriteWindowedConfig(box);
+    for (const char* where : {"intro", "menu"}) {
+      SCOPED_TRACE(where);
+      EXPECT_EQ(box.start({std::string("OE_LEAVE_IN=") + where}), 1) << box.output;
+      EXPECT_THAT(box.output, HasSubstr("left before stop()"));
+      EXPECT_THAT(box.output, HasSubstr("[  FAILED  ] 1 test"));
+    }
+    return;
+  }
+  const std::string where = std::getenv("OE_LEAVE_IN");
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(game.step(3));
+  {
+    OE::SoundHold hold;
+    ASSERT_NE(OE::Music.sounds[1].channel, nullptr) << "the music plays";
+  }
+  if (where == "menu") {
+    game.tapKey(OS::DIK_ESCAPE);
+    ASSERT_TRUE(game.runUntil(InMenu, 10));
+  }
+  GTEST_FAIL() << "left before stop() in the " << where;
+}
