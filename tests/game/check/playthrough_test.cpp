@@ -184,7 +184,7 @@ void RunShippedSandbox(GameSandbox& box) {
 // window's settings): the intro skipped with Enter, "Tester" typed into the name window, Play
 // (a fresh save), the opening story watched to its end, the task board clicked away, the
 // tutorial's page 0 followed to its end, task 0 played to its end within its time, its board's
-// lines, the map screen, back: task 1; Escape, "save and leave", quit. The second start, a new process: Play restores the same park and leaves
+// lines, the map screen buying area 0's next level, back: task 1; Escape, "save and leave", quit. The second start, a new process: Play restores the same park and leaves
 // the user files as they were; then the task's time runs out: the time-up board, a click, the
 // menu restarts from the backup copy, and the task starts again under the retry rules.
 TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
@@ -275,15 +275,35 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
     EXPECT_TRUE(SaveHoldsThePark("Tester.sav", ShippedSaveBytes()));
     const int carried = GameScreen.carryCash;
 
-    // The map screen (task 0 leaves too little cash for the next level of area 0 with the
-    // scripted player's earnings: no purchase); back: task 1 starts with the cash carried over,
-    // and the save holds the task and the cash.
+    // The map screen: the next level of area 0 bought (the building drops and lands with a
+    // shake); back: task 1 starts with the cash left, and the save holds the task, the level and
+    // the cash.
     ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
     ASSERT_TRUE(in.until(InMap, 60));
     EXPECT_EQ(SVGame::MapScreen.cash, carried);
-    const int level = GameScreen.world.areas[0].currentLevel;
-    const int price = 0;
+    const SVGame::Gplay::Area& area0 = GameScreen.world.areas[0];
+    const int level = area0.currentLevel + 1;
+    ASSERT_LT(level, area0.levels.count);
+    const int price = area0.levels[level].price;
+    ASSERT_LE(price, carried) << "task 0 leaves the cash for area 0's next level";
     ASSERT_TRUE(MapSettled(in));
+    {
+      bool landed = false;
+      float shake = 0;
+      const auto checks = in.afterFrame;
+      in.afterFrame = [&] {
+        if (checks) checks();
+        landed = landed || SVGame::MapScreen.landed;
+        shake = std::max(shake, GameScreen.camera.shakeIntensity[2]);
+      };
+      const auto bought = MapBuyNextLevel(in, 0);
+      in.afterFrame = checks;
+      ASSERT_TRUE(bought);
+      EXPECT_TRUE(landed) << "the building did not land";
+      EXPECT_GE(shake, 0.5f) << "the landing did not shake the camera";
+    }
+    EXPECT_EQ(area0.currentLevel, level);
+    EXPECT_EQ(SVGame::MapScreen.cash, carried - price);
     ASSERT_TRUE(MapBack(in));
     EXPECT_EQ(GameScreen.player.currentTask, 1);
     EXPECT_EQ(GameScreen.player.cash, carried - price);
