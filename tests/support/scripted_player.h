@@ -176,7 +176,8 @@ class ScriptedPlayer {
     VET = 64,    // send the vet when an animal is sick
     FOCUS = 128,  // move the view (GPS panel, overview button) to where something is due
     TUTORIAL = 256,  // follow the running tutorial page
-    ALL = 511,
+    DRINK = 512,  // hand a drink from the bar to the queued tourist that waited longest
+    ALL = 1023,
   };
 
   ReplayInput& in;
@@ -246,6 +247,7 @@ class ScriptedPlayer {
     if ((behaviours & VET) && vet()) return ok();
     if ((behaviours & BOARD) && board()) return ok();
     if ((behaviours & BOAT) && boat()) return ok();
+    if ((behaviours & DRINK) && drink()) return ok();
     if ((behaviours & WATER) && water()) return ok();
     if ((behaviours & PLANT) && plant()) return ok();
     if ((behaviours & FOCUS) && focus()) return ok();
@@ -864,19 +866,51 @@ class ScriptedPlayer {
       if (x.state == 4 && Shown(x.wishBubble) && clickable(OE::Vec2(x.wishBubble.x, x.wishBubble.y))) to = &x;
     }
     if (!bar.ready || !to || touristsIn(2) > 0 || !Shown(bar.icon)) return frame();
+    switch (handDrink(*to)) {
+      case Hand::NONE: return frame();
+      case Hand::PICKED: return true;
+      default: return stepLeft(5);
+    }
+  }
+
+  enum class Hand { NONE, PICKED, HANDED };
+  // The bar's drink picked up (when it is not carried yet) and handed to tourist `to`: NONE
+  // when the icon cannot be clicked, PICKED when the click on it did not pick it up.
+  Hand handDrink(const SVGame::Gplay::Tourist& to) {
+    SVGame::Gplay::Bar& bar = world().bar;
     if (!bar.carried) {
       const OE::Vec2 icon(bar.icon.x, bar.icon.y);
-      if (!clickable(icon)) return frame();
+      if (!clickable(icon)) return Hand::NONE;
       clickAt(icon);
-      if (!bar.carried) return true;
+      if (!bar.carried) return Hand::PICKED;
     }
-    const OE::Vec2 at(to->wishBubble.x, to->wishBubble.y);
+    const OE::Vec2 at(to.wishBubble.x, to.wishBubble.y);
     in.move(at);
     frame();
     clickAt(at);
     if (bar.served || !bar.ready) drinks++;
     restPointer();
-    return stepLeft(5);
+    return Hand::HANDED;
+  }
+
+  // At the harbour, a ready drink for the queued tourist that waited longest, once it waited
+  // half its patience (its wait starts over, happy again); a drink carried with nobody to take
+  // it is put back.
+  bool drink() {
+    using namespace SVGame::Gplay;
+    Bar& bar = world().bar;
+    if (!bar.built || !bar.ready || bar.served || player().selectedArea != 5 || !Shown(bar.icon)) return false;
+    const Tourist* to = nullptr;
+    for (OE::Int i = 0; i < world().tourists.count; i++) {
+      const Tourist& x = world().tourists[i];
+      if (x.state != 4 || !Shown(x.wishBubble) || 2 * OE::Int(x.queueTimer) < Level.TouristQueueTime) continue;
+      if (!clickable(OE::Vec2(x.wishBubble.x, x.wishBubble.y))) continue;
+      if (!to || x.queueTimer > to->queueTimer) to = &x;
+    }
+    if (to) return handDrink(*to) != Hand::NONE;
+    if (!bar.carried) return false;
+    clickAt(quietSpot());
+    return true;
   }
 
   // The vet page: a click, the vet sent off from home, then the boat sent once the vet sits.

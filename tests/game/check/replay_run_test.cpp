@@ -336,10 +336,10 @@ TEST(ReplayRecord, SavesOfTheCampaign) {
     const auto played = player.playTask(TASK_FRAMES);
     std::printf("task %d: %s at frame %d, cash %d, earnings %d\n", int(t), played ? "done" : "not done",
                 run.game.frames, int(GameScreen.player.cash), int(GameScreen.player.earnings));
-    std::printf("task %d play: goal %d; %d boardings, %d trips, %d feedings, %d waterings, %d plantings, %d chases, "
+    std::printf("task %d play: goal %d; %d boardings, %d trips, %d feedings, %d waterings, %d plantings, %d chases, %d drinks, "
                 "%d vet calls; moods %d/%d/%d\n",
                 int(t), int(GameScreen.player.taskCashGoal()), player.boardings, player.trips, player.feedings,
-                player.waterings, player.plantings, player.chases, player.vetCalls, int(SVGame::Gplay::MoodCount[0]),
+                player.waterings, player.plantings, player.chases, player.drinks, player.vetCalls, int(SVGame::Gplay::MoodCount[0]),
                 int(SVGame::Gplay::MoodCount[1]), int(SVGame::Gplay::MoodCount[2]));
     if (!played) {
       // The player's reach is the recording's limit: the saves reached so far are stored.
