@@ -496,6 +496,7 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
   if (!InRange(d.vetAnimal, 0, 5)) return fail("vet search area");
   if (d.vetPath.segment < 0 || d.vetPath.point < 0) return fail("vet path");
 
+  Int busy = 0;  // areas with a pest
   for (Int k = 0; k < SAVE_AREAS; k++) {
     const SaveArea& s = d.areas[k];
     const Area* a = k < w.areas.count ? &w.areas[k] : nullptr;
@@ -521,6 +522,7 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
     if (!InRange(s.hyenaAnimal, -1, animalCount - 1)) return fail("hyena animal");
     if (s.hyenaPath.segment < 0 || s.hyenaPath.point < 0) return fail("hyena path");
     if (!InRange(s.outside, 0, AREA_ANIMALS[k])) return fail("animals outside");
+    Int out = 0, sick = 0;
     for (Int j = 0; j < AREA_ANIMALS[k]; j++) {
       const SaveAnimal& x = s.animals[j];
       if (!InRange(x.state, 0, 3)) return fail("animal state");
@@ -528,7 +530,16 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
       if (!InRange(x.pathIndex, -1, routes - 1)) return fail("animal route");
       if (x.pauseLength < 0 || x.pauseTimer < 0 || x.food < 0 || x.progress < 0) return fail("animal timer");
       if (x.path.segment < 0 || x.path.point < 0) return fail("animal path");
+      for (Int i = 0; i < j; i++)
+        if (x.pathIndex >= 0 && s.animals[i].pathIndex == x.pathIndex) return fail("animal route held twice");
+      out += x.state >= 1 && x.state <= 3;
+      sick += x.vet != 0;
     }
+    // The count the game keeps of the animals out, its level's limit, one sick animal at most.
+    if (s.outside != out) return fail("animals outside count");
+    if (out > Area::OutsideLimit(k, s.level)) return fail("animals outside limit");
+    if (sick > 1) return fail("sick animals");
+    busy += (s.hyenaVisiting && s.hyenaState != 3) || s.parrotVisiting;
     for (const SavePlant& p : s.plants) {
       if (!InRange(p.stage, 0, 2)) return fail("plant stage");
       if (!InRange(p.counter, 0, 5)) return fail("plant counter");
@@ -538,8 +549,11 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
     }
   }
 
+  if (busy > 2) return fail("areas busy with a pest");
+
   for (const Int r : d.ratings)
     if (r < 0) return fail("rating count");
+  Int queued = 0, passengers = 0;
   for (Int t = 0; t < d.tourists.count; t++) {
     const SaveTourist& x = d.tourists[t];
     if (!InRange(x.state, 0, 12)) return fail("tourist state");
@@ -549,10 +563,23 @@ Bool CheckSave(const StateGame& g, const SaveData& d, Str* why) {
     if (x.delay < 0 || x.delayTimer < 0 || x.queueTimer < 0) return fail("tourist timer");
     if (!InRange(x.wish, -1, 5) || !InRange(x.firstWish, -1, 5)) return fail("tourist wish");
     if (!InRange(x.mood, 0, 2)) return fail("tourist satisfaction");
+    queued += x.state == 1 || x.state == 4;
+    passengers += x.state == 2 || InRange(x.state, 5, 9);
+  }
+  // The queue (walking to it or waiting) holds the places 1 to n once each.
+  for (Int place = 1; place <= queued; place++) {
+    Int holders = 0;
+    for (Int t = 0; t < d.tourists.count; t++)
+      holders += (d.tourists[t].state == 1 || d.tourists[t].state == 4) && d.tourists[t].queuePlace == place;
+    if (holders != 1) return fail("tourist queue places");
   }
 
   const SaveBoat& b = d.boat;
   if (!InRange(b.seatCount, 0, BOAT_SEATS)) return fail("boat seat count");
+  // A seat is taken by a passenger or by the bought vet from stepping in to leaving the boat.
+  Int taken = 0;
+  for (const Byte s : b.seatTaken) taken += s != 0;
+  if (taken != passengers + (d.vetBuilt && InRange(d.vetState, 2, 7))) return fail("boat seats taken");
   for (const Int s : b.seatArea)
     if (!InRange(s, -1, 5)) return fail("boat seat destination");
   if (!InRange(b.pathIndex, -1, 5)) return fail("boat stop");

@@ -142,8 +142,10 @@ void CollectSave(const StateGame& game, SaveData& d);
 void EncodeSave(SaveData& d, OE::_Memc<OE::Byte>& bytes);
 // The record read from exactly the file's size for the level; false for any other size.
 OE::Bool DecodeSave(const StateGame& game, const OE::Byte* bytes, OE::Long size, SaveData& d);
-// Every state, index and count of the record fits the loaded level; false names the first
-// field that does not.
+// Every state, index and count of the record fits the loaded level, and the record keeps what
+// the park keeps between frames (the animals out and their count within the level's limit, a
+// route held once, one sick animal an area, two pests at most, the queue's places, the boat's
+// seats taken by its passengers and the vet); false names the first field that does not.
 OE::Bool CheckSave(const StateGame& game, const SaveData& d, OE::Str* why = nullptr);
 // The record put into the park (the meshes the save names are loaded); false when one fails.
 OE::Bool ApplySave(StateGame& game, const SaveData& d);

@@ -24,9 +24,11 @@ void Area::clear() {
   waterPrice = 0;
 }
 
-OE::Int Area::levelValue(OE::Int lvl) const {
-  if (index < 0 || index >= AREA_NONE) return 0;
-  const OE::Int t = AREA_ANIMALS[index];
+OE::Int Area::levelValue(OE::Int lvl) const { return OutsideLimit(index, lvl); }
+
+OE::Int Area::OutsideLimit(OE::Int area, OE::Int lvl) {
+  if (area < 0 || area >= AREA_NONE) return 0;
+  const OE::Int t = AREA_ANIMALS[area];
   if (lvl == 0) return t / 2 + 1;
   if (lvl == 1) return t / 2 + 2;
   return t;

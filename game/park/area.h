@@ -70,6 +70,8 @@ class Area {
 
   // Animals allowed outside at a level: T / 2 + 1, T / 2 + 2, then T (T the area's animals).
   OE::Int levelValue(OE::Int level) const;
+  // The same for area `area` (0 past the five areas).
+  static OE::Int OutsideLimit(OE::Int area, OE::Int level);
   // Animals out of the current animal sector among the first T / 2 + 2, and among the rest.
   OE::Int countOutsideBasic() const;
   OE::Int countOutsideTop() const;

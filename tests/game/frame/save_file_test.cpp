@@ -1,7 +1,8 @@
 // The save file: byte for byte as its layout over a small park whose fields all differ, read
-// back into a fresh park; every truncation and a table of out-of-range values rejected with
-// the park untouched; a missing file written fresh; the backup copy of stage 5; writes that
-// fail part-way or are killed during the pause keep the old file.
+// back into a fresh park; every truncation and a table of out-of-range values and of values
+// that break the park's relations rejected with the park untouched; a missing file written
+// fresh; the backup copy of stage 5; writes that fail part-way or are killed during the pause
+// keep the old file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -149,12 +150,12 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
     p.waitLimit = UInt(n()), t.i32(Int(p.waitLimit));
     p.timer = UInt(n()), t.i32(Int(p.timer));
     p.targetPlant = 4, t.i32(4);
-    p.visiting = 1, t.u8(1);
+    p.visiting = Byte(k == 1), t.u8(k == 1);  // two areas busy with a pest, the most there are
     p.body.position = v(), t.vec(p.body.position);
     p.flyTarget = v(), t.vec(p.flyTarget);
     Hyena& y = a.hyena;
     y.state = 1, t.i32(1);
-    y.active = 1, t.u8(1);
+    y.active = Byte(k == 3), t.u8(k == 3);
     y.waitLimit = UInt(n()), t.i32(Int(y.waitLimit));
     y.timer = UInt(n()), t.i32(Int(y.timer));
     y.targetAnimal = 2, t.i32(2);
@@ -229,7 +230,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
     Tourist& x = w.tourists[i];
     x.body.position = v(), t.vec(x.body.position);
     x.body.rotation = v(), t.vec(x.body.rotation);
-    x.state = i ? 0 : 11, t.i32(x.state);
+    x.state = i ? 0 : 8, t.i32(x.state);  // 8: looking from seat 3
     x.leaveStep = n(), t.i32(x.leaveStep);
     x.queuePlace = UInt(2 + i), t.i32(2 + i);
     x.exitTarget = v(), t.vec(x.exitTarget);
@@ -240,7 +241,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
     x.queueTimer = UInt(n()), t.i32(Int(x.queueTimer));
     x.wish = i, t.i32(i);
     x.firstWish = 4 - i, t.i32(4 - i);
-    x.wishBubbleUp = Byte(i), t.u8(i);  // state 11 hides the wish bubble again
+    x.wishBubbleUp = Byte(i), t.u8(i);  // state 8 hides the wish bubble again
     x.mood = UInt(1 + i), t.i32(1 + i);
     x.leaving = Byte(i), t.u8(i);
     x.paidTicket = 1, t.u8(1);
@@ -252,7 +253,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
   b.placed = 1, t.u8(1);
   b.seatCount = 3, t.i32(3);
   for (Int s = 0; s < 4; s++) {
-    b.seatTaken[s] = Byte(s & 1), t.u8(s & 1);
+    b.seatTaken[s] = Byte(s == 3), t.u8(s == 3);  // the seat of the tourist looking
     b.seatStop[s] = s - 1, t.i32(s - 1);
   }
   b.unloading = 1, t.u8(1);
@@ -315,6 +316,7 @@ TEST_F(SaveFile, ReadBackReentersSavedStates) {
   w.vet.seat = 2;
   w.tourists[0].state = 5;  // on the boat: seated again, the wish bubble hidden
   w.tourists[0].seat = 1;
+  w.boat.seatTaken[1] = w.boat.seatTaken[2] = 1;  // the tourist's and the vet's
   w.tourists[0].queuePlace = 1;
   w.tourists[0].wish = 2;
   w.tourists[0].wishBubbleUp = 1;
@@ -359,6 +361,7 @@ class SaveDamage : public SaveFile {
     Animal& x = w.areas[1].animalSector()->animals[0];
     x.state = 2;
     x.pathIndex = 0;
+    AnimalsOutside[1] = 1;
     x.path.rebuild(w.areas[1].animalSector()->outsidePaths[0].points, 1);
     g.tutorial.page = 2;
     g.tutorial.step = 1;
@@ -435,6 +438,26 @@ TEST_F(SaveDamage, OutOfRangeValuesAreRejected) {
       {"tutorial page", [](SaveData& d) { d.tutorialPage = 4; }},
       {"tutorial step past its page", [](SaveData& d) { d.tutorialStep = 2; }},
       {"negative rating count", [](SaveData& d) { d.ratings[1] = -1; }},
+      // Values in range that break what the park keeps between frames.
+      {"outside count without the animal out", [](SaveData& d) { d.areas[1].outside = 0; }},
+      {"outside count past the animals out", [](SaveData& d) { d.areas[2].outside = 1; }},
+      {"more animals out than the level allows",
+       [](SaveData& d) {
+         for (Int j = 1; j < 4; j++) d.areas[1].animals[j].state = 3;
+         d.areas[1].outside = 4;
+       }},
+      {"a route held twice", [](SaveData& d) { d.areas[1].animals[1].pathIndex = 0; }},
+      {"two sick animals", [](SaveData& d) { d.areas[2].animals[0].vet = d.areas[2].animals[3].vet = 1; }},
+      {"three areas busy with a pest",
+       [](SaveData& d) {
+         d.areas[0].parrotVisiting = d.areas[2].parrotVisiting = 1;
+         d.areas[4].hyenaVisiting = 1;
+       }},
+      {"two tourists at queue place 1", [](SaveData& d) { d.tourists[1].state = 1, d.tourists[1].queuePlace = 1; }},
+      {"a queue starting at place 2", [](SaveData& d) { d.tourists[0].queuePlace = 2; }},
+      {"a seat taken by nobody", [](SaveData& d) { d.boat.seatTaken[2] = 1; }},
+      {"a passenger without a seat", [](SaveData& d) { d.tourists[1].state = 6; }},
+      {"the vet aboard without a seat", [](SaveData& d) { d.vetBuilt = 1, d.vetState = 5; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -442,6 +465,14 @@ TEST_F(SaveDamage, OutOfRangeValuesAreRejected) {
     EXPECT_FALSE(GameLoader::loadSaveData(path("bad.sav")));
   }
   expectUntouched();
+
+  // A pest leaving (the hyena walking back) keeps its area free; the vet aboard with its seat.
+  frame_test::WriteBytes(file("fine.sav"), damaged([](SaveData& d) {
+    d.areas[0].parrotVisiting = d.areas[2].parrotVisiting = 1;
+    d.areas[4].hyenaVisiting = 1, d.areas[4].hyenaState = 3;
+    d.vetBuilt = 1, d.vetState = 5, d.vetArea = 0, d.boat.seatTaken[0] = 1;
+  }));
+  EXPECT_TRUE(GameLoader::loadSaveData(path("fine.sav")));
 
   // The task index equal to the count is a finished game.
   frame_test::WriteBytes(file("done.sav"), damaged([](SaveData& d) { d.task = 2; }));
