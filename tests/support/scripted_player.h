@@ -350,6 +350,19 @@ class ScriptedPlayer {
     return settle();
   }
 
+  // A point where a click changes nothing in the park: not on a HUD button, a bed, an icon,
+  // the well, a tourist's bubble, the boat, a pest or the tutorial's hint.
+  OE::Vec2 quietSpot() const {
+    for (int gy = 0; gy <= 8; gy++)
+      for (int gx = 0; gx <= 8; gx++) {
+        const float fx = (gx % 2 ? -1.0f : 1.0f) * float((gx + 1) / 2) / 5.0f;
+        const float fy = (gy % 2 ? -1.0f : 1.0f) * float((gy + 1) / 2) / 5.0f;
+        const OE::Vec2 p(fx * OE::D.w, fy * OE::D.h);
+        if (clickable(p) && quiet(p)) return p;
+      }
+    return OE::Vec2(0, 0);
+  }
+
  private:
   bool ok() const { return !::testing::Test::HasFatalFailure(); }
 
@@ -380,19 +393,6 @@ class ScriptedPlayer {
 
   // The pointer off the HUD and out of the scroll zones, over nothing the player clicks.
   void restPointer() { in.move(quietSpot()); }
-
-  // A point where a click changes nothing in the park: not on a HUD button, a bed, an icon,
-  // the well, a tourist's bubble, the boat, a pest or the tutorial's hint.
-  OE::Vec2 quietSpot() const {
-    for (int gy = 0; gy <= 8; gy++)
-      for (int gx = 0; gx <= 8; gx++) {
-        const float fx = (gx % 2 ? -1.0f : 1.0f) * float((gx + 1) / 2) / 5.0f;
-        const float fy = (gy % 2 ? -1.0f : 1.0f) * float((gy + 1) / 2) / 5.0f;
-        const OE::Vec2 p(fx * OE::D.w, fy * OE::D.h);
-        if (clickable(p) && quiet(p)) return p;
-      }
-    return OE::Vec2(0, 0);
-  }
 
   bool quiet(OE::Vec2 p) const {
     using namespace SVGame::Gplay;

@@ -87,7 +87,7 @@ TEST(TutorialRun, ParkPageThenBarAndVetPages) {
   ASSERT_TRUE(in.frames(3));
   EXPECT_FALSE(GameScreen.popup.visible) << "Escape at step 0";
   EXPECT_EQ(t.step, 0);
-  ASSERT_TRUE(player.clickAt(OE::Vec2(0, 0)));
+  ASSERT_TRUE(player.clickAt(player.quietSpot()));
   ASSERT_TRUE(in.until([&] { return t.step == 1 && t.nextStep == 0; }, 120));
   in.tapKey(OS::DIK_ESCAPE);
   ASSERT_TRUE(in.frames(3));
