@@ -211,4 +211,14 @@ inline ::testing::AssertionResult MapBack(ReplayInput& in) {
   return in.until(InGame, 60);
 }
 
+// The closing story (scene 1) watched to its end, then the menu settled.
+inline ::testing::AssertionResult ClosingStoryToTheMenu(ReplayInput& in) {
+  if (!InCutScene() || SVGame::CutScene.scene != 1) return ::testing::AssertionFailure() << "no closing story";
+  auto r = WatchCutScene(in);
+  if (!r) return r;
+  r = in.until(InMenu, 60);
+  if (!r) return r << " (the menu)";
+  return in.frames(30) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
+}
+
 }  // namespace TestSupport

@@ -396,16 +396,6 @@ void ExpectFinishedSave(const std::string& name) {
   EXPECT_EQ(d.tasks[1].goalReached, 1) << name;
 }
 
-// The closing story (scene 1) watched to its end, then the menu settled.
-::testing::AssertionResult ClosingStoryToTheMenu(ReplayInput& in) {
-  if (!InCutScene() || SVGame::CutScene.scene != 1) return ::testing::AssertionFailure() << "no closing story";
-  auto r = WatchCutScene(in);
-  if (!r) return r;
-  r = in.until(InMenu, 60);
-  if (!r) return r << " (the menu)";
-  return in.frames(30) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
-}
-
 }  // namespace
 
 // Part 4, the finished game, on a short task list put over the shipped one (short_game/): the

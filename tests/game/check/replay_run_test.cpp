@@ -224,6 +224,29 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
   return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
 }
 
+// On the map screen: the park page, the boat's next level offered and bought with the panel's
+// action button; the panel (filled again with the level after) closed.
+::testing::AssertionResult MapBuyBoat(ReplayInput& in) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapPage(in, SVGame::StateMap::PARK_PAGE);
+  if (!r) return r;
+  const SVGame::Sprite& offer = m.upgradeIcons[15 + m.boatStep + 1];
+  in.clickAt(OE::Vec2(offer.x, offer.y));
+  if (m.action != 4 || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the boat's offer did not open";
+  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
+  if (!r) return r << " (the panel's fade)";
+  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+  const OE::Int before = m.cash;
+  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
+  r = in.until([&] { return m.cash != before; }, 3);
+  if (!r) return r << " (the boat not bought with " << before << ")";
+  if (m.mapPanel.visible) {
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
+    in.clickAt(OE::Vec2(m.mapPanel.closeButton.x, m.mapPanel.closeButton.y));
+  }
+  return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
+}
+
 // On the map screen: the page of area a (the arrows), the offer of its next level opened, its
 // action button clicked and the panel closed; the offer costs more than the cash, so nothing
 // is bought or charged.
@@ -253,13 +276,14 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
 }
 
 // What a map visit buys while the cash allows, first to last: the vet (from task 5), the bar
-// (from task 4), the first area that may be opened, the next level of the first open area; one
-// level per area and visit, and from task 3 no area until the bar and the vet are bought (the
-// cash is kept for them). Nothing affordable is no failure; `bought` counts the purchases.
+// (from task 4), the boat's next level, the first area that may be opened, the next level of
+// the first open area; one boat level and one level per area and visit, and from task 3 no
+// area until the bar and the vet are bought (the cash is kept for them). Nothing affordable is no failure; `bought` counts the purchases.
 ::testing::AssertionResult BuyWhatTheCashAllows(ReplayInput& in, int& bought) {
   SVGame::StateMap& m = SVGame::MapScreen;
   const SVGame::Gplay::World& w = GameScreen.world;
   bought = 0;
+  bool boughtBoat = false;
   for (int round = 0; round < 8; round++) {
     const OE::Int task = m.taskIndex();
     ::testing::AssertionResult r = ::testing::AssertionSuccess();
@@ -267,6 +291,9 @@ constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three ga
       r = MapBuyBuilding(in, 2);
     } else if (task >= 4 && !w.bar.built && m.cash >= SVGame::StateMap::BUILDING_PRICE[1]) {
       r = MapBuyBuilding(in, 1);
+    } else if (!boughtBoat && m.boatStep < 2 && m.cash >= SVGame::StateMap::BOAT_PRICE[m.boatStep]) {
+      r = MapBuyBoat(in);
+      boughtBoat = true;
     } else {
       OE::Int pick = -1;
       for (int pass = 0; pass < 2 && pick < 0; pass++)
@@ -317,10 +344,11 @@ TEST(Replays, TaskZeroPlaysTheSame) {
 }
 
 // Recorded (make traces) and not committed as a replay: a new game played by the scripted
-// player, the tutorial followed, tasks 0 to 4 played to their ends with a map visit after each
-// that buys what the cash allows; the save the game wrote as task 0's board showed is stored as
-// "map_visit.sav", the one the level start of task 5 writes as "task5.sav". Where the player
-// fails, the run fails after storing the saves it reached.
+// player to its end: the tutorial followed, every task played to its end with a map visit after
+// each but the last that buys what the cash allows, then the closing story and the menu. The
+// save the game wrote as task 0's board showed is stored as "map_visit.sav", the one the level
+// start of task 5 writes as "task5.sav". Where the player fails, the run fails after storing
+// the saves it reached.
 TEST(ReplayRecord, SavesOfTheCampaign) {
   if (!InGameChild()) {
     if (!Writing()) GTEST_SKIP() << "make traces records this run";
@@ -331,23 +359,27 @@ TEST(ReplayRecord, SavesOfTheCampaign) {
   ReplayInput& in = run.in;
   ASSERT_TRUE(PlayFirstStart(in, "Tester"));
   ScriptedPlayer player(in);
-  for (OE::Int t = 0; t < 5; t++) {
+  const OE::Int tasks = GameScreen.player.tasks.count;
+  for (OE::Int t = 0; t < tasks; t++) {
     ASSERT_EQ(GameScreen.player.currentTask, t);
+    if (t == 5) KeepSave("kept5.sav");
     const auto played = player.playTask(TASK_FRAMES);
     std::printf("task %d: %s at frame %d, cash %d, earnings %d\n", int(t), played ? "done" : "not done",
                 run.game.frames, int(GameScreen.player.cash), int(GameScreen.player.earnings));
-    std::printf("task %d play: goal %d; %d boardings, %d trips, %d feedings, %d waterings, %d plantings, %d chases, %d drinks, "
-                "%d vet calls; moods %d/%d/%d\n",
+    std::printf("task %d play: goal %d; %d boardings, %d trips, %d feedings, %d waterings, %d plantings, "
+                "%d chases, %d drinks, %d vet calls; moods %d/%d/%d\n",
                 int(t), int(GameScreen.player.taskCashGoal()), player.boardings, player.trips, player.feedings,
-                player.waterings, player.plantings, player.chases, player.drinks, player.vetCalls, int(SVGame::Gplay::MoodCount[0]),
-                int(SVGame::Gplay::MoodCount[1]), int(SVGame::Gplay::MoodCount[2]));
+                player.waterings, player.plantings, player.chases, player.drinks, player.vetCalls,
+                int(SVGame::Gplay::MoodCount[0]), int(SVGame::Gplay::MoodCount[1]), int(SVGame::Gplay::MoodCount[2]));
     if (!played) {
       // The player's reach is the recording's limit: the saves reached so far are stored.
       std::printf("the campaign ends in task %d: %s\n", int(t), played.message());
-      return;
+      FAIL() << "the scripted player did not finish task " << t;
     }
     if (t == 0) KeepSave("kept_map.sav");
+    if (t == tasks - 1) EXPECT_TRUE(GameScreen.gameCompleted) << "the last task done finishes the game";
     ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
+    if (t == tasks - 1) break;
     ASSERT_TRUE(MapSettled(in));
     const OE::Int cash = SVGame::MapScreen.cash;
     int bought = 0;
@@ -356,8 +388,10 @@ TEST(ReplayRecord, SavesOfTheCampaign) {
                 int(SVGame::MapScreen.cash));
     ASSERT_TRUE(MapBack(in));
   }
-  ASSERT_EQ(GameScreen.player.currentTask, 5);
-  KeepSave("kept5.sav");
+  // The last task's board: the finished game, its closing story, the menu.
+  ASSERT_TRUE(in.until(InCutScene, 60));
+  ASSERT_TRUE(ClosingStoryToTheMenu(in));
+  std::printf("the campaign ends with the game finished at frame %d\n", run.game.frames);
 }
 
 // Recorded: from the save written at task 0's end, Play; the task-done board clicked; on the
