@@ -183,10 +183,9 @@ TEST(Program, WindowShowsTheFirstSplashAndClosingEndsTheProgram) {
       ASSERT_FALSE(ref.empty()) << "the reference is missing (make references)";
       ASSERT_EQ(rw, cw);
       ASSERT_EQ(rh, ch);
-      const TestSupport::PictureDifference diff = TestSupport::ComparePictures(got, ref);
+      const TestSupport::PictureDifference diff = TestSupport::ComparePictures(got, ref, cw, ch);
       if (!diff.matches()) TestSupport::WritePng(OE_BINARY_DIR "/first_splash.png", got.data(), cw, ch);
-      EXPECT_TRUE(diff.matches()) << diff.far << " of " << diff.pixels << " pixels differ (see "
-                                  << OE_BINARY_DIR "/first_splash.png)";
+      EXPECT_TRUE(diff.matches()) << diff.describe() << " (see " << OE_BINARY_DIR "/first_splash.png)";
     }
 
     // The program keeps running its states until the window is closed.

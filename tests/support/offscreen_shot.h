@@ -1,8 +1,8 @@
 #pragma once
 
 // Offscreen picture tests: a test draws into a render target of the offscreen device, reads
-// it back and compares it with a reference PNG committed beside the test (at most 3/255 per
-// channel on at least 99.5 % of the pixels).
+// it back and compares it with a reference PNG committed beside the test (picture.h: at most
+// 3/255 per channel on at least 99.5 % of the pixels, and the differing pixels not clustered).
 //
 // The references are written only by `make references`: register the test in the folder's
 // extra.cmake with
@@ -67,12 +67,11 @@ inline ::testing::AssertionResult MatchesReference(const Picture& got, const std
     return ::testing::AssertionFailure() << "the picture is " << got.w << "x" << got.h << ", the reference " << w
                                          << "x" << h << " (see " << kept << ")";
   }
-  PictureDifference d = ComparePictures(got.rgba, ref);
+  PictureDifference d = ComparePictures(got.rgba, ref, w, h);
   if (d.matches()) return ::testing::AssertionSuccess();
   WritePng(kept, got.rgba.data(), got.w, got.h);
-  return ::testing::AssertionFailure() << d.far << " of " << d.pixels
-                                       << " pixels differ from the reference by more than 3/255 (largest "
-                                       << d.largest << "; see " << kept << ")";
+  return ::testing::AssertionFailure() << "the picture is not the reference: " << d.describe() << " (see " << kept
+                                       << ")";
 }
 
 }  // namespace TestSupport

@@ -75,7 +75,8 @@ TEST_F(MaterialShot, MaterialEditorMatchesTheReference) {
   int w = 0, h = 0;
   const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
   ASSERT_EQ(w, p.w);
-  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
+  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
+  EXPECT_TRUE(d.matches()) << d.describe();
 }
 
 TEST_F(EditorShot, ModelEditorInAnimationModeMatchesTheReference) {
@@ -196,7 +197,8 @@ TEST_F(EditorShot, ProgramWritesTheSamePicture) {
   const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
   ASSERT_EQ(w, p.w);
   ASSERT_EQ(h, p.h);
-  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
+  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
+  EXPECT_TRUE(d.matches()) << d.describe();
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --size 9").code, 2);
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "x.png --view sky").code, 2);
 }
@@ -273,5 +275,6 @@ TEST_F(EditorImportShot, ModelEditorInMeshModeMatchesTheReference) {
   int w = 0, h = 0;
   const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
   ASSERT_EQ(w, p.w);
-  EXPECT_TRUE(TestSupport::ComparePictures(png, p.rgba).matches());
+  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
+  EXPECT_TRUE(d.matches()) << d.describe();
 }

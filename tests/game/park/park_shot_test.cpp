@@ -14,6 +14,7 @@
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader_param.h"
+#include "engine/math/random.h"
 #include "engine/math/scalar.h"
 #include "engine/mesh/animated_skeleton.h"
 #include "engine/mesh/mesh.h"
@@ -44,8 +45,11 @@ class ParkShot : public DisplayTest {
   park_test::ParkFiles files;
   World world;
   Str animated[3];
+  Random savedRandom = SharedRandom;
 
   void SetUp() override {
+    // The plants' turns come from the shared random: the same picture after any other test.
+    SharedRandom = Random{};
     DisplayTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;
@@ -63,6 +67,7 @@ class ParkShot : public DisplayTest {
     world.clear();
     MaterialClear();
     TheRenderer.pass = 0;
+    SharedRandom = savedRandom;
     DisplayTest::TearDown();
   }
 

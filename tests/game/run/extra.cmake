@@ -12,3 +12,6 @@ oe_reference_writer(${name} "MenuShots.*")
 
 # make references writes the cut-scene's pictures.
 oe_reference_writer(${name} "CutSceneShots.*")
+
+# make references writes the map screen's pictures.
+oe_reference_writer(${name} "MapShots.*")

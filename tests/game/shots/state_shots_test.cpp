@@ -188,7 +188,7 @@ TEST(StateShots, TaskBoardAndLevelStartInEachProfile) {
       int w = 0, h = 0;
       const std::vector<uint8_t> ref = LoadPng(Reference(std::string("level_start_") + PROFILE_NAMES[q]), &w, &h);
       ASSERT_EQ(ref.size(), park.rgba.size()) << PROFILE_NAMES[q];
-      differing[q] = ComparePictures(park.rgba, ref, 0).far;
+      differing[q] = ComparePictures(park.rgba, ref, w, h, 0).far;
     }
     for (int q = 0; q < 3; q++)
       if (q != profile) EXPECT_LT(differing[profile], differing[q]) << "nearer to " << PROFILE_NAMES[q];

@@ -627,7 +627,8 @@ TEST_F(SceneShot, ViewerWritesTheSamePicture) {
   const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
   ASSERT_EQ(w, s.w);
   ASSERT_EQ(h, s.h);
-  EXPECT_TRUE(TestSupport::ComparePictures(png, s.rgba).matches());
+  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, s.rgba, s.w, s.h);
+  EXPECT_TRUE(d.matches()) << d.describe();
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/scene_view", "x.png --lights 2").code, 2);
 }
 
