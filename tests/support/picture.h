@@ -65,9 +65,8 @@ struct PictureDifference {
   int blockFar = 0;                // far pixels in the block holding the most
   int blockX = 0, blockY = 0;      // that block's top left corner
 
-  bool matches() const {
-    return sameSize && far * 1000 <= pixels * 5 && size_t(blockFar) * 3 <= size_t(blockW) * blockH;
-  }
+  bool clustered() const { return size_t(blockFar) * 3 > size_t(blockW) * blockH; }
+  bool matches() const { return sameSize && far * 1000 <= pixels * 5 && !clustered(); }
 
   // For a failure message: how many pixels differ and where they cluster most.
   std::string describe() const {

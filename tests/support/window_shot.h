@@ -34,7 +34,8 @@ inline int RunShotChild(const char* child, const std::string& display, const std
 }
 
 // Starts Xvfb, runs the program and loads its picture and the reference. Rasterisers may
-// round an edge differently: a few pixels may differ a little from the reference.
+// round an edge differently: a few pixels may differ a little from the reference, but not
+// many in one place.
 inline void ShootAndCompare(const char* child, const std::string& out, const std::string& reference,
                             std::vector<uint8_t>& got, int& w, int& h) {
   XvfbServer server;
@@ -59,6 +60,10 @@ inline void ShootAndCompare(const char* child, const std::string& out, const std
   }
   EXPECT_LE(far, got.size() / 200) << "channels far from the reference (see " << out << ")";
   EXPECT_LE(double(total) / double(got.size()), 1.5) << "mean difference per channel";
+  // The few far channels must not pack into one place either (a missing word, a recoloured
+  // widget).
+  const PictureDifference d = ComparePictures(got, ref, w, h, 40);
+  EXPECT_FALSE(d.clustered()) << d.describe() << " (see " << out << ")";
 }
 
 }  // namespace TestSupport
