@@ -204,42 +204,41 @@ constexpr int TASK0_FRAMES = 1800;      // task 0 after the tutorial: one game m
 constexpr int MAP_TASK_FRAMES = 1800;   // task 1 after the map visit: one game minute
 constexpr int MIDDLE_FRAMES = 5460;     // task 5 from its stored save: three game minutes
 
-// On the map screen: the park page (the arrows), building b (0 souvenir stall, 1 bar, 2 vet)
-// offered and bought with the panel's action button.
-::testing::AssertionResult MapBuyBuilding(ReplayInput& in, int b) {
+// On the map screen: the park page (the arrows), the offer of icon `icon` opened (the panel's
+// action `action`) and bought with the panel's action button; the map acts on the panel's click
+// in the frame after it.
+::testing::AssertionResult MapBuyOnTheParkPage(ReplayInput& in, int icon, int action, const char* what) {
   SVGame::StateMap& m = SVGame::MapScreen;
   auto r = MapPage(in, SVGame::StateMap::PARK_PAGE);
   if (!r) return r;
-  const SVGame::Sprite& offer = m.upgradeIcons[21 + b];
+  const SVGame::Sprite& offer = m.upgradeIcons[icon];
   in.clickAt(OE::Vec2(offer.x, offer.y));
-  if (m.action != 5 + b || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the offer did not open";
+  if (m.action != action || !m.mapPanel.visible)
+    return ::testing::AssertionFailure() << "the offer of " << what << " did not open";
   r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
   if (!r) return r << " (the panel's fade)";
   if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
   const OE::Int before = m.cash;
   in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
-  // The map acts on the panel's click in the frame after it.
   r = in.until([&] { return m.cash != before; }, 3);
-  if (!r) return r << " (building " << b << " not bought with " << before << ")";
+  if (!r) return r << " (" << what << " not bought with " << before << ")";
+  return r;
+}
+
+// Building b (0 souvenir stall, 1 bar, 2 vet) bought on the park page; the panel closes.
+::testing::AssertionResult MapBuyBuilding(ReplayInput& in, int b) {
+  SVGame::StateMap& m = SVGame::MapScreen;
+  auto r = MapBuyOnTheParkPage(in, 21 + b, 5 + b, "the building");
+  if (!r) return r;
   return in.until([&] { return !m.mapPanel.visible && m.mapPanel.panel.alphaDone; }, 120);
 }
 
-// On the map screen: the park page, the boat's next level offered and bought with the panel's
-// action button; the panel (filled again with the level after) closed.
+// The boat's next level bought on the park page; the panel (filled again with the level after)
+// closed.
 ::testing::AssertionResult MapBuyBoat(ReplayInput& in) {
   SVGame::StateMap& m = SVGame::MapScreen;
-  auto r = MapPage(in, SVGame::StateMap::PARK_PAGE);
+  auto r = MapBuyOnTheParkPage(in, 15 + int(m.boatStep) + 1, 4, "the boat");
   if (!r) return r;
-  const SVGame::Sprite& offer = m.upgradeIcons[15 + m.boatStep + 1];
-  in.clickAt(OE::Vec2(offer.x, offer.y));
-  if (m.action != 4 || !m.mapPanel.visible) return ::testing::AssertionFailure() << "the boat's offer did not open";
-  r = in.until([&] { return m.mapPanel.panel.alphaDone; }, 60);
-  if (!r) return r << " (the panel's fade)";
-  if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
-  const OE::Int before = m.cash;
-  in.clickAt(OE::Vec2(m.mapPanel.actionButton.x, m.mapPanel.actionButton.y));
-  r = in.until([&] { return m.cash != before; }, 3);
-  if (!r) return r << " (the boat not bought with " << before << ")";
   if (m.mapPanel.visible) {
     if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the loop ended";
     in.clickAt(OE::Vec2(m.mapPanel.closeButton.x, m.mapPanel.closeButton.y));
