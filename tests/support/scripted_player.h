@@ -254,6 +254,14 @@ class ScriptedPlayer {
     return frame();
   }
 
+  // act() for the next `n` frames; false when the run ended or a check failed fatally.
+  bool actFor(int n) {
+    const int end = in.game.frames + n;
+    while (in.game.frames < end)
+      if (!act()) return false;
+    return true;
+  }
+
   // Follows the running tutorial page by page to the tutorial's end: each step's arrow and
   // hold say what to do (the park page ends by a click on its hint when it is back at step 0
   // after its last step). Fails when the tutorial still runs after maxFrames.
@@ -721,8 +729,10 @@ class ScriptedPlayer {
     return false;
   }
 
-  bool boat() {
-    if (!departureDue()) return false;
+  bool boat() { return departureDue() && sendBoat(); }
+
+  // A click on the boat (false when no point of it can be clicked).
+  bool sendBoat() {
     OE::Vec2 at;
     if (!boatPoint(at)) return false;
     clickAt(at);
@@ -819,11 +829,7 @@ class ScriptedPlayer {
       }
       case 9: {
         if (touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || !world().boat.atStart) return frame();
-        OE::Vec2 at;
-        if (!boatPoint(at)) return frame();
-        clickAt(at);
-        if (world().boat.moving) trips++;
-        restPointer();
+        if (!sendBoat()) return frame();
         return stepLeft(5);
       }
       case 10:
@@ -933,11 +939,7 @@ class ScriptedPlayer {
     }
     if (v.state == 2 || v.state == 3 || touristsIn(2) + touristsIn(5) + touristsIn(6) > 0 || !world().boat.atStart)
       return frame();
-    OE::Vec2 at;
-    if (!boatPoint(at)) return frame();
-    clickAt(at);
-    if (world().boat.moving) trips++;
-    restPointer();
+    if (!sendBoat()) return frame();
     return stepLeft(5);
   }
 };

@@ -328,8 +328,7 @@ TEST(ReplayRecord, TaskZero) {
   ScriptedPlayer player(in);
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ASSERT_TRUE(player.followTutorial(TASK_FRAMES));
-  const int start = run.game.frames;
-  while (run.game.frames - start < TASK0_FRAMES) ASSERT_TRUE(player.act());
+  ASSERT_TRUE(player.actFor(TASK0_FRAMES));
   run.write("task0");
 }
 
@@ -419,8 +418,7 @@ TEST(ReplayRecord, MapVisit) {
   ASSERT_TRUE(MapBack(in));
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ScriptedPlayer player(in);
-  const int start = run.game.frames;
-  while (run.game.frames - start < MAP_TASK_FRAMES) ASSERT_TRUE(player.act());
+  ASSERT_TRUE(player.actFor(MAP_TASK_FRAMES));
   run.write("map_visit");
 }
 
@@ -439,8 +437,7 @@ TEST(ReplayRecord, MiddleTask) {
   ASSERT_TRUE(Resume(in));
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ScriptedPlayer player(in);
-  const int start = run.game.frames;
-  while (run.game.frames - start < MIDDLE_FRAMES) ASSERT_TRUE(player.act());
+  ASSERT_TRUE(player.actFor(MIDDLE_FRAMES));
   run.write("task5");
 }
 

@@ -92,8 +92,7 @@ TEST(ScriptedPlayer, CaresForTheFixtureParkAndItsReplayTracesTheSame) {
     player.behaviours = ScriptedPlayer::WATER | ScriptedPlayer::FRUIT | ScriptedPlayer::PLANT;
     player.project = park_test::ParkPlay::screen;
     player.parkShown = OnPlayScreen;
-    const int start = park.game.frames;
-    while (park.game.frames - start < PLAY_FRAMES) ASSERT_TRUE(player.act());
+    ASSERT_TRUE(player.actFor(PLAY_FRAMES));
     EXPECT_GT(player.waterings, 0);
     EXPECT_GT(player.feedings, 0);
     EXPECT_GT(player.plantings, 0);
