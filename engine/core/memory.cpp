@@ -105,6 +105,14 @@ void* AllocNew(std::size_t size, std::size_t align, const void* caller) {
 namespace {
 
 void LoadWord(UInt& v, const Byte* p) { std::memcpy(&v, p, 4); }
+// An element of a common size moved through a temporary: inlined, and safe when the
+// ranges meet.
+template <int N>
+void MoveFixed(Byte* d, const Byte* s) {
+  Byte t[N];
+  std::memcpy(t, s, N);
+  std::memcpy(d, t, N);
+}
 void StoreWord(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
@@ -173,17 +181,15 @@ constexpr UInt ARENA_LARGE_PAGES = 2 * LARGE_PAGE;
 
 }  // namespace
 
-Byte* MemArena::newBlock(UInt size) {
-  Byte* fresh;
-  if (size >= ARENA_LARGE_PAGES) {
-    size = (size + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    fresh = static_cast<Byte*>(AllocBlock(size, LARGE_PAGE, true));
-    madvise(fresh, size, MADV_HUGEPAGE);
-  } else {
-    fresh = static_cast<Byte*>(Alloc(size));
-  }
+void* AllocLarge(UInt size) {
+  if (size < ARENA_LARGE_PAGES) return Alloc(size);
+  ULong rounded = (ULong(size) + LARGE_PAGE - 1) & ~ULong(LARGE_PAGE - 1);
+  void* fresh = AllocBlock(std::size_t(rounded), LARGE_PAGE, true);
+  madvise(fresh, std::size_t(rounded), MADV_HUGEPAGE);
   return fresh;
 }
+
+Byte* MemArena::newBlock(UInt size) { return static_cast<Byte*>(AllocLarge(size)); }
 
 void* MemArena::alloc(UInt size) {
   if (!size) return nullptr;
@@ -273,6 +279,12 @@ void CopyMasked(void* dest, const void* src, const Byte* mask, Int count, Int el
       UInt v;
       LoadWord(v, s);
       StoreWord(d, v);
+    } else if (elementSize == 8) {
+      MoveFixed<8>(d, s);
+    } else if (elementSize == 12) {
+      MoveFixed<12>(d, s);
+    } else if (elementSize == 16) {
+      MoveFixed<16>(d, s);
     } else {
       std::memmove(d, s, elementSize);
     }

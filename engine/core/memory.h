@@ -10,6 +10,9 @@ namespace OE {
 // for by shared libraries the program loads (not the engine's) are not counted.
 void* Alloc(UInt size);
 void* AllocZero(UInt size);
+// Alloc for big arrays: from 4 MiB on the block starts on a large-page boundary and asks for
+// large pages, so that writing it through costs a fault per 2 MiB, not per 4 KiB. Free frees it.
+void* AllocLarge(UInt size);
 void FreeBlock(void* data);  // releases one block from Alloc; null does nothing
 void ReallocBlock(void*& data, Int newSize, Int oldSize);
 // Bytes held in counted blocks now, and the most since the last reset.

@@ -24,19 +24,27 @@ Int CountSum(const IndexGroup* group, Int groups) {
   return Int(sum);
 }
 
+// A zeroed group table (on large pages when big: a vertex-to-face table has one per vertex).
+IndexGroup* ZeroedGroups(Int groups) {
+  Int bytes = ArrayBytes(groups, Int(sizeof(IndexGroup)));
+  void* p = AllocLarge(UInt(bytes));
+  ZeroMem(p, bytes);
+  return static_cast<IndexGroup*>(p);
+}
+
 }  // namespace
 
 void IndexGroups::create(Int groups, Int elms) {
   del();
   this->groups = groups;
   this->elms = elms;
-  group = static_cast<IndexGroup*>(AllocZero(UInt(ArrayBytes(groups, Int(sizeof(IndexGroup))))));
-  groupOf = static_cast<Int*>(Alloc(UInt(ArrayBytes(elms, 4))));
-  storage = static_cast<Int*>(Alloc(UInt(ArrayBytes(elms, 4))));
+  group = ZeroedGroups(groups);
+  groupOf = static_cast<Int*>(AllocLarge(UInt(ArrayBytes(elms, 4))));
+  storage = static_cast<Int*>(AllocLarge(UInt(ArrayBytes(elms, 4))));
 }
 
 void IndexGroups::set(const Int* groupOf) {
-  if (!storage) storage = static_cast<Int*>(Alloc(UInt(ArrayBytes(CountSum(group, groups), 4))));
+  if (!storage) storage = static_cast<Int*>(AllocLarge(UInt(ArrayBytes(CountSum(group, groups), 4))));
   total = 0;
   LayOut(group, groups, storage, total, largest);
   const Int* of = groupOf ? groupOf : this->groupOf;
@@ -57,12 +65,12 @@ void IndexGroups::del() {
 void IndexGroupsLight::create(Int groups) {
   del();
   this->groups = groups;
-  group = static_cast<IndexGroup*>(AllocZero(UInt(ArrayBytes(groups, Int(sizeof(IndexGroup))))));
+  group = ZeroedGroups(groups);
 }
 
 void IndexGroupsLight::layOut() {
   Free(storage);
-  storage = static_cast<Int*>(Alloc(UInt(ArrayBytes(CountSum(group, groups), 4))));
+  storage = static_cast<Int*>(AllocLarge(UInt(ArrayBytes(CountSum(group, groups), 4))));
   total = 0;
   LayOut(group, groups, storage, total, largest);
 }

@@ -149,7 +149,7 @@ MeshBase& MeshBase::include(UInt flag) {
     if (!(flag & (1u << bit)) || GetArray(*this, bit)) continue;
     Int n = GroupCount(*this, COMPONENTS[bit].group);
     if (n <= 0) continue;
-    SetArray(*this, bit, Alloc(UInt(ArrayBytes(n, COMPONENTS[bit].size))));
+    SetArray(*this, bit, AllocLarge(UInt(ArrayBytes(n, COMPONENTS[bit].size))));
   }
   return *this;
 }
