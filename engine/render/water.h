@@ -120,7 +120,7 @@ extern Water TheWater;
 inline Water& WaterMtrlDefault = TheWater;
 
 // Kinds of water surfaces.
-enum : Byte { WATER_LAKE = 0, WATER_RIVER = 1 };
+enum : Byte { WATER_RIVER = 0, WATER_LAKE = 1 };
 
 // One lake or river.
 struct WaterMesh {

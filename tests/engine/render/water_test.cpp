@@ -184,6 +184,30 @@ TEST_F(WaterTest, SurfaceRecordRoundTripAndDamagedForms) {
   }
 }
 
+// The kinds keep their numbers in the surface record: 0 a river, 1 a lake.
+TEST_F(WaterTest, SurfaceKindsAreStoredByTheirNumbers) {
+  MeshBase g;
+  g.createGrid(2, 2, MESH_VTX_UV0);
+  const struct {
+    Byte kind, stored;
+  } cases[] = {{WATER_RIVER, 0}, {WATER_LAKE, 1}};
+  for (const auto& [kind, stored] : cases) {
+    WaterMesh a;
+    ASSERT_TRUE(a.create(g, kind, 1, nullptr));
+    File f;
+    ASSERT_TRUE(f.openGrowingMemory(1024));
+    ASSERT_TRUE(a.save(f));
+    Byte head[2] = {};
+    f.seek(0);
+    ASSERT_TRUE(f.get(head, 2));
+    EXPECT_EQ(head[1], stored) << "the byte after the version";
+    f.seek(0);
+    WaterMesh b;
+    ASSERT_TRUE(b.load(f));
+    EXPECT_EQ(b.kind, kind);
+  }
+}
+
 TEST_F(WaterTest, WaveHeightOfABlockCompressedNormalImage) {
   if (D.shaderModel < 3 || !D.formatSupported(D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, IMAGE_F32))
     GTEST_SKIP() << "no F32 vertex textures";
