@@ -175,6 +175,25 @@ void TextStyle::drawCursorBlock(const Vec2& pos, float h, Int c) const {
   D.alpha(prev);
 }
 
+void TextStyle::drawChar(const Vec2& pos, float h, Int c) const {
+  if (c < 0 || c >= 65536) {
+    drawCursorBlock(pos, h, c);
+    return;
+  }
+  if (!c || size.y <= 0) return;
+  const Font& f = fontUsed();
+  TextStyle cell = *this;
+  cell.edit = nullptr;
+  cell.align = Vec2(1, -1);  // right of and below pos
+  // The cell's height is the glyph height with the font's padding above and below.
+  const float pad = f.height ? float(f.padTop + f.padBottom) / f.height : 0.0f;
+  cell.size = size * (h / (size.y * (1 + pad)));
+  // drawText places the padded glyph quad left of and above the point by the padding.
+  const float px = f.height ? cell.size.x / f.height : 0.0f, py = f.height ? cell.size.y / f.height : 0.0f;
+  const Char one[2] = {Char(c), 0};
+  cell.drawText(pos.x + f.padLeft * px, pos.y - f.padTop * py, nullptr, one, 1, nullptr, 0, 0);
+}
+
 void DrawCaret(Color c, const Vec2& pos, float h) { FillRect(c, pos.x, pos.y - h, pos.x + 0.1f * h, pos.y); }
 
 void TextStyle::draw(float x, float y, const Char* t, Int n) const { drawText(x, y, nullptr, t, n, nullptr, 0, 0); }

@@ -81,6 +81,10 @@ struct TextStyle {
   // The overwrite cursor at its top-left point; c: the character under it (65536 and above,
   // or negative: none).
   void drawCursorBlock(const Vec2& pos, float h, Int c) const;
+  // One character cell with its top-left corner at pos and h high: the character's glyph
+  // (the style's width-to-height proportion kept), or for a code of 65536 and above (or
+  // negative) only the cell, as the overwrite block one cell wide.
+  void drawChar(const Vec2& pos, float h, Int c) const;
   void applyTextCode(Bool coverageColor, const TextCode* code) const;
 };
 

@@ -233,3 +233,51 @@ TEST_F(TextDraw, CoverageFontsBlendWithTheColour) {
   EXPECT_EQ(rgb(20 + cell + cell / 2, 60), 0xFF0000u);
   EXPECT_EQ(rgb(20 + 2 * cell + 8, 60), 0u);
 }
+
+// One character cell at its top-left corner: a character's glyph inside the cell, h high; a
+// code of 65536 and above (or negative) the inverting block one cell wide (the fixed cell in
+// the fixed mode, h / 2 otherwise); character 0 nothing.
+TEST_F(TextDraw, DrawCharGivesTheGlyphOrTheBlockOfOneCell) {
+  const float h = 0.3f;
+  const float x = sx(40), y = sy(60);
+  const int top = 60, bottom = 60 + int(heightPx(h));
+  auto dark = [](uint32_t c) { return (c & 0xFF) < 128; };
+  const struct {
+    Int c, mode;
+    float blockWidth;  // 0: no block
+  } blocks[] = {
+      {65536, TEXT_FIXED, style.space.x * style.size.x},
+      {-1, TEXT_FIXED, style.space.x * style.size.x},
+      {0x1F600, TEXT_KERNED, h / 2},
+      {0, TEXT_KERNED, 0},
+  };
+  for (const auto& b : blocks) {
+    style.mode = b.mode;
+    D.clear(Color(255, 255, 255, 255));
+    style.drawChar(Vec2(x, y), h, b.c);
+    read();
+    const int right = col(x + b.blockWidth);
+    EXPECT_EQ(count(0, 320, 0, 240, dark), (right - 40) * (bottom - top))
+        << b.c << ": white inverted to black in the cell only";
+    if (b.blockWidth > 0) EXPECT_TRUE(dark(at(40, top))) << b.c;
+    if (b.blockWidth > 0) EXPECT_TRUE(dark(at(right - 1, bottom - 1))) << b.c;
+  }
+  EXPECT_EQ(D.alphaMode, ALPHA_BLEND) << "the blending mode is put back";
+
+  // The glyph of H in the colour of the style, inside its cell whatever the style's size.
+  style.mode = TEXT_KERNED;
+  style.color = Color(0, 255, 0, 255);
+  for (float size : {0.3f, 0.1f}) {
+    style.size = Vec2(size, size);
+    D.clear(Color(0, 0, 0, 255));
+    style.drawChar(Vec2(x, y), h, u'H');
+    read();
+    const auto [lo, hi] = litColumns(0, 240);
+    EXPECT_GE(lo, 40) << size << ": nothing left of the cell";
+    EXPECT_LE(hi, col(x + DefaultFont.glyph(u'H')->advance * 0.3f / DefaultFont.height) + 1) << size;
+    auto green = [](uint32_t c) { return ((c >> 8) & 0xFF) > 128 && ((c >> 16) & 0xFF) < 64; };
+    EXPECT_GT(count(40, 320, top, bottom, green), 20) << size;
+    EXPECT_EQ(count(0, 320, 0, top, green) + count(0, 320, bottom + 1, 240, green), 0)
+        << size << ": nothing outside the cell's rows";
+  }
+}
