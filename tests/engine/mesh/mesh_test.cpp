@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/app/display.h"
+#include "engine/core/file_system.h"
+#include "engine/graphics/material.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/camera.h"
@@ -268,4 +270,84 @@ TEST(Mesh, JoinAndOrderParts) {
   ASSERT_TRUE(l.parts[1].materials[1]);
   EXPECT_EQ(l.parts[2].materials[0].material, &b);
   EXPECT_EQ(l.parts[3].materials[0].material, &c);
+}
+
+// Every level of detail: the slots of a part with more than one material in decreasing
+// order of the materials' file names (case ignored), the vertices' weights following their
+// slots; a part with one material keeps it; then after each part the later part that shares
+// most of its materials, the first of equals.
+TEST(Mesh, OrderByMaterialsSortsSlotsByNameInEveryLod) {
+  const Str folder = u"/tmp/oe-mesh-order";
+  FolderCreateTree(folder);
+  Material* m[3];
+  const Char* names[3] = {u"/tmp/oe-mesh-order/Alpha.mtrl", u"/tmp/oe-mesh-order/beta.mtrl",
+                          u"/tmp/oe-mesh-order/Gamma.mtrl"};
+  for (Int i = 0; i < 3; i++) {
+    Material own;
+    own.color = Vec4(0.1f * float(i), 0, 0, 1);
+    ASSERT_TRUE(own.save(names[i]));
+    m[i] = MaterialCache.get(names[i]);
+    ASSERT_NE(m[i], nullptr);
+  }
+  Material *A = m[0], *B = m[1], *G = m[2];
+  struct Case {
+    const char* what;
+    Material* slots[4];
+    ByteVec4 weights;
+    Material* sorted[4];
+    ByteVec4 sortedWeights;
+  };
+  const Case cases[] = {
+      {"three names", {A, G, B, nullptr}, ByteVec4(10, 20, 30, 0), {G, B, A, nullptr}, ByteVec4(20, 30, 10, 0)},
+      {"an empty first slot", {nullptr, A, B, nullptr}, ByteVec4(0, 1, 2, 0), {B, A, nullptr, nullptr}, ByteVec4(2, 1, 0, 0)},
+      {"already in order", {G, A, nullptr, nullptr}, ByteVec4(5, 6, 0, 0), {G, A, nullptr, nullptr}, ByteVec4(5, 6, 0, 0)},
+      {"one material", {A, nullptr, nullptr, nullptr}, ByteVec4(7, 8, 9, 1), {A, nullptr, nullptr, nullptr}, ByteVec4(7, 8, 9, 1)},
+  };
+  Mesh mesh;
+  mesh.create(1);
+  mesh.setLods(2);
+  for (Int lod = 0; lod < 2; lod++) {
+    MeshLod& l = mesh.lod(lod);
+    l.create(Int(std::size(cases)));
+    for (Int i = 0; i < l.parts.count; i++) {
+      MeshPart& p = l.parts[i];
+      MakeMesh(p.base, {Vec(0, 0, float(i)), Vec(1, 0, float(i)), Vec(0, 1, float(i))}, {VecI(0, 1, 2)});
+      p.base.include(MESH_VTX_MAT_WEIGHTS);
+      for (Int v = 0; v < 3; v++) p.base.vtxMaterial[v] = cases[i].weights;
+      for (Int s = 0; s < 4; s++) p.materials[s] = cases[i].slots[s];
+    }
+  }
+  mesh.orderByMaterials();
+  for (Int lod = 0; lod < 2; lod++) {
+    const MeshLod& l = mesh.lod(lod);
+    ASSERT_EQ(l.parts.count, Int(std::size(cases)));
+    // Each case's part is found by its height; the parts move, their contents stay together.
+    for (Int i = 0; i < l.parts.count; i++) {
+      const MeshPart& p = l.parts[i];
+      const Case& c = cases[Int(p.base.vtxPos[0].z)];
+      SCOPED_TRACE(std::string(c.what) + " in LOD " + std::to_string(lod));
+      for (Int s = 0; s < 4; s++) EXPECT_EQ(p.materials[s].material, c.sorted[s]) << s;
+      EXPECT_EQ(p.base.vtxMaterial[2], c.sortedWeights);
+    }
+    // {G,B,A}: {B,A} and {G,A} share two, the first of them already follows; so do the rest.
+    const Int order[4] = {0, 1, 2, 3};
+    for (Int i = 0; i < 4; i++) EXPECT_EQ(Int(l.parts[i].base.vtxPos[0].z), order[i]) << i;
+  }
+
+  // The parts move when a later part shares more: {A}, {G}, {G,A} gives {A}, {G,A}, {G}.
+  MeshLod l;
+  l.create(3);
+  const Material* slots[3][2] = {{A, nullptr}, {G, nullptr}, {G, A}};
+  for (Int i = 0; i < 3; i++)
+    for (Int s = 0; s < 2; s++) l.parts[i].materials[s] = const_cast<Material*>(slots[i][s]);
+  l.orderByMaterials();
+  EXPECT_EQ(l.parts[0].materials[0].material, A);
+  EXPECT_EQ(l.parts[1].materials[0].material, G);
+  EXPECT_EQ(l.parts[1].materials[1].material, A);
+  EXPECT_EQ(l.parts[2].materials[0].material, G);
+  EXPECT_EQ(l.parts[2].materials[1].material, nullptr);
+  mesh.del();
+  l.del();
+  ClearMaterialCache();
+  FolderDelete(folder);
 }
