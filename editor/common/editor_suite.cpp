@@ -98,11 +98,16 @@ void DrawView(Viewport& viewport) {
   }
 }
 
+bool SuiteCreated = false;
+
 }  // namespace
+
+bool EditorSuiteCreated() { return SuiteCreated; }
 
 void CreateEditorSuite() {
   Desktop* desktop = TheGui.desktop;
   if (!desktop) return;
+  SuiteCreated = true;
   ModelEditorClass& e = ModelEditor;
 
   // The frame: corner anchor, mode tabs, then the menu bar that lays both out.
@@ -210,6 +215,7 @@ void CreateEditorSuite() {
 }
 
 void DeleteEditorSuite() {
+  SuiteCreated = false;
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
   DeleteDataBrowser();

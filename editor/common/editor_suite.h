@@ -12,6 +12,8 @@ namespace Edit {
 void CreateEditorSuite();
 // Removes the controls and empties the model editor's model; the mode goes back to -1.
 void DeleteEditorSuite();
+// True between CreateEditorSuite and DeleteEditorSuite.
+bool EditorSuiteCreated();
 
 }  // namespace Edit
 }  // namespace OE
