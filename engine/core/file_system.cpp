@@ -25,6 +25,12 @@ namespace {
 
 Char DataFolder[DATA_FOLDER_SIZE];
 
+// The oldest modification time every file system of the project stores: ext4 keeps nothing
+// before the lowest 32-bit second (1901-12-13 20:45:52 UTC). Older times, the earliest
+// DateTime (1601-01-02) among them, are written as it, and it reads back as the earliest
+// DateTime, so that a time set and read again compares equal on any file system.
+constexpr Long OLDEST_FILE_TIME = -2147483648LL;
+
 Str FromSystem(const std::string& utf8) { return Str(OS::Utf8ToUtf16(utf8).c_str()); }
 
 std::string SystemPath(const Str& name) { return OS::SystemPath(name.data); }
@@ -209,7 +215,10 @@ void FileStat::setFromFind(const FindData& find) {
   type = find.folder ? FSTAT_FOLDER : FSTAT_FILE;
   size = find.folder ? 0 : find.size;
   attributes = (find.hidden ? UInt(FATTRIB_HIDDEN) : 0u) | (find.readOnly ? UInt(FATTRIB_READ_ONLY) : 0u);
-  modified.fromUnixTime(find.writeTime);
+  if (find.writeTime <= OLDEST_FILE_TIME)
+    modified.setEarliest();
+  else
+    modified.fromUnixTime(find.writeTime);
 }
 
 void ListDrives(_Memc<Drive>& drives) {
@@ -247,7 +256,8 @@ Bool SetFileModified(Str name, const DateTime& time) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = time_t(time.toUnixTime());
+  const Long seconds = time.toUnixTime();
+  times[1].tv_sec = time_t(seconds < OLDEST_FILE_TIME ? OLDEST_FILE_TIME : seconds);
   times[1].tv_nsec = 0;
   return utimensat(AT_FDCWD, SystemPath(name).c_str(), times, 0) == 0;
 }

@@ -142,6 +142,23 @@ TEST_F(FileSystem, StatOfFilesFoldersAndTheRoot) {
   EXPECT_EQ(Compare(s.modified, t), 0);
   EXPECT_TRUE(SetFileModified(name("Sub"), t));
   EXPECT_FALSE(SetFileModified(name("none"), t));
+  // Times older than the file system keeps: the earliest time and one before 1901 read back
+  // as the earliest time, the oldest kept time as itself.
+  DateTime earliest, y1700, y1902;
+  earliest.setEarliest();
+  y1700 = earliest;
+  y1700.year = 1700;
+  y1902 = earliest;
+  y1902.year = 1902;
+  const struct {
+    const DateTime& set;
+    const DateTime& read;
+  } old[] = {{earliest, earliest}, {y1700, earliest}, {y1902, y1902}};
+  for (const auto& o : old) {
+    ASSERT_TRUE(SetFileModified(name("Data.bin"), o.set)) << o.set.year;
+    ASSERT_TRUE(s.readOS(name("Data.bin")));
+    EXPECT_EQ(Compare(s.modified, o.read), 0) << o.set.year << " read as " << s.modified.year;
+  }
 
   EXPECT_TRUE(FileExistsOS(name("DATA.bin")));
   EXPECT_FALSE(FileExistsOS(Str()));
