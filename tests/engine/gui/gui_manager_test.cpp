@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_fixture.h"
@@ -132,6 +134,36 @@ TEST_F(GuiInputTest, MessageBoxesAreNotRepeatedAndOkRemovesThem) {
   GuiFrame();
   TheGui.msgBox(u"Title", u"Line one\nline two");
   EXPECT_EQ(TheGui.msgBoxes(), 1);
+}
+
+// Worker threads open boxes while the main thread draws: the lock keeps the list whole and
+// two identical boxes stay one.
+TEST_F(GuiInputTest, MessageBoxesFromWorkersWhileTheMainThreadDraws) {
+  std::atomic<bool> done{false};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 2; w++)
+    workers.emplace_back([w] {
+      for (int i = 0; i < 200; i++) {
+        TheGui.msgBox(u"Sync", u"Connection lost");
+        if (i % 50 == 0) TheGui.msgBox(u"Sync", w ? u"Worker one" : u"Worker zero");
+      }
+    });
+  std::thread joiner([&] {
+    for (std::thread& t : workers) t.join();
+    done = true;
+  });
+  int frames = 0;
+  while (!done || frames < 3) {
+    TheGui.draw();
+    frames++;
+  }
+  joiner.join();
+  EXPECT_EQ(TheGui.msgBoxes(), 3) << "one for the identical calls, one for each worker's own text";
+  int same = 0;
+  for (int i = 0; i < TheGui.msgBoxes(); i++)
+    same += std::u16string(TheGui.msgBoxAt(i)->message.text.data) == u"Connection lost";
+  EXPECT_EQ(same, 1);
+  while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
 }
 
 TEST_F(GuiInputTest, QueuedCallsRunAfterTheWalkInOrder) {
