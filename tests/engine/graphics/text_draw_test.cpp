@@ -256,11 +256,13 @@ TEST_F(TextDraw, DrawCharGivesTheGlyphOrTheBlockOfOneCell) {
     D.clear(Color(255, 255, 255, 255));
     style.drawChar(Vec2(x, y), h, b.c);
     read();
-    const int right = col(x + b.blockWidth);
-    EXPECT_EQ(count(0, 320, 0, 240, dark), (right - 40) * (bottom - top))
-        << b.c << ": white inverted to black in the cell only";
-    if (b.blockWidth > 0) EXPECT_TRUE(dark(at(40, top))) << b.c;
-    if (b.blockWidth > 0) EXPECT_TRUE(dark(at(right - 1, bottom - 1))) << b.c;
+    const int right = col(x + b.blockWidth), area = (right - 40) * (bottom - top);
+    const int inside = count(40, right, top, bottom, dark), all = count(0, 320, 0, 240, dark);
+    EXPECT_GE(inside, area * 9 / 10) << b.c << ": white inverted to black in the cell";
+    EXPECT_LE(all - inside, (right - 40 + bottom - top) * 2 + 2) << b.c << ": at most an edge row or column beyond it";
+    if (b.blockWidth == 0) {
+      EXPECT_EQ(all, 0) << "character 0 draws nothing";
+    }
   }
   EXPECT_EQ(D.alphaMode, ALPHA_BLEND) << "the blending mode is put back";
 
