@@ -44,7 +44,7 @@ set(OE_SHADER_DIR_SM2 ${OE_DATA_BUILD_DIR}/engine/Shader/2)
 file(GLOB OE_SHADER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/shaders/*.glsl)
 list(REMOVE_ITEM OE_SHADER_SOURCES ${CMAKE_SOURCE_DIR}/data/shaders/common.glsl)
 set(OE_SHADER_FILES Main "Ambient Occlusion" "Layered Clouds" "Volumetric Clouds" "Volumetric Lights" Hdr
-  "Motion Blur" "Depth of Field" Water
+  "Motion Blur" "Depth of Field" Water "World Editor"
   # the mesh parts' techniques
   Simple "Early Z" Deferred Fur Ambient Tattoo "Set Color" Behind Blend Position Forward "Blend Light")
 list(TRANSFORM OE_SHADER_FILES PREPEND ${OE_SHADER_DIR}/ OUTPUT_VARIABLE OE_SHADER_OUTPUTS)
@@ -180,6 +180,33 @@ add_custom_command(OUTPUT ${OE_TEST_SCENE_OUTPUTS}
   COMMENT "Writing the test scene"
   VERBATIM)
 oe_pak_input(testscene ${OE_TEST_SCENE_OUTPUTS})
+
+# The editors' test files (materials, meshes, objects with a chain of bases, a physical body, a
+# water material and images), written by the editor_fixtures tool with the engine's own writers
+# into a folder of the build; the editors' test folders depend on the target.
+set(OE_EDITOR_FIXTURE_DIR ${OE_DATA_BUILD_DIR}/editorfixtures)
+set(OE_EDITOR_FIXTURE_FILES Material/Rock.mtrl Material/Grass.mtrl Mesh/Box.mesh Mesh/Dense.mesh Mesh/Huge.mesh
+  Phys/Box.phys Enum/kind.enum Object/Base.obj Object/Middle.obj Object/Top.obj Object/Grass.obj Water/Pond.wmtl
+  Image/Pattern.gfx Image/Ramp.gfx Image/Colour.gfx)
+list(TRANSFORM OE_EDITOR_FIXTURE_FILES PREPEND ${OE_EDITOR_FIXTURE_DIR}/ OUTPUT_VARIABLE OE_EDITOR_FIXTURE_OUTPUTS)
+add_custom_command(OUTPUT ${OE_EDITOR_FIXTURE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:editor_fixtures> ${OE_EDITOR_FIXTURE_DIR}
+  DEPENDS editor_fixtures
+  COMMENT "Writing the editor fixtures"
+  VERBATIM)
+add_custom_target(editor_fixture_files DEPENDS ${OE_EDITOR_FIXTURE_OUTPUTS})
+
+# The object-type enum of the editors, on disk in the data folder (the editors' enum step works on
+# files): data/enum's headers compiled into Data/Enum/X.enum by that step, "_enums.h" beside them.
+set(OE_ENUM_DIR ${CMAKE_BINARY_DIR}/Data/Enum)
+set(OE_ENUM_HEADERS ${CMAKE_SOURCE_DIR}/data/enum/obj_type.enum.h)
+set(OE_ENUM_OUTPUTS ${OE_ENUM_DIR}/obj_type.enum)
+# "_enums.h" keeps its first modification time when written again: a by-product, not an output.
+add_custom_command(OUTPUT ${OE_ENUM_OUTPUTS} BYPRODUCTS ${OE_ENUM_DIR}/_enums.h
+  COMMAND $<TARGET_FILE:enum_files> ${OE_ENUM_DIR} ${OE_ENUM_HEADERS}
+  DEPENDS enum_files ${OE_ENUM_HEADERS}
+  COMMENT "Compiling the enum headers"
+  VERBATIM)
 
 # The sky's and the fur's images: the sun and the 48 fur images in the engine pack; a cloud
 # layer, stars, a skybox pair and the volumetric clouds' volumes in the test scene.
@@ -320,6 +347,11 @@ foreach(i RANGE 0 ${last} 3)
   list(GET OE_GUI_SKIN ${iw} width)
   list(GET OE_GUI_SKIN ${ih} height)
   oe_art_in(engine gui/${name}.svg Gui/${name}.gfx ${width} ${height} --mips 1)
+endforeach()
+# The world editor's tab images, drawn under data/art/gui as well: the brush shapes (circle,
+# square) and the object mode's tools (position, grid size, object list).
+foreach(name brush_circle brush_square object_position object_grid object_list)
+  oe_art_in(engine gui/${name}.svg Gui/${name}.gfx 32 32 --mips 1)
 endforeach()
 
 # The park's pictures and their sprite lists (the game's "Desc/*.dat" lists). An atlas step
@@ -482,4 +514,4 @@ oe_pak(desc Desc.pak)
 oe_pak(testscene TestScene.pak)
 
 get_property(OE_PAK_FILES GLOBAL PROPERTY OE_PAKS)
-add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES} ${OE_LANGUAGE_FILE})
+add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES} ${OE_LANGUAGE_FILE} ${OE_ENUM_OUTPUTS})

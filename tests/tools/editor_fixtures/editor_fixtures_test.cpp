@@ -1,0 +1,140 @@
+// editor_fixtures: every file the build wrote comes back through the engine's loaders with
+// what the editors' tests rely on.
+#include <gtest/gtest.h>
+
+#include "engine/app/bare_device.h"
+#include "engine/core/enum.h"
+#include "engine/core/file_system.h"
+#include "engine/graphics/image.h"
+#include "engine/graphics/image_type.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/object.h"
+#include "engine/mesh/phys_body.h"
+#include "engine/render/water.h"
+
+using namespace OE;
+
+namespace {
+
+class EditorFixtures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(AttachBareDevice());
+    SetDataFolder(Str(OE_EDITOR_FIXTURES "/"));
+  }
+  void TearDown() override {
+    ClearObjectCache();
+    ClearMeshCache();
+    ClearMaterialCache();
+    ClearPhysBodyCache();
+    ClearEnumCache();
+    SetDataFolder(Str());
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorFixtures, MaterialsMeshesAndBodyLoad) {
+  Material rock, grass;
+  ASSERT_TRUE(rock.load(Str(u"Material/Rock.mtrl")));
+  EXPECT_FALSE(rock.isGrass());
+  EXPECT_NE(rock.base0.image, nullptr);
+  ASSERT_TRUE(grass.load(Str(u"Material/Grass.mtrl")));
+  EXPECT_TRUE(grass.isGrass());
+
+  const struct {
+    const char16_t* file;
+    Int minVtxs;
+    float minExtent, maxExtent;  // of the box in x and z
+  } meshes[] = {
+      {u"Mesh/Box.mesh", 8, 0.9f, 1.1f},
+      {u"Mesh/Dense.mesh", 12001, 4, 4.1f},
+      {u"Mesh/Huge.mesh", 8, 65, 1000},
+  };
+  for (const auto& c : meshes) {
+    Mesh m;
+    ASSERT_TRUE(m.load(Str(c.file)));
+    EXPECT_GE(m.vtxs(), c.minVtxs);
+    ASSERT_GT(m.parts.count, 0);
+    EXPECT_NE(m.parts[0].materials[0].material, nullptr) << "the material is found by its stored name";
+    for (float e : {m.box.max.x - m.box.min.x, m.box.max.z - m.box.min.z}) {
+      EXPECT_GE(e, c.minExtent);
+      EXPECT_LE(e, c.maxExtent);
+    }
+  }
+
+  PhysBody body;
+  ASSERT_TRUE(body.load(Str(u"Phys/Box.phys")));
+  ASSERT_EQ(body.parts.count, 2);
+  for (const PhysPart& p : {body.parts[0], body.parts[1]}) EXPECT_EQ(p.kind, PHYS_SHAPE);
+  Box box;
+  ASSERT_TRUE(body.getBox(box));
+  EXPECT_NEAR(box.max.y, 1.5f, 1e-4f);
+}
+
+TEST_F(EditorFixtures, ObjectsChainTheirBasesWithEveryParameterType) {
+  Object top;
+  ASSERT_TRUE(top.load(Str(u"Object/Top.obj")));
+  EXPECT_TRUE(top.hasBase(Str(u"Object/Middle.obj")));
+  EXPECT_TRUE(top.hasBase(Str(u"Object/Base.obj")));
+  EXPECT_EQ(top.access, 2);
+  EXPECT_NEAR(top.scale(), 2, 1e-4f) << "the middle's scale";
+  EXPECT_NE(top.mesh.mesh, nullptr) << "the base's mesh";
+  EXPECT_NE(top.physBody.body, nullptr);
+  EXPECT_EQ(std::u16string(top.type.data), u"OBJ_STATIC");
+
+  Object base;
+  ASSERT_TRUE(base.load(Str(u"Object/Base.obj")));
+  bool types[PARAM_NUM] = {};
+  for (Int i = 0; i < base.params.count; i++) types[base.params[i].type] = true;
+  for (UInt t = 0; t < PARAM_NUM; t++) EXPECT_TRUE(types[t]) << "parameter type " << t;
+  const Param* kind = base.findParam(Str(u"kind"));
+  ASSERT_NE(kind, nullptr);
+  ASSERT_NE(kind->enumType, nullptr);
+  EXPECT_EQ(kind->enumType->find("KIND_LARGE"), 1);
+  EXPECT_EQ(std::u16string(kind->asText().data), u"KIND_LARGE");
+
+  const struct {
+    const char16_t* file;
+    Byte access;
+  } access[] = {{u"Object/Base.obj", 0}, {u"Object/Middle.obj", 1}, {u"Object/Top.obj", 2}, {u"Object/Grass.obj", 3}};
+  for (const auto& a : access) {
+    Object o;
+    ASSERT_TRUE(o.load(Str(a.file)));
+    EXPECT_EQ(o.access, a.access);
+  }
+  Object grass;
+  ASSERT_TRUE(grass.load(Str(u"Object/Grass.obj")));
+  ASSERT_NE(grass.material.material, nullptr);
+  EXPECT_TRUE(grass.material->isGrass());
+}
+
+TEST_F(EditorFixtures, WaterMaterialAndImagesLoad) {
+  WaterMaterial w;
+  ASSERT_TRUE(w.load(Str(u"Water/Pond.wmtl")));
+  EXPECT_NEAR(w.color.y, 0.45f, 1e-6f);
+  EXPECT_NE(w.colorImg(), nullptr);
+  w.del();
+
+  const struct {
+    const char16_t* file;
+    Int w, h;
+    ImageType type;
+  } images[] = {{u"Image/Pattern.gfx", 64, 64, IMAGE_I8}, {u"Image/Ramp.gfx", 64, 32, IMAGE_L8},
+                {u"Image/Colour.gfx", 32, 32, IMAGE_R8G8B8}};
+  for (const auto& c : images) {
+    Image img;
+    ASSERT_TRUE(img.load(Str(c.file)));
+    EXPECT_EQ(img.w, c.w);
+    EXPECT_EQ(img.h, c.h);
+    EXPECT_EQ(img.type, c.type);
+  }
+  Image ramp;
+  ASSERT_TRUE(ramp.load(Str(u"Image/Ramp.gfx")));
+  ASSERT_TRUE(ramp.lock(LOCK_READ));
+  EXPECT_EQ(ramp.color(0, 5).r, 0);
+  EXPECT_EQ(ramp.color(63, 5).r, 255);
+  EXPECT_LT(ramp.color(20, 5).r, ramp.color(40, 5).r);
+  ramp.unlock();
+}
