@@ -78,8 +78,8 @@ class WorldEditorShader : public DrawTest {
   void draw(const char* tech) {
     ShaderTech* t = shader->findTech(tech);
     ASSERT_NE(t, nullptr) << tech;
-    t->begin();
     SetVtxNrmMulAdd(true);
+    t->begin();
     ground.render.set();
     ground.render.draw();
   }

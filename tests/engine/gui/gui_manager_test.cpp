@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
+#include "tests/engine/app/draw_fixture.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/window.h"
 
@@ -138,7 +139,13 @@ TEST_F(GuiInputTest, MessageBoxesAreNotRepeatedAndOkRemovesThem) {
 
 // Worker threads open boxes while the main thread draws: the lock keeps the list whole and
 // two identical boxes stay one.
-TEST_F(GuiInputTest, MessageBoxesFromWorkersWhileTheMainThreadDraws) {
+namespace {
+// The GUI of the offscreen display, drawn in its scene.
+class GuiDrawing : public DrawTest {};
+}  // namespace
+
+TEST_F(GuiDrawing, MessageBoxesFromWorkersWhileTheMainThreadDraws) {
+  ASSERT_NE(TheGui.desktop, nullptr);
   std::atomic<bool> done{false};
   std::vector<std::thread> workers;
   for (int w = 0; w < 2; w++)
@@ -155,6 +162,7 @@ TEST_F(GuiInputTest, MessageBoxesFromWorkersWhileTheMainThreadDraws) {
   int frames = 0;
   while (!done || frames < 3) {
     TheGui.draw();
+    TheDrawBatch.clear();
     frames++;
   }
   joiner.join();
