@@ -2,6 +2,7 @@
 // "_enums.h" beside it, and the tool's failures.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
