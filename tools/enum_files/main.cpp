@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Str folder = OS::Utf8ToUtf16(argv[1]).c_str();
-  if (!FolderCreateTree(folder)) {
+  FolderCreateTree(folder);  // false also for a folder that is there
+  FileStat stat;
+  if (!stat.readOS(folder) || stat.type != FSTAT_FOLDER) {
     std::fprintf(stderr, "enum_files: can't create %s\n", argv[1]);
     return 1;
   }

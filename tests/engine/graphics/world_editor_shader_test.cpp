@@ -38,6 +38,7 @@ class WorldEditorShader : public DrawTest {
   void SetUp() override {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
+    D3DDevice = watch->real;  // shaders are made on the real device
     shader = ShaderCache.get(u"World Editor");
     ASSERT_NE(shader, nullptr);
     // Flat ground from -1 to 1 in x and z at height 0, its normals up (packed, as terrain).
@@ -165,13 +166,14 @@ TEST_F(WorldEditorShader, BrushEdgeLiesAtItsRadius) {
     float angle;  // the brush rotation
     float edge;   // the edge's distance along the screen's axes, in radii
     bool filled;
+    float within;  // pixels; a corner's two edges widen the line there
   } cases[] = {
-      {"Circle", 0, 1, true},
-      {"CircleT", 0, 1, false},
-      {"Square", 0, 1, true},
-      {"SquareT", 0, 1, false},
-      {"Circle", pi / 4, 1, true},
-      {"Square", pi / 4, std::sqrt(2.0f), true},
+      {"Circle", 0, 1, true, 1},
+      {"CircleT", 0, 1, false, 1},
+      {"Square", 0, 1, true, 1},
+      {"SquareT", 0, 1, false, 1},
+      {"Circle", pi / 4, 1, true, 1},
+      {"Square", pi / 4, std::sqrt(2.0f), true, 1.5f},
   };
   const float radius = 0.3f;
   const int cx = D.resW / 2, cy = D.resH / 2;
@@ -184,9 +186,9 @@ TEST_F(WorldEditorShader, BrushEdgeLiesAtItsRadius) {
     overlay(c.tech);
     const float rx = c.edge * radius * D.resW / 2, ry = c.edge * radius * D.resH / 2;
     // Pixel i's centre lies at clip x (i + 0.5) * 2 / resW - 1.
-    EXPECT_NEAR(darkestColumn(cy, cx, D.resW) + 0.5f, cx + rx, 1.0f);
-    EXPECT_NEAR(darkestColumn(cy, 0, cx) + 0.5f, cx - rx, 1.0f);
-    EXPECT_NEAR(darkestRow(cx, 0, cy) + 0.5f, cy - ry, 1.0f);
+    EXPECT_NEAR(darkestColumn(cy, cx, D.resW) + 0.5f, cx + rx, c.within);
+    EXPECT_NEAR(darkestColumn(cy, 0, cx) + 0.5f, cx - rx, c.within);
+    EXPECT_NEAR(darkestRow(cx, 0, cy) + 0.5f, cy - ry, c.within);
     EXPECT_LT(blue(darkestColumn(cy, cx, D.resW), cy), 80) << "the edge is drawn strongly";
     EXPECT_TRUE(white(3, 3)) << "nothing outside";
     if (c.filled) {

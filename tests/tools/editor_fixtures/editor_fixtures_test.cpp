@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/bare_device.h"
+#include "engine/app/display.h"
 #include "engine/core/enum.h"
 #include "engine/core/file_system.h"
 #include "engine/graphics/image.h"
@@ -19,9 +20,17 @@ namespace {
 
 class EditorFixtures : public ::testing::Test {
  protected:
+  MeshTechHook meshHook = D.meshTechHook;
+  ForwardSetHook forwardHook = D.forwardSetHook;
+  BlendLightSetHook blendHook = D.blendLightSetHook;
+
   void SetUp() override {
     ASSERT_TRUE(AttachBareDevice());
-    SetDataFolder(Str(OE_EDITOR_FIXTURES "/"));
+    // No shader files are mounted: loaded parts choose no techniques.
+    D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+    D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+    D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+    SetDataFolder(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES "/")));
   }
   void TearDown() override {
     ClearObjectCache();
@@ -30,6 +39,9 @@ class EditorFixtures : public ::testing::Test {
     ClearPhysBodyCache();
     ClearEnumCache();
     SetDataFolder(Str());
+    D.meshTechHook = meshHook;
+    D.forwardSetHook = forwardHook;
+    D.blendLightSetHook = blendHook;
   }
 };
 

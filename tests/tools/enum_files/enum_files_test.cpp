@@ -24,7 +24,7 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-int Run(const std::string& args) {
+int RunTool(const std::string& args) {
   const std::string command = std::string(OE_ENUM_TOOL " ") + args + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -63,8 +63,8 @@ TEST(EnumFiles, FailsOnAHeaderThatGivesNoEnum) {
   for (const auto& c : cases) {
     const std::string header = dir.path + "/colour.enum.h", out = dir.path + "/Enum" + std::to_string(n++);
     std::ofstream(header) << c.text;
-    EXPECT_EQ(Run(out + " " + header), c.code) << c.what;
+    EXPECT_EQ(RunTool(out + " " + header), c.code) << c.what;
   }
-  EXPECT_EQ(Run(dir.path + "/Enum " + dir.path + "/missing.enum.h"), 1);
-  EXPECT_EQ(Run(dir.path + "/Enum"), 2) << "no header";
+  EXPECT_EQ(RunTool(dir.path + "/Enum " + dir.path + "/missing.enum.h"), 1);
+  EXPECT_EQ(RunTool(dir.path + "/Enum"), 2) << "no header";
 }
