@@ -228,6 +228,14 @@ TEST(MeshDups, EqualToTheCellSearch) {
       m.findVtxDups(c.flag, c.eps);
     EXPECT_EQ(DupsOf(m), want) << "case " << c.seed;
   }
+  // Both zeros are one position, also among enough vertices for a hash to tell their bits apart.
+  MeshBase z(200000, 0, 0, 0);
+  const Vec zeros[4] = {Vec(0, 1, 0), Vec(-0.0f, 1, 0), Vec(0, 1, -0.0f), Vec(-0.0f, 1, -0.0f)};
+  for (Int i = 0; i < z.vtxs; i++) z.vtxPos[i] = i < 4 ? zeros[i] : Vec(float(i), 2, 0);
+  for (float eps : {0.0f, 3.5e-5f}) {
+    z.findVtxDups(0, eps);
+    EXPECT_EQ(std::vector<Int>(z.vtxDup, z.vtxDup + 5), (std::vector<Int>{0, 0, 0, 0, 4})) << eps;
+  }
 }
 
 TEST(MeshDups, EqualToTheCellSearchOnTheBenchmarkGrid) {
