@@ -1,10 +1,14 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
 // the editors' stand-ins and the material editor, the rename window, the model editor, then
-// its particle editor and tool windows, its snapshot and the language window. The program and
+// its particle editor and tool windows, its snapshot and the language window; the code
+// editor's word tables, default macros and symbol table come before the code editor. The program and
 // the test programs link them from here.
 
 #include "editor/code/code_editor.h"
+#include "editor/code/keywords.h"
+#include "editor/code/macro.h"
+#include "editor/code/symbol.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/environment.h"
@@ -43,6 +47,10 @@ MaterialEditor2 MaterialEditor;
 MaterialListClass MaterialList;
 WorldEditorClass WorldEditor;
 MaterialBrushClass MaterialBrush;
+WordTable Keywords(KeywordList, 73);
+WordTable PreprocWords(PreprocWordList, 10);
+MacroTable DefaultMacros;
+SymbolTable Symbols;
 CodeEditorClass CodeEditor;
 RenameWindowClass RenameWindow;
 ModelEditorClass ModelEditor;

@@ -58,15 +58,19 @@ Int MemPool::slotIndex(const void* element) const {
 void MemPool::removeSlot(Int i, Bool keepOrder) {
   if (i < 0 || i >= count()) return;
   UInt slot = valid[i];
-  CallElement(destruct, (*this)[i]);
-  header(slot) = UInt(abandoned.count) | ABANDONED;
-  *static_cast<UInt*>(abandoned.addNew()) = slot;
+  void* element = (*this)[i];
+  // The element leaves the order before it is destroyed: a destructor that removes other
+  // elements of this pool (or asks for this one) sees a consistent pool without it.
   valid.remove(i, keepOrder);
   if (keepOrder) {
     for (Int k = i; k < count(); k++) header(valid[k]) = UInt(k);
   } else if (i < count()) {
     header(valid[i]) = UInt(i);
   }
+  header(slot) = ABANDONED;
+  CallElement(destruct, element);
+  header(slot) = UInt(abandoned.count) | ABANDONED;
+  *static_cast<UInt*>(abandoned.addNew()) = slot;
 }
 
 MemPool& MemPool::removeData(const void* element, Bool keepOrder) {

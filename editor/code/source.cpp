@@ -1,0 +1,84 @@
+#include "editor/code/source.h"
+
+namespace OE {
+namespace Edit {
+
+SourceMode::SourceMode() : lines(Int(sizeof(Line)), 32, ElementConstructor<Line>(), ElementDestructor<Line>()) {}
+
+SourceMode::~SourceMode() { lines.del(); }
+
+Source::~Source() {
+  for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();
+  symbols.del();
+}
+
+Line& Source::addLine(const Str& text) { return insertLine(lineCount(), text); }
+
+Line& Source::insertLine(Int i, const Str& text) {
+  if (i < 0) i = 0;
+  if (i > lineCount()) i = lineCount();
+  Line& l = *static_cast<Line*>(lines.insertNew(i));
+  l.setText(text);
+  l.source = this;
+  l.index = i;
+  return l;
+}
+
+void Source::removeLine(Int i) {
+  if (i >= 0 && i < lineCount()) lines.removeSlot(i, true);
+}
+
+void Source::tokenizeLines() {
+  Bool comment = false, cont = false;
+  for (Int i = 0; i < lineCount(); i++) {
+    Line& l = line(i);
+    l.index = i;
+    l.source = this;
+    l.tokenize(comment, cont);
+    comment = l.ends_in_comment;
+    cont = l.ends_with_backslash;
+  }
+}
+
+void Source::collectTokens() {
+  tokens.clear();
+  for (Int i = 0; i < lineCount(); i++) {
+    Line& l = line(i);
+    _Memc<Token>& list = l.expanded ? l.expanded_tokens : l.tokens;
+    for (Int k = 0; k < list.count; k++) tokens.add(&list[k]);
+  }
+}
+
+Token* Source::tokenAt(const VecI2& pos, Int& index) const {
+  // The last token at or before column x - 1 of line y.
+  Int lo = 0, hi = tokens.count;
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    const Token& t = *tokens[mid];
+    Int row = t.line ? t.line->index : 0;
+    Bool after = row > pos.y || (row == pos.y && t.column > pos.x - 1);
+    if (after)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  index = lo - 1;
+  return index >= 0 ? tokens[index] : nullptr;
+}
+
+Symbol* Source::newLocalSpace(Symbol* parent, Int token) {
+  Str key;
+  if (parent) {
+    key = parent->path;
+    key += parent->child_counter++;
+  } else {
+    key = UniqueName();
+  }
+  SymbolPtr& s = *symbols.addNew();
+  s.define(key);
+  s->declare(SymbolPtr(parent), SYMBOL_SPACE, token, parent ? parent->source : this);
+  return s();
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,309 @@
+#include "editor/code/symbol.h"
+
+#include "editor/code/token.h"
+#include "engine/core/chars.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+Bool LoadSymbol(void* resource, Str key) { return static_cast<Symbol*>(resource)->load(key); }
+
+Bool SameStamp(const UID& a, const UID& b) {
+  return a.i[0] == b.i[0] && a.i[1] == b.i[1] && a.i[2] == b.i[2] && a.i[3] == b.i[3];
+}
+
+UID NewStamp() {
+  UID u;
+  u.generate();
+  return u;
+}
+
+Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
+
+// Steps of one expansion walk: a bound for chains that the stamps alone would not end (a
+// nested walk re-stamps the symbols of the outer one).
+constexpr Int MAX_TYPE_STEPS = 256;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// References
+
+SymbolPtr::SymbolPtr(Symbol* s) : data(s) { Symbols.incRef(s); }
+
+SymbolPtr::SymbolPtr(const SymbolPtr& o) : data(o.data) { Symbols.incRef(data); }
+
+SymbolPtr& SymbolPtr::operator=(Symbol* s) {
+  if (s == data) return *this;
+  Symbols.incRef(s);
+  Symbol* old = data;
+  data = s;
+  Symbols.decRef(old);
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::clear() {
+  if (Symbol* old = data) {
+    data = nullptr;
+    Symbols.decRef(old);
+  }
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::require(const Str& key) {
+  clear();
+  data = Symbols.require(key, nullptr, true);
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::find(const Str& key) {
+  clear();
+  data = Symbols.find(key, nullptr, true);
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::define(const Str& key) {
+  require(key);
+  if (data) data->definitions++;
+  return *this;
+}
+
+SymbolPtr SymbolPtr::get(const Str& key) {
+  SymbolPtr p;
+  p.require(key);
+  return p;
+}
+
+void SymbolPtr::undefine() {
+  if (!data) return;
+  if (data->definitions > 0 && --data->definitions == 0) {
+    if (data->kind == SYMBOL_FUNC && data->ptr == 0) {
+      SymbolPtr list;
+      list.find(KeyFolder(data->full_name));
+      if (list) {
+        for (Int i = list->overloads.count - 1; i >= 0; i--)
+          if (list->overloads[i] == data) list->overloads.remove(i, false);
+      }
+    }
+    data->reset();
+  }
+  clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbols
+
+Bool Symbol::load(Str key) {
+  Int start = key.length;
+  while (start > 0 && !IsSeparator(key.data[start - 1])) start--;
+  name.clear();
+  AppendChars(name, key.data + start, key.length - start);
+  full_name = key;
+  path = key;
+  path += u'/';
+  upper = true;
+  for (Int i = 0; i < name.length; i++)
+    if (ToUpperCase(name.data[i]) != name.data[i]) upper = false;
+  return true;
+}
+
+void Symbol::reset() {
+  named = true;
+  is_enum = is_type = body_parsed = stored_flag = false;
+  basic_type = level = child_counter = ptr = 0;
+  modifiers = access = 0;
+  dims.clear();
+  overloads.clear();
+  template_params.clear();
+  params.clear();
+  init_symbols.clear();
+  bases.clear();
+  value.templates.clear();
+  value.symbol.clear();
+  value.param.clear();
+  value.ptr = 0;
+  value.modifiers = 0;
+  parent.clear();
+  head_begin = decl_begin = init_begin = 0;
+  head_end = decl_end = init_end = -1;
+}
+
+void Symbol::declare(const SymbolPtr& p, SymbolKind k, Int tok, Source* src) {
+  if (definitions != 1) return;
+  body_parsed = false;
+  parent = p;
+  kind = k;
+  basic_type = (k == SYMBOL_ENUM || k == SYMBOL_ENUM_ELM) ? 7 : 0;
+  level = p ? p->level + 1 : 0;
+  token = tok;
+  source = src;
+  is_type = k == SYMBOL_CLASS || k == SYMBOL_TYPENAME || k == SYMBOL_ENUM || k == SYMBOL_TYPEDEF;
+  is_enum = k == SYMBOL_ENUM;
+  if (k == SYMBOL_SPACE || (k == SYMBOL_FUNC && ptr == 0)) named = false;
+}
+
+Str Symbol::displayName() const {
+  if (kind == SYMBOL_SPACE) return Str();
+  if (kind != SYMBOL_FUNC || ptr != 0) return name;
+  Str folder = KeyFolder(full_name);
+  Int start = folder.length;
+  while (start > 0 && !IsSeparator(folder.data[start - 1])) start--;
+  Str r;
+  if (start < folder.length && CharType(folder.data[start]) != CHAR_WORD) r = u"operator";
+  AppendChars(r, folder.data + start, folder.length - start);
+  return r;
+}
+
+SymbolTable::SymbolTable() : Cache<Symbol>(64, LoadSymbol) {}
+
+Symbol* SymbolTable::requireUncounted(const Str& key) { return require(key, nullptr, false); }
+
+Str UniqueName() {
+  static const Char digits[] = u"0123456789ABCDEF";
+  UInt v = NewStamp().i[0];
+  Char text[9];
+  for (Int k = 0; k < 8; k++) text[k] = digits[(v >> (28 - 4 * k)) & 15];
+  text[8] = 0;
+  return Str(text);
+}
+
+Str KeyFolder(const Str& key) {
+  Int end = key.length;
+  while (end > 0 && !IsSeparator(key.data[end - 1])) end--;
+  Str r;
+  if (end > 1) AppendChars(r, key.data, end - 1);
+  return r;
+}
+
+void AddSymbol(_Memc<SymbolPtr>& list, Symbol* s) { *list.addNew() = s; }
+void AddInt(_Memc<Int>& list, Int v) { list.add(v); }
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+
+SymbolPtr FindChild(const Str& name, Symbol* parent, Bool bases, Bool direct, const UID& stamp) {
+  if (direct) {
+    SymbolPtr r;
+    r.find(parent ? parent->path + name : name);
+    if (r && r->definitions) return r;
+  }
+  if (bases && parent && parent->kind == SYMBOL_CLASS && !SameStamp(parent->find_stamp, stamp)) {
+    parent->find_stamp = stamp;
+    for (Int i = 0; i < parent->bases.count; i++) {
+      // A base that names no class yet has nothing to search (not the global scope).
+      Symbol* base = parent->bases[i].symbol();
+      if (!base) continue;
+      SymbolPtr r = FindChild(name, base, bases, true, stamp);
+      if (r) return r;
+    }
+  }
+  return SymbolPtr();
+}
+
+SymbolPtr FindInScopes(const Str& name, Symbol* scope) {
+  for (Symbol* s = scope;; s = s->parent()) {
+    SymbolPtr r = FindChild(name, s, true, true, NewStamp());
+    if (r && !r->hidden()) return r;
+    if (!s) return SymbolPtr();
+  }
+}
+
+SymbolPtr FindSymbol(const Str& name, Symbol* scope, const _Memc<SymbolPtr>& usings) {
+  SymbolPtr r = FindInScopes(name, scope);
+  if (r) return r;
+  for (Int i = usings.count - 1; i >= 0; i--) {
+    r = FindChild(name, usings[i](), true, true, NewStamp());
+    if (r && !r->hidden()) return r;
+  }
+  return SymbolPtr();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Type references
+
+Symbol* SymbolType::final(const Symbol* s, Int& ptr, const _Memc<SymbolType>* bindings) {
+  ptr = s ? s->ptr : 0;
+  if (!s) return nullptr;
+  UID stamp = NewStamp();
+  Symbol* t = const_cast<Symbol*>(s);
+  for (;;) {
+    if (SameStamp(t->type_stamp, stamp)) return t;
+    t->type_stamp = stamp;
+    if (t->kind == SYMBOL_TYPENAME) {
+      if (!bindings) return t;
+      const SymbolType* b = nullptr;
+      for (Int i = bindings->count - 1; i >= 0 && !b; i--)
+        if ((*bindings)[i].param == t) b = &(*bindings)[i];
+      if (!b || !b->symbol) return t;
+      ptr += b->ptr;
+      if (b->symbol == t) return t;
+      t = b->symbol();
+    } else {
+      if (!t->value.symbol) return t;
+      ptr += t->value.ptr;
+      t = t->value.symbol();
+    }
+  }
+}
+
+void SymbolType::set(Symbol* s, Int p, UInt m, Symbol* prm, const _Memc<SymbolType>* bindings) {
+  symbol = s;
+  ptr = p;
+  modifiers = m;
+  param = prm;
+  UID stamp = NewStamp();
+  for (Int step = 0; step < MAX_TYPE_STEPS; step++) {
+    Symbol* cur = symbol();
+    if (!cur || SameStamp(cur->type_stamp, stamp)) return;
+    cur->type_stamp = stamp;
+    if (cur->kind == SYMBOL_TYPENAME) {
+      const SymbolType* b = nullptr;
+      if (bindings)
+        for (Int i = bindings->count - 1; i >= 0 && !b; i--)
+          if ((*bindings)[i].param == cur) b = &(*bindings)[i];
+      if (!b) return;
+      SymbolType copy = *b;  // the bindings may be this record's own list, which merge grows
+      merge(copy);
+    } else if (cur->value.symbol) {
+      SymbolType copy = cur->value;
+      merge(copy);
+    } else {
+      return;
+    }
+    if (symbol == cur) return;
+  }
+}
+
+void SymbolType::merge(const SymbolType& v) {
+  symbol = v.symbol;
+  modifiers |= v.modifiers;
+  ptr += v.ptr;
+  Int n = v.templates.count;
+  for (Int i = 0; i < n; i++) {
+    SymbolType a = v.templates[i];
+    SymbolType t;
+    t.templates = a.templates;
+    t.set(a.symbol(), a.ptr, a.modifiers, a.param(), &templates);
+    templates.add(t);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Functions
+
+void declareFunction(_Memc<SymbolPtr>& defined, SymbolPtr& sym, Int token, Source* source, Bool pointer) {
+  if (!sym) return;
+  if (sym->kind == SYMBOL_VAR && sym->definitions == 1) sym->kind = pointer ? SYMBOL_FUNC : SYMBOL_FUNC_LIST;
+  if (sym->kind != SYMBOL_FUNC_LIST) return;
+  SymbolPtr overload;
+  overload.define(sym->path + UniqueName());
+  defined.add(overload);
+  overload->declare(sym->parent, SYMBOL_FUNC, token, source);
+  sym->overloads.add(overload);
+  sym = overload;
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,73 @@
+#pragma once
+
+// The token record of the code editor: one word, number, literal, operator or directive of a
+// line, pointing into text it does not own.
+
+#include "editor/code/symbol_ptr.h"
+#include "engine/core/str.h"
+#include "engine/core/types.h"
+
+namespace OE {
+namespace Edit {
+
+struct Line;
+struct Symbol;
+
+// Kinds of characters and tokens; also the colour index of syntax highlighting. 1 is unused.
+using TokenType = Int;
+enum : Int {
+  TOKEN_NONE = 0,
+  TOKEN_OPERATOR = 2,
+  TOKEN_KEYWORD = 3,
+  TOKEN_IDENTIFIER = 4,
+  TOKEN_COMMENT = 5,
+  TOKEN_STRING = 6,
+  TOKEN_CHAR = 7,
+  TOKEN_NUMBER = 8,
+  TOKEN_PREPROC = 9,
+};
+
+struct Token {
+  const Char* text = nullptr;
+  Int length = 0;
+  Bool declaration = false;
+  Bool initializer = false;
+  Int column = 0;
+  Int depth = -1;  // expansion depth of an inserted token; -1 for a token of the line itself
+  TokenType kind = TOKEN_NONE;
+  SymbolPtr symbol;
+  Symbol* scope = nullptr;
+  Line* line = nullptr;
+
+  // Exact, case-sensitive comparisons of the token's characters.
+  Bool is(char c) const;
+  Bool is(const char* t) const;  // a null text equals only an empty token
+  Bool is(const Char* t) const;
+  Bool is(const Token& t) const;
+  Bool is(const Str& s) const;
+  Bool isNot(char c) const { return !is(c); }
+  Bool isNot(const char* t) const { return !is(t); }
+
+  // The token's characters into out (a method cannot share the text field's name).
+  Str& copyText(Str& out) const;
+  Str str() const {
+    Str s;
+    copyText(s);
+    return s;
+  }
+};
+
+// Appends n characters of t to s.
+void AppendChars(Str& s, const Char* t, Int n);
+
+// -1, 0 or 1: s against the token's characters (UTF-16 code-unit order; past the end of s
+// reads as 0; s longer than an otherwise equal token compares greater).
+Int CompareToken(const Str& s, const Token& t);
+// The same for a record whose name is not its first member.
+template <typename Record>
+Int CompareTokenName(const Record& r, const Token& t) {
+  return CompareToken(r.name, t);
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,197 @@
+// The line tokenizer: a kind for every character, then tokens grouped from the kinds.
+
+#include <utility>
+
+#include "editor/code/keywords.h"
+#include "editor/code/line.h"
+#include "engine/core/chars.h"
+
+namespace OE {
+namespace Edit {
+
+Long Line::Tokenizations = 0;
+
+namespace {
+
+// Length of the operator that starts at i (the character there is of kind 2).
+Int OperatorLength(const Char* t, Int i, Int n) {
+  auto at = [&](Int k) -> Char { return k < n ? t[k] : Char(0); };
+  Char c = t[i], c1 = at(i + 1), c2 = at(i + 2);
+  switch (c) {
+    case u'!':
+      if (c1 == u'=') return 2;
+      if (c1 == u'!' && c2 == u'=') return 3;
+      return 1;
+    case u'#':
+      return c1 == u'#' ? 2 : 1;
+    case u'%':
+    case u'*':
+    case u'/':
+      return c1 == u'=' ? 2 : 1;
+    case u'&':
+      return c1 == u'=' || c1 == u'&' ? 2 : 1;
+    case u'+':
+      return c1 == u'=' || c1 == u'+' ? 2 : 1;
+    case u'-':
+      if (c1 == u'>') return c2 == u'*' ? 3 : 2;
+      return c1 == u'=' || c1 == u'-' ? 2 : 1;
+    case u'.':
+      return c1 == u'*' ? 2 : 1;
+    case u':':
+      return c1 == u':' ? 2 : 1;
+    case u'<':
+      if (c1 == u'=') return 2;
+      return c1 == u'<' && c2 == u'=' ? 3 : 1;
+    case u'>':
+      if (c1 == u'=') return 2;
+      return c1 == u'>' && c2 == u'=' ? 3 : 1;
+    case u'=':
+      if (c1 == u'=') return c2 == u'=' ? 3 : 2;
+      return 1;
+    case u'^':
+      return c1 == u'=' || c1 == u'^' ? 2 : 1;
+    case u'|':
+      return c1 == u'=' || c1 == u'|' ? 2 : 1;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool cont) {
+  const Char* t = text.data;
+  const Int n = text.length;
+  starts_in_comment = starts_comment;
+  continued = cont;
+  preprocessor = cont;
+  ends_in_comment = ends_with_backslash = expansion_continues = false;
+  tokens.clear();
+  kinds.setCount(n);
+  auto at = [&](Int k) -> Char { return k >= 0 && k < n ? t[k] : Char(0); };
+
+  Int state = starts_comment ? TOKEN_COMMENT : TOKEN_NONE;
+  Bool escape = false, line_comment = false;
+  for (Int i = 0; i < n; i++) {
+    Char c = t[i], next = at(i + 1);
+    if (escape) {  // 1
+      escape = false;
+      kinds[i] = state;
+      continue;
+    }
+    if (line_comment) {  // 2
+      kinds[i] = TOKEN_COMMENT;
+      continue;
+    }
+    Int before = state, kind;
+    if ((state == TOKEN_STRING || state == TOKEN_CHAR) && c == u'\\') {  // 3
+      escape = true;
+      kind = state;
+    } else if (state == TOKEN_NUMBER && c == u'.') {  // 4
+      kind = TOKEN_NUMBER;
+    } else if (state == TOKEN_COMMENT || state == TOKEN_STRING || state == TOKEN_CHAR) {  // 5
+      kind = state;
+    } else if (c == u'/' && next == u'*') {  // 6
+      kinds[i] = TOKEN_COMMENT;
+      kinds[i + 1] = TOKEN_COMMENT;
+      state = TOKEN_COMMENT;
+      i++;
+      continue;
+    } else if (c == u'/' && next == u'/') {  // 7
+      kind = TOKEN_COMMENT;
+      line_comment = true;
+    } else if (c == u' ') {  // 8
+      kind = TOKEN_NONE;
+    } else if (c == u'"') {
+      kind = TOKEN_STRING;
+    } else if (c == u'\'') {
+      kind = TOKEN_CHAR;
+    } else if (CharType(c) == CHAR_SYMBOL) {  // 9
+      kind = (c == u'#' && at(i - 1) != u'#' && next != u'#') ? TOKEN_PREPROC : TOKEN_OPERATOR;
+    } else if (state == TOKEN_KEYWORD || state == TOKEN_IDENTIFIER) {  // 10
+      kind = state;
+    } else if (c >= u'0' && c <= u'9') {
+      kind = TOKEN_NUMBER;
+    } else if (state == TOKEN_PREPROC || state == TOKEN_NUMBER) {
+      kind = state;
+    } else if (i > 0 && CharType(t[i - 1]) == CHAR_WORD) {
+      kind = state;
+    } else {
+      kind = TOKEN_IDENTIFIER;
+    }
+    kinds[i] = kind;
+    state = kind;
+    if (kind == TOKEN_PREPROC) preprocessor = true;  // 11
+    if (escape || line_comment) continue;
+    if (before == TOKEN_COMMENT) {
+      if (c == u'*' && next == u'/') {
+        kinds[i + 1] = TOKEN_COMMENT;
+        state = TOKEN_NONE;
+        i++;
+      }
+    } else if ((before == TOKEN_STRING && c == u'"') || (before == TOKEN_CHAR && c == u'\'')) {
+      state = TOKEN_NONE;
+    } else if (kind == TOKEN_OPERATOR) {
+      state = TOKEN_NONE;
+    }
+  }
+  ends_in_comment = state == TOKEN_COMMENT && !line_comment;
+  ends_with_backslash = preprocessor && n > 0 && t[n - 1] == u'\\';
+
+  // Grouping.
+  for (Int i = 0; i < n;) {
+    Int kind = kinds[i];
+    if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) {
+      i++;
+      continue;
+    }
+    Int len = 1;
+    if (kind == TOKEN_OPERATOR) {
+      len = OperatorLength(t, i, n);
+    } else {
+      while (i + len < n && kinds[i + len] == kind) len++;
+    }
+    Token& tok = *tokens.addNew();
+    tok.text = t + i;
+    tok.length = len;
+    tok.column = i;
+    tok.kind = kind;
+    tok.line = &line;
+    if (kind == TOKEN_IDENTIFIER) {
+      Int retag = FindKeyword(tok) ? TOKEN_KEYWORD
+                  : (preprocessor && FindPreprocWord(tok)) ? TOKEN_PREPROC
+                                                           : TOKEN_IDENTIFIER;
+      if (retag != kind) {
+        tok.kind = retag;
+        for (Int k = 0; k < len; k++) kinds[i + k] = retag;
+      }
+    }
+    i += len;
+  }
+}
+
+void Line::setText(const Str& text) {
+  static_cast<Str&>(*this) = text;
+  kinds.clear();
+  tokens.clear();
+  alt.kinds.clear();
+  alt.tokens.clear();
+  expanded_tokens.clear();
+  texts.clear();
+  dirty = true;
+}
+
+void Line::tokenize(Bool starts_in_comment, Bool cont) {
+  if (dirty) {
+    LineMode::create(*this, *this, starts_in_comment, cont);
+    alt.create(*this, *this, !starts_in_comment, cont);
+    Tokenizations += 2;
+    dirty = false;
+  } else if (LineMode::starts_in_comment != starts_in_comment) {
+    LineMode& current = *this;
+    std::swap(current, alt);
+  }
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers of the code editor tests: sources built from 8-bit lines, token texts as strings.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/code/source.h"
+
+namespace CodeTest {
+
+inline std::string Narrow(const OE::Char* t, OE::Int n) {
+  std::string s;
+  for (OE::Int i = 0; i < n; i++) s += t[i] < 128 ? char(t[i]) : '?';
+  return s;
+}
+
+inline std::string Narrow(const OE::Str& s) { return Narrow(s.data, s.length); }
+
+inline std::string Text(const OE::Edit::Token& t) { return Narrow(t.text, t.length); }
+
+// The texts of a token list joined by single spaces.
+inline std::string Join(const OE::_Memc<OE::Edit::Token>& list) {
+  std::string r;
+  for (OE::Int i = 0; i < list.count; i++) r += (i ? " " : "") + Text(list[i]);
+  return r;
+}
+
+inline std::string Join(const OE::_Memc<OE::Edit::Token*>& list) {
+  std::string r;
+  for (OE::Int i = 0; i < list.count; i++) r += (i ? " " : "") + Text(*list[i]);
+  return r;
+}
+
+// What the parsers see of one line: its expansion or its own tokens.
+inline std::string Seen(const OE::Edit::Line& l) { return Join(l.expanded ? l.expanded_tokens : l.tokens); }
+
+// A source taking part in parsing, tokenized and preprocessed.
+inline std::unique_ptr<OE::Edit::Source> MakeSource(const std::vector<std::string>& lines) {
+  auto s = std::make_unique<OE::Edit::Source>();
+  s->in_project = true;
+  for (const std::string& l : lines) s->addLine(OE::Str(l.c_str()));
+  s->tokenizeLines();
+  s->preprocess(0, -1);
+  return s;
+}
+
+// One line tokenized by itself.
+struct OneLine {
+  OE::Edit::Line line;
+  explicit OneLine(const char* text, bool starts_in_comment = false, bool continued = false) {
+    line.setText(OE::Str(text));
+    line.tokenize(starts_in_comment, continued);
+  }
+  std::string kinds() const {
+    std::string r;
+    for (OE::Int i = 0; i < line.kinds.count; i++) r += char('0' + line.kinds[i]);
+    return r;
+  }
+};
+
+}  // namespace CodeTest
