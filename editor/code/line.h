@@ -26,7 +26,8 @@ struct LineMode {
   _Memc<Int> kinds;  // a TokenType per character
   _Memc<Token> tokens;
 
-  // Classifies every character, sets the flags and builds the tokens.
+  // Classifies every character, sets the flags and builds the tokens (expansion_continues,
+  // the preprocessor's mark, is kept).
   void create(const Str& text, Line& line, Bool starts_in_comment, Bool continued);
 };
 

@@ -128,7 +128,10 @@ const MacroTable& Source::preprocessLine(Int& li, const MacroTable& table) {
           }
         }
       }
-      for (; k < tk.count; k++) {
+      // The backslash that continues the line is no part of the body.
+      Int end = tk.count;
+      if (l.ends_with_backslash && end > k && tk[end - 1].is('\\')) end--;
+      for (; k < end; k++) {
         MacroToken& e = *m->body.addNew();
         e.kind = tk[k].kind;
         if (tk[k].kind == TOKEN_IDENTIFIER)

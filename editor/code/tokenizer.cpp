@@ -65,7 +65,7 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
   starts_in_comment = starts_comment;
   continued = cont;
   preprocessor = cont;
-  ends_in_comment = ends_with_backslash = expansion_continues = false;
+  ends_in_comment = ends_with_backslash = false;  // expansion_continues is the preprocessor's
   tokens.clear();
   kinds.setCount(n);
   auto at = [&](Int k) -> Char { return k >= 0 && k < n ? t[k] : Char(0); };
@@ -188,8 +188,11 @@ void Line::tokenize(Bool starts_in_comment, Bool cont) {
     Tokenizations += 2;
     dirty = false;
   } else if (LineMode::starts_in_comment != starts_in_comment) {
+    // The preprocessor's mark stays with the line, whichever record is current.
+    Bool continues = expansion_continues;
     LineMode& current = *this;
     std::swap(current, alt);
+    expansion_continues = continues;
   }
 }
 

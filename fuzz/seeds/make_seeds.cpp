@@ -230,6 +230,19 @@ void Texts() {
     Seed("calc", std::to_string(Written["calc"]), Chars(c));
 }
 
+// Code editor sources; the last eight bytes of each choose the edits that follow.
+void CodeSources() {
+  const char* sources[] = {
+      "#define N 10\nint a[N];\n#undef N\nN\n\x01\x02\x04\x05",
+      "#define F(x) x+1\nF(2)\nF + 2\n#define F (x) x\nF\n\x03\x01\x03\x02",
+      "#define CAT(a,b) a##b\nCAT(x,y) CAT(CAT(1,2),3)\n#define A B\n#define B A\nA B\n\x02\x01\x03\x04",
+      "#define F(a,b) a+b\nx F(1,\n\n2) * 3\ny\n\x02\x02\x05\x01\x03\x03",
+      "/* open\n#define X 1 \\\n  2\n*/ X \"s\\\"\" 'c' 1.5f 0x1F a->*b a===b x<<=2 // c\n\x03\x03\x06\x01",
+      "#define f g\n#define g(x) (x)*(x)\n#if defined(f)\nf(f(3));\n#endif\n\x01\x03\x02\x02",
+  };
+  for (const char* c : sources) Seed("code_source", std::to_string(Written["code_source"]), Chars(c));
+}
+
 void Shapes() {
   File f;
   f.openGrowingMemory(256);
@@ -983,6 +996,7 @@ int main(int argc, char** argv) {
   Enums();
   StrTables();
   Texts();
+  CodeSources();
   Shapes();
   ParticleFiles();
   Meshes();

@@ -1,0 +1,251 @@
+// The tokenizer and the preprocessor over real headers: every file that a probe including the
+// standard library and the build's libraries reads, as the compiler lists them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "code_fixture.h"
+#include "tests/support/tool_run.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+struct Stats {
+  long files = 0, lines = 0, tokens = 0, directives = 0, macros = 0, expanded = 0;
+  bool operator==(const Stats& o) const {
+    return files == o.files && lines == o.lines && tokens == o.tokens && directives == o.directives &&
+           macros == o.macros && expanded == o.expanded;
+  }
+};
+
+std::string Describe(const Stats& s) {
+  std::ostringstream o;
+  o << "{" << s.files << ", " << s.lines << ", " << s.tokens << ", " << s.directives << ", " << s.macros << ", "
+    << s.expanded << "}";
+  return o.str();
+}
+
+// Checked values per library and version (Debian 12): files, lines (a file's text after its
+// last line break counts as a line), tokens after preprocessing, directive lines, macros in
+// each file's last table, expanded lines that are not directives. GCC's own headers are keyed
+// by the compiler's version, OpenAL's by a checksum of its two files.
+struct Recorded {
+  const char* library;
+  const char* version;
+  Stats stats;
+};
+const Recorded RecordedValues[] = {
+    {"libstdc++", "20220819", {133, 87545, 319634, 6293, 513, 246}},
+    {"gcc", "12.2.0", {92, 74287, 308897, 9550, 2179, 128}},
+    {"glibc", "2.36", {114, 18015, 25424, 6761, 1264, 38}},
+    {"zlib", "1.2.13", {2, 2484, 1929, 538, 40, 0}},
+    {"SDL2", "2.26.5", {51, 26393, 22372, 2315, 784, 303}},
+    {"Bullet", "324", {99, 25265, 106454, 1784, 274, 320}},
+    {"OpenAL", "30b2f7e56c8cf366", {2, 895, 2821, 146, 110, 186}},  // a checksum of al.h and alc.h
+};
+
+// The text of a file as the code editor loads it: UTF-8 decoded, lines split at "\n", a tab
+// becomes three spaces and other characters below 32 are dropped.
+std::vector<std::u16string> LoadLines(const std::string& bytes) {
+  std::vector<std::u16string> lines(1);
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char b = bytes[i];
+    char32_t c = b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra && i + extra < bytes.size()) {
+      c = b & (0x3F >> extra);
+      for (int k = 1; k <= extra; k++) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    }
+    i += extra + 1;
+    if (c == U'\n') {
+      lines.emplace_back();
+    } else if (c == U'\t') {
+      lines.back() += u"   ";
+    } else if (c >= 32) {
+      lines.back() += c < 0x10000 ? char16_t(c) : u'?';
+    }
+  }
+  return lines;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The replacement text of a macro in a table, its tokens joined by spaces ("" when absent).
+std::string MacroText(const MacroTable& table, const char* name) {
+  Str n(name);
+  Token t;
+  t.text = n.data;
+  t.length = n.length;
+  Int m = FindMacro(table, t);
+  if (m < 0) return "";
+  std::string r;
+  for (Int i = 0; i < table[m].body.count; i++)
+    r += (i ? " " : "") + CodeTest::Narrow(table[m].body[i].text, table[m].body[i].length);
+  return r;
+}
+
+std::string Unquoted(const std::string& s) {
+  return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
+}
+
+bool SameRecord(const LineMode& a, const LineMode& b) {
+  if (a.ends_in_comment != b.ends_in_comment || a.preprocessor != b.preprocessor ||
+      a.ends_with_backslash != b.ends_with_backslash || a.kinds.count != b.kinds.count ||
+      a.tokens.count != b.tokens.count)
+    return false;
+  for (Int i = 0; i < a.kinds.count; i++)
+    if (a.kinds[i] != b.kinds[i]) return false;
+  for (Int i = 0; i < a.tokens.count; i++)
+    if (a.tokens[i].column != b.tokens[i].column || a.tokens[i].length != b.tokens[i].length ||
+        a.tokens[i].kind != b.tokens[i].kind)
+      return false;
+  return true;
+}
+
+// Where a file comes from, by the folders the compiler reports.
+std::string LibraryOf(const std::string& path, const std::string& gccInclude, const std::string& bulletInclude) {
+  if (path.find("/c++/") != std::string::npos) return "libstdc++";
+  if (!gccInclude.empty() && path.rfind(gccInclude, 0) == 0) return "gcc";
+  if (path.find("/SDL2/") != std::string::npos) return "SDL2";
+  if (!bulletInclude.empty() && path.rfind(bulletInclude, 0) == 0) return "Bullet";
+  if (path.find("/AL/") != std::string::npos) return "OpenAL";
+  if (EndsWith(path, "/zlib.h") || EndsWith(path, "/zconf.h")) return "zlib";
+  return "glibc";
+}
+
+}  // namespace
+
+TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
+  std::string dir = OE_BINARY_DIR;
+  std::string probe = dir + "/code_corpus_probe.cpp";
+  {
+    std::ofstream f(probe);
+    for (const char* h : {"vector", "map", "string", "memory", "algorithm", "functional", "zlib.h", "SDL2/SDL.h",
+                          "AL/al.h", "AL/alc.h", "btBulletDynamicsCommon.h"})
+      f << "#include <" << h << ">\n";
+  }
+  TestSupport::ToolRun deps =
+      TestSupport::RunCommand("g++ -std=c++17 -M '" + probe + "' $(pkg-config --cflags bullet) 2>&1");
+  ASSERT_EQ(deps.code, 0) << deps.out;
+  std::string gccInclude = Trimmed(TestSupport::RunCommand("g++ -print-file-name=include").out);
+  std::string gccVersion = Trimmed(TestSupport::RunCommand("g++ -dumpfullversion").out);
+  std::string bulletFlags = Trimmed(TestSupport::RunCommand("pkg-config --cflags-only-I bullet").out);
+  std::string bulletInclude = bulletFlags.rfind("-I", 0) == 0 ? Trimmed(bulletFlags.substr(2)) + "/" : "";
+
+  std::vector<std::string> files;
+  {
+    std::istringstream in(deps.out);
+    std::string word;
+    std::map<std::string, bool> seen;
+    while (in >> word)
+      if (word != "\\" && word.back() != ':' && word != probe && !seen[word]) {
+        seen[word] = true;
+        files.push_back(word);
+      }
+  }
+  ASSERT_GT(files.size(), 100u);
+
+  std::map<std::string, Stats> stats;
+  std::map<std::string, std::string> versions;
+  std::string openal;
+  uint64_t openalHash = 1469598103934665603ull;
+  long badLines = 0;
+  std::string firstBad;
+  double preprocessSeconds = 0;
+  for (const std::string& path : files) {
+    std::string bytes = ReadFile(path);
+    std::string library = LibraryOf(path, gccInclude, bulletInclude);
+    if (library == "OpenAL")
+      for (unsigned char c : bytes) openalHash = (openalHash ^ c) * 1099511628211ull;
+    Source s;
+    s.in_project = true;
+    for (const std::u16string& l : LoadLines(bytes)) s.addLine(Str(reinterpret_cast<const Char*>(l.c_str())));
+    s.tokenizeLines();
+    Bool comment = false, continued = false;
+    for (Int i = 0; i < s.lineCount(); i++) {
+      const Line& l = s.line(i);
+      bool good = l.kinds.count == l.length && l.starts_in_comment == comment && l.continued == continued;
+      for (Int k = 0; good && k < l.kinds.count; k++) good = l.kinds[k] >= 0 && l.kinds[k] <= 9 && l.kinds[k] != 1;
+      Int end = 0;
+      for (Int k = 0; good && k < l.tokens.count; k++) {
+        const Token& t = l.tokens[k];
+        good = t.column >= end && t.length > 0 && t.column + t.length <= l.length && t.text == l.data + t.column &&
+               t.line == &l;
+        for (Int c = t.column; good && c < t.column + t.length; c++) good = l.kinds[c] == t.kind;
+        end = t.column + t.length;
+      }
+      LineMode fresh;
+      fresh.create(l, const_cast<Line&>(l), comment, continued);
+      good = good && SameRecord(l, fresh);
+      if (!good && !badLines++) firstBad = path + ":" + std::to_string(i + 1);
+      comment = l.ends_in_comment;
+      continued = l.ends_with_backslash;
+    }
+    auto start = std::chrono::steady_clock::now();
+    s.preprocess(0, -1);
+    preprocessSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Stats& st = stats[library];
+    st.files++;
+    st.lines += s.lineCount();
+    st.tokens += s.tokens.count;
+    const MacroTable& last = s.macrosBefore(s.lineCount());
+    st.macros += last.count;
+    for (Int i = 0; i < s.lineCount(); i++) {
+      if (s.line(i).preprocessor) {
+        st.directives++;
+      } else if (s.line(i).expanded) {
+        st.expanded++;
+      }
+    }
+    if (EndsWith(path, "/bits/c++config.h")) versions["libstdc++"] = MacroText(last, "__GLIBCXX__");
+    if (EndsWith(path, "/features.h"))
+      versions["glibc"] = MacroText(last, "__GLIBC__") + "." + MacroText(last, "__GLIBC_MINOR__");
+    if (EndsWith(path, "/zlib.h")) versions["zlib"] = Unquoted(MacroText(last, "ZLIB_VERSION"));
+    if (EndsWith(path, "/SDL2/SDL_version.h"))
+      versions["SDL2"] = MacroText(last, "SDL_MAJOR_VERSION") + "." + MacroText(last, "SDL_MINOR_VERSION") + "." +
+                         MacroText(last, "SDL_PATCHLEVEL");
+    if (EndsWith(path, "/LinearMath/btScalar.h")) versions["Bullet"] = MacroText(last, "BT_BULLET_VERSION");
+  }
+  versions["gcc"] = gccVersion;
+  char hash[32];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(openalHash));
+  versions["OpenAL"] = hash;
+
+  EXPECT_EQ(badLines, 0) << "first at " << firstBad;
+  EXPECT_LT(preprocessSeconds, 20.0);
+  for (const char* library : {"libstdc++", "gcc", "glibc", "zlib", "SDL2", "Bullet", "OpenAL"}) {
+    EXPECT_FALSE(versions[library].empty()) << library;
+    EXPECT_GT(stats[library].files, 0) << library;
+    const Recorded* recorded = nullptr;
+    for (const Recorded& r : RecordedValues)
+      if (library == std::string(r.library) && versions[library] == r.version) recorded = &r;
+    std::printf("%s %s: %s%s\n", library, versions[library].c_str(), Describe(stats[library]).c_str(),
+                recorded ? "" : " (no recorded values for this version: not compared)");
+    if (recorded) {
+      EXPECT_EQ(Describe(stats[library]), Describe(recorded->stats)) << library;
+    }
+  }
+  std::printf("%zu files, preprocessing %.2f s\n", files.size(), preprocessSeconds);
+}

@@ -1,0 +1,4 @@
+# The corpus test walks every character of a few hundred real headers: its own loops are
+# optimised so that it stays within a few seconds.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/editor/code/corpus_test.cpp TARGET_DIRECTORY ${name}
+  PROPERTIES COMPILE_OPTIONS "-O2;-g0" SKIP_PRECOMPILE_HEADERS ON)
