@@ -21,6 +21,9 @@ Line& Source::insertLine(Int i, const Str& text) {
   l.setText(text);
   l.source = this;
   l.index = i;
+  // A line inserted inside a macro call that spans lines belongs to it until preprocessed:
+  // the run of marked lines that leads back to the call's first line stays unbroken.
+  if (i + 1 < lineCount() && line(i + 1).expansion_continues) l.expansion_continues = true;
   return l;
 }
 

@@ -51,6 +51,13 @@ const Recorded RecordedValues[] = {
     {"OpenAL", "30b2f7e56c8cf366", {2, 895, 2821, 146, 110, 186}},  // a checksum of al.h and alc.h
 };
 
+// The sanitizers' allocator makes the table copies of a directive-heavy file many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double SlowerBuild = 10;
+#else
+constexpr double SlowerBuild = 1;
+#endif
+
 // The text of a file as the code editor loads it: UTF-8 decoded, lines split at "\n", a tab
 // becomes three spaces and other characters below 32 are dropped.
 std::vector<std::u16string> LoadLines(const std::string& bytes) {
@@ -234,7 +241,7 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
   versions["OpenAL"] = hash;
 
   EXPECT_EQ(badLines, 0) << "first at " << firstBad;
-  EXPECT_LT(preprocessSeconds, 20.0);
+  EXPECT_LT(preprocessSeconds, 20.0 * SlowerBuild);
   for (const char* library : {"libstdc++", "gcc", "glibc", "zlib", "SDL2", "Bullet", "OpenAL"}) {
     EXPECT_FALSE(versions[library].empty()) << library;
     EXPECT_GT(stats[library].files, 0) << library;

@@ -173,3 +173,19 @@ TEST(Preprocessor, RunawayExpansionsStayBounded) {
   EXPECT_LE(s->line(lines.size() - 1).expanded_tokens.count, Source::MAX_EXPANDED_TOKENS + 64);
   EXPECT_GT(s->line(lines.size() - 1).expanded_tokens.count, 1000);
 }
+
+// A line inserted inside a call that spans lines belongs to the call, so that changing a line
+// further down still preprocesses the call from its first line.
+TEST(Preprocessor, ALineInsertedInsideACallKeepsTheCallTogether) {
+  auto s = MakeSource({"#define F(a,b) a+b", "F(1,", "2", ")"});
+  ASSERT_EQ(SeenLines(*s), " | 1 + 2 |  | ");
+  s->insertLine(2, Str("+ 4"));
+  Reparse(*s, 2, 1);
+  EXPECT_EQ(SeenLines(*s), " | 1 + + 4 2 |  |  | ");
+  s->line(3).setText(Str("5"));
+  Reparse(*s, 3, 1);
+  EXPECT_EQ(SeenLines(*s), " | 1 + + 4 5 |  |  | ");
+  s->removeLine(3);
+  Reparse(*s, 2, 2);
+  EXPECT_EQ(SeenLines(*s), " | 1 + + 4 |  | ");
+}
