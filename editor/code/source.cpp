@@ -8,6 +8,12 @@ SourceMode::SourceMode() : lines(Int(sizeof(Line)), 32, ElementConstructor<Line>
 SourceMode::~SourceMode() { lines.del(); }
 
 Source::~Source() {
+  {
+    // Symbols that this source declared forget it.
+    CacheLocker lock(Symbols);
+    for (Int i = 0; i < Symbols.elms(); i++)
+      if (Symbols[i].source == this) Symbols[i].source = nullptr;
+  }
   for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();
   symbols.del();
 }

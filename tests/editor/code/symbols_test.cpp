@@ -364,4 +364,5 @@ TEST(Symbols, DeclareLocalSpacesAndUniqueNames) {
   }
   EXPECT_FALSE(Found("Spaces/f/1")) << "the source undefined its spaces when it went away";
   EXPECT_EQ(fn->definitions, 0);
+  EXPECT_EQ(fn->source, nullptr) << "a symbol forgets the source that went away";
 }
