@@ -54,6 +54,7 @@ int main() {
     }
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    scene.areaMarker.mesh.clear();
   }
   D.del();
   TheApp.windowDel();

@@ -2,7 +2,6 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/common/data_browser.h"
-#include "editor/common/environment.h"
 #include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/model_editor.h"
@@ -12,6 +11,9 @@
 #include "engine/app/keyboard.h"
 #include "engine/app/window.h"
 #include "engine/core/file_system.h"
+#include "engine/render/clouds.h"
+#include "engine/render/sky.h"
+#include "engine/render/water.h"
 
 namespace OE {
 namespace Edit {
@@ -74,18 +76,15 @@ void UpdateTitle() {
 }
 
 void ResetEnvironment() {
-  // Stand-in: the environment record in place of the renderer's sun, clouds, fog, water and sky.
-  EnvironmentStandIn& e = Environment;
-  e.sunImage = false;
-  e.cloudLayers = 0;
-  e.cloudImage = false;
-  e.volCloudImages = false;
-  e.fogDraw = false;
-  e.waterDraw = false;
-  e.skyAtmospheric = true;
-  e.horizonColor = Vec4(0.4f, 0.48f, 0.64f, 1.0f);
-  e.skyColor = Vec4(0.27f, 0.34f, 0.49f, 0.9f);
-  e.skyDensity = 0.9f;
+  Sun.image.clear();
+  Clouds.set(0, ImagePtr());
+  for (CloudLayer& l : Clouds.layers) l.image.clear();
+  Clouds.vol.set(ImagePtr(), ImagePtr());
+  Fog.enabled = 0;
+  TheWater.ocean = 0;
+  Sky.atmospheric()
+      .colors(Vec4(0.4f, 0.48f, 0.64f, 1.0f), Vec4(0.27f, 0.34f, 0.49f, 0.9f))
+      .density(0.9f);
 }
 
 void MainMenuClass::parentChanged() {

@@ -11,7 +11,6 @@
 #include "editor/code/symbol.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
-#include "editor/common/environment.h"
 #include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
@@ -34,7 +33,6 @@ constinit TextStylePropWin* TextStyleWindow = nullptr;
 constinit GuiStylePropWin* GuiStyleWindow = nullptr;
 
 std::vector<std::string> StandInCalls;
-EnvironmentStandIn Environment;
 MainMenuClass MainMenu;
 ModeTabsClass ModeTabs;
 ComboBox CornerCombo;

@@ -274,9 +274,7 @@ void Window::drawContent(const GuiCtx& c) {
 void Window::draw(const GuiCtx& c) {
   if (hidden || c.hidden) return;
   Renderer& R = TheRenderer;
-  // Stand-in: the renderer's copy image is its full-size spare target (screen) until the
-  // frame renderer names its targets.
-  Image& copy = R.screen;
+  Image& copy = R.copyImage();
   const Bool offscreen = alpha != 1 && copy.texture && MainShader.DrawC;
   Byte before = 0;
   if (offscreen) {

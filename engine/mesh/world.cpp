@@ -70,6 +70,12 @@ void World::resetAreaRender() {
       if (Area* a = lists[l][i]; a && a->data) a->data->meshes.setShader();
 }
 
+void World::swapVisibleLists() {
+  _Memc<Area*> held(static_cast<_Memc<Area*>&&>(lists[LIST_VISIBLE]));
+  lists[LIST_VISIBLE] = static_cast<_Memc<Area*>&&>(lists[LIST_SPARE]);
+  lists[LIST_SPARE] = static_cast<_Memc<Area*>&&>(held);
+}
+
 Area* World::area(Int x, Int z) const {
   if (x < areaRect.min.x || x > areaRect.max.x || z < areaRect.min.y || z > areaRect.max.y)
     return nullptr;

@@ -32,6 +32,7 @@ struct World {
   static constexpr Int LISTS = 8;
   static constexpr Int LIST_VISIBLE = 0;
   static constexpr Int LIST_REFRESH_FIRST = 1, LIST_REFRESH_LAST = 3;  // display-reset lists
+  static constexpr Int LIST_SPARE = 4;  // the visible list's spare, for narrowed or mirrored frusta
 
   Bool flag0 = true, flag1 = true;
   MiniMap miniMap;
@@ -67,6 +68,9 @@ struct World {
   // rows first. Without a name or rows the list is left as it is.
   void setVisibleAreas(_Memc<Area*>& list, Bool ordered);
   void updateVisibleAreas() { setVisibleAreas(lists[LIST_VISIBLE], true); }
+  // Exchanges the visible-area list with its spare: a pass that looks through another frustum
+  // swaps, updates and swaps back, leaving the frame's visible areas as they were.
+  void swapVisibleLists();
 
   // The area at (x, z), or null.
   Area* area(Int x, Int z) const;

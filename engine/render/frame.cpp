@@ -422,7 +422,7 @@ void Renderer::reflectionPass() {
   SetParam("AllowBackFlip", 1.0f);
 
   // 4.
-  WorldRestoreVisibleAreas();
+  WorldSwapVisibleAreas();
   WorldUpdateVisibleAreas();
 
   // 5.
@@ -433,7 +433,7 @@ void Renderer::reflectionPass() {
   skyPass(t);
 
   // 6.
-  WorldRestoreVisibleAreas();
+  WorldSwapVisibleAreas();
   SetParam("AllowBackFlip", -1.0f);
   mirror = false;
   D.viewRect(&savedRect);

@@ -1,11 +1,10 @@
 #include "engine/render/frame_effects.h"
 
+#include "engine/mesh/world.h"
+
 namespace OE {
 
-
-// Stand-in: the engine world's visible areas (OE::Game::World::updateVisibleAreas and its
-// spare list), until the world is built.
-void WorldUpdateVisibleAreas() {}
-void WorldRestoreVisibleAreas() {}
+void WorldUpdateVisibleAreas() { Game::TheWorld.updateVisibleAreas(); }
+void WorldSwapVisibleAreas() { Game::TheWorld.swapVisibleLists(); }
 
 }  // namespace OE

@@ -39,8 +39,8 @@ void ClearParticlesCache();
 
 // ---- the engine world's visible areas
 void WorldUpdateVisibleAreas();
-// Copies the header of the spare visible-area list over the visible-area list.
-void WorldRestoreVisibleAreas();
+// Exchanges the visible-area list with its spare (around a pass through another frustum).
+void WorldSwapVisibleAreas();
 
 // ---- water
 void WaterCreate();

@@ -532,8 +532,7 @@ void DrawBlendSkeleton(const BlendInstance& b) {
 
 void DrawBlendList() {
   D.depth(true);
-  // Stand-in: "Lum" takes the renderer's ambient-occlusion copy once the frame's target set
-  // has that role.
+  if (MainShader.Lum) MainShader.Lum->image = &TheRenderer.aoCopy();
   if (TheRenderer.sortBlend && BlendInstances.count > 1)
     Sort(BlendInstances.data, BlendInstances.count, BlendInstances.elementSize, CompareBlend);
   for (Int i = BlendInstances.count - 1; i >= 0; i--) {

@@ -11,6 +11,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/math/box.h"
 #include "engine/math/scalar.h"
+#include "engine/mesh/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
 #include "engine/render/renderer.h"
@@ -74,11 +75,6 @@ Byte DrawShadow(const Light& l, Bool collect, Int& splits) {
 void SetMode(Byte mode) { TheRenderer.setMode(mode); }
 
 void ResolveDepth() { TheRenderer.resolveDepth(); }
-
-// Stand-in: the world's visible-area lists, until the world of areas is built: swap the
-// visible list with the spare one and find the areas in the main frustum; swap back.
-void WorldSwapAreaLists() {}
-void WorldUpdateVisibleAreas() {}
 
 Bool WaterDeferredDrawn() { return TheWater.deferredDrawn; }
 Bool WaterSeparateDepth() { return D.waterSeparateDepth; }
@@ -386,10 +382,11 @@ void Light::drawForward(Image* target) const {
     if (type == LIGHT_DIR) {
       if (r.callback) r.callback();
     } else {
-      WorldSwapAreaLists();
-      WorldUpdateVisibleAreas();
+      Game::World& world = Game::TheWorld;
+      world.swapVisibleLists();
+      world.updateVisibleAreas();
       if (r.callback) r.callback();
-      WorldSwapAreaLists();
+      world.swapVisibleLists();
     }
   }
 

@@ -3,7 +3,7 @@
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
 //                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
-//                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS]
+//                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
 // the frame without the meshes; --shadows gives the sun a shadow (1 shadow maps in --splits
 // splits, default 4; 2 shadow volumes); --sky looks towards the horizon under the sky (flags: 1 the sky,
@@ -11,7 +11,8 @@
 // adds the fur ball; --particles adds the scene's two emitters, run for a second before the
 // picture; --water adds water (flags: 1 the ocean a little above the ground, 2 the ocean high
 // above the camera, seen from under water, 4 the lake, 8 the water drawn into its own images
-// and lit by the deferred light pass). Exit code 0 on success, 1 when something failed (told
+// and lit by the deferred light pass); --areas gives the engine world 2 x 2 areas, each drawing a
+// marker while the renderer finds it visible. Exit code 0 on success, 1 when something failed (told
 // on standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -42,7 +43,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
                "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n"
-               "                  [--shadows 0|1|2] [--splits 1..6] [--water FLAGS]\n");
+               "                  [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas]\n");
   return 2;
 }
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
       scene.settings.empty = true;
     } else if (a == "--fur") {
       scene.settings.fur = true;
+    } else if (a == "--areas") {
+      scene.settings.areas = true;
     } else if (a == "--particles") {
       scene.settings.particles = true;
     } else if (!v) {
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
     }
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    scene.areaMarker.mesh.clear();
     SceneView::Scene::releaseSky();
     for (Particles& e : scene.emitters) e.del();
     scene.lake.del();

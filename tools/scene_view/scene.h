@@ -17,6 +17,7 @@
 #include "engine/graphics/shader_tech.h"
 #include "engine/math/random.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/clouds.h"
 #include "engine/render/lights.h"
@@ -47,6 +48,7 @@ struct Settings {
   Int sky = 0;
   Bool fur = false;  // the fur ball stands beside the boxes
   Int water = 0;     // SCENE_* flags
+  Bool areas = false;  // the engine world of 2 x 2 areas, a marker mesh in each
 };
 
 enum : Int {
@@ -58,6 +60,13 @@ enum : Int {
 
 // The heights of the ocean's surface above the ground and under water.
 constexpr float OCEAN_LEVEL = 0.4f, UNDER_LEVEL = 9.0f;
+
+// The engine world of the scene: 2 x 2 areas of AREA_SIZE, columns and rows -2 and -1. Row -1
+// holds the camera and the ground before it, row -2 lies behind the camera; the point lights
+// reach only column -1 of row -1. Each area holds a marker mesh at AreaMarkers[row-major].
+constexpr float AREA_SIZE = 20;
+constexpr Int AREA_MIN = -2, AREA_MAX = -1;
+inline const Vec AreaMarkers[4] = {Vec(-21, 0, -22), Vec(-5, 0, -22), Vec(-21, 0, -2), Vec(-1.2f, 0, -3.4f)};
 
 enum : Int {
   SKY_DOME = 1,     // the atmospheric sky
@@ -80,6 +89,7 @@ struct Placed {
 struct Scene {
   std::vector<Placed> meshes;
   Placed furBall;
+  Placed areaMarker;  // its matrix unused: each area's marker stands at AreaMarkers
   Particles emitters[2];
   WaterMesh lake;
   Settings settings;
@@ -103,6 +113,7 @@ struct Scene {
       for (Int i = 0; i < m.mesh.mesh->parts.count; i++) (*m.volumes)[size_t(i)].create(m.mesh.mesh->parts[i].base);
       meshes.push_back(m);
     }
+    areaMarker.mesh.require(u"Mesh/CubeSphere.mesh");
     furBall.mesh.require(u"Mesh/FurBall.mesh");
     furBall.matrix.identity();
     furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
@@ -166,8 +177,9 @@ struct Scene {
     Fog.color = Vec(0.78f, 0.8f, 0.82f);
   }
 
-  // Releases the images the sky setting took (before the display goes).
+  // Releases the images the sky setting took (before the display goes), and the world's areas.
   static void releaseSky() {
+    Game::TheWorld.del();
     Sun.image.clear();
     Clouds.set(0, ImagePtr());
     Clouds.layers[0].image.clear();
@@ -176,6 +188,27 @@ struct Scene {
     Fog.enabled = 0;
     TheWater.ocean = 0;
     TheWater.forwardOnly = 1;
+  }
+
+  // The engine world's areas when the setting asks for them, else an empty world.
+  void buildAreas() const {
+    Game::World& w = Game::TheWorld;
+    w.del();
+    if (!settings.areas) return;
+    w.name = u"Areas";
+    w.settings.areaSize = AREA_SIZE;
+    w.areaRect = RectI(AREA_MIN, AREA_MIN, AREA_MAX, AREA_MAX);
+    for (Int z = AREA_MIN; z <= AREA_MAX; z++)
+      for (Int x = AREA_MIN; x <= AREA_MAX; x++) w.areaTable.add(w.grid.get(VecI2(x, z)));
+    w.rowSpans.setCountZero(AREA_MAX - AREA_MIN + 2);
+  }
+
+  // The marker of an area of the world (row-major from the first area).
+  static Matrix AreaMarkerMatrix(const Game::Area& a) {
+    Matrix m;
+    m.identity();
+    m.pos = AreaMarkers[(a.xy.y - AREA_MIN) * (AREA_MAX - AREA_MIN + 1) + (a.xy.x - AREA_MIN)];
+    return m;
   }
 
   // The lights added in the collecting mode.
@@ -214,6 +247,11 @@ struct Scene {
       if (FrustumMain.intersects(p.mesh.mesh->box, p.matrix))
         p.mesh.mesh->draw(p.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
     if (settings.fur && furBall.mesh.mesh) furBall.mesh.mesh->draw(furBall.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
+    // The world's visible areas, as the renderer last narrowed them.
+    const _Memc<Game::Area*>& visible = Game::TheWorld.lists[Game::World::LIST_VISIBLE];
+    if (settings.areas && areaMarker.mesh.mesh)
+      for (Int i = 0; i < visible.count; i++)
+        if (visible[i]) areaMarker.mesh.mesh->draw(AreaMarkerMatrix(*visible[i]), Vec(0, 0, 0), Vec(0, 0, 0), early);
   }
 
   // The water-surface mode: the lake drawn in the water's drawing call, its reflection asked
@@ -270,6 +308,8 @@ inline void DrawFrame(Scene& scene, Bool ownView = true) {
   TheRenderer.type(scene.settings.type);
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
   if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
+  if (scene.areaMarker.mesh.mesh) scene.areaMarker.mesh.mesh->setShader();
+  scene.buildAreas();
   scene.prepare(ownView);
   if (scene.settings.particles) scene.runEmitters();
   Current = &scene;

@@ -6,7 +6,6 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
-#include "editor/common/environment.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/stand_in_log.h"
 #include "tests/engine/gui/gui_fixture.h"

@@ -13,6 +13,10 @@
 #include "engine/app/game_hooks.h"
 #include "engine/app/window.h"
 #include "engine/core/file_system.h"
+#include "engine/graphics/image.h"
+#include "engine/render/clouds.h"
+#include "engine/render/sky.h"
+#include "engine/render/water.h"
 #include "platform/os/utf.h"
 #include "platform/os/window.h"
 #include "tests/editor/common/editor_fixture.h"
@@ -27,22 +31,28 @@ namespace {
 
 std::string Title() { return OS::Utf16ToUtf8(OS::WindowTitle()); }
 
-// Environment values no reset leaves.
+// An image of no cache for the environment's image slots.
+Image EnvironmentImage;
+
+// The renderer's environment as no reset leaves it: images on the sun, a cloud layer and the
+// volumetric clouds, fog and the ocean on, the sky as a skybox with other colours.
 void Dirty() {
-  EnvironmentStandIn& e = Environment;
-  e.sunImage = e.cloudImage = e.volCloudImages = e.fogDraw = e.waterDraw = true;
-  e.skyAtmospheric = false;
-  e.cloudLayers = 3;
-  e.horizonColor = e.skyColor = Vec4(1, 1, 1, 1);
-  e.skyDensity = 0.1f;
+  Sun.image = &EnvironmentImage;
+  Clouds.set(3, ImagePtr(&EnvironmentImage));
+  Clouds.vol.set(ImagePtr(&EnvironmentImage), ImagePtr(&EnvironmentImage));
+  Fog.enabled = 1;
+  TheWater.ocean = 1;
+  Sky.skybox(ImagePtr(&EnvironmentImage)).colors(Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1)).density(0.1f);
+  Sky.enabled = 0;
 }
 
 bool Reset() {
-  const EnvironmentStandIn& e = Environment;
-  return !e.sunImage && !e.cloudImage && !e.volCloudImages && !e.fogDraw && !e.waterDraw && e.skyAtmospheric &&
-         e.cloudLayers == 0 && e.horizonColor.x == 0.4f && e.horizonColor.y == 0.48f && e.horizonColor.z == 0.64f &&
-         e.horizonColor.w == 1.0f && e.skyColor.x == 0.27f && e.skyColor.y == 0.34f && e.skyColor.z == 0.49f &&
-         e.skyColor.w == 0.9f && e.skyDensity == 0.9f;
+  bool images = !Sun.image && !Clouds.vol.image && !Clouds.vol.detailImage && !Sky.skyboxImage[0];
+  for (const CloudLayer& l : Clouds.layers) images = images && !l.image;
+  const Vec4 &h = Sky.horizonColor(), &c = Sky.skyColor();
+  return images && Clouds.count == 0 && !Fog.enabled && !TheWater.ocean && Sky.enabled && h.x == 0.4f &&
+         h.y == 0.48f && h.z == 0.64f && h.w == 1.0f && c.x == 0.27f && c.y == 0.34f && c.z == 0.49f &&
+         c.w == 0.9f && Sky.density() == 0.9f;
 }
 
 }  // namespace

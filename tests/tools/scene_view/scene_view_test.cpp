@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/app/game_hooks.h"
 #include "engine/core/pak.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/instances.h"
 #include "engine/render/sky.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/support/offscreen_shot.h"
@@ -66,6 +69,7 @@ class SceneShot : public DisplayTest {
   void TearDown() override {
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    scene.areaMarker.mesh.clear();
     for (Particles& e : scene.emitters) e.del();
     scene.lake.del();
     SceneView::Scene::releaseSky();
@@ -615,6 +619,83 @@ TEST_F(SceneShot, SunLightFadesInThenFramesRepeat) {
   for (Int i = 1; i < 20; i++)
     EXPECT_GT(shots[i].luma3(ground), shots[i - 1].luma3(ground) + 1) << "frame " << i;
   for (Int i = 21; i < 24; i++) EXPECT_EQ(shots[i].rgba, shots[20].rgba) << "frame " << i;
+}
+
+// The area markers in the solid instance lists (indexes into SceneView::AreaMarkers, one entry
+// per instance).
+std::vector<Int> ListedMarkers() {
+  std::vector<Int> out;
+  for (Int g = 0; g < SolidInstances.count; g++)
+    for (Int t = 0; t < SolidInstances[g].elms.count; t++) {
+      const auto& techs = SolidInstances[g].elms[t].elms;
+      for (Int i = 0; i < techs.count; i++)
+        for (Int m = 0; m < 4; m++)
+          if (Equal(techs[i].matrix.pos, SceneView::AreaMarkers[m])) out.push_back(m);
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Per collecting call of the frame: the markers that call added to the solid lists.
+std::vector<std::vector<Int>> AreaCollects;
+
+void CountingRender() {
+  const Bool collect = TheRenderer.pass == RENDER_COLLECT;
+  const std::vector<Int> before = ListedMarkers();
+  SceneView::Render();
+  if (!collect) return;
+  const std::vector<Int> after = ListedMarkers();
+  std::vector<Int> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  AreaCollects.push_back(added);
+}
+
+// The engine world of 2 x 2 areas (row -1 holds the camera and the ground before it, row -2
+// lies behind the camera): the frame draws the markers of the areas the world finds in view and
+// none of the row behind; in the forward type each point light's additive pass (the second and
+// third collecting calls) draws only the area its range reaches, and the frame's visible list
+// is whole again after it. Marker 3 stands in view; marker 2's area is in the camera's row but
+// its marker off the picture.
+TEST_F(SceneShot, WorldDrawsTheAreasInView) {
+  scene.settings.areas = true;
+  const std::vector<Int> inView{2, 3}, lit{3};
+  const struct {
+    Int type;
+    std::vector<std::vector<Int>> collects;
+  } cases[] = {{RT_FORWARD, {inView, lit, lit}}, {RT_DEFERRED, {inView}}};
+  for (const auto& c : cases) {
+    scene.settings.type = c.type;
+    scene.settings.lights = 3;
+    AreaCollects.clear();
+    TheRenderer.type(c.type);
+    scene.buildAreas();
+    scene.prepare();
+    SceneView::Current = &scene;
+    TheRenderer(CountingRender);
+    SceneView::Current = nullptr;
+    EXPECT_EQ(AreaCollects, c.collects) << "type " << c.type;
+    const _Memc<Game::Area*>& visible = Game::TheWorld.lists[Game::World::LIST_VISIBLE];
+    ASSERT_EQ(visible.count, 2) << "type " << c.type;
+    for (Int i = 0; i < visible.count; i++) EXPECT_EQ(visible[i]->xy.y, -1) << "type " << c.type;
+  }
+  // Without areas the world stays empty and draws nothing.
+  scene.settings.areas = false;
+  AreaCollects.clear();
+  scene.buildAreas();
+  scene.prepare();
+  SceneView::Current = &scene;
+  TheRenderer(CountingRender);
+  SceneView::Current = nullptr;
+  for (const std::vector<Int>& a : AreaCollects) EXPECT_TRUE(a.empty());
+
+  scene.settings.areas = true;
+  const Shot s = Draw(RT_FORWARD, 3);
+  EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_areas.png"));
+  VecI2 marker;
+  ASSERT_TRUE(Pixel(SceneView::AreaMarkers[3] + Vec(0, 0.5f, 0), marker));
+  scene.settings.areas = false;
+  const Shot bare = Draw(RT_FORWARD, 3);
+  EXPECT_GT(std::abs(s.luma3(marker) - bare.luma3(marker)), 10.0f);
 }
 
 TEST_F(SceneShot, ViewerWritesTheSamePicture) {
