@@ -99,12 +99,14 @@
 //@tech Fog vs=Quad ps=Fog
 //@tech Fog1 vs=Quad ps=Fog
 
-// ---- not done yet: the scene passes wait for the renderer
-//@tech Laser vs=Quad ps=Placeholder placeholder
-//@tech LaserN vs=Quad ps=Placeholder placeholder
-//@tech Ripple vs=Quad ps=Placeholder placeholder
-//@tech RippleF vs=Quad ps=Placeholder placeholder
-//@tech Titles vs=Quad ps=Placeholder placeholder
+// ---- screen effects: the laser beam, the ripple and titles
+//@tech Laser vs=Quad ps=Laser
+//@tech LaserN vs=Quad ps=Laser def=NRM:1
+//@tech Ripple vs=Quad ps=Ripple
+//@tech RippleF vs=Quad ps=Ripple def=FADE:1
+//@tech Titles vs=Quad ps=Titles
+
+// ---- shadows
 //@tech ShdsDir vs=ShadowVolume ps=ShadowVolume def=POINT:0
 //@tech ShdsDirS vs=ShadowVolume ps=ShadowVolume def=POINT:0,SKIN:1
 //@tech ShdsPnt vs=ShadowVolume ps=ShadowVolume def=POINT:1
@@ -113,9 +115,11 @@
 //@tech ShdDir{1,2,3,4,5,6}[C] vs=Quad ps=ShdDir def=SPLITS:NUM0
 //@tech ShdPnt vs=Quad ps=ShdPnt
 //@tech ShdCone vs=Quad ps=ShdCone
-//@tech Decal vs=Quad ps=Placeholder placeholder
-//@tech DecalN vs=Quad ps=Placeholder placeholder
-//@tech DecalP vs=Quad ps=Placeholder placeholder
+
+// ---- decals projected onto the scene
+//@tech Decal vs=Quad ps=Decal
+//@tech DecalN vs=Quad ps=Decal def=NRM:1
+//@tech DecalP vs=Quad ps=Decal def=PARAMS:1
 
 // Ordered dithering: a 4 x 4 Bayer threshold in -0.5..0.5 of one 8-bit step at the pixel.
 float DitherOffset(vec2 frag) {
@@ -1077,4 +1081,132 @@ layout(location = 0) out vec4 oC0;
 void main() {
   vec4 c = texture(Col, vUV);
   oC0 = vec4(c.rgb + DitherOffset(gl_FragCoord.xy), c.a);
+}
+
+// A laser beam across the screen: the segment from "Color[2]".xy to "Color[2]".zw (target
+// texture coordinates) with the half-width "Step" (in the same units). Across the beam a
+// white-hot core of colour "Color[0]" fades into the glow of colour "Color[1]"; the beam's
+// alpha falls to 0 at its edge and its ends are rounded. With NRM (LaserN) the beam is a
+// cylinder facing the camera: its normal in camera space (0..1 per channel) goes to the
+// second target with the same alpha, for the normal buffer of the deferred type.
+//@ps Laser
+#ifndef NRM
+#define NRM 0
+#endif
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+#if NRM
+layout(location = 1) out vec4 oC1;
+#endif
+void main() {
+  vec4 seg = Color(2);
+  vec2 a = seg.xy, d = seg.zw - seg.xy;
+  float len2 = max(dot(d, d), 1e-12);
+  float t = clamp(dot(vUV - a, d) / len2, 0.0, 1.0);
+  vec2 off = vUV - (a + d * t);
+  float across = length(off) / max(Step, 1e-6);  // 0 on the axis, 1 at the edge
+  if (across >= 1.0) discard;
+  float core = exp(-across * across * 16.0), glow = 1.0 - across * across;
+  vec4 c = mix(Color(1), Color(0), core);
+  c.a *= glow;
+  oC0 = c;
+#if NRM
+  // The side of the axis the pixel lies on, turned into the cylinder's normal.
+  vec2 side = dot(off, off) > 0.0 ? normalize(off) : vec2(0.0);
+  vec3 n = vec3(side.x * across, -side.y * across, -sqrt(max(1.0 - across * across, 0.0)));
+  oC1 = vec4(n * 0.5 + 0.5, c.a);
+#endif
+}
+
+// A screen ripple from the centre "Color[2]".xy (target texture coordinates): a ring of radius
+// "Step" x "Color[2]".z (the ripple's age 0..1 times its reach) and width "Color[2]".w pushes
+// the image ("Col") outwards and back; it weakens as it grows. With FADE (RippleF) the ripple
+// also fades out with its age (alpha 1 - "Step"), to be blended over the scene.
+//@ps Ripple
+#ifndef FADE
+#define FADE 0
+#endif
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 r = Color(2);
+  vec2 d = vUV - r.xy;
+  float dist = length(d);
+  float ring = (dist - Step * r.z) / max(r.w, 1e-6);  // -1..1 inside the ring
+  float wave = abs(ring) < 1.0 ? sin(ring * 3.14159265) * (1.0 - ring * ring) : 0.0;
+  float strength = r.w * 0.5 * (1.0 - clamp(Step, 0.0, 1.0));
+  vec2 dir = dist > 0.0 ? d / dist : vec2(0.0);
+  vec4 c = texture(Col, vUV - dir * wave * strength);
+#if FADE
+  c.a *= 1.0 - clamp(Step, 0.0, 1.0);
+#endif
+  oC0 = c;
+}
+
+// Titles: the image ("Col", its alpha the letters) tinted by "Color[0]" over the rectangle
+// drawn, fading in at the bottom and out at the top of the target over a band of "Step" (a
+// fraction of its height), as titles scroll through the screen.
+//@ps Titles
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+void main() {
+  vec4 c = texture(Col, vUV) * Color(0);
+  float band = max(Step, 1e-6);
+  c.a *= clamp(vUV.y / band, 0.0, 1.0) * clamp((1.0 - vUV.y) / band, 0.0, 1.0);
+  oC0 = c;
+}
+
+// A decal projected onto the scene: the camera-space position of the pixel from the linear
+// depth ("Pos") goes into the decal's volume through "OverlayMatrix" (three rows: camera space
+// to the cube -1..1); outside the cube nothing is drawn. The volume's x and y span the colour
+// texture ("Col", times the material's colour), its z fades the decal towards the volume's
+// front and back. NRM (DecalN): the surface normal, bent by the normal texture ("Nrm") along
+// the decal's axes, goes to the second target in camera space (0..1 per channel). PARAMS
+// (DecalP): "DecalParams" x scales the opacity, y sets the fade's sharpness along z (4
+// without it), and z cuts the decal off surfaces that do not face back along the volume's z
+// axis (the cosine below which nothing is drawn, faded over 0.1).
+//@ps Decal
+#ifndef NRM
+#define NRM 0
+#endif
+#ifndef PARAMS
+#define PARAMS 0
+#endif
+in vec2 vUV;
+layout(location = 0) out vec4 oC0;
+#if NRM
+layout(location = 1) out vec4 oC1;
+#endif
+void main() {
+  float z = texture(Pos, vUV).x;
+  vec4 p = vec4((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * z, z, 1.0);
+  vec3 v = vec3(dot(OverlayMatrix(0), p), dot(OverlayMatrix(1), p), dot(OverlayMatrix(2), p));
+  if (any(greaterThan(abs(v), vec3(1.0)))) discard;
+  vec2 uv = v.xy * vec2(0.5, -0.5) + 0.5;
+  vec4 c = Material_color * texture(Col, uv);
+#if PARAMS
+  c.a *= DecalParams.x * clamp((1.0 - abs(v.z)) * DecalParams.y, 0.0, 1.0);
+#else
+  c.a *= clamp((1.0 - abs(v.z)) * 4.0, 0.0, 1.0);
+#endif
+  vec3 dx = dFdx(p.xyz), dy = dFdy(p.xyz);
+  vec3 n = normalize(cross(dx, dy));
+  if (dot(n, p.xyz) > 0.0) n = -n;
+#if PARAMS
+  // The projection runs along the volume's z axis (in camera space the gradient of its z):
+  // surfaces facing back along it take the decal.
+  vec3 axis = normalize(OverlayMatrix(2).xyz);
+  c.a *= clamp((dot(n, -axis) - DecalParams.z) * 10.0, 0.0, 1.0);
+#endif
+  oC0 = c;
+#if NRM
+  vec2 ux = dFdx(uv), uy = dFdy(uv);
+  vec3 px = cross(n, dx), py = cross(dy, n);
+  vec3 t = py * ux.x + px * uy.x;
+  vec3 b = py * ux.y + px * uy.y;
+  float len = max(max(dot(t, t), dot(b, b)), 1e-20);
+  vec3 m = texture(Nrm, uv).xyz * 2.0 - 1.0;
+  vec3 bent = normalize((t * m.x + b * m.y) * inversesqrt(len) + n * m.z);
+  oC1 = vec4(bent * 0.5 + 0.5, c.a);
+#endif
 }
