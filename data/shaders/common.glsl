@@ -427,12 +427,6 @@ void main() {
 #endif
 }
 
-// Stand-in: what a mesh technique marked "placeholder" draws until its real code is written
-// (shader_pack lists those techniques): the material's colour, unlit.
-//@ps MeshPlaceholder
-layout(location = 0) out vec4 oC0;
-void main() { oC0 = Material_color; }
-
 // A mesh part's colour: the material's colour and texture (COUNT > 1: the blended materials
 // by the vertex's material weights), the alpha test (ALPHA), the vertex colour (COLOUR); with
 // NORMAL under the display's ambient colour, and with SUN also lit by "Light_dir"; with LIT
