@@ -94,6 +94,9 @@ void DrawPart(const MeshPart& part, const Matrix& matrix, const Vec& vel, const 
     } else if (!r.litOnly) {
       AddBlendRecord(part, m, matrix);
     }
+    // The fur shells, once per frame (not again in the lights' additive collects).
+    if (!r.litOnly)
+      if (ShaderTech* t = part.tech[MESH_MODE_FUR]) AddBlend(BLEND_FUR, part, m, uintptr_t(t), matrix, vel);
     return;
   }
 
@@ -126,6 +129,8 @@ void DrawPart(const MeshPart& part, const AnimatedSkeleton& s) {
     } else if (!r.litOnly) {
       AddBlendEntry(s, part, m);
     }
+    if (!r.litOnly)
+      if (ShaderTech* t = part.tech[MESH_MODE_FUR]) AddBlendPart(s, 2, part, m, uintptr_t(t));
     return;
   }
   if (ShaderTech* t = part.tech[MESH_MODE_AMBIENT]) AddSkinnedLightBuffer(s, m, t, part);

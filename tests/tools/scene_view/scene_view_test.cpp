@@ -16,6 +16,7 @@
 
 #include "engine/app/game_hooks.h"
 #include "engine/core/pak.h"
+#include "engine/graphics/mesh_tech.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/world.h"
 #include "engine/render/camera.h"
@@ -337,6 +338,45 @@ TEST_F(SkyShot, FurBallShowsItsShells) {
     }
   EXPECT_GE(inFur, 3);
   EXPECT_EQ(outside, 0);
+}
+
+// The fur ball's shells stand out of its skin in both lit types: along the row through the
+// ball's middle its silhouette (the pixels that differ from the scene without the ball) is
+// wider than that of the same ball drawn without its shell technique, and the pixels well
+// outside stay as they were.
+TEST_F(SceneShot, FurShellsWidenTheBall) {
+  MeshPart& part = scene.furBall.mesh.mesh->parts[0];
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    const Shot none = Draw(type, 1), fur = Draw(type, 1, 0, 0, true);
+    ShaderTech* shells = part.tech[MESH_MODE_FUR];
+    ASSERT_NE(shells, nullptr) << "type " << type;
+    part.tech[MESH_MODE_FUR] = nullptr;
+    scene.prepare();
+    SceneView::Current = &scene;
+    TheRenderer(SceneView::Render);
+    SceneView::Current = nullptr;
+    part.tech[MESH_MODE_FUR] = shells;
+    Shot bare;
+    bare.rgba = SceneView::ReadBackBuffer(bare.w, bare.h);
+    VecI2 mid;
+    ASSERT_TRUE(Pixel(scene.furBall.matrix.pos + Vec(0, 0.6f, 0), mid));
+    auto width = [&](const Shot& s) {
+      Int n = 0;
+      for (Int x = std::max(0, mid.x - 40); x < std::min(s.w, mid.x + 40); x++)
+        for (Int k = 0; k < 3; k++)
+          if (std::abs(int(s.at(x, mid.y)[k]) - int(none.at(x, mid.y)[k])) > 12) {
+            n++;
+            break;
+          }
+      return n;
+    };
+    const Int withShells = width(fur), without = width(bare);
+    EXPECT_GT(without, 10) << "type " << type;
+    EXPECT_GE(withShells, without + 3) << "type " << type;
+    for (Int dx : {-40, 40})
+      EXPECT_EQ(fur.luma(mid.x + dx, mid.y), none.luma(mid.x + dx, mid.y)) << "type " << type;
+  }
+  EXPECT_TRUE(TestSupport::MatchesReference(Draw(RT_FORWARD, 1, 0, 0, true).picture(), OE_TEST_DIR "/scene_fur.png"));
 }
 
 // The two emitters (a plain one left, one with an atlas and a palette right) brighten the
