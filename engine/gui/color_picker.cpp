@@ -83,7 +83,7 @@ Color Opaque(const Vec4& c) {
 // else the last touch on it that is down.
 Bool PartPointer(const GuiObj* part, const GuiCtx& ctx, Vec2& at) {
   if (part->hidden || ctx.hidden || part->disabled || ctx.disabled) return false;
-  if (TheGui.mouseFocus == part && (TheMouse.buttons[0] & KEY_ON)) {
+  if (TheGui.mouseFocus == part && (TheMouse.buttons[0] & (KEY_ON | KEY_PUSHED))) {
     at = TheMouse.pos;
     return true;
   }

@@ -180,12 +180,17 @@ void Gui::update() {
   underMouse = wheelTarget = nullptr;
   if (m.isVisible && desktop && (TheApp.active() || (TheApp.window && OS::WindowUnderCursor() == TheApp.window)))
     desktop->findMouseOver();
-  const Bool latched = (m.buttons[0] & (KEY_ON | KEY_RELEASED)) || (m.buttons[1] & KEY_ON) ||
-                       (m.buttons[2] & KEY_ON) || (m.buttons[3] & KEY_ON) || (m.buttons[4] & KEY_ON);
-  if (!latched) mouseFocus = underMouse;
+  // A button pushed in this frame takes the object under the mouse now, also when it was
+  // released again in the same frame (a quick click) or the pointer moved onto the object in
+  // this frame: the object under the mouse when it was pressed keeps the focus while it is held.
+  Bool latched = false, pushed = false;
+  for (Int i = 0; i < 5; i++) {
+    const Byte held = i == 0 ? Byte(KEY_ON | KEY_RELEASED) : Byte(KEY_ON);
+    latched |= (m.buttons[i] & held) != 0;
+    pushed |= (m.buttons[i] & KEY_PUSHED) != 0;
+  }
+  if (!latched || pushed) mouseFocus = underMouse;
   if (TheApp.active()) {
-    Bool pushed = false;
-    for (Int i = 0; i < 5; i++) pushed |= (m.buttons[i] & KEY_PUSHED) != 0;
     if (pushed && underMouse) underMouse->activate();
     for (Int i = Touches.count - 1; i >= 0; i--)
       if (i < Touches.count && (Touches[i].state & KEY_PUSHED) && Touches[i].guiObj) Touches[i].guiObj->activate();

@@ -328,7 +328,8 @@ void SwapRedBlue(Color& c) {
 }
 
 Bool PointerOn(const GuiObj* obj, Vec2& pos, Byte& state) {
-  if (TheGui.mouseFocus == obj && (TheMouse.buttons[0] & KEY_ON)) {
+  // Pushed counts as down for its frame: a press released in the same frame still points.
+  if (TheGui.mouseFocus == obj && (TheMouse.buttons[0] & (KEY_ON | KEY_PUSHED))) {
     pos = TheMouse.pos;
     state = TheMouse.buttons[0];
     return true;

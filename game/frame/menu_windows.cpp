@@ -1,5 +1,6 @@
 #include "game/frame/menu_windows.h"
 
+#include "engine/app/keyboard.h"
 #include "engine/app/sound.h"
 #include "engine/core/chars.h"
 #include "engine/gui/gui.h"
@@ -8,6 +9,7 @@
 #include "game/frame/settings.h"
 #include "game/frame/data_files.h"
 #include "game/frame/state_menu.h"
+#include "platform/os/key_codes.h"
 
 namespace SVGame {
 
@@ -113,6 +115,20 @@ void ProfileNameWindow::create(TextStyle& style) {
   visible = 1;
   nameLine.clear();
   fadeIn();
+  // The player types at once, without clicking the line first.
+  nameLine.activate();
+}
+
+void ProfileNameWindow::update(const GuiCtx& ctx) {
+  Window::update(ctx);
+  Keyboard& k = TheKeyboard;
+  if (!visible || TheGui.kbFocus != &nameLine) return;
+  for (Byte key : {Byte(OS::DIK_RETURN), Byte(OS::DIK_NUMPADENTER)})
+    if (k.states[key] & KEY_PUSHED) {
+      k.eat(key);
+      TheGui.addFuncCall(onOk, this);
+      return;
+    }
 }
 
 Bool ProfileNameWindow::hasInvalidChar(const Str& name) {

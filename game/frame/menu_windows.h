@@ -57,6 +57,9 @@ class ProfileNameWindow : public OE::Window {
   // colour, and the title keeps drawing with it); opens the window with a cleared line.
   void create(OE::TextStyle& style);
 
+  // Enter in the name line presses OK.
+  void update(const OE::GuiCtx& ctx) override;
+
   static OE::Bool hasInvalidChar(const OE::Str& name);
   // Removes the characters a profile name may not hold; true when one was removed.
   static OE::Bool stripInvalidChars(OE::Str& name);

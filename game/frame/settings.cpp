@@ -193,10 +193,12 @@ Bool ApplySettings() {
   D.tripleBuffering(true);
   ListDisplayModes();
 
+  // Off: the engine draws the cursor image itself, so the cursor is part of every frame (and
+  // of every picture taken of it); on: the system's own arrow.
   if (s.hwdCursor)
     TheMouse.cursor(ImagePtr(), true);
   else
-    TheMouse.cursor(ImagePtr(u"Image/Cursor/Normal.gfx"), true);
+    TheMouse.cursor(ImagePtr(u"Image/Cursor/Normal.gfx"), false);
   return true;
 }
 

@@ -442,6 +442,9 @@ void StateGame::startLevel() {
   p.selectedArea = 5;
   g.focusedArea = 5;
   g.camera.flyTo(OVERVIEW, OVERVIEW_YAW, OVERVIEW_PITCH);
+  // A tutorial step restored from a save goes on in the area it plays in (its GPS buttons may
+  // be locked, so the player could not go there).
+  if (const Int a = g.tutorial.stepArea(); a != 5) g.focusArea(a);
 
   GameLoader::createSaveData(Profiles.saveFile());
   if (g.writeSaveCopy)

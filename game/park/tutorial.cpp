@@ -205,6 +205,14 @@ void Tutorial::restore(Byte on, Int savedPage, Int savedStep, Byte souvenir, Byt
   pendingVet = vet;
 }
 
+Int Tutorial::stepArea() const {
+  if (!enabled || finishing || page != 0) return 5;
+  const Int s = nextStep ? nextStep : step;
+  if (s == 3 || s == 4 || s >= 10) return 0;
+  if (s == 5 || s == 6) return 4;
+  return 5;
+}
+
 void Tutorial::enter(Int s) {
   switch (page) {
     case 0: enterPark(s); break;

@@ -85,6 +85,9 @@ class Tutorial {
   // The save reader's restore: the enabled flag, the page (pages 1 to 3 through startPage),
   // the current picture hidden and the step (through setStep), the pending flags last.
   void restore(OE::Byte on, OE::Int savedPage, OE::Int savedStep, OE::Byte souvenir, OE::Byte bar, OE::Byte vet);
+  // The area (0 to 4, 5 the overview) in which the running step plays: the park page's steps
+  // need the player at area 0 or 4. The save keeps no selection, so a restored park goes there.
+  OE::Int stepArea() const;
   // The pending flag of page p (1 to 3); null for another page.
   OE::Byte* pending(OE::Int p);
 

@@ -201,7 +201,29 @@ void Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
   SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   if (ownWindow_) return;
   Uint32 flags = SDL_GetWindowFlags(window);
-  if (!p.Windowed) {
+  int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0) display = 0;
+  SDL_DisplayMode desktop{};
+  SDL_Rect bounds{};
+  const bool coversDesktop = !p.Windowed && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
+                             SDL_GetDisplayBounds(display, &bounds) == 0 && desktop.w == (int)p.BackBufferWidth &&
+                             desktop.h == (int)p.BackBufferHeight;
+  if (coversDesktop) {
+    // Full screen at the desktop's size is a frameless window over the whole display. SDL's
+    // full-screen states leave the window's real size to the window manager: without one the
+    // window would keep its old size while SDL reports the new one, showing a corner of the
+    // picture with the pointer off by the difference.
+    if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    // The window that owns the screen has the keyboard (without a window manager nobody
+    // would give it the focus).
+    flags = SDL_GetWindowFlags(window);
+    if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_INPUT_FOCUS)))
+      SDL_SetWindowInputFocus(window);
+    deviceFullscreen_ = false;
+  } else if (!p.Windowed) {
     SDL_DisplayMode m{};
     m.w = (int)p.BackBufferWidth;
     m.h = (int)p.BackBufferHeight;

@@ -42,9 +42,13 @@ void sdlFailure(const char* what) {
 UInt MouseGlobalState(Int* x, Int* y) {
   int gx = 0, gy = 0;
   UInt b;
-  if (globalPointer()) {
+  SDL_Window* w = MainWindow();
+  if (globalPointer() && !(w && SDL_GetMouseFocus() == w)) {
+    // Outside the window only the desktop knows the pointer. SDL keeps this answer from the
+    // last raw device motion it saw: a pointer warped by another program reads stale.
     b = engineButtons(SDL_GetGlobalMouseState(&gx, &gy));
   } else {
+    // In the window the window's own pointer events are the truth, whatever moved it.
     b = engineButtons(SDL_GetMouseState(&gx, &gy)) | MouseButtonsFed();
     Rect c{0, 0, 0, 0};
     WindowClientRect(c);

@@ -28,6 +28,14 @@ void rememberBorders() {
     knownBorders = Rect{left, top, right, bottom};
 }
 
+// A shown window takes the keyboard focus, as showing a window activates it. A window manager
+// would give it; without one (a bare X server) nobody does and the program stays inactive.
+void takeFocus() {
+  if (!window) return;
+  const Uint32 f = SDL_GetWindowFlags(window);
+  if ((f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_HIDDEN | SDL_WINDOW_INPUT_FOCUS))) SDL_SetWindowInputFocus(window);
+}
+
 void sdlFailure(const char* what) {
   std::string text = std::string(what) + ": " + SDL_GetError();
   SetLastError(text.c_str());
@@ -73,6 +81,7 @@ WindowHandle WindowCreate(const WindowParams& p) {
   if (p.style & WS_VISIBLE) {
     SDL_ShowWindow(window);
     rememberBorders();
+    takeFocus();
   }
   return window;
 }
@@ -101,8 +110,10 @@ bool WindowSetStyle(UInt style) {
   SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
   windowStyle = style;
   if (style & WS_MAXIMIZE) SDL_MaximizeWindow(window);
-  if ((style & WS_VISIBLE) && !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+  if ((style & WS_VISIBLE) && !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
     SDL_ShowWindow(window);
+    takeFocus();
+  }
   rememberBorders();
   const Uint32 f = SDL_GetWindowFlags(window);
   if (((f & SDL_WINDOW_BORDERLESS) != 0) == bordered || ((f & SDL_WINDOW_RESIZABLE) != 0) != resizable) {
@@ -160,6 +171,7 @@ void WindowShow() {
   if (!window) return;
   SDL_ShowWindow(window);
   rememberBorders();
+  takeFocus();
 }
 void WindowHide() {
   if (window) SDL_HideWindow(window);

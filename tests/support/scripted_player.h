@@ -86,14 +86,23 @@ class ReplayInput {
     key(scanCode, true, inFrames);
     key(scanCode, false, inFrames + 1);
   }
-  // The pointer to p, the button pushed in the next frame and released in the one after; three
-  // frames run.
-  bool clickAt(OE::Vec2 p) {
+  // Clicks as a person makes them. By default the pointer moves to p, the button is pushed in
+  // the next frame and released in the one after. With oneFrameClicks the move, the push and
+  // the release all fall into one frame, as a quick click (or a slow frame) gives them.
+  bool oneFrameClicks = false;
+  // The click at p queued; the frames it needs.
+  int queueClick(OE::Vec2 p) {
     move(p);
+    if (oneFrameClicks) {
+      button(0, true);
+      button(0, false);
+      return 2;
+    }
     button(0, true, 1);
     button(0, false, 2);
-    return frames(3);
+    return 3;
   }
+  bool clickAt(OE::Vec2 p) { return frames(queueClick(p)); }
 
   // One logic frame with the checks after it; false when the loop ended or a check failed
   // fatally.
@@ -224,12 +233,7 @@ class ScriptedPlayer {
       if (!frame()) return false;
     return true;
   }
-  bool clickAt(OE::Vec2 p) {
-    in.move(p);
-    in.button(0, true, 1);
-    in.button(0, false, 2);
-    return frames(3);
-  }
+  bool clickAt(OE::Vec2 p) { return frames(in.queueClick(p)); }
 
   // The first due action of the list, else one frame of waiting; false when the run ended or
   // a check failed fatally.
@@ -264,11 +268,23 @@ class ScriptedPlayer {
 
   // Follows the running tutorial page by page to the tutorial's end: each step's arrow and
   // hold say what to do (the park page ends by a click on its hint when it is back at step 0
-  // after its last step). Fails when the tutorial still runs after maxFrames.
-  ::testing::AssertionResult followTutorial(int maxFrames) {
+  // after its last step). Fails when the tutorial still runs after maxFrames. When given,
+  // atEveryStep runs once at each step the tutorial enters, as soon as the step has settled.
+  ::testing::AssertionResult followTutorial(int maxFrames,
+                                            const std::function<::testing::AssertionResult()>& atEveryStep = {}) {
     const int end = in.game.frames + maxFrames;
-    while (tutorial().enabled && in.game.frames < end)
+    size_t handled = tutorialSteps.size();
+    while (tutorial().enabled && in.game.frames < end) {
+      noteStep();
+      if (atEveryStep && tutorialSteps.size() > handled && !tutorial().finishing && tutorial().nextStep == 0) {
+        auto r = atEveryStep();
+        if (!r) return r << " (page " << tutorial().page << " step " << tutorial().step << ")";
+        noteStep();
+        handled = tutorialSteps.size();
+        continue;
+      }
       if (!tutorialAct()) return ::testing::AssertionFailure() << "the run ended at frame " << in.game.frames;
+    }
     if (tutorial().enabled)
       return ::testing::AssertionFailure() << "the tutorial still runs at page " << tutorial().page << " step "
                                            << tutorial().step << " after " << maxFrames << " frames";

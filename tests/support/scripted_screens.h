@@ -145,6 +145,31 @@ inline ::testing::AssertionResult ChoosePopup(ReplayInput& in, OE::Int choice) {
   return in.clickAt(at) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
 }
 
+// The game screen left as the program's close leaves it (the screen's shut writes the save),
+// then Play on the menu: the park restored from the save, its task board clicked away. The
+// restored tutorial stands at the page and step it was saved at.
+inline ::testing::AssertionResult LeaveAndPlayFromTheSave(ReplayInput& in, ScriptedPlayer& player) {
+  if (!InGame()) return ::testing::AssertionFailure() << "not on the game screen";
+  const SVGame::Gplay::Tutorial& t = SVGame::GameScreen.tutorial;
+  const OE::Int page = t.page, step = t.step;
+  SVGame::GameScreen.saveOnLeave = 1;
+  SVGame::Menu.reset();
+  SVGame::Menu.state.set(SVGame::StateMenu::FADE);
+  auto r = in.until(InMenu, 300);
+  if (r) r = in.until([] { return SVGame::Menu.loadStatus == 0 && !SVGame::Menu.windowOpen(); }, 300);
+  if (r && !in.frames(30)) r = ::testing::AssertionFailure() << "the loop ended";
+  if (r) r = ClickPlay(in);
+  if (r) r = in.until([] { return InGame() && SVGame::GameScreen.taskStartBoard && SVGame::GameScreen.board.idle(); }, 600);
+  if (!r) return r << " (leaving and playing again)";
+  for (int i = 0; i < 600 && SVGame::GameScreen.taskStartBoard; i++)
+    if (!player.clickBoard()) return ::testing::AssertionFailure() << "the run ended";
+  if (SVGame::GameScreen.taskStartBoard) return ::testing::AssertionFailure() << "the task board stays";
+  if (!t.enabled || t.page != page || t.step != step)
+    return ::testing::AssertionFailure() << "restored at page " << t.page << " step " << t.step << " instead of page "
+                                         << page << " step " << step;
+  return ::testing::AssertionSuccess();
+}
+
 // ---- the map screen
 
 // The map screen entered, its panel's fade over and a frame drawn; a hint message waiting there

@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/gui/tabs.h"
+#include "engine/gui/value_widgets.h"
 #include "gui_fixture.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "platform/os/key_codes.h"
@@ -53,6 +55,46 @@ TEST_F(GuiInputTest, PressedButtonKeepsTheMouseFocusUntilTheReleaseFrame) {
   Press(false, Vec2(0.3f, 0));
   GuiFrame();
   EXPECT_EQ(Calls, (std::vector<std::string>{"b"}));
+}
+
+// A quick click: the pointer comes from elsewhere and the button goes down and up, all within
+// one frame. Every widget acting on a click acts on it, as it does on a click over frames.
+TEST_F(GuiInputTest, OneFrameClickActsOnEveryWidget) {
+  Calls.clear();
+  Button push, toggle;
+  CheckBox check;
+  Slider slider;
+  Tabs tabs;
+  push.create(Rect(-1.2f, 0.5f, -0.8f, 0.7f), u"push").setFunc(Record, const_cast<char*>("push"));
+  toggle.create(Rect(-0.6f, 0.5f, -0.2f, 0.7f), u"toggle");
+  toggle.mode = BUTTON_TOGGLE;
+  check.create().setRect(Rect(0, 0.5f, 0.1f, 0.6f));
+  slider.create().setRect(Rect(-1.0f, 0, 1.0f, 0.1f));
+  const char* names[] = {"one", "two"};
+  tabs.create(names, 2).layout(Rect(-1.0f, -0.6f, 1.0f, -0.4f));
+  for (GuiObj* o : std::initializer_list<GuiObj*>{&push, &toggle, &check, &slider, &tabs}) TheGui.desktop->addChild(o);
+
+  const Vec2 away(1.25f, -0.95f);
+  auto quickClick = [&](const Vec2& p) {
+    MoveTo(away);
+    GuiFrame();
+    ASSERT_EQ(TheGui.underMouse, TheGui.desktop);
+    MoveTo(p);
+    Press(true, p);
+    Press(false, p);
+    GuiFrame();
+    GuiFrame();
+  };
+  quickClick(Vec2(-1.0f, 0.6f));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"push"}));
+  quickClick(Vec2(-0.4f, 0.6f));
+  EXPECT_TRUE(toggle.on);
+  quickClick(Vec2(0.05f, 0.55f));
+  EXPECT_TRUE(check.on);
+  quickClick(Vec2(0.5f, 0.05f));
+  EXPECT_NEAR(slider.value, 0.75f, 0.01f);
+  quickClick(Vec2(0.5f, -0.5f));
+  EXPECT_EQ(tabs.selected, 1);
 }
 
 TEST_F(GuiInputTest, InactiveApplicationWithTheCursorOutsideTestsNothing) {

@@ -14,6 +14,7 @@
 #include "tests/support/park_checks.h"
 #include "tests/support/replay.h"
 #include "tests/support/scripted_player.h"
+#include "tests/support/scripted_screens.h"
 
 using namespace TestSupport;
 using SVGame::GameScreen;
@@ -165,4 +166,52 @@ TEST(TutorialRun, HintEndsTheTutorial) {
   const OE::UInt elapsed = GameScreen.player.task()->elapsed;
   ASSERT_TRUE(in.frames(30));
   EXPECT_GT(GameScreen.player.task()->elapsed, elapsed) << "the task's clock runs";
+}
+
+// The park page saved and restored at every step it enters (the game left, then Play from the
+// menu), and finished from the restored park: each restored step goes on where it plays, with
+// the player in its area, as the unsaved park would.
+TEST(TutorialRun, ParkPageSurvivesASaveAndRestoreAtEveryStep) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  ScriptedPlayer& player = run.player;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  std::vector<int> restored;
+  auto restore = [&]() -> ::testing::AssertionResult {
+    if (t.page != 0) return ::testing::AssertionSuccess();
+    const OE::Int area = t.stepArea();
+    auto r = LeaveAndPlayFromTheSave(in, player);
+    if (!r) return r;
+    if (GameScreen.player.selectedArea != area)
+      return ::testing::AssertionFailure() << "restored in area " << GameScreen.player.selectedArea << ", the step plays in "
+                                           << area;
+    restored.push_back(int(t.step));
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(player.followTutorial(20000, restore));
+  std::vector<int> expected;
+  for (int s = 0; s <= 17; s++) expected.push_back(s);
+  expected.push_back(0);
+  EXPECT_EQ(StepsOf(player, 0), expected);
+  EXPECT_EQ(restored, expected) << "a save and restore at every step";
+  EXPECT_TRUE(HoldsReleased());
+  EXPECT_EQ(player.feedings, 1);
+}
+
+// The park page followed with quick clicks only: every move, push and release of a click in one
+// frame, as a person's click at a low frame rate gives them.
+TEST(TutorialRun, ParkPageWithOneFrameClicks) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  run.in.oneFrameClicks = true;
+  ASSERT_TRUE(run.player.followTutorial(12000));
+  std::vector<int> expected;
+  for (int s = 0; s <= 17; s++) expected.push_back(s);
+  expected.push_back(0);
+  EXPECT_EQ(StepsOf(run.player, 0), expected);
+  EXPECT_EQ(run.player.feedings, 1);
+  EXPECT_TRUE(HoldsReleased());
 }

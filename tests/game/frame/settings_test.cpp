@@ -272,6 +272,7 @@ TEST_F(Apply, CursorAndRendererImages) {
   EXPECT_EQ(OE::TheRenderer.palette[1].image, nullptr);
   ASSERT_NE(OE::TheMouse.cursorImage.image, nullptr);
   EXPECT_EQ(OE::TheMouse.cursorImage->w, 8);
+  EXPECT_FALSE(OE::TheMouse.hardwareWanted) << "with the hardware cursor off the engine draws the image";
 
   Settings.hwdCursor = true;  // the system's arrow
   ApplySettings();

@@ -63,6 +63,16 @@ bool ClickAt(GameHarness& game, OE::Vec2 p) {
 
 bool Click(GameHarness& game, const OE::GuiObj& o) { return ClickAt(game, Centre(o)); }
 
+// A quick click: the move, the push and the release in one frame, as a person's click at a low
+// frame rate (or a click sent by a tool) gives them.
+bool QuickClickAt(GameHarness& game, OE::Vec2 p) {
+  game.movePointer(p.x, p.y);
+  game.button(0, true);
+  game.button(0, false);
+  return game.step(3);
+}
+bool QuickClick(GameHarness& game, const OE::GuiObj& o) { return QuickClickAt(game, Centre(o)); }
+
 // Clicks a text line and types the text into it.
 bool Type(GameHarness& game, const OE::TextLine& line, const char* text) {
   if (!Click(game, line)) return false;
@@ -126,6 +136,44 @@ TEST(Menu, FirstStartAsksForANameAndDeletingTheActiveProfileAsksAgain) {
   EXPECT_EQ(Profiles.profiles.count, 1);
   EXPECT_EQ(Profiles.active, 0);
   EXPECT_EQ(ProfilesNow(), ProfilesFile(0, {"Annx"}));
+  EXPECT_TRUE(game.stop());
+}
+
+// As a person meets the menu: the name window's line has the keyboard at once, Enter takes
+// the name; quick clicks (pointer move, push and release in one frame) open Options and
+// Credits and work their switches and buttons the first time.
+TEST(Menu, NameByKeyboardAndQuickClicksOnTheWindows) {
+  if (!InGameChild()) return RunMenuSandbox();
+  GameHarness game;
+  ASSERT_TRUE(StartInMenu(game));
+  SVGame::ProfileNameWindow& name = Menu.nameWindow;
+  ASSERT_TRUE(name.visible);
+  EXPECT_EQ(OE::TheGui.kbFocus, &name.nameLine) << "the line takes the keys without a click";
+  OS::InjectText("Ann");
+  ASSERT_TRUE(game.step(2));
+  EXPECT_EQ(U8(name.nameLine.text), "Ann");
+  game.tapKey(OS::DIK_RETURN);
+  ASSERT_TRUE(game.step(3));
+  EXPECT_FALSE(name.visible) << "Enter presses OK";
+  EXPECT_EQ(ProfilesNow(), ProfilesFile(0, {"Ann"}));
+
+  SVGame::OptionsWindow& o = Menu.optionsWindow;
+  ASSERT_TRUE(QuickClickAt(game, Menu.optionsPos));
+  ASSERT_TRUE(o.visible);
+  ASSERT_TRUE(game.step(30));  // faded in
+  const OE::Byte smooth = o.pending.smoothCam;
+  ASSERT_TRUE(QuickClick(game, o.switches[o.SW_SMOOTH_CAM]));
+  EXPECT_NE(o.pending.smoothCam, smooth) << "a switch";
+  ASSERT_TRUE(QuickClick(game, o.buttons[o.B_OK]));
+  EXPECT_FALSE(o.visible) << "Options' OK";
+
+  SVGame::CreditsWindow& c = Menu.creditsWindow;
+  ASSERT_TRUE(game.step(30));
+  ASSERT_TRUE(QuickClickAt(game, Menu.creditsPos));
+  ASSERT_TRUE(c.visible);
+  ASSERT_TRUE(game.step(30));
+  ASSERT_TRUE(QuickClick(game, c.closeButton));
+  EXPECT_FALSE(c.visible) << "Credits' close button";
   EXPECT_TRUE(game.stop());
 }
 
