@@ -170,7 +170,9 @@ void Hud::update() {
     }
   }
 
-  const Int over = gps.hovered;
+  // The button under the pointer now: a click whose pointer arrived in this very frame counts.
+  const Int over = gps.entryUnderMouse();
+  gps.hovered = over;
   if (over >= 0 && !tutorialMenuLock && !tutorialGpsLock) {
     send(HUD_OVER_AREA);
     if (released && (tutorialArea < 0 || tutorialArea > 4 || tutorialArea == over)) {

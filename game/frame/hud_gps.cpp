@@ -202,6 +202,13 @@ void HudGps::update() {
   }
 }
 
+Int HudGps::entryUnderMouse() const {
+  Int over = -1;
+  for (Int i = 0; i < entries.count; i++)
+    if (entryActive[i] && MouseOver(entries[i])) over = i;
+  return over;
+}
+
 void HudGps::draw() {
   for (Int i = 0; i < 3; i++) sprite(i).draw();
   for (Int i = 0; i < entries.count; i++) {

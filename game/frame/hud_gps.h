@@ -66,6 +66,9 @@ class HudGps {
   void placeEntry(OE::Int stop);
   void hideBoatIcon();
   void update();
+  // The highest-numbered active button under the mouse now (-1 none); hovered holds the one of
+  // the last update.
+  OE::Int entryUnderMouse() const;
   void draw();
   // The hovered button becomes the selected one and grows; the one before shrinks back.
   void selectEntry();

@@ -164,6 +164,9 @@ inline ::testing::AssertionResult LeaveAndPlayFromTheSave(ReplayInput& in, Scrip
   for (int i = 0; i < 600 && SVGame::GameScreen.taskStartBoard; i++)
     if (!player.clickBoard()) return ::testing::AssertionFailure() << "the run ended";
   if (SVGame::GameScreen.taskStartBoard) return ::testing::AssertionFailure() << "the task board stays";
+  // The restored step is entered again (its picture fades in).
+  r = in.until([&] { return t.nextStep == 0; }, 300);
+  if (!r) return r << " (the restored step's fade)";
   if (!t.enabled || t.page != page || t.step != step)
     return ::testing::AssertionFailure() << "restored at page " << t.page << " step " << t.step << " instead of page "
                                          << page << " step " << step;
