@@ -86,7 +86,13 @@ inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseco
 // The client connection to the X server, and what a person sees through it.
 class LiveScreen {
  public:
-  explicit LiveScreen(const std::string& display) { dpy_ = XOpenDisplay(display.c_str()); }
+  // A server that has just come up may refuse the first connections for a moment.
+  explicit LiveScreen(const std::string& display) {
+    for (int i = 0; i < 50 && !dpy_; i++) {
+      dpy_ = XOpenDisplay(display.c_str());
+      if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   ~LiveScreen() {
     if (dpy_) XCloseDisplay(dpy_);
   }
