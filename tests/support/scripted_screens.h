@@ -147,11 +147,12 @@ inline ::testing::AssertionResult ChoosePopup(ReplayInput& in, OE::Int choice) {
 
 // The game screen left as the program's close leaves it (the screen's shut writes the save),
 // then Play on the menu: the park restored from the save, its task board clicked away. The
-// restored tutorial stands at the page and step it was saved at.
+// restored tutorial stands at the page and step it was saved at, or stays off.
 inline ::testing::AssertionResult LeaveAndPlayFromTheSave(ReplayInput& in, ScriptedPlayer& player) {
   if (!InGame()) return ::testing::AssertionFailure() << "not on the game screen";
   const SVGame::Gplay::Tutorial& t = SVGame::GameScreen.tutorial;
   const OE::Int page = t.page, step = t.step;
+  const bool enabled = t.enabled && !t.finishing;
   SVGame::GameScreen.saveOnLeave = 1;
   SVGame::Menu.reset();
   SVGame::Menu.state.set(SVGame::StateMenu::FADE);
@@ -164,6 +165,10 @@ inline ::testing::AssertionResult LeaveAndPlayFromTheSave(ReplayInput& in, Scrip
   for (int i = 0; i < 600 && SVGame::GameScreen.taskStartBoard; i++)
     if (!player.clickBoard()) return ::testing::AssertionFailure() << "the run ended";
   if (SVGame::GameScreen.taskStartBoard) return ::testing::AssertionFailure() << "the task board stays";
+  if (!enabled) {
+    if (t.enabled) return ::testing::AssertionFailure() << "the restored tutorial runs again";
+    return ::testing::AssertionSuccess();
+  }
   // The restored step is entered again (its picture fades in).
   r = in.until([&] { return t.nextStep == 0; }, 300);
   if (!r) return r << " (the restored step's fade)";

@@ -2,7 +2,9 @@
 // replay, the task board clicked away, then the scripted player follows the tutorial through
 // pushed input alone while the park's invariants and the ledger hold after every frame.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/offscreen_shot.h"
 #include "tests/support/park_checks.h"
 #include "tests/support/replay.h"
 #include "tests/support/scripted_player.h"
@@ -67,6 +70,24 @@ std::vector<int> StepsOf(const ScriptedPlayer& player, int page) {
   for (const auto& s : player.tutorialSteps)
     if (s.first == page) steps.push_back(s.second);
   return steps;
+}
+
+// Pixels of the screen rectangle (screen units) whose colour differs between two pictures, and
+// the rectangle's pixel count.
+std::pair<int, int> ChangedIn(const Picture& a, const Picture& b, OE::Vec2 topLeft, OE::Vec2 bottomRight) {
+  int x0, y0, x1, y1;
+  GameHarness::ToPixels(topLeft.x, topLeft.y, x0, y0);
+  GameHarness::ToPixels(bottomRight.x, bottomRight.y, x1, y1);
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, a.w), y1 = std::min(y1, a.h);
+  int changed = 0, all = 0;
+  if (a.w != b.w || a.h != b.h) return {0, 0};
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+      changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+      all++;
+    }
+  return {changed, all};
 }
 
 }  // namespace
@@ -179,9 +200,13 @@ TEST(TutorialRun, ParkPageSurvivesASaveAndRestoreAtEveryStep) {
   ScriptedPlayer& player = run.player;
   SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
   std::vector<int> restored;
+  bool boarding = false, underWay = false;
   auto restore = [&]() -> ::testing::AssertionResult {
     if (t.page != 0) return ::testing::AssertionSuccess();
     const OE::Int area = t.stepArea();
+    // Tasks in progress when saved: the boarded tourist on its way to the boat, the boat out.
+    if (t.step == 8) boarding = player.touristsIn(2) > 0;
+    if (t.step == 10) underWay = GameScreen.world.boat.moving;
     auto r = LeaveAndPlayFromTheSave(in, player);
     if (!r) return r;
     if (GameScreen.player.selectedArea != area)
@@ -196,6 +221,8 @@ TEST(TutorialRun, ParkPageSurvivesASaveAndRestoreAtEveryStep) {
   for (int s = 0; s <= 17; s++) expected.push_back(s);
   expected.push_back(0);
   EXPECT_EQ(restored, expected) << "a save and restore at every step, in order";
+  EXPECT_TRUE(boarding) << "saved while a tourist walked to the boat";
+  EXPECT_TRUE(underWay) << "saved with the boat under way";
   EXPECT_TRUE(HoldsReleased());
   EXPECT_EQ(player.feedings, 1);
 }
@@ -214,4 +241,153 @@ TEST(TutorialRun, ParkPageWithOneFrameClicks) {
   EXPECT_EQ(StepsOf(run.player, 0), expected);
   EXPECT_EQ(run.player.feedings, 1);
   EXPECT_TRUE(HoldsReleased());
+}
+
+// At the feeding step the fruit picked from the tree is drawn where the pointer is, wherever it
+// moves; a save with the fruit carried gives it back to the tree, and the restored park is fed
+// and finishes the page.
+TEST(TutorialRun, CarriedFruitFollowsThePointerAndSurvivesARestore) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  ScriptedPlayer& player = run.player;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  bool carried = false;
+  auto atFeeding = [&]() -> ::testing::AssertionResult {
+    if (t.page != 0 || t.step != 12 || carried) return ::testing::AssertionSuccess();
+    using SVGame::Gplay::Plant;
+    Plant& fruit = GameScreen.world.areas[0].plantSector()->plants[SVGame::Gplay::TUTORIAL_PLANT];
+    auto r = in.until([&] { return fruit.hasFruit && ScriptedPlayer::Shown(fruit.fruitIcon) && fruit.fruitIcon.alphaDone; }, 600);
+    if (!r) return r << " (the fruit on the tree)";
+    if (GameScreen.player.selectedArea != 0) return ::testing::AssertionFailure() << "not at the park's area";
+    // Two places to carry it to, away from the tree and from each other.
+    const OE::Vec2 tree(fruit.fruitIcon.x, fruit.fruitIcon.y);
+    std::vector<OE::Vec2> spots;
+    for (float fy : {0.5f, -0.3f, 0.1f})
+      for (float fx : {-0.6f, 0.6f, -0.2f, 0.2f}) {
+        const OE::Vec2 p(fx * OE::D.w, fy * OE::D.h);
+        if (player.clickable(p) && (p - tree).length() > 0.4f && (spots.empty() || (p - spots[0]).length() > 0.4f))
+          spots.push_back(p);
+      }
+    if (spots.size() < 2) return ::testing::AssertionFailure() << "no room to carry the fruit";
+    spots.resize(2);
+    std::vector<Picture> without;
+    for (const OE::Vec2& p : spots) {
+      in.move(p);
+      if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the run ended";
+      without.push_back(in.game.shot());
+    }
+    if (!in.clickAt(tree) || GameScreen.player.carriedFruit != SVGame::Gplay::TUTORIAL_PLANT)
+      return ::testing::AssertionFailure() << "the fruit was not picked up";
+    for (size_t k = 0; k < spots.size(); k++) {
+      in.move(spots[k]);
+      if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the run ended";
+      const OE::Vec2 tl = fruit.fruitIcon.screenTopLeft(), br = fruit.fruitIcon.screenBottomRight();
+      const OE::Vec2 p = spots[k];
+      if (!(tl.x <= p.x && p.x <= br.x && br.y <= p.y && p.y <= tl.y))
+        return ::testing::AssertionFailure() << "the fruit is at " << fruit.fruitIcon.x << ", " << fruit.fruitIcon.y
+                                             << ", the pointer at " << p.x << ", " << p.y;
+      const auto [changed, all] = ChangedIn(without[k], in.game.shot(), tl, br);
+      // The fruit's picture fills about a quarter of its square; the cursor is over it in both.
+      if (all == 0 || changed * 8 < all)
+        return ::testing::AssertionFailure() << "the fruit is not drawn at the pointer: " << changed << " of " << all
+                                             << " pixels changed there";
+    }
+    carried = true;
+    // The restored step fades in again from the page's first picture: not a step of the play.
+    const size_t seen = player.tutorialSteps.size();
+    r = LeaveAndPlayFromTheSave(in, player);
+    if (!r) return r;
+    player.tutorialSteps.resize(seen);
+    // The level's objects were made again for the restore.
+    const Plant& restoredTree = GameScreen.world.areas[0].plantSector()->plants[SVGame::Gplay::TUTORIAL_PLANT];
+    if (GameScreen.player.carriedFruit != -1 || restoredTree.dragged || !restoredTree.hasFruit)
+      return ::testing::AssertionFailure() << "the restored fruit is not back on the tree: carried " << GameScreen.player.carriedFruit
+                                           << ", dragged " << int(restoredTree.dragged) << ", on the tree " << int(restoredTree.hasFruit);
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(player.followTutorial(12000, atFeeding));
+  EXPECT_TRUE(carried);
+  std::vector<int> expected;
+  for (int s = 0; s <= 17; s++) expected.push_back(s);
+  expected.push_back(0);
+  EXPECT_EQ(StepsOf(player, 0), expected);
+  EXPECT_EQ(player.feedings, 1);
+  EXPECT_TRUE(HoldsReleased());
+}
+
+// The bar and vet pages saved and restored at every step they enter, and with the vet seated in
+// the waiting boat; then, the tutorial over, with the vet riding to its patient. Each restored
+// park goes on as the unsaved one would: the pages finish, the vet treats and comes home.
+TEST(TutorialRun, BarAndVetPagesSurviveASaveAndRestore) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  ScriptedPlayer& player = run.player;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  SVGame::Gplay::Vet& vet = GameScreen.world.vet;
+  SVGame::Gplay::Boat& boat = GameScreen.world.boat;
+
+  // The park page skipped by its hint; the bar and the vet bought as one map visit does.
+  ASSERT_TRUE(in.frames(30));
+  in.move(t.hintPos);
+  ASSERT_TRUE(in.frame());
+  ASSERT_TRUE(in.clickAt(t.hintPos));
+  ASSERT_TRUE(in.until([&] { return !t.enabled; }, 120));
+  ASSERT_EQ(GameScreen.player.selectedArea, 5);
+  GameScreen.world.bar.built = 1;
+  vet.bought = 1;
+  for (OE::Int page : {2, 3}) {
+    t.enabled = 1;
+    t.startPage(page);
+    t.setStep(0);
+  }
+
+  std::vector<std::pair<int, int>> restored;
+  bool seatedSaved = false;
+  auto restore = [&]() -> ::testing::AssertionResult {
+    const OE::Int area = t.stepArea();
+    restored.emplace_back(int(t.page), int(t.step));
+    auto r = LeaveAndPlayFromTheSave(in, player);
+    if (!r) return r;
+    if (GameScreen.player.selectedArea != area)
+      return ::testing::AssertionFailure() << "restored in area " << GameScreen.player.selectedArea;
+    if (t.page == 3 && t.step == 2 && !seatedSaved) {
+      // The vet sat down in the boat, which waits to be sent.
+      r = in.until([&] { return vet.state == 5; }, 1200);
+      if (!r) return r << " (the vet sitting down)";
+      seatedSaved = true;
+      const OE::Int seat = vet.seat;
+      r = LeaveAndPlayFromTheSave(in, player);
+      if (!r) return r;
+      if (vet.state != 5 || vet.seat != seat || seat < 0 || !boat.seatTaken[seat] || !boat.atStart)
+        return ::testing::AssertionFailure() << "the restored vet is in state " << vet.state << " on seat " << vet.seat;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(restore());  // page 2 step 0
+  ASSERT_TRUE(player.followTutorial(8000, restore));
+  // The click that serves the drink also takes the vet page past its first step, so that step
+  // never settles to be saved.
+  EXPECT_EQ(restored, (std::vector<std::pair<int, int>>{{2, 0}, {2, 1}, {3, 1}, {3, 2}}));
+  EXPECT_TRUE(seatedSaved);
+  EXPECT_EQ(player.drinks, 1);
+  EXPECT_EQ(player.vetCalls, 1);
+  EXPECT_TRUE(HoldsReleased());
+  EXPECT_FALSE(t.pendingBar || t.pendingVet);
+
+  // The vet on the boat under way, saved and restored: it still reaches its patient, treats it
+  // and walks home.
+  ASSERT_TRUE(in.until([&] { return boat.moving && vet.state == 5; }, 300));
+  ASSERT_TRUE(in.frames(60));
+  ASSERT_EQ(vet.state, 5);
+  const OE::Int target = vet.target;
+  ASSERT_TRUE(LeaveAndPlayFromTheSave(in, player));
+  EXPECT_EQ(vet.state, 5);
+  EXPECT_EQ(vet.target, target);
+  EXPECT_TRUE(boat.moving);
+  ASSERT_TRUE(in.until([&] { return vet.state == 6; }, 6000)) << "the treatment at area " << target;
+  ASSERT_TRUE(in.until([&] { return vet.state == 1; }, 9000)) << "the vet's way home";
 }

@@ -1,15 +1,18 @@
 // The game at a live window on a private X server, as a new player starts it: the first start
 // picks full screen at the desktop's size. Without and with a window manager the window must
 // really cover the screen, show the whole picture, and draw exactly one cursor where the
-// pointer is (the game's own image, the system's cursor hidden).
+// pointer is (the game's own image, the system's cursor hidden). With "Hardware cursor" on in
+// the settings the one cursor is the system's arrow, and the game draws none.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/game_files.h"
 #include "tests/support/live_window.h"
 #include "tests/support/xvfb_server.h"
 
@@ -17,15 +20,21 @@ using namespace TestSupport;
 
 namespace {
 
-void CheckLiveWindow(bool windowManager) {
+void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
   XvfbServer server;
   ASSERT_TRUE(server.start("1280x1024x24")) << "Xvfb did not start: " << server.log();
   LiveScreen screen(server.display());
   ASSERT_TRUE(screen.open());
   std::vector<std::string> env = X11Environment(server.display());
-  const std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp/game/LiveWindow." + (windowManager ? "Managed" : "Bare");
+  const std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp/game/LiveWindow." + (windowManager ? "Managed" : "Bare") +
+                          (hardwareCursor ? "Arrow" : "");
   std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir + "/home");
+  std::filesystem::create_directories(dir + "/home/Savanora");
+  if (hardwareCursor) {
+    ConfigValues c;
+    c.width = 1280, c.height = 1024, c.fullScreen = true, c.hwdCursor = true;
+    std::ofstream(dir + "/home/Savanora/Config.dat", std::ios::binary) << Config(c);
+  }
 
   ChildProgram wm;
   if (windowManager) {
@@ -54,9 +63,34 @@ void CheckLiveWindow(bool windowManager) {
   ASSERT_TRUE(covers) << "the full-screen window is " << g.w << " x " << g.h << " at " << g.x << ", " << g.y
                       << " on a " << W << " x " << H << " screen";
 
+  const int ax = W - 300, ay = H - 250, bx = 200, by = 150;  // a: beyond an 800 x 600 corner
+  if (hardwareCursor) {
+    // Once the picture is up, the server shows its arrow and the game's picture has no cursor:
+    // nothing changes at the pointer when it leaves.
+    bool arrowOnly = false;
+    int atPointer = -1, system = -1;
+    for (int i = 0; i < 75 && !arrowOnly && game.running(); i++) {
+      screen.movePointer(ax, ay);
+      SleepMs(400);
+      const std::vector<uint8_t> a = screen.grab();
+      system = screen.systemCursorPixels();
+      screen.movePointer(bx, by);
+      SleepMs(400);
+      const std::vector<uint8_t> b = screen.grab();
+      atPointer = ChangedPixels(a, b, W, ax, ay, ax + 12, ay + 12);
+      const bool pictureUp = DarkPixels(a, W, 800, 600, W, H) < (W - 800) * (H - 600) / 4;
+      arrowOnly = pictureUp && system > 0 && atPointer <= 4;
+    }
+    ASSERT_TRUE(game.running()) << "the game ended";
+    EXPECT_TRUE(arrowOnly) << "the system's arrow shows " << system << " pixels; " << atPointer
+                           << " pixels of the picture changed at the pointer";
+    game.stop();
+    wm.stop();
+    return;
+  }
+
   // Once the menu runs, the cursor is drawn where the pointer is: the pixels at the pointer
   // change when the pointer leaves, and the system cursor shows nothing there.
-  const int ax = W - 300, ay = H - 250, bx = 200, by = 150;  // a: beyond an 800 x 600 corner
   bool drawn = false;
   int atPointer = 0, aside = 0, system = -1;
   std::vector<uint8_t> a, b;
@@ -87,3 +121,5 @@ void CheckLiveWindow(bool windowManager) {
 TEST(LiveWindow, FullScreenWithoutAWindowManager) { CheckLiveWindow(false); }
 
 TEST(LiveWindow, FullScreenWithAWindowManager) { CheckLiveWindow(true); }
+
+TEST(LiveWindow, HardwareCursorIsTheSystemArrow) { CheckLiveWindow(false, true); }
