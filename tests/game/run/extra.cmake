@@ -15,8 +15,3 @@ oe_reference_writer(${name} "CutSceneShots.*")
 
 # make references writes the map screen's pictures.
 oe_reference_writer(${name} "MapShots.*")
-
-# The live window tests start the built game on a private X server and look at it through
-# Xlib (the cursor the server shows through XFixes).
-add_dependencies(${name} Savanora)
-target_link_libraries(${name} PRIVATE X11 Xfixes)

@@ -32,7 +32,8 @@ void RunInChild() {
   EXPECT_TRUE(box.run());
 }
 
-std::string FirstStartReplay() { return std::string(OE_TEST_DIR) + "/new_game.replay"; }
+// The committed first-start replay that the check folder's replay tests keep.
+std::string FirstStartReplay() { return std::string(OE_SOURCE_DIR) + "/tests/game/check/new_game.replay"; }
 
 // Every hold the tutorial sets on the HUD, the player and the park is released.
 ::testing::AssertionResult HoldsReleased() {
