@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
   }, guiMs, guiDraws);
   Measure("direct", device, [&] { DrawDirect(*scene); }, directMs, directDraws);
   std::printf("gui / direct: %.2f x the time, %.2f x the draws\n", guiMs / directMs, guiDraws / directDraws);
+  // The frame's time over its batcher draws: what one draw costs on the GUI's path.
+  std::printf("ROW | one batcher draw, GUI path (%.0f draws per frame) | %.1f us | | | | | \n", guiDraws,
+              guiDraws > 0 ? guiMs * 1000 / guiDraws : 0.0);
   D.endScene();
   scene.reset();
   D.del();

@@ -103,6 +103,12 @@ int main() {
                   update, noFrame, noFrame > 0 ? update / noFrame : 0.0);
       std::printf("ROW | frame with 100,000 particles drawn, forward %dx%d | %.2f ms | frame without %.2f ms | %.2f | | | \n",
                   D.resW, D.resH, frame, noFrame, noFrame > 0 ? frame / noFrame : 0.0);
+      // What the particles add to the frame over the draws they add: one draw on the particles' path.
+      const double added = draws - noDraws, addedSmall = smallDraws - noDraws;
+      std::printf("ROW | one batcher draw, particle path | %.1f us | | | | | \n",
+                  added > 0 ? (frame - noFrame) * 1000 / added : 0.0);
+      std::printf("ROW | one batcher draw, particle path, a hundredth of the size | %.1f us | | | | | \n",
+                  addedSmall > 0 ? (small - noFrame) * 1000 / addedSmall : 0.0);
     }
     scene.meshes.clear();
     for (Particles& e : scene.emitters) e.del();

@@ -1,6 +1,9 @@
 // The Direct3D object: adapter 0, its modes, format checks and capabilities.
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/d3d9/gl_device.h"
 
@@ -231,11 +234,27 @@ class Direct3D : public Counted<IDirect3D9> {
     return D3D_OK;
   }
 
+  // The software GL driver allocates and frees a few hundred kilobytes of its own for every
+  // draw. With glibc's default trimming each free gave the heap's top back to the kernel and
+  // the next draw faulted it in again, page by page, which cost far more than the drawing
+  // (a batch of 20 particles took about 1 ms). Freed memory is kept for reuse instead.
+  static void KeepFreedHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+      mallopt(M_TRIM_THRESHOLD, 64 << 20);
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+      return true;
+    }();
+    (void)once;
+#endif
+  }
+
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
                        IDirect3DDevice9** out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (adapter != 0 || type != D3DDEVTYPE_HAL || !params) return D3DERR_INVALIDCALL;
+    KeepFreedHeap();
     Device* dev = new Device();
     HRESULT hr = dev->init(params->hDeviceWindow ? params->hDeviceWindow : focus, params);
     if (FAILED(hr)) {
