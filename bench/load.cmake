@@ -1,0 +1,5 @@
+# The load-time benchmark runs the game headless in children of itself (tests/support/game_harness.h).
+target_link_libraries(bench_load PRIVATE GTest::gtest)
+target_include_directories(bench_load PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(bench_load PRIVATE OE_BINARY_DIR="${CMAKE_BINARY_DIR}" OE_PAK_TOOL="$<TARGET_FILE:pak>")
+add_dependencies(bench_load data_paks pak)
