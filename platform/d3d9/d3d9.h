@@ -714,6 +714,7 @@ struct D3D9GlStats {
   uint64_t textureUploads, bufferUploads;  // subresources / buffers sent to GL
   uint64_t uploadBytes;
   uint64_t downloads;  // subresources read back from GL
+  uint64_t resolves;   // multisampled surfaces averaged into their single-sample copies
 };
 const D3D9GlStats* D3D9GlGetStats(IDirect3DDevice9* device);
 void D3D9GlResetStats(IDirect3DDevice9* device);

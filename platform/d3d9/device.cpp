@@ -20,6 +20,13 @@ Surface* AsSurface(IDirect3DSurface9* s) { return static_cast<Surface*>(s); }
 
 bool SameSub(Surface* a, Surface* b) { return a->st == b->st && a->index == b->index; }
 
+// A standalone surface's storage, multisampled with that many samples (0: not).
+Storage* SurfaceStorage(Device* dev, const FormatInfo* f, D3DPOOL pool, DWORD usage, UINT w, UINT h, UINT samples) {
+  Storage* st = new Storage(dev, f, Kind::Surface, pool, usage, w, h, 1, 1);
+  if (samples) st->samples = samples, st->target = GL_TEXTURE_2D_MULTISAMPLE;
+  return st;
+}
+
 void ColorFloats(D3DCOLOR c, float* out) {
   out[0] = ((c >> 16) & 0xFF) / 255.0f;
   out[1] = ((c >> 8) & 0xFF) / 255.0f;
@@ -28,6 +35,13 @@ void ColorFloats(D3DCOLOR c, float* out) {
 }
 
 }  // namespace
+
+UINT SampleCount(D3DMULTISAMPLE_TYPE type, DWORD quality) {
+  const UINT most = (UINT)Adapter().maxSamples;
+  if (type == D3DMULTISAMPLE_NONE || most < 2) return 0;
+  if (type == D3DMULTISAMPLE_NONMASKABLE) return quality < most ? (UINT)quality + 1 : 0;
+  return (UINT)type <= most && quality == 0 ? (UINT)type : 0;
+}
 
 Device::Device() { owner_ = std::this_thread::get_id(); }
 
@@ -174,7 +188,7 @@ HRESULT Device::GetDisplayMode(UINT, D3DDISPLAYMODE* mode) {
   return D3D_OK;
 }
 
-HRESULT Device::makeBackBuffer(const D3DPRESENT_PARAMETERS& p) {
+HRESULT Device::makeBackBuffer(const D3DPRESENT_PARAMETERS& p, UINT samples) {
   if (backBuffer_) backBuffer_->Release(), backBuffer_ = nullptr;
   if (autoDepth_) autoDepth_->Release(), autoDepth_ = nullptr;
   const FormatInfo* f = FindFormat(p.BackBufferFormat);
@@ -182,15 +196,15 @@ HRESULT Device::makeBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     return D3DERR_INVALIDCALL;
   const AdapterInfo& a = Adapter();
   if (p.BackBufferWidth > (UINT)a.maxTexture || p.BackBufferHeight > (UINT)a.maxTexture) return D3DERR_INVALIDCALL;
-  Storage* st = new Storage(this, f, Kind::Surface, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, p.BackBufferWidth,
-                            p.BackBufferHeight, 1, 1);
+  Storage* st = SurfaceStorage(this, f, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, p.BackBufferWidth,
+                               p.BackBufferHeight, samples);
   backBuffer_ = new Surface(this, st, true, nullptr, 0, true);
   if (!st->ensureGL()) return D3DERR_OUTOFVIDEOMEMORY;
   if (p.EnableAutoDepthStencil) {
     const FormatInfo* df = FindFormat(p.AutoDepthStencilFormat);
     if (!df || !df->depth) return D3DERR_INVALIDCALL;
-    Storage* ds = new Storage(this, df, Kind::Surface, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, p.BackBufferWidth,
-                              p.BackBufferHeight, 1, 1);
+    Storage* ds = SurfaceStorage(this, df, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, p.BackBufferWidth,
+                                 p.BackBufferHeight, samples);
     autoDepth_ = new Surface(this, ds, true, nullptr, 0, true);
     if (!ds->ensureGL()) return D3DERR_OUTOFVIDEOMEMORY;
   }
@@ -243,7 +257,8 @@ void Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* p) {
   Guard g(mutex);
   if (!p || !glReady()) return D3DERR_INVALIDCALL;
-  if (p->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
+  const UINT samples = SampleCount(p->MultiSampleType, p->MultiSampleQuality);
+  if (p->MultiSampleType != D3DMULTISAMPLE_NONE && !samples) return D3DERR_INVALIDCALL;
   if (p->BackBufferFormat == D3DFMT_UNKNOWN) p->BackBufferFormat = D3DFMT_X8R8G8B8;
   if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0) {
     int w = 0, h = 0;
@@ -254,7 +269,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* p) {
   if (!p->BackBufferCount) p->BackBufferCount = 1;
   for (Surface*& t : targets_) t = nullptr;
   depth_ = nullptr;
-  HRESULT hr = makeBackBuffer(*p);
+  HRESULT hr = makeBackBuffer(*p, samples);
   if (FAILED(hr)) return hr;
   params_ = *p;
   applyWindowMode(*p);
@@ -273,8 +288,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   Storage* st = backBuffer_->st;
   st->ensureGL();
   st->syncGpu(0);
+  const GLuint from = st->readable();  // a multisampled back buffer is resolved first
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, st->gl, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDrawBuffer(GL_BACK);
@@ -410,10 +426,10 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 }
 
 static HRESULT MakeSurface(Device* dev, UINT w, UINT h, const FormatInfo* f, D3DPOOL pool, DWORD usage,
-                           IDirect3DSurface9** out) {
+                           IDirect3DSurface9** out, UINT samples = 0) {
   const AdapterInfo& a = Adapter();
   if (!w || !h || w > (UINT)a.maxTexture || h > (UINT)a.maxTexture) return D3DERR_INVALIDCALL;
-  Storage* st = new Storage(dev, f, Kind::Surface, pool, usage, w, h, 1, 1);
+  Storage* st = SurfaceStorage(dev, f, pool, usage, w, h, samples);
   Surface* s = new Surface(dev, st, true, nullptr, 0, false);
   if (dev->glReady() && !st->ensureGL()) {
     s->Release();
@@ -423,26 +439,28 @@ static HRESULT MakeSurface(Device* dev, UINT w, UINT h, const FormatInfo* f, D3D
   return D3D_OK;
 }
 
-HRESULT Device::CreateRenderTarget(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD, BOOL,
+HRESULT Device::CreateRenderTarget(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality, BOOL,
                                    IDirect3DSurface9** out, HANDLE*) {
   Guard g(mutex);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   const FormatInfo* f = FindFormat(format);
   if (!f || !(f->caps & kCapRenderTarget)) return D3DERR_INVALIDCALL;
-  if (ms != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-  return MakeSurface(this, w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, out);
+  const UINT samples = SampleCount(ms, quality);
+  if (ms != D3DMULTISAMPLE_NONE && (!samples || !f->internal)) return D3DERR_NOTAVAILABLE;
+  return MakeSurface(this, w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, out, samples);
 }
 
-HRESULT Device::CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD, BOOL,
-                                          IDirect3DSurface9** out, HANDLE*) {
+HRESULT Device::CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
+                                          BOOL, IDirect3DSurface9** out, HANDLE*) {
   Guard g(mutex);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   const FormatInfo* f = FindFormat(format);
   if (!f || !f->depth) return D3DERR_INVALIDCALL;
-  if (ms != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-  return MakeSurface(this, w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, out);
+  const UINT samples = SampleCount(ms, quality);
+  if (ms != D3DMULTISAMPLE_NONE && !samples) return D3DERR_NOTAVAILABLE;
+  return MakeSurface(this, w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, out, samples);
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool,
@@ -462,7 +480,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* src9, const RECT* srcRect, IDir
   Guard g(mutex);
   if (!src9 || !dst9) return D3DERR_INVALIDCALL;
   Surface *src = AsSurface(src9), *dst = AsSurface(dst9);
-  if (src->st->fmt != dst->st->fmt || src->st->pool != D3DPOOL_SYSTEMMEM || SameSub(src, dst))
+  if (src->st->fmt != dst->st->fmt || src->st->pool != D3DPOOL_SYSTEMMEM || SameSub(src, dst) || dst->st->samples)
     return D3DERR_INVALIDCALL;
   RECT r = srcRect ? *srcRect : RECT{0, 0, (LONG)src->width(), (LONG)src->height()};
   POINT p = point ? *point : POINT{r.left, r.top};
@@ -491,7 +509,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* rt9, IDirect3DSurface9* d
   if (!rt9 || !dst9) return D3DERR_INVALIDCALL;
   Surface *rt = AsSurface(rt9), *dst = AsSurface(dst9);
   if (rt->st->fmt != dst->st->fmt || rt->width() != dst->width() || rt->height() != dst->height() ||
-      dst->st->gpuBacked() || !rt->st->fmt->bytes)
+      dst->st->gpuBacked() || !rt->st->fmt->bytes || rt->st->samples)
     return D3DERR_INVALIDCALL;
   if (!rt->st->syncCpu(rt->index)) return D3DERR_INVALIDCALL;
   Sub& d = dst->st->subs[dst->index];
@@ -517,11 +535,20 @@ HRESULT Device::StretchRect(IDirect3DSurface9* src9, const RECT* srcRect, IDirec
            r.left >= r.right || r.top >= r.bottom;
   };
   if (bad(s, src) || bad(d, dst)) return D3DERR_INVALIDCALL;
+  // Into a multisampled surface only from one of the same samples, pixel for pixel.
+  const UINT ss = src->st->samples, ds = dst->st->samples;
+  const bool sameRects = s.left == d.left && s.top == d.top && s.right == d.right && s.bottom == d.bottom;
+  if (ds && (ss != ds || !sameRects)) return D3DERR_INVALIDCALL;
   if (!src->st->ensureGL() || !dst->st->ensureGL()) return D3DERR_INVALIDCALL;
   GLenum att = sf->depth ? (sf->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT) : GL_COLOR_ATTACHMENT0;
   GLbitfield mask = sf->depth ? (GL_DEPTH_BUFFER_BIT | (sf->stencil ? GL_STENCIL_BUFFER_BIT : 0)) : GL_COLOR_BUFFER_BIT;
+  // A multisampled source is resolved first (its samples averaged), then copied.
+  const GLuint resolved = ss && !ds ? src->st->readable() : 0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo());
-  attach(GL_READ_FRAMEBUFFER, att, src);
+  if (resolved)
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, att, GL_TEXTURE_2D, resolved, 0);
+  else
+    attach(GL_READ_FRAMEBUFFER, att, src);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo());
   attach(GL_DRAW_FRAMEBUFFER, att, dst);
   if (!sf->depth) {
@@ -532,7 +559,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* src9, const RECT* srcRect, IDirec
   dirty_ |= kDirtyScissor;
   GLenum glFilter = (filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC) && !sf->depth ? GL_LINEAR : GL_NEAREST;
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, mask, glFilter);
-  attach(GL_READ_FRAMEBUFFER, att, nullptr);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, att, GL_TEXTURE_2D, 0, 0);
   attach(GL_DRAW_FRAMEBUFFER, att, nullptr);
   dst->st->gpuWritten(dst->index);
   stats.stretchRects++;

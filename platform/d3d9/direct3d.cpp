@@ -39,6 +39,11 @@ AdapterInfo Probe() {
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &info.max3D);
     glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &info.maxCube);
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &info.maxDrawBuffers);
+    GLint samples = 0, color = 0, depth = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &color);
+    glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depth);
+    info.maxSamples = std::clamp(std::min(samples, std::min(color, depth)), 0, 16);
     GLint n = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &n);
     for (GLint i = 0; i < n; i++) {
@@ -214,11 +219,17 @@ class Direct3D : public Counted<IDirect3D9> {
   HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL,
                                      D3DMULTISAMPLE_TYPE ms, DWORD* quality) override {
     if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    if (ms != D3DMULTISAMPLE_NONE) {
-      if (quality) *quality = 0;
-      return D3DERR_NOTAVAILABLE;
+    if (quality) *quality = 0;
+    if (ms == D3DMULTISAMPLE_NONE) {
+      if (quality) *quality = 1;
+      return D3D_OK;
     }
-    if (quality) *quality = 1;
+    // Non-maskable: one quality level per sample count the adapter offers (level q draws
+    // q + 1 samples); a counted type: one level when the adapter draws that many.
+    const UINT most = (UINT)Adapter().maxSamples;
+    const UINT levels = ms == D3DMULTISAMPLE_NONMASKABLE ? most : (UINT)ms <= most ? 1 : 0;
+    if (levels == 0 || most < 2) return D3DERR_NOTAVAILABLE;
+    if (quality) *quality = levels;
     return D3D_OK;
   }
 

@@ -254,7 +254,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_CULLMODE:
     case D3DRS_FILLMODE:
     case D3DRS_DEPTHBIAS:
-    case D3DRS_SLOPESCALEDEPTHBIAS: dirty_ |= kDirtyRaster; break;
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+    case D3DRS_MULTISAMPLEANTIALIAS: dirty_ |= kDirtyRaster; break;
     case D3DRS_SCISSORTESTENABLE: dirty_ |= kDirtyScissor; break;
     case D3DRS_COLORWRITEENABLE:
     case D3DRS_COLORWRITEENABLE1:
@@ -349,6 +350,10 @@ void Device::applyStates() {
     glStencilMask(rs_[D3DRS_STENCILWRITEMASK] & 0xFF);
   }
   if (d & kDirtyRaster) {
+    if (rs_[D3DRS_MULTISAMPLEANTIALIAS])
+      glEnable(GL_MULTISAMPLE);
+    else
+      glDisable(GL_MULTISAMPLE);
     DWORD cull = rs_[D3DRS_CULLMODE];
     if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
       glEnable(GL_CULL_FACE);

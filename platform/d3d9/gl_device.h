@@ -40,9 +40,13 @@ struct AdapterInfo {
   bool ok = false;
   std::string renderer, vendor, version;
   GLint maxTexture = 4096, max3D = 256, maxCube = 4096, maxDrawBuffers = 4;
+  GLint maxSamples = 0;  // samples of multisampled colour and depth targets
   float maxAnisotropy = 1;
 };
 const AdapterInfo& Adapter();
+// Samples of a multisampled surface of that type and quality; 0 when the adapter has no such
+// level (none: 0 as well).
+UINT SampleCount(D3DMULTISAMPLE_TYPE type, DWORD quality);
 void FillCaps(D3DCAPS9* caps);
 extern std::atomic<bool> g_forcePow2;
 
@@ -87,6 +91,8 @@ class Storage {
   D3DPOOL pool;
   DWORD usage;
   UINT w, h, d, levels, faces;
+  UINT samples = 0;       // a multisampled surface: its samples (its GL texture is multisampled)
+  GLuint resolved = 0;    // of a multisampled surface: the single-sample copy its pixels are read from
   std::vector<Sub> subs;  // index face * levels + level
   GLuint gl = 0;
   GLenum target = 0;
@@ -111,6 +117,9 @@ class Storage {
   bool syncCpu(UINT index);   // make the CPU copy current (download when needed)
   void gpuWritten(UINT index) { subs[index].cpuValid = false, subs[index].gpuValid = true; }
   void syncAllGpu();
+  // A single-sample GL texture holding the current pixels: the texture itself, or for a
+  // multisampled surface its resolved copy (resolved now).
+  GLuint readable();
 
   HRESULT lock(UINT face, UINT level, D3DLOCKED_BOX* out, const D3DBOX* box, DWORD flags);
   HRESULT unlock(UINT face, UINT level);
@@ -382,6 +391,7 @@ class Device : public IDirect3DDevice9 {
   void forgetDecl(VertexDecl* d);
   GLuint blitFbo();
   GLuint readFbo();
+  void scissorChanged() { dirty_ |= kDirtyScissor; }
   void attach(GLenum fboTarget, GLenum attachment, Surface* s);
   bool compile(ShaderObject* shader);
   HRESULT createShader(const char* text, size_t length, bool vertex, ShaderObject* out);
@@ -403,7 +413,7 @@ class Device : public IDirect3DDevice9 {
   };
 
   void defaultStates();
-  HRESULT makeBackBuffer(const D3DPRESENT_PARAMETERS& p);
+  HRESULT makeBackBuffer(const D3DPRESENT_PARAMETERS& p, UINT samples);
   void applyWindowMode(const D3DPRESENT_PARAMETERS& p);
   void setTarget(Surface*& slot, Surface* s);
   bool applyTargets();

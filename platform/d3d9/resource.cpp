@@ -30,6 +30,7 @@ Storage::Storage(Device* dev_, const FormatInfo* fmt_, Kind kind_, D3DPOOL pool_
 Storage::~Storage() {
   dev->forgetStorage(this);
   if (gl) dev->deleteTexture(gl);
+  if (resolved) dev->deleteTexture(resolved);
 }
 
 bool Storage::gpuBacked() const {
@@ -45,6 +46,9 @@ bool Storage::ensureGL() {
   glBindTexture(target, gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   std::vector<uint8_t> zeros;
+  if (samples) {
+    glTexImage2DMultisample(target, (GLsizei)samples, fmt->internal, (GLsizei)w, (GLsizei)h, GL_TRUE);
+  } else {
   for (UINT l = 0; l < levels; l++) {
     for (UINT f = 0; f < faces; f++) {
       GLenum t = faceTarget(f);
@@ -62,6 +66,7 @@ bool Storage::ensureGL() {
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
   glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, fmt->swizzle);
   if (fmt->depth) glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+  }
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &gl);
     gl = 0;
@@ -101,7 +106,7 @@ bool Storage::ensureGL() {
 
 void Storage::syncGpu(UINT index) {
   Sub& s = subs[index];
-  if (s.gpuValid || !s.cpuValid || !gl) return;
+  if (s.gpuValid || !s.cpuValid || !gl || samples) return;
   UINT level = index % levels, face = index / levels;
   glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   glBindTexture(target, gl);
@@ -137,11 +142,13 @@ bool Storage::syncCpu(UINT index) {
     return true;
   }
   if (!dev->glReady()) return false;
+  const GLuint from = readable();
+  if (!from) return false;
   glActiveTexture(GL_TEXTURE0 + kScratchUnit);
-  glBindTexture(target, gl);
+  glBindTexture(samples ? GL_TEXTURE_2D : target, from);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  GLenum t = faceTarget(face);
+  GLenum t = samples ? GL_TEXTURE_2D : faceTarget(face);
   if (fmt->block)
     glGetCompressedTexImage(t, level, s.cpu.data());
   else
@@ -151,9 +158,43 @@ bool Storage::syncCpu(UINT index) {
   return true;
 }
 
+GLuint Storage::readable() {
+  if (!samples) return gl;
+  if (!gl) return 0;
+  if (!resolved) {
+    glGenTextures(1, &resolved);
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    glBindTexture(GL_TEXTURE_2D, resolved);
+    glTexImage2D(GL_TEXTURE_2D, 0, fmt->internal, (GLsizei)w, (GLsizei)h, 0, fmt->glFormat, fmt->glType, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, fmt->swizzle);
+  }
+  // Each sample's pixel averaged (depth: one sample's), the rows as they are.
+  const GLenum att = fmt->depth ? (fmt->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
+                                : GL_COLOR_ATTACHMENT0;
+  const GLbitfield mask = fmt->depth ? (GL_DEPTH_BUFFER_BIT | (fmt->stencil ? GL_STENCIL_BUFFER_BIT : 0u))
+                                     : GL_COLOR_BUFFER_BIT;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->readFbo());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, att, GL_TEXTURE_2D_MULTISAMPLE, gl, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev->blitFbo());
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, GL_TEXTURE_2D, resolved, 0);
+  if (!fmt->depth) {
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  dev->scissorChanged();
+  glBlitFramebuffer(0, 0, (GLint)w, (GLint)h, 0, 0, (GLint)w, (GLint)h, mask, GL_NEAREST);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, att, GL_TEXTURE_2D_MULTISAMPLE, 0, 0);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, GL_TEXTURE_2D, 0, 0);
+  dev->stats.resolves++;
+  return resolved;
+}
+
 HRESULT Storage::lock(UINT face, UINT level, D3DLOCKED_BOX* out, const D3DBOX* box, DWORD flags) {
   Guard g(dev->mutex);
-  if (!out || face >= faces || level >= levels || !fmt->bytes) return D3DERR_INVALIDCALL;
+  // Multisampled surfaces are never locked.
+  if (!out || face >= faces || level >= levels || !fmt->bytes || samples) return D3DERR_INVALIDCALL;
   UINT index = subIndex(face, level);
   Sub& s = subs[index];
   if (s.locked) return D3DERR_INVALIDCALL;
@@ -243,8 +284,9 @@ static void FillDesc(const Storage* st, UINT level, D3DSURFACE_DESC* d) {
   d->Type = D3DRTYPE_SURFACE;
   d->Usage = st->usage;
   d->Pool = st->pool;
-  d->MultiSampleType = D3DMULTISAMPLE_NONE;
-  d->MultiSampleQuality = 0;
+  // Multisampled surfaces report themselves as non-maskable (level q draws q + 1 samples).
+  d->MultiSampleType = st->samples ? D3DMULTISAMPLE_NONMASKABLE : D3DMULTISAMPLE_NONE;
+  d->MultiSampleQuality = st->samples ? st->samples - 1 : 0;
   d->Width = st->levelW(level);
   d->Height = st->levelH(level);
 }

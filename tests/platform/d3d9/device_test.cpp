@@ -62,8 +62,15 @@ TEST(Direct3D, AdapterModesAndCapabilities) {
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format), c.want)
         << c.format << " usage " << c.usage;
   EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, TRUE), D3D_OK);
-  DWORD q = 9;
+  // Multisampling: the non-maskable type has one quality level per sample count.
+  DWORD q = 0;
   EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE, &q),
+            D3D_OK);
+  EXPECT_GE(q, 4u);
+  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES, &q),
+            D3D_OK);
+  EXPECT_EQ(q, 1u);
+  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(1, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE, &q),
             D3DERR_NOTAVAILABLE);
   d3d->Release();
 }
@@ -232,6 +239,113 @@ TEST_F(Targets, StretchRectColorFillAndTheBackBuffer) {
   EXPECT_EQ(s->presents, 1u);
   EXPECT_EQ(s->colorFills, 2u);
   EXPECT_EQ(s->stretchRects, 3u);
+}
+
+class Multisampling : public Gpu {
+ protected:
+  // A triangle whose long side runs diagonally across the target, drawn over black.
+  void drawEdge() {
+    colorPipeline();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+    Vtx v[3] = {{-1, 1, 0.5f, kGreen}, {1, 0.8f, 0.5f, kGreen}, {-1, -1, 0.5f, kGreen}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Vtx)), D3D_OK);
+  }
+  // Pixels whose green is neither off nor full.
+  static int between(const std::vector<uint32_t>& px) {
+    int n = 0;
+    for (uint32_t p : px) n += ((p >> 8) & 0xFF) > 8 && ((p >> 8) & 0xFF) < 247;
+    return n;
+  }
+  static D3DPRESENT_PARAMETERS MsParams(DWORD quality) {
+    D3DPRESENT_PARAMETERS p = Params();
+    p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    p.MultiSampleQuality = quality;
+    return p;
+  }
+};
+
+TEST_F(Multisampling, BackBufferAndDepthAntialiasEdgesAndResolveWhenRead) {
+  // Without multisampling the edge has only full and empty pixels.
+  drawEdge();
+  IDirect3DSurface9* bb = nullptr;
+  dev->GetBackBuffer(0, 0, 0, &bb);
+  EXPECT_EQ(between(pixels(bb)), 0);
+  bb->Release();
+
+  D3DPRESENT_PARAMETERS p = MsParams(3);
+  ASSERT_EQ(dev->Reset(&p), D3D_OK);
+  ASSERT_EQ(dev->GetBackBuffer(0, 0, 0, &bb), D3D_OK);
+  keep(bb);
+  D3DSURFACE_DESC d;
+  bb->GetDesc(&d);
+  EXPECT_EQ(d.MultiSampleType, D3DMULTISAMPLE_NONMASKABLE);
+  EXPECT_EQ(d.MultiSampleQuality, 3u);
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+  keep(depth);
+  depth->GetDesc(&d);
+  EXPECT_EQ(d.MultiSampleQuality, 3u) << "the automatic depth has the back buffer's samples";
+  drawEdge();
+  std::vector<uint32_t> px = pixels(bb);
+  EXPECT_GE(between(px), 20) << "intermediate values along the edge";
+  EXPECT_EQ(px[2 * W + 1], kGreen);
+  EXPECT_EQ(px[(H - 2) * W + W - 2], kBlack);
+  // The render state turns it off.
+  dev->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+  drawEdge();
+  EXPECT_EQ(between(pixels(bb)), 0);
+  dev->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
+  // Multisampled surfaces are not locked nor read by GetRenderTargetData; presenting resolves.
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3DERR_INVALIDCALL);
+  IDirect3DSurface9* sys = nullptr;
+  ASSERT_EQ(dev->CreateOffscreenPlainSurface(W, H, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+  keep(sys);
+  EXPECT_EQ(dev->GetRenderTargetData(bb, sys), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // A level the adapter lacks is refused.
+  p = MsParams(99);
+  EXPECT_EQ(dev->Reset(&p), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Multisampling, TargetsOfTheirOwnAndStretchRectResolves) {
+  IDirect3DSurface9 *ms = nullptr, *msDepth = nullptr, *ms2 = nullptr;
+  ASSERT_EQ(dev->CreateRenderTarget(W, H, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONMASKABLE, 3, FALSE, &ms, nullptr),
+            D3D_OK);
+  keep(ms);
+  ASSERT_EQ(dev->CreateDepthStencilSurface(W, H, D3DFMT_D24S8, D3DMULTISAMPLE_NONMASKABLE, 3, FALSE, &msDepth,
+                                           nullptr),
+            D3D_OK);
+  keep(msDepth);
+  ASSERT_EQ(dev->CreateRenderTarget(W, H, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0, FALSE, &ms2, nullptr),
+            D3D_OK);
+  keep(ms2);
+  IDirect3DSurface9* none = nullptr;
+  EXPECT_EQ(dev->CreateRenderTarget(W, H, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONMASKABLE, 99, FALSE, &none, nullptr),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(dev->CreateDepthStencilSurface(W, H, D3DFMT_D24S8, D3DMULTISAMPLE_NONMASKABLE, 99, FALSE, &none, nullptr),
+            D3DERR_NOTAVAILABLE);
+  dev->SetRenderTarget(0, ms);
+  dev->SetDepthStencilSurface(msDepth);
+  dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+  dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1, 0);
+  drawEdge();
+  // Resolved into a plain target, pixel for pixel and stretched.
+  IDirect3DSurface9* plain = renderTarget();
+  ASSERT_EQ(dev->StretchRect(ms, nullptr, plain, nullptr, D3DTEXF_NONE), D3D_OK);
+  std::vector<uint32_t> resolved = pixels(plain);
+  EXPECT_GE(between(resolved), 20);
+  EXPECT_EQ(resolved, pixels(ms)) << "reading a multisampled surface resolves it the same way";
+  IDirect3DSurface9* half = renderTarget(D3DFMT_A8R8G8B8, W / 2, H / 2);
+  EXPECT_EQ(dev->StretchRect(ms, nullptr, half, nullptr, D3DTEXF_LINEAR), D3D_OK);
+  EXPECT_EQ(pixels(half)[W / 2 + 1], kGreen);
+  // Into a multisampled surface only from one with the same samples, pixel for pixel.
+  EXPECT_EQ(dev->StretchRect(plain, nullptr, ms2, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+  RECT part = {0, 0, 16, 16};
+  EXPECT_EQ(dev->StretchRect(ms, &part, ms2, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+  ASSERT_EQ(dev->StretchRect(ms, nullptr, ms2, nullptr, D3DTEXF_NONE), D3D_OK);
+  EXPECT_EQ(pixels(ms2), resolved);
+  EXPECT_GE(D3D9GlGetStats(dev)->resolves, 3u);
 }
 
 }  // namespace
