@@ -1,7 +1,7 @@
 // Draws a fixed test pattern with the Direct3D 9-shaped device in a real window and
 // saves what the window shows (or, with --backbuffer or without an X server, the
-// back buffer) as a PNG.
-//   d3d9_pattern OUT.png [--backbuffer]
+// back buffer) as a PNG; --ms draws it on a multisampled back buffer (4 samples).
+//   d3d9_pattern OUT.png [--backbuffer] [--ms]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -119,10 +119,20 @@ bool Draw(IDirect3DDevice9* dev) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: d3d9_pattern OUT.png [--backbuffer]\n");
+    fprintf(stderr, "usage: d3d9_pattern OUT.png [--backbuffer] [--ms]\n");
     return 2;
   }
-  bool backBuffer = argc > 2 && !strcmp(argv[2], "--backbuffer");
+  bool backBuffer = false, multiSample = false;
+  for (int i = 2; i < argc; i++) {
+    if (!strcmp(argv[i], "--backbuffer")) {
+      backBuffer = true;
+    } else if (!strcmp(argv[i], "--ms")) {
+      multiSample = true;
+    } else {
+      fprintf(stderr, "usage: d3d9_pattern OUT.png [--backbuffer] [--ms]\n");
+      return 2;
+    }
+  }
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   HWND window = d3d ? D3D9GlCreateWindow("d3d9_pattern", kW, kH, true) : nullptr;
   if (!window) {
@@ -140,6 +150,7 @@ int main(int argc, char** argv) {
   p.EnableAutoDepthStencil = TRUE;
   p.AutoDepthStencilFormat = D3DFMT_D24S8;
   p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  if (multiSample) p.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE, p.MultiSampleQuality = 3;
   IDirect3DDevice9* dev = nullptr;
   if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev)) ||
       !Draw(dev)) {

@@ -3,7 +3,7 @@
 // mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
 //                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
-//                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas]
+//                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas] [--ms LEVEL]
 // --lights 1 is the sun alone, 3 (the default) the sun and two point lights; --empty draws
 // the frame without the meshes; --shadows gives the sun a shadow (1 shadow maps in --splits
 // splits, default 4; 2 shadow volumes); --sky looks towards the horizon under the sky (flags: 1 the sky,
@@ -12,7 +12,8 @@
 // picture; --water adds water (flags: 1 the ocean a little above the ground, 2 the ocean high
 // above the camera, seen from under water, 4 the lake, 8 the water drawn into its own images
 // and lit by the deferred light pass); --areas gives the engine world 2 x 2 areas, each drawing a
-// marker while the renderer finds it visible. Exit code 0 on success, 1 when something failed (told
+// marker while the renderer finds it visible; --ms sets the display's multisampling level (0 to
+// 16; the deferred type keeps it off). Exit code 0 on success, 1 when something failed (told
 // on standard error), 2 for bad usage.
 
 #include <cstdio>
@@ -43,7 +44,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]\n"
                "                  [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]\n"
-               "                  [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas]\n");
+               "                  [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas] [--ms LEVEL]\n");
   return 2;
 }
 
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     } else if (a == "--water") {
       if (!ParseInt(v, 0, 15, n)) return Usage();
       scene.settings.water = Int(n);
+      i++;
+    } else if (a == "--ms") {
+      if (!ParseInt(v, 0, 16, n)) return Usage();
+      scene.settings.multiSample = Byte(n);
       i++;
     } else if (a == "--seed") {
       if (!ParseInt(v, 0, 0x7fffffff, n)) return Usage();

@@ -49,6 +49,7 @@ struct Settings {
   Bool fur = false;  // the fur ball stands beside the boxes
   Int water = 0;     // SCENE_* flags
   Bool areas = false;  // the engine world of 2 x 2 areas, a marker mesh in each
+  Byte multiSample = 0;  // the display's multisampling level (off in the deferred type)
 };
 
 enum : Int {
@@ -306,6 +307,7 @@ inline void Render() {
 // the view already set when ownView is false.
 inline void DrawFrame(Scene& scene, Bool ownView = true) {
   TheRenderer.type(scene.settings.type);
+  D.multiSample(scene.settings.multiSample);
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
   if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
   if (scene.areaMarker.mesh.mesh) scene.areaMarker.mesh.mesh->setShader();

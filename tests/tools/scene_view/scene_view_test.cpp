@@ -185,6 +185,45 @@ TEST_F(SceneShot, PointLightReachesOnlyItsNeighbourhood) {
   }
 }
 
+// Multisampling level 4 in the forward type: the device draws on a multisampled back buffer,
+// and only pixels on the level-0 picture's hard edges change, each to a value between its
+// neighbours'. The deferred type keeps it off and draws the same picture as without it.
+TEST_F(SceneShot, MultisamplingSmoothsTheForwardEdges) {
+  TheWater.reflectType = RT_SIMPLE;  // as in the viewer: a deferred reflection keeps it off too
+  const Shot plain = Draw(RT_FORWARD, 3);
+  scene.settings.multiSample = 4;
+  const Shot ms = Draw(RT_FORWARD, 3);
+  EXPECT_EQ(D.multiSample(), 4);
+  EXPECT_EQ(D3DPresent.MultiSampleType, D3DMULTISAMPLE_NONMASKABLE);
+  EXPECT_EQ(D3DPresent.MultiSampleQuality, 3u);
+  EXPECT_EQ(TheRenderer.depth.mode, IMAGE_MODE_DS_MS);
+  EXPECT_TRUE(TestSupport::MatchesReference(ms.picture(), OE_TEST_DIR "/scene_forward_ms.png"));
+  ASSERT_EQ(plain.rgba.size(), ms.rgba.size());
+  size_t changed = 0, onEdges = 0, between = 0;
+  for (Int y = 1; y < plain.h - 1; y++)
+    for (Int x = 1; x < plain.w - 1; x++) {
+      if (std::abs(ms.luma(x, y) - plain.luma(x, y)) <= 8) continue;
+      changed++;
+      float lo = 255, hi = 0;
+      for (Int v = -1; v <= 1; v++)
+        for (Int u = -1; u <= 1; u++) lo = std::min(lo, plain.luma(x + u, y + v)), hi = std::max(hi, plain.luma(x + u, y + v));
+      onEdges += hi - lo > 24;
+      between += ms.luma(x, y) > lo + 1 && ms.luma(x, y) < hi - 1;
+    }
+  EXPECT_GE(changed, 150u);
+  EXPECT_GE(onEdges * 100, changed * 95) << onEdges << " of " << changed;
+  EXPECT_GE(between * 100, changed * 90) << between << " of " << changed;
+
+  // Switching to the deferred type turns it off, and asking for it again is refused.
+  const Shot deferredMs = Draw(RT_DEFERRED, 3);
+  EXPECT_EQ(D.multiSample(), 0);
+  scene.settings.multiSample = 0;
+  const Shot deferredPlain = Draw(RT_DEFERRED, 3);
+  EXPECT_EQ(D3DPresent.MultiSampleType, D3DMULTISAMPLE_NONE);
+  EXPECT_TRUE(deferredMs.rgba == deferredPlain.rgba);
+  scene.settings.multiSample = 0;
+}
+
 // The forward and deferred pictures of one scene differ by at most 16 / 255 per channel on
 // 95 % of the pixels (the deferred type stores colour and normals in 8 bits).
 TEST_F(SceneShot, ForwardAndDeferredAgree) {
