@@ -270,12 +270,6 @@ void main() {
   vUV = aUV;
 }
 
-// Stand-in: what a technique marked "placeholder" draws until its real code is written
-// (shader_pack lists those techniques).
-//@ps Placeholder
-layout(location = 0) out vec4 oC0;
-void main() { oC0 = vec4(0.0); }
-
 // A mesh part's vertex (every mesh shader file). Positions and directions go to camera
 // space through the 60 object matrices "MatrixOC" (three rows each): with SKIN through the
 // two bones of the vertex (bytes 0 and 1 of its bone indexes, the first weighted by its

@@ -73,7 +73,7 @@
 //@tech Combine vs=Quad ps=Combine
 //@tech CombineSS vs=Quad ps=Combine def=SS:1
 //@tech CombineSSAlpha vs=Quad ps=CombineSSAlpha
-//@tech CombineMS vs=Quad ps=Placeholder placeholder=multisampling
+//@tech CombineMS vs=Quad ps=Combine def=MS:1
 //@tech EdgeSoften vs=Quad ps=EdgeSoften def=TAPS:2
 //@tech EdgeSoftenF vs=Quad ps=EdgeSoften def=TAPS:1
 //@tech EdgeSoftenEdgeDetect vs=Quad ps=EdgeSoftenDetect
@@ -988,15 +988,27 @@ void main() {
 
 //@ps Combine
 // The picture with the alpha of what the scene covers: drawn where the linear depth ("Pos")
-// lies before the view range; SS takes that alpha from "Col1" (the supersampled mask).
+// lies before the view range; SS takes that alpha from "Col1" (the supersampled mask); MS
+// (the multisampled picture) from the multisampled path's linear depth ("PosMS") as the share
+// of the pixel's footprint that the scene covers, the pixel and its four neighbours weighted
+// 4 : 1 : 1 : 1 : 1, so that silhouettes over what lies behind blend as the resolved picture
+// does.
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
 void main() {
   vec4 c = texture(Col, vUV);
+  float far = Viewport_range.y * 0.999;
 #if defined(SS)
   float a = texture(Col1, vUV).x;
+#elif defined(MS)
+  float a = (texture(PosMS, vUV).x < far ? 4.0 : 0.0);
+  a += texture(PosMS, vUV + vec2(PixSize.x, 0.0)).x < far ? 1.0 : 0.0;
+  a += texture(PosMS, vUV - vec2(PixSize.x, 0.0)).x < far ? 1.0 : 0.0;
+  a += texture(PosMS, vUV + vec2(0.0, PixSize.y)).x < far ? 1.0 : 0.0;
+  a += texture(PosMS, vUV - vec2(0.0, PixSize.y)).x < far ? 1.0 : 0.0;
+  a /= 8.0;
 #else
-  float a = texture(Pos, vUV).x < Viewport_range.y * 0.999 ? 1.0 : 0.0;
+  float a = texture(Pos, vUV).x < far ? 1.0 : 0.0;
 #endif
   oC0 = vec4(c.rgb, a);
 }

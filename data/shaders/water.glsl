@@ -14,8 +14,8 @@
 //@tech RiverL{0,1,2,3,4,5,6}[S] vs=WaterMesh ps=WaterLit def=RIVER:1
 //@tech OceanL{0,1,2,3,4,5,6}[S] vs=WaterGrid ps=WaterLit
 //@tech Apply[R] vs=Quad ps=WaterApply
-//@tech ApplyM vs=Quad ps=Placeholder placeholder=multisampling
-//@tech ApplyRM vs=Quad ps=Placeholder placeholder=multisampling
+//@tech ApplyM vs=Quad ps=WaterApply def=MS:1
+//@tech ApplyRM vs=Quad ps=WaterApply def=MS:1,OPT_R:1
 //@tech Under[R] vs=Quad ps=WaterUnder
 
 //@const float2 WaterDns = 0.3 0.45
@@ -186,33 +186,55 @@ void main() {
 // The deferred water over the scene: where the water's depth ("Det") lies in front of the
 // scene's ("Pos"), its colour ("Col3") lit by the water light image ("Lum"), over the scene
 // behind ("Col2", refracted with R) by the density, with the reflection and the lights'
-// highlights (the light image's alpha, by "WaterSpc"; the glow in alpha).
+// highlights (the light image's alpha, by "WaterSpc"; the glow in alpha). MS (the multisampled
+// picture): the water covers a pixel by the share of its footprint, the pixel and its four
+// neighbours weighted 4 : 1 : 1 : 1 : 1, where the water lies in front, so the shore line blends
+// into the scene instead of stepping; a pixel the water only partly covers takes the water of
+// its nearest covered neighbour.
 in vec2 vUV;
 layout(location = 0) out vec4 oC0;
+
+bool WaterInFront(vec2 uv) { return texture(Det, uv).x < texture(Pos, uv).x - 1e-4; }
+
 void main() {
   vec4 scene = texture(Col, vUV);
-  float zw = texture(Det, vUV).x, zs = texture(Pos, vUV).x;
-  if (zw >= zs - 1e-4) {
+  vec2 at = vUV;
+  float cover = WaterInFront(vUV) ? 1.0 : 0.0;
+#if defined(MS)
+  const vec2 side[4] = vec2[4](vec2(-1.0, 0.0), vec2(1.0, 0.0), vec2(0.0, -1.0), vec2(0.0, 1.0));
+  float around = 0.0;
+  bool found = cover > 0.0;
+  for (int i = 0; i < 4; i++) {
+    vec2 uv = vUV + side[i] * PixSize;
+    if (!WaterInFront(uv)) continue;
+    around += 1.0;
+    if (!found) at = uv, found = true;
+  }
+  cover = (cover * 4.0 + around) / 8.0;
+#endif
+  if (cover <= 0.0) {
     oC0 = scene;
     return;
   }
-  vec3 p = vec3((vUV * Viewport_fovMulSize + Viewport_fovAddSize) * zw, zw);
-  vec3 n = normalize(texture(Nrm, vUV).xyz * 2.0 - 1.0);
-  vec4 w = texture(Col3, vUV);
-  vec4 light = texture(Lum, vUV);
+  float zw = texture(Det, at).x, zs = texture(Pos, at).x;
+  vec3 p = vec3((at * Viewport_fovMulSize + Viewport_fovAddSize) * zw, zw);
+  vec3 n = normalize(texture(Nrm, at).xyz * 2.0 - 1.0);
+  vec4 w = texture(Col3, at);
+  vec4 light = texture(Lum, at);
   vec3 lit = w.rgb * light.rgb;
 #if OPT_R
-  vec2 uv = vUV + n.xz * WaterRfr * 0.05;
+  vec2 uv = at + n.xz * WaterRfr * 0.05;
   float zb = texture(Pos, uv).x;
-  if (zb <= zw) uv = vUV;
+  if (zb <= zw) uv = at;
   vec3 behind = texture(Col2, uv).rgb;
 #else
-  vec3 behind = scene.rgb;
+  vec3 behind = texture(Col, at).rgb;
 #endif
   vec3 body = mix(behind, lit, WaterOpacity(zs - zw));
   // The lights' highlights (the light image's alpha); only they glow.
   float glint = light.a * WaterSpc;
-  oC0 = vec4(mix(body, WaterReflection(gl_FragCoord.xy, p, n), WaterFresnel(p, n)) + glint, clamp(glint, 0.0, 1.0));
+  vec4 water = vec4(mix(body, WaterReflection(gl_FragCoord.xy, p, n), WaterFresnel(p, n)) + glint, clamp(glint, 0.0, 1.0));
+  oC0 = mix(scene, water, cover);
 }
 
 //@ps WaterUnder

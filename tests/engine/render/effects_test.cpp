@@ -2,7 +2,8 @@
 // their own, each against a reference picture, with probes of what each must do: the laser
 // beam (its core, glow, edge and ends, and its normals), the screen ripple and its fade, the
 // titles' fade at the screen's edges, and the projected decal (its volume, its normal and its
-// parameters).
+// parameters); and the multisampled path's variants of the combine and of the water composite
+// against their plain forms along a slanted silhouette and shore line.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/graphics/shader_tech.h"
+#include "engine/render/frame_effects.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
+#include "engine/render/water.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/support/offscreen_shot.h"
 
@@ -230,6 +233,122 @@ TEST_F(EffectShot, DecalsLandInTheirVolume) {
   MainShader.DecalP->draw(&source, nullptr);
   D.alpha(ALPHA_NONE);
   EXPECT_TRUE(Background(Px(Read(col), 0.5f, 0.5f)));
+}
+
+// A W x H image: a slanted line from (0.3 W, 0) to (0.7 W, H) splits it; left of the line
+// "near", right of it "far" (F32 values, or colours given as Vec4).
+void Split(Image& img, ImageType type, const Vec4& nearValue, const Vec4& farValue) {
+  ASSERT_TRUE(img.create(W, H, 1, type, IMAGE_MODE_TEXTURE, 1));
+  ASSERT_TRUE(img.lock(LOCK_WRITE));
+  for (UInt y = 0; y < UInt(H); y++)
+    for (UInt x = 0; x < UInt(W); x++) {
+      const float edge = 0.3f * W + 0.4f * W * (y + 0.5f) / H;
+      img.setColorF(x, y, x + 0.5f < edge ? nearValue : farValue);
+    }
+  img.unlock();
+}
+void Solid(Image& img, const Vec4& c) { Split(img, IMAGE_R8G8B8A8, c, c); }
+
+// Pixels of a channel that are neither (nearly) off nor full, and those not near a or b.
+Int Between(const TestSupport::Picture& p, Int channel) {
+  Int n = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++) n += p.at(x, y)[channel] > 6 && p.at(x, y)[channel] < 249;
+  return n;
+}
+
+TEST_F(EffectShot, MultisampledCombineBlendsTheSilhouette) {
+  ASSERT_TRUE(MainShader.Combine && MainShader.CombineMS);
+  D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, 1.2f), VIEW_FOV_Y);
+  Image picture, scene;
+  Solid(picture, Vec4(0.8f, 0.5f, 0.2f, 1));
+  Split(scene, IMAGE_F32, Vec4(5, 0, 0, 0), Vec4(100, 0, 0, 0));  // the scene on the left, sky beyond
+  MainShader.Pos->image = &scene;
+  MainShader.PosMS->image = &scene;
+  TestSupport::Picture got[2];
+  for (Int ms = 0; ms < 2; ms++) {
+    Begin(false);
+    D.alpha(ALPHA_NONE);
+    (ms ? MainShader.CombineMS : MainShader.Combine)->draw(&picture, nullptr);
+    got[ms] = Read(col);
+  }
+  MainShader.PosMS->image = &TheRenderer.linearDepthMS();
+  EXPECT_TRUE(TestSupport::MatchesReference(got[1], Ref("effect_combine_ms")));
+  // The colour is the picture's; the alpha is the scene's cover: only full or empty in the
+  // plain combine, shares of the pixel along the slanted silhouette in the multisampled one.
+  EXPECT_EQ(Between(got[0], 3), 0);
+  EXPECT_GE(Between(got[1], 3), H);
+  EXPECT_LE(Between(got[1], 3), 3 * H);
+  for (const TestSupport::Picture& g : got) {
+    EXPECT_EQ(g.at(2, H / 2)[3], 255) << "inside the scene";
+    EXPECT_EQ(g.at(W - 3, H / 2)[3], 0) << "the sky";
+    EXPECT_NEAR(g.at(W - 3, H / 2)[0], 204, 2);
+  }
+  picture.del(), scene.del();
+}
+
+TEST_F(EffectShot, MultisampledWaterBlendsTheShoreLine) {
+  ShaderTech *apply = WaterTech("Apply"), *applyR = WaterTech("ApplyR"), *applyM = WaterTech("ApplyM"),
+             *applyRM = WaterTech("ApplyRM");
+  ASSERT_TRUE(apply && applyR && applyM && applyRM);
+  D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, 1.2f), VIEW_FOV_Y);
+  // The scene 6 units away; the water 4 away on the left of the shore line, none beyond it.
+  Image scene, behind, sceneDepth, water, waterColor, flat, light, black;
+  Solid(scene, Vec4(0.9f, 0.8f, 0.1f, 1));
+  Solid(behind, Vec4(0.9f, 0.2f, 0.6f, 1));
+  Split(sceneDepth, IMAGE_F32, Vec4(6, 0, 0, 0), Vec4(6, 0, 0, 0));
+  Split(water, IMAGE_F32, Vec4(4, 0, 0, 0), Vec4(1000, 0, 0, 0));
+  Solid(waterColor, Vec4(0.1f, 0.4f, 0.9f, 1));
+  Solid(flat, Vec4(0.5f, 0.5f, 0, 1));  // facing the camera
+  Solid(light, Vec4(1, 1, 1, 0));
+  Solid(black, Vec4(0, 0, 0, 1));
+  // The default water material's constants (its own images unbound below).
+  WaterMaterial material;
+  material.reset();
+  material.set();
+  MainShader.Pos->image = &sceneDepth;
+  MainShader.Det->image = &water;
+  MainShader.Col3->image = &waterColor;
+  MainShader.Nrm->image = &flat;
+  MainShader.Lum->image = &light;
+  MainShader.Col1->image = &black;   // no reflection
+  MainShader.Col2->image = &behind;  // the scene behind, for the refraction
+  const struct {
+    ShaderTech *plain, *ms;
+    const char* reference;
+  } cases[] = {{apply, applyM, "effect_water_apply_m"}, {applyR, applyRM, "effect_water_apply_rm"}};
+  for (const auto& c : cases) {
+    TestSupport::Picture got[2];
+    for (Int ms = 0; ms < 2; ms++) {
+      Begin(false);
+      D.alpha(ALPHA_NONE);
+      (ms ? c.ms : c.plain)->draw(&scene, nullptr);
+      got[ms] = Read(col);
+    }
+    EXPECT_TRUE(TestSupport::MatchesReference(got[1], Ref(c.reference))) << c.reference;
+    // Away from the shore both give the water (left) and the scene (right); the plain form has
+    // only those two colours, the multisampled one blends them along the line.
+    Int plainMixed = 0, msMixed = 0, farApart = 0;
+    const uint8_t *wet = got[0].at(2, H / 2), *dry = got[0].at(W - 3, H / 2);
+    EXPECT_NEAR(dry[0], 230, 2) << c.reference;
+    EXPECT_GT(std::abs(wet[0] - dry[0]), 60) << c.reference;
+    for (Int y = 0; y < H; y++)
+      for (Int x = 0; x < W; x++) {
+        const uint8_t *p = got[0].at(x, y), *m = got[1].at(x, y);
+        const auto mixed = [&](const uint8_t* q) { return std::abs(q[0] - wet[0]) > 3 && std::abs(q[0] - dry[0]) > 3; };
+        plainMixed += mixed(p);
+        msMixed += mixed(m);
+        const float edge = 0.3f * W + 0.4f * W * (y + 0.5f) / H;
+        if (std::abs(x + 0.5f - edge) > 2) farApart += std::abs(p[0] - m[0]) > 2;
+      }
+    EXPECT_EQ(plainMixed, 0) << c.reference;
+    EXPECT_GE(msMixed, H) << c.reference;
+    EXPECT_EQ(farApart, 0) << c.reference;
+  }
+  for (ShaderImage* i : {MainShader.Det, MainShader.Col3, MainShader.Lum, MainShader.Col1, MainShader.Col2, MainShader.Rfl})
+    i->image = nullptr;
+  CurrentWaterMaterial = nullptr;
+  for (Image* i : {&scene, &behind, &sceneDepth, &water, &waterColor, &flat, &light, &black}) i->del();
 }
 
 }  // namespace
