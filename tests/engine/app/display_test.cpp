@@ -578,7 +578,8 @@ TEST_F(DisplayTest, SettingsThatReset) {
   EXPECT_EQ(D.multiSample(), 0);
   EXPECT_EQ(watch->resets, 0);
 
-  // Forward rendering asks for it; the device has none to give, the request stays.
+  // Forward rendering takes it: a non-maskable back buffer at quality 3, the scene depth a
+  // multisampled depth surface; a level above the adapter's count is held to that count.
   TheRenderer.mainType = TheRenderer.curType = RT_FORWARD;
   TheWater.reflectType = RT_FORWARD;
   D.renderScale = 2;
@@ -586,7 +587,20 @@ TEST_F(DisplayTest, SettingsThatReset) {
   EXPECT_EQ(D.multiSample(), 4);
   EXPECT_EQ(D.renderScale, 0) << "multisampling turns the render scale off";
   EXPECT_EQ(watch->resets, 1);
+  EXPECT_EQ(D3DPresent.MultiSampleType, D3DMULTISAMPLE_NONMASKABLE);
+  EXPECT_EQ(D3DPresent.MultiSampleQuality, 3u);
+  EXPECT_EQ(TheRenderer.depth.mode, IMAGE_MODE_DS_MS);
+  DWORD levels = 0;
+  ASSERT_EQ(D3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DPresent.BackBufferFormat, TRUE,
+                                            D3DMULTISAMPLE_NONMASKABLE, &levels),
+            D3D_OK);
+  D.multiSample(Byte(levels + 1));
+  EXPECT_EQ(D3DPresent.MultiSampleQuality, levels - 1);
+  EXPECT_EQ(watch->resets, 2);
+  D.multiSample(0);
   EXPECT_EQ(D3DPresent.MultiSampleType, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(TheRenderer.depth.mode, IMAGE_MODE_DS_TEXTURE) << "the readable depth again";
+  watch->resets = 1;
 
   D.tripleBuffering(true);
   EXPECT_EQ(D3DPresent.BackBufferCount, 2u);
