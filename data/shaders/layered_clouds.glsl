@@ -45,7 +45,7 @@ void main() {
 #endif
   c.a *= smoothstep(0.0, 0.15, dir.y);
 #if !OPT_F
-  vec2 uv = vClip.xy / vClip.w * vec2(0.5, -0.5) + 0.5;
+  vec2 uv = gl_FragCoord.xy / vec2(textureSize(Pos, 0));  // the target's pixel, whatever the view
   c.a *= clamp((texture(Pos, uv).x - vDist) * LCMaskContrast / max(vDist, 1e-4) * 10.0, 0.0, 1.0);
 #endif
   oC0 = c;

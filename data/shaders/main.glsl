@@ -876,7 +876,8 @@ void main() {
 #if FLAT
   oC0 = vec4(c.rgb, 1.0);
 #else
-  vec2 uv = vClip.xy / vClip.w * vec2(0.5, -0.5) + 0.5;
+  // The depth of this pixel of the target (the view may be a part of it).
+  vec2 uv = gl_FragCoord.xy / vec2(textureSize(Pos, 0));
   float a = clamp(texture(Pos, uv).x * SkyFracMad.x + SkyFracMad.y, 0.0, 1.0);
   #if OPT_D
   a = pow(a, SkyDnsExp);

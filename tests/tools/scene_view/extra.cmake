@@ -2,4 +2,4 @@
 add_dependencies(${name} data_paks scene_view)
 
 # make references writes the scene's pictures.
-oe_reference_writer(${name} "SceneShot.RenderTypesMatchTheirReferences:SceneShot.ShadowsMatchTheirReferences:SkyShot.SkyMatchesItsReference:SceneShot.EmittersBrightenTheirArea:SceneShot.WaterMatchesItsReferences:SceneShot.WorldDrawsTheAreasInView:SceneShot.FurShellsWidenTheBall:SceneShot.MultisamplingSmoothsTheForwardEdges")
+oe_reference_writer(${name} "SceneShot.RenderTypesMatchTheirReferences:SceneShot.ShadowsMatchTheirReferences:SkyShot.SkyMatchesItsReference:SceneShot.EmittersBrightenTheirArea:SceneShot.WaterMatchesItsReferences:SceneShot.WorldDrawsTheAreasInView:SceneShot.FurShellsWidenTheBall:SceneShot.MultisamplingSmoothsTheForwardEdges:SkyShot.SkyFillsAViewThatIsPartOfTheTarget")

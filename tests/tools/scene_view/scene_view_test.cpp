@@ -310,6 +310,37 @@ TEST_F(SkyShot, SkyMatchesItsReference) {
   EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_sky.png"));
 }
 
+// The sky in a view that is only a part of the target (the right half, as split views and
+// the reflection's reduced view have): it covers the view's open sky whole, where the depth of
+// the target's own pixels says nothing was drawn, and nothing of the scene.
+TEST_F(SkyShot, SkyFillsAViewThatIsPartOfTheTarget) {
+  scene.settings.type = RT_FORWARD;
+  scene.settings.lights = 1;
+  scene.settings.sky = SceneView::SKY_DOME;
+  const Int x0 = D.resW / 2;
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    scene.settings.type = type;
+    D.view(RectI(x0, 0, D.resW, D.resH), 0.1f, 60, Vec2(0, 0.9f), VIEW_FOV_Y);
+    SceneView::DrawFrame(scene, false);
+    Shot s;
+    s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
+    ASSERT_EQ(s.w, D.resW);
+    if (type == RT_FORWARD) EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_sky_half.png"));
+    // Above the horizon (the top quarter) every pixel of the view is sky: bluish, not the clear
+    // colour; below it (the bottom sixth) the ground, never sky.
+    Int open = 0, covered = 0;
+    for (Int y = 0; y < s.h; y++)
+      for (Int x = x0 + 1; x < s.w - 1; x++) {
+        const uint8_t* p = s.at(x, y);
+        const bool sky = p[2] > 90 && p[2] >= p[0];
+        if (y < s.h / 4) open += !sky;
+        if (y > s.h * 5 / 6) covered += sky;
+      }
+    EXPECT_EQ(open, 0) << "type " << type;
+    EXPECT_EQ(covered, 0) << "type " << type;
+  }
+}
+
 TEST_F(SkyShot, SkyRunsFromTheHorizonToTheZenithColour) {
   const Vec horizon(0.78f, 0.8f, 0.82f), zenith(0.2f, 0.38f, 0.75f);
   const Shot none = Draw(RT_DEFERRED, 1), s = Draw(RT_DEFERRED, 1, 0, SceneView::SKY_DOME);
