@@ -82,13 +82,10 @@ void ResetEnvironment() {
   Clouds.vol.set(ImagePtr(), ImagePtr());
   Fog.enabled = 0;
   TheWater.ocean = 0;
-  // The atmospheric mode (no skybox images) with its colours; whether the sky draws at all
-  // stays as it was.
-  const Byte enabled = Sky.enabled;
+  // The sky on, in the atmospheric mode (no skybox images), with its colours.
   Sky.atmospheric()
       .colors(Vec4(0.4f, 0.48f, 0.64f, 1.0f), Vec4(0.27f, 0.34f, 0.49f, 0.9f))
       .density(0.9f);
-  Sky.enabled = enabled;
 }
 
 void MainMenuClass::parentChanged() {

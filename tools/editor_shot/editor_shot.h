@@ -115,6 +115,7 @@ inline bool Prepare() {
 // material is not in the mounted packs.
 inline bool PrepareMaterial() {
   Edit::CreateEditorSuite();
+  Edit::ResetEnvironment();  // the environment the editors give a preview, whatever came before
   Edit::MaterialEditor2& m = Edit::MaterialEditor;
   m.open(u"Material/Sphere.mtrl");
   return m.edited.material != &m.own && m.edited->base0;

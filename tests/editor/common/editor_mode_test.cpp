@@ -43,14 +43,14 @@ void Dirty() {
   Fog.enabled = 1;
   TheWater.ocean = 1;
   Sky.skybox(ImagePtr(&EnvironmentImage)).colors(Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1)).density(0.1f);
-  Sky.enabled = 0;  // the editors' other pictures draw no sky
+  Sky.enabled = 0;
 }
 
 bool Reset() {
   bool images = !Sun.image && !Clouds.vol.image && !Clouds.vol.detailImage && !Sky.skyboxImage[0];
   for (const CloudLayer& l : Clouds.layers) images = images && !l.image;
   const Vec4 &h = Sky.horizonColor(), &c = Sky.skyColor();
-  return images && Clouds.count == 0 && !Fog.enabled && !TheWater.ocean && h.x == 0.4f &&
+  return images && Clouds.count == 0 && !Fog.enabled && !TheWater.ocean && Sky.enabled && h.x == 0.4f &&
          h.y == 0.48f && h.z == 0.64f && h.w == 1.0f && c.x == 0.27f && c.y == 0.34f && c.z == 0.49f &&
          c.w == 0.9f && Sky.density() == 0.9f;
 }
