@@ -850,6 +850,15 @@ Bool GameLoader::load(StateGame& game) {
   if (!loadTutorials(game.tutorial)) return false;
   CopyIcon(game.world.bar.icon, 3);
   CopyIcon(game.world.vet.icon, 4);
+  // The water can at the pointer shows the care icon's picture; it grows in when the well is
+  // clicked and shrinks away when the water is given or poured out.
+  Sprite& can = game.player.waterCanSprite;
+  CopyIcon(can, 1);
+  can.scaleX = can.scaleY = 0;
+  can.alpha = 0;
+  can.color.a = 0;
+  can.alphaDone = true;
+  can.fadingIn = can.fadingOut = false;
   return true;
 }
 

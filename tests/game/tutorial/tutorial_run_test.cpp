@@ -244,9 +244,9 @@ TEST(TutorialRun, ParkPageWithOneFrameClicks) {
   EXPECT_TRUE(HoldsReleased());
 }
 
-// At the feeding step the fruit picked from the tree is drawn where the pointer is, wherever it
-// moves; a save with the fruit carried gives it back to the tree, and the restored park is fed
-// and finishes the page.
+// The carried items at the pointer: the water can at the second watering, and at the feeding
+// step the fruit picked from the tree, wherever the pointer moves; a save with the fruit carried
+// gives it back to the tree, and the restored park is fed and finishes the page.
 TEST(TutorialRun, CarriedFruitFollowsThePointerAndSurvivesARestore) {
   if (!InGameChild()) return RunInChild();
   NewGameRun run;
@@ -254,8 +254,38 @@ TEST(TutorialRun, CarriedFruitFollowsThePointerAndSurvivesARestore) {
   ReplayInput& in = run.in;
   ScriptedPlayer& player = run.player;
   SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
-  bool carried = false;
+  bool carried = false, watered = false;
+  // At the second watering the can taken from the well is drawn where the pointer is; the water
+  // is then poured away by a click on the grass.
+  auto atWatering = [&]() -> ::testing::AssertionResult {
+    using SVGame::Gplay::Area;
+    Area& park = GameScreen.world.areas[0];
+    if (GameScreen.player.selectedArea != 0) return ::testing::AssertionFailure() << "not at the park's area";
+    const OE::Vec2 w = OE::PosToScreen(park.well.position);
+    const OE::Vec2 well(w.x + (park.wellLeftTopX + park.wellRightBottomX) / 2,
+                        w.y + (park.wellLeftTopY + park.wellRightBottomY) / 2);
+    const OE::Vec2 spot = player.quietSpot();
+    in.move(spot);
+    if (!DrawnFrame(in)) return ::testing::AssertionFailure() << "the run ended";
+    const Picture without = in.game.shot();
+    if (!in.clickAt(well) || !GameScreen.player.carryingWater) return ::testing::AssertionFailure() << "no water taken";
+    in.move(spot);
+    if (!in.frames(20) || !DrawnFrame(in)) return ::testing::AssertionFailure() << "the run ended";
+    const SVGame::Sprite& can = GameScreen.player.waterCanSprite;
+    const OE::Vec2 tl = can.screenTopLeft(), br = can.screenBottomRight();
+    if (!(tl.x <= spot.x && spot.x <= br.x && br.y <= spot.y && spot.y <= tl.y))
+      return ::testing::AssertionFailure() << "the can is at " << can.x << ", " << can.y << " (" << br.x - tl.x
+                                           << " wide), the pointer at " << spot.x << ", " << spot.y;
+    const auto [changed, all] = ChangedIn(without, in.game.shot(), tl, br);
+    if (all == 0 || changed * 8 < all)
+      return ::testing::AssertionFailure() << "the can is not drawn at the pointer: " << changed << " of " << all
+                                           << " pixels changed there";
+    watered = true;
+    if (!in.clickAt(spot) || GameScreen.player.carryingWater) return ::testing::AssertionFailure() << "the water stays";
+    return ::testing::AssertionSuccess();
+  };
   auto atFeeding = [&]() -> ::testing::AssertionResult {
+    if (t.page == 0 && t.step == 11 && !watered) return atWatering();
     if (t.page != 0 || t.step != 12 || carried) return ::testing::AssertionSuccess();
     using SVGame::Gplay::Plant;
     Plant& fruit = GameScreen.world.areas[0].plantSector()->plants[SVGame::Gplay::TUTORIAL_PLANT];
@@ -309,6 +339,7 @@ TEST(TutorialRun, CarriedFruitFollowsThePointerAndSurvivesARestore) {
     return ::testing::AssertionSuccess();
   };
   ASSERT_TRUE(player.followTutorial(12000, atFeeding));
+  EXPECT_TRUE(watered);
   EXPECT_TRUE(carried);
   std::vector<int> expected;
   for (int s = 0; s <= 17; s++) expected.push_back(s);
