@@ -7,13 +7,15 @@
 #   make traces  record the game's replays and write the traces the replay tests compare with
 #   make import-corpus  the importers' damaged-input corpus with twenty times the cases and
 #                other mutants (OE_CORPUS_SEED, default 2)
-#   make fuzz    build the fuzz targets with clang and run each for FUZZ_S seconds (not part of test)
+#   make fuzz    build the fuzz targets with clang and run each for FUZZ_S seconds (not part of test;
+#                FUZZ_TARGETS="d3dx_image gfx" picks targets)
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_S ?= 60
 FUZZ_JOBS ?= 4
+FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -49,7 +51,7 @@ traces: build
 	@cmake --build $(BUILD) -j $(JOBS) --target traces
 
 fuzz: deps
-	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
 
 import-corpus: build
 	@cd $(BUILD) && OE_CORPUS_SCALE=20 OE_CORPUS_SEED=$${OE_CORPUS_SEED:-2} ./test_engine_import --gtest_filter='Corpus.*'

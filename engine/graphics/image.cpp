@@ -22,7 +22,7 @@ void UnbindFromShaderImages(const Image* image) {
 }
 
 // Rows of a level of height h as the pitch counts them.
-UInt PitchRows(ImageType type, Int h) { return ImageTypes[type].compressed ? UInt(h + 3) / 4 : UInt(h); }
+UInt PitchRows(ImageType type, Int h) { return ImageTypes[type].compressed ? UInt((ULong(h) + 3) / 4) : UInt(h); }
 
 }  // namespace
 
@@ -82,20 +82,26 @@ Bool Image::create(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mips
     return false;
   }
 
-  hw_w = w;
-  hw_h = h;
-  hw_d = d;
+  // The hardware sides, widened: a side rounded up past the largest Int is refused.
+  ULong sw = ULong(w), sh = ULong(h), sd = ULong(d);
   if ((mode == IMAGE_MODE_TEXTURE && D.texPow2) || (mode == IMAGE_MODE_VOLUME && D.volumePow2) ||
       (mode == IMAGE_MODE_CUBE && D.cubePow2)) {
-    hw_w = Int(NextPowerOf2(UInt(hw_w)));
-    hw_h = Int(NextPowerOf2(UInt(hw_h)));
-    if (mode == IMAGE_MODE_VOLUME) hw_d = Int(NextPowerOf2(UInt(hw_d)));
+    sw = NextPowerOf2(UInt(sw));
+    sh = NextPowerOf2(UInt(sh));
+    if (mode == IMAGE_MODE_VOLUME) sd = NextPowerOf2(UInt(sd));
   }
   if (ImageTypes[type].compressed) {
-    hw_w = (hw_w + 3) & ~3;
-    hw_h = (hw_h + 3) & ~3;
+    sw = (sw + 3) & ~3ull;
+    sh = (sh + 3) & ~3ull;
   }
-  if (IsPVRTC(type)) hw_w = hw_h = Int(NextPowerOf2(UInt(hw_w > hw_h ? hw_w : hw_h)));
+  if (IsPVRTC(type)) sw = sh = NextPowerOf2(UInt(sw > sh ? sw : sh));
+  if (sw > 0x7FFFFFFFull || sh > 0x7FFFFFFFull || sd > 0x7FFFFFFFull) {
+    hw_w = hw_h = hw_d = 0;
+    return false;
+  }
+  hw_w = Int(sw);
+  hw_h = Int(sh);
+  hw_d = Int(sd);
   Int full = IsPVRTC(type) ? MipCount(hw_w, hw_h, hw_d) : MipCount(w, h, d);
   if (mips < 1 || mips > full || (IsPVRTC(type) && mips > 1)) mips = full;
 

@@ -28,7 +28,7 @@ void RequirePVRTC() {
 void LevelRows(ImageType type, Int w, Int h, UInt version, ULong& rows, ULong& bytes) {
   const ImageTypeInfo& t = ImageTypes[type];
   if (t.compressed) {
-    rows = ULong(h + 3) / 4;
+    rows = (ULong(h) + 3) / 4;
     bytes = version <= 1 ? ULong(t.bit_pp) * ULong(4 * ULong(w) > 16 ? 4 * ULong(w) : 16) / 8
                          : ULong(t.bit_pp) * 4 * ((ULong(w) + 3) & ~3ull) / 8;
   } else {
@@ -44,7 +44,7 @@ void PVRTCLevel(const Image& img, Int level, Int& wp, Int& hp, Int& p) {
   if (wp < (two ? 16 : 8)) wp = two ? 16 : 8;
   hp = img.hw_h >> level;
   if (hp < 8) hp = 8;
-  p = (two ? 2 : 4) * wp * hp / 8;
+  p = Int(ULong(two ? 2 : 4) * ULong(wp) * ULong(hp) / 8);
 }
 
 // Reads or writes the rows of the locked level (every slice for a volume).

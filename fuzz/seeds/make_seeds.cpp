@@ -395,6 +395,11 @@ void GfxFiles() {
     f.openGrowingMemory(1024);
     if (img.save(f)) Seed("gfx", k.name, All(f));
   }
+  // A block-compressed texture of the largest height: its level sizes once overflowed.
+  Blob tall = {0x47, 0x46, 0x58, 0x00, 3, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, Byte(IMAGE_DXT1),
+               Byte(IMAGE_MODE_TEXTURE), 1};
+  tall.resize(tall.size() + 64, 0);
+  Seed("gfx", "dxt1_tallest", tall);
 }
 
 Blob Encoded(const char* kind, int w, int h) {
@@ -462,6 +467,8 @@ void ImageFiles() {
   Seed("d3dx_image", "bmp_rle8", Bmp(4, 3, 8, 1, 4, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}));
   Seed("d3dx_image", "bmp_rle4", Bmp(4, 2, 4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x33, 0x10, 0, 1}));
   Seed("d3dx_image", "bmp_top_down_4", Bmp(2, -2, 4, 0, 3, {0x12, 0, 0, 0, 0, 0, 0, 0}));
+  // A fill byte before the start of image and a Huffman table of 510 codes.
+  Seed("d3dx_image", "jpg_fill_byte_huffman", {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF});
   Seed("d3dx_image", "bmp_16", Bmp(2, 2, 16, 0, 0, {0, 0x7C, 0xE0, 3, 0x1F, 0, 0xFF, 0x7F}));
 
   // The import target: the first byte picks extension (bits 0-1) and reader (bits 2-3).

@@ -24,10 +24,19 @@
 namespace d3dx {
 namespace {
 
+// Where a JPEG's segments start: after FF, any fill bytes FF and the start-of-image D8, as
+// the decoder reads the start. 0 when the data does not start that way.
+size_t JpegBody(const uint8_t* d, size_t n) {
+  if (n < 2 || d[0] != 0xFF) return 0;
+  size_t p = 1;
+  while (p < n && d[p] == 0xFF) p++;
+  return p < n && d[p] == 0xD8 ? p + 1 : 0;
+}
+
 D3DXIMAGE_FILEFORMAT Kind(const uint8_t* d, size_t n) {
   auto is = [&](const char* m, size_t k) { return n >= k && !memcmp(d, m, k); };
   if (is("\x89PNG", 4)) return D3DXIFF_PNG;
-  if (is("\xFF\xD8", 2)) return D3DXIFF_JPG;
+  if (JpegBody(d, n)) return D3DXIFF_JPG;
   if (is("BM", 2)) return D3DXIFF_BMP;
   if (is("GIF8", 4)) return D3DXIFF_GIF;
   if (is("8BPS", 4)) return D3DXIFF_PSD;
@@ -43,7 +52,7 @@ constexpr uint64_t kMaxPixels = 64ull << 20;
 // table's symbol count: a count above 256 writes past them. Walks the segments (and the
 // entropy-coded data between them) and refuses such a table before stb_image sees it.
 bool JpegTablesFit(const uint8_t* d, size_t n) {
-  size_t p = 2;
+  size_t p = JpegBody(d, n);
   while (p + 4 <= n) {
     if (d[p] != 0xFF) {  // entropy-coded data: on to the next marker
       p++;
@@ -91,7 +100,11 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   if (size >= 4 && !memcmp(data, "DDS ", 4)) return ReadDds(data, size, headerOnly, out);
   if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
   if (IsRleBmp(data, size)) return ReadRleBmp(data, size, headerOnly, out);
-  if (Kind(data, size) == D3DXIFF_JPG && !JpegTablesFit(data, size)) return D3DXERR_INVALIDDATA;
+  // Whatever the decoder takes for a JPEG has its tables checked first.
+  stbi__context jpeg;
+  stbi__start_mem(&jpeg, data, (int)size);
+  if ((Kind(data, size) == D3DXIFF_JPG || stbi__jpeg_test(&jpeg)) && !JpegTablesFit(data, size))
+    return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, comp = 0;
   bool known = stbi_info_from_memory(data, (int)size, &w, &h, &comp);
   // A BMP stored top row first reports its height negative here; the decoder gives

@@ -313,6 +313,8 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
   cut.insert(cut.end(), 9, 255);
   cases.push_back({"jpeg huffman table cut short", cut});
+  // The decoder skips fill bytes FF before the start of image: the tables are checked there too.
+  cases.push_back({"jpeg with a fill byte, huffman table too large", {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF}});
   // TGA headers claiming more pixels than the bytes behind them hold (the decoder would fill
   // the rest with zeros): 8192 x 1544 run-length and 64 x 64 raw, 32-bit.
   std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x08, 0x06, 32, 8};
