@@ -204,7 +204,7 @@ Bool MeshRender::load(File& f) {
       ok = decl && vb.create(vtxSize, Int(counts[0]), false) && ib.create(Int(counts[1] * 3), c == 0, false);
     }
     if (ok) {
-      storage = version == 1 ? RENDER_LOCAL_BONES : 0;
+      storage = version == 1 ? UInt(RENDER_LOCAL_BONES) : 0u;
       tris = Int(counts[1]);
       flags = layout;
       ok = version != 1 || ReadSplits(f, *this, UInt(count));

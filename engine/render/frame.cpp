@@ -396,7 +396,7 @@ void Renderer::reflectionPass() {
   const Int savedAo = D.ambientMode_, savedMotion = D.motionMode_, savedShadow = D.shadowMode_;
   const Byte savedSoft = D.shadowSoft_;
   const Bool savedJitter = D.shadowJitter_;
-  curType = Byte(TheWater.reflectType > RT_SIMPLE ? RT_SIMPLE : TheWater.reflectType);
+  curType = Byte(TheWater.reflectType > UInt(RT_SIMPLE) ? UInt(RT_SIMPLE) : TheWater.reflectType);
   allowHdr = false;
   D.volLight_ = false;
   D.ambientMode_ = 0;

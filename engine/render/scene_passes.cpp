@@ -20,8 +20,6 @@ namespace OE {
 
 namespace {
 
-ShaderTech* MainTech(const char* name) { return MainShader.shader.findTech(name); }
-
 void BindImage(ShaderImage* slot, Image* image) {
   if (slot) slot->image = image;
 }

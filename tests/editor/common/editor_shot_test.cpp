@@ -31,7 +31,7 @@ class EditorShot : public DrawTest {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;  // shaders are made on the real device
-    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) { ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak"))); }
     ASSERT_TRUE(prepareEditor());
   }
   void TearDown() override {
@@ -121,7 +121,7 @@ class SuiteShot : public DrawTest {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;
-    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) { ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak"))); }
   }
   void TearDown() override {
     ::EditorShot::Finish();
@@ -149,8 +149,9 @@ TEST_F(SuiteShot, GuiEditorMatchesTheReference) {
   ASSERT_TRUE(::EditorShot::PrepareGuiEditor());
   const TestSupport::Picture p = Shoot();
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/gui_editor_shot.png"));
-  if (!TestSupport::WritingReferences())
+  if (!TestSupport::WritingReferences()) {
     EXPECT_TRUE(TestSupport::MatchesReference(Program("gui"), OE_TEST_DIR "/gui_editor_shot.png"));
+  }
   // The screen proportions' magenta cross runs through the middle of the screen.
   int magenta = 0;
   for (int x = p.w / 2 - 2; x <= p.w / 2 + 2; x++) {
@@ -184,8 +185,9 @@ TEST_F(SuiteShot, SelectionFrameIsBrighterWhileCtrlIsHeld) {
 TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
   ASSERT_TRUE(::EditorShot::PrepareBrowser());
   EXPECT_TRUE(TestSupport::MatchesReference(Shoot(), OE_TEST_DIR "/data_browser_shot.png"));
-  if (!TestSupport::WritingReferences())
+  if (!TestSupport::WritingReferences()) {
     EXPECT_TRUE(TestSupport::MatchesReference(Program("browser"), OE_TEST_DIR "/data_browser_shot.png"));
+  }
 }
 
 TEST_F(EditorShot, ProgramWritesTheSamePicture) {

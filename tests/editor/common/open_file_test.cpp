@@ -71,7 +71,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
         got.push_back(call);
     EXPECT_EQ(got, c.calls) << c.name;
     EXPECT_EQ(CurrentMode(), c.mode == -2 ? -1 : c.mode) << c.name;
-    if (c.modelMode != -2) EXPECT_EQ(ModelEditor.mode, c.modelMode) << c.name;
+    if (c.modelMode != -2) { EXPECT_EQ(ModelEditor.mode, c.modelMode) << c.name; }
   }
   // The browser goes to the file's folder and selects it, with the effects of a mode switch.
   SetMode(1);

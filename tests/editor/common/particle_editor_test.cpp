@@ -119,7 +119,7 @@ TEST_F(ParticleEditorTest, SkeletonAndMeshSourcesWinOverAMatchingShape) {
     Particles q;
     pe.get(q);
     EXPECT_EQ(q.source, r.source);
-    if (r.source == PARTICLE_SOURCE_MESH) EXPECT_EQ(q.mesh.mesh, &ModelEditor.mesh) << "the model editor's mesh";
+    if (r.source == PARTICLE_SOURCE_MESH) { EXPECT_EQ(q.mesh.mesh, &ModelEditor.mesh) << "the model editor's mesh"; }
   }
   pe.sourceCombo.set(-1, true);
   EXPECT_EQ(pe.selectedShape(), nullptr);

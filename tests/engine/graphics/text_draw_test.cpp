@@ -129,10 +129,11 @@ TEST_F(TextDraw, TextCodesChangeTheColour) {
         green = std::max(green, int((at(px, py) >> 8) & 255));
       }
     EXPECT_GT(red, 150) << "letter " << i;
-    if (i == 1)
+    if (i == 1) {
       EXPECT_LT(green, 40) << "the code's red";
-    else
+    } else {
       EXPECT_GT(green, 150) << "the style's white, letter " << i;
+    }
   }
 }
 
@@ -204,10 +205,11 @@ TEST_F(TextDraw, CaretSelectionAndOverwriteBlock) {
     style.draw(x, y, text);
     read();
     int n = count(col(x0) + 1, cell, 50, 70, dark), all = (cell - col(x0) - 1) * 20;
-    if (cursor == 0)
+    if (cursor == 0) {
       EXPECT_GT(n, all / 2) << "white inverted to black under the a";
-    else
+    } else {
       EXPECT_LT(n, all / 2);
+    }
     EXPECT_EQ(count(end + 1, 320, 0, 240, dark), 0) << "no block past the end";
   }
   style.edit = nullptr;

@@ -97,10 +97,11 @@ TEST_F(GuiShot, SlideBarGhostNeedsRoomToMove) {
     b.setRange(2, 10);
     const size_t still = draws(b, false), moving = draws(b, true);
     EXPECT_GT(still, 0u);
-    if (b.travel() > 0)
+    if (b.travel() > 0) {
       EXPECT_GT(moving, still) << "the ghost";
-    else
+    } else {
       EXPECT_EQ(moving, still) << "no ghost without room";
+    }
   }
 }
 

@@ -119,10 +119,11 @@ TEST(CalcValue, ResultKindOfEveryPairing) {
         Bool ok = (a.*t.op)(b);
         EXPECT_EQ(ok, t.kinds[l][r] != 0) << t.name << " " << l << " " << r;
         EXPECT_TRUE(SameBits(b, b0)) << t.name << " " << l << " " << r;
-        if (ok)
+        if (ok) {
           EXPECT_EQ(a.type, t.kinds[l][r]) << t.name << " " << l << " " << r;
-        else
+        } else {
           EXPECT_TRUE(SameBits(a, a0)) << t.name << " " << l << " " << r;  // nothing changed
+        }
       }
     }
   }
@@ -158,10 +159,11 @@ TEST(CalcValue, ResultKindOfEveryPairing) {
       const CalcValue a0 = a;
       Bool ok = (a.*u.op)();
       EXPECT_EQ(ok, u.kinds[k] != 0) << u.name << " " << k;
-      if (ok)
+      if (ok) {
         EXPECT_EQ(a.type, u.kinds[k]) << u.name << " " << k;
-      else
+      } else {
         EXPECT_TRUE(SameBits(a, a0)) << u.name << " " << k;
+      }
     }
   }
 }

@@ -184,7 +184,7 @@ TEST_F(Chain, EffectsChainIntoTheBackBufferOrTheFinalTarget) {
   ASSERT_FALSE(s.empty());
   // Each effect's last draw goes to a spare image, the last one to the back buffer.
   for (const Step& st : s)
-    if (st.tech == "Hdr" || st.tech == "Bloom") EXPECT_NE(st.target, &r.backBuffer) << st.tech;
+    if (st.tech == "Hdr" || st.tech == "Bloom") { EXPECT_NE(st.target, &r.backBuffer) << st.tech; }
   EXPECT_EQ(s.back().tech, "Dof");
   EXPECT_EQ(s.back().target, &r.backBuffer);
 

@@ -375,7 +375,7 @@ TEST(ReplayRecord, SavesOfTheCampaign) {
       FAIL() << "the scripted player did not finish task " << t;
     }
     if (t == 0) KeepSave("kept_map.sav");
-    if (t == tasks - 1) EXPECT_TRUE(GameScreen.gameCompleted) << "the last task done finishes the game";
+    if (t == tasks - 1) { EXPECT_TRUE(GameScreen.gameCompleted) << "the last task done finishes the game"; }
     ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
     if (t == tasks - 1) break;
     ASSERT_TRUE(MapSettled(in));

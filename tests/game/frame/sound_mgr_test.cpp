@@ -176,7 +176,7 @@ TEST_F(SoundManager, FadesMoveTheMusicGroupOnlyWhileRunningAndStopExactly) {
   while (Sounds.fadingIn && frames < 1000) {
     Frame60(frames++);
     Sounds.update();
-    if (Sounds.fadingIn) EXPECT_LT(Sounds.musicVolume, 1.0f);
+    if (Sounds.fadingIn) { EXPECT_LT(Sounds.musicVolume, 1.0f); }
   }
   EXPECT_NEAR(frames, 120, 1);
   EXPECT_EQ(Sounds.musicVolume, 1.0f);

@@ -155,10 +155,11 @@ TEST_F(AnimalLife, SicknessOnlyFromTaskFiveAndOneAnimalPerSector) {
           putOutside(i, animal(i).pickFreePath(), 0);
         }
     }
-    if (task == 4)
+    if (task == 4) {
       EXPECT_EQ(sickSeen, 0);
-    else
+    } else {
       EXPECT_GT(sickSeen, 0);
+    }
   }
   // callVet refuses a second sick animal too.
   animal(0).healed();

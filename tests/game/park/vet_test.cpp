@@ -199,12 +199,12 @@ TEST_F(VetRide, RestoreReappliesTheSavedState) {
       EXPECT_EQ(v.person.current, c.clip);
       EXPECT_EQ(v.person.loop, c.loop ? 1 : 0);
     }
-    if (c.saved == 7) EXPECT_EQ(v.leaveStep, 1) << "waits for its turn again";
+    if (c.saved == 7) { EXPECT_EQ(v.leaveStep, 1) << "waits for its turn again"; }
     const Vec end = v.path.points.count ? v.path.points[v.path.points.count - 1] : Vec(0, 0, 0);
     const Vec seat = boat().body.position + BoatSeatOffset(boat().level, 1) + Vec(0, 0, -1);
-    if (c.seatPath) EXPECT_LT(Dist(end, seat), 1e-4f) << "the path onto its seat";
-    if (c.saved == 8) EXPECT_LT(Dist(end, Vec(-110, 1, -360)), 1e-4f) << "the path away";
-    if (c.saved == 9) EXPECT_LT(Dist(end, v.home + Vec(-10, 0, -10)), 1e-4f) << "the path home";
+    if (c.seatPath) { EXPECT_LT(Dist(end, seat), 1e-4f) << "the path onto its seat"; }
+    if (c.saved == 8) { EXPECT_LT(Dist(end, Vec(-110, 1, -360)), 1e-4f) << "the path away"; }
+    if (c.saved == 9) { EXPECT_LT(Dist(end, v.home + Vec(-10, 0, -10)), 1e-4f) << "the path home"; }
   }
 }
 

@@ -191,7 +191,7 @@ TEST(StateShots, TaskBoardAndLevelStartInEachProfile) {
       differing[q] = ComparePictures(park.rgba, ref, w, h, 0).far;
     }
     for (int q = 0; q < 3; q++)
-      if (q != profile) EXPECT_LT(differing[profile], differing[q]) << "nearer to " << PROFILE_NAMES[q];
+      if (q != profile) { EXPECT_LT(differing[profile], differing[q]) << "nearer to " << PROFILE_NAMES[q]; }
   }
   if (profile == 1) TourToStepThree(game);
   Stop(game);

@@ -64,7 +64,7 @@ class SceneShot : public DisplayTest {
     DisplayTest::SetUp();
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;
-    if (!LoadedPaks.find(u"Mesh/Ground.mesh")) ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
+    if (!LoadedPaks.find(u"Mesh/Ground.mesh")) { ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak"))); }
     scene.load();
   }
   void TearDown() override {
@@ -536,7 +536,7 @@ TEST_F(SceneShot, LakeCoversItsGround) {
     ASSERT_TRUE(Pixel((scene.lake.box.min + scene.lake.box.max) * 0.5f, in));
     ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), out));
     EXPECT_GT(std::abs(wet.luma3(in) - dry.luma3(in)), 20.0f) << "type " << type;
-    if (type == RT_DEFERRED) EXPECT_NEAR(wet.luma3(out), dry.luma3(out), 1.0f);
+    if (type == RT_DEFERRED) { EXPECT_NEAR(wet.luma3(out), dry.luma3(out), 1.0f); }
   }
 }
 
