@@ -16,19 +16,19 @@ namespace {
 enum { TEX_COLOR = 0, TEX_ALPHA = 1, TEX_BUMP = 2, TEX_FURTHER = 3, TEX_LIGHT = 4, TEX_NORMAL = 5, TEX_SPECULAR = 6, TEX_REFLECTION = 7 };
 
 // The image a single-texture slot is built into: beside the texture when that lies in the
-// data folder or the material's folder, else in the material's folder.
-Str SingleImage(const Str& texture, const Str& matFolder, Str& dest) {
-  dest = ChooseFolder(FolderPart(texture), matFolder);
+// data folder or the material's folder, else (or with only) in the material's folder.
+Str SingleImage(const Str& texture, const Str& matFolder, Bool only, Str& dest) {
+  dest = only ? matFolder : ChooseFolder(FolderPart(texture), matFolder);
   return dest + u"/" + StripExt(FileNamePart(texture)) + u".gfx";
 }
 
 // A single-texture slot (reflection, light map): the image already built from the texture is
 // taken, else `create(texture, dest)` builds it; nothing without a texture.
 template <typename Create>
-void SingleTexture(const Str& texture, const Str& matFolder, ImagePtr& slot, Create create) {
+void SingleTexture(const Str& texture, const Str& matFolder, Bool only, ImagePtr& slot, Create create) {
   if (!texture.length) return;
   Str dest;
-  const Str img = SingleImage(texture, matFolder, dest);
+  const Str img = SingleImage(texture, matFolder, only, dest);
   if (FileExistsOS(img))
     slot.require(img);
   else
@@ -37,7 +37,7 @@ void SingleTexture(const Str& texture, const Str& matFolder, ImagePtr& slot, Cre
 
 }  // namespace
 
-void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>& names) {
+void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>& names, Bool only) {
   names.clear();
   names.setCount(mats.count);
   // The material editor's eighth and ninth toggles.
@@ -45,7 +45,7 @@ void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>
   for (Int i = 0; i < mats.count; i++) {
     const ImportMaterial& m = mats[i];
     Str fileName = m.fileName();
-    const Str matFolder = ChooseFolder(m.textureFolder(), folder);
+    const Str matFolder = only ? folder : ChooseFolder(m.textureFolder(), folder);
     if (!fileName.length) continue;
     fileName = matFolder + u"/" + fileName;
     names[i] = fileName;
@@ -59,10 +59,10 @@ void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>
     mat.specular = Max(m.specularColor.x, Max(m.specularColor.y, m.specularColor.z));
     mat.lightMapColor = m.lightColor;
 
-    SingleTexture(m.textures[TEX_REFLECTION], matFolder, mat.reflectionMap, [&](const Str& t, const Str& dest) {
+    SingleTexture(m.textures[TEX_REFLECTION], matFolder, only, mat.reflectionMap, [&](const Str& t, const Str& dest) {
       mat.createReflection(t, dest, compress, pow2);
     });
-    SingleTexture(m.textures[TEX_LIGHT], matFolder, mat.lightMap, [&](const Str& t, const Str& dest) {
+    SingleTexture(m.textures[TEX_LIGHT], matFolder, only, mat.lightMap, [&](const Str& t, const Str& dest) {
       mat.createLightMap(t, dest, compress, pow2);
     });
 
@@ -80,7 +80,7 @@ void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>
           break;
         }
       }
-      const Str dest = ChooseFolder(srcFolder, matFolder);
+      const Str dest = only ? matFolder : ChooseFolder(srcFolder, matFolder);
       const Str img = dest + u"/" + StripExt(StripExt(FileNamePart(color))) + u".gfx";
       if (FileExistsOS(img)) {
         mat.base0.require(img);
@@ -100,9 +100,13 @@ void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>
   }
 }
 
-void SetImportedMaterials(Str modelPath, Mesh& mesh, _Memc<ImportMaterial>& mats, _Memc<Int>& partMaterials) {
+void SetImportedMaterials(Str modelPath, Mesh& mesh, _Memc<ImportMaterial>& mats, _Memc<Int>& partMaterials,
+                          Str outFolder) {
   _Memc<Str> names;
-  CreateImportedMaterials(FolderPart(modelPath), mats, names);
+  if (outFolder.length)
+    CreateImportedMaterials(outFolder, mats, names, true);
+  else
+    CreateImportedMaterials(FolderPart(modelPath), mats, names);
   for (Int i = 0; i < mesh.parts.count && i < partMaterials.count; i++) {
     const UInt m = UInt(partMaterials[i]);
     // A material without a file name has no material to give: the part keeps its own.

@@ -13,13 +13,15 @@ namespace OE {
 namespace Edit {
 
 // names receives, per imported material, the full name of its material file (empty for one
-// without a name and without textures).
-void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>& names);
+// without a name and without textures). With only, every file goes into folder, never beside
+// the textures.
+void CreateImportedMaterials(Str folder, _Memc<ImportMaterial>& mats, _Memc<Str>& names, Bool only = false);
 
 // The materials written beside the model and bound to the parts of LOD 0 by partMaterials
 // (indexes outside the list keep the part's material); tangents where the materials need
-// them.
-void SetImportedMaterials(Str modelPath, Mesh& mesh, _Memc<ImportMaterial>& mats, _Memc<Int>& partMaterials);
+// them. A non-empty outFolder takes every file written instead.
+void SetImportedMaterials(Str modelPath, Mesh& mesh, _Memc<ImportMaterial>& mats, _Memc<Int>& partMaterials,
+                          Str outFolder = Str());
 
 }  // namespace Edit
 }  // namespace OE

@@ -81,6 +81,9 @@ struct ModelEditorClass {
   _Memc<Int> selFaces;
   Rect timeline{0, 0, 0, 0};
   Str meshName, skelName, animName, physName, particlesName;
+  // Where importFile writes: empty for beside the model (the editor's own import), else this
+  // folder and no other (the command-line tools).
+  Str importFolder;
   WindowIO meshIO, skelIO, animIO, physIO, particlesIO;
 
   void visible(Bool on);
@@ -119,8 +122,8 @@ struct ModelEditorClass {
   // The object's physical body, skeleton and mesh, by their cache names; the last decides
   // the mode.
   void editObject(const Object& object);
-  // A foreign model (or a "bvh" or "psa" animation) turned into engine files beside it:
-  // skeleton, mesh with its materials, animations; the caches take them.
+  // A foreign model (or a "bvh" or "psa" animation) turned into engine files beside it (or in
+  // importFolder): skeleton, mesh with its materials, animations; the caches take them.
   void importFile(Str name);
   // Re-binds the posed skeleton and the animation, re-clamps the selection.
   void refresh();

@@ -200,7 +200,7 @@ void ModelEditorClass::importFile(Str name) {
   _Memc<ImportMaterial> materials;
   _Memc<Int> partMaterials;
   if (Import(name, animationOnly ? nullptr : &mesh, &skeleton, &animations, &materials, &partMaterials)) {
-    const Str base = StripExt(name);
+    const Str base = importFolder.length ? importFolder + u"/" + StripExt(FileNamePart(name)) : StripExt(name);
     if (skeleton.bones.count || skeleton.slots.count)
       saveSkeleton(base + u".skel");
     else
@@ -208,7 +208,7 @@ void ModelEditorClass::importFile(Str name) {
     if (animationOnly) {
       mesh.setSkeleton(&skeleton);
     } else {
-      SetImportedMaterials(name, mesh, materials, partMaterials);
+      SetImportedMaterials(name, mesh, materials, partMaterials, importFolder);
       mesh.setRender(true);
       if (mesh.parts.count)
         saveMesh(base + u".mesh");
@@ -237,7 +237,7 @@ void ModelEditorClass::importFile(Str name) {
 // ---------------------------------------------------------------- saving
 
 void ModelEditorClass::saveImportedAnimations(Str source, _Memc<ImportAnimation>& list) {
-  const Str folder = FolderPart(source);
+  const Str folder = importFolder.length ? importFolder : FolderPart(source);
   const Str prefix = folder + u"/";
   for (Int i = list.count - 1; i >= 0; i--) {
     ImportAnimation& a = list[i];

@@ -193,14 +193,16 @@ inline bool PrepareBrowser() {
 }
 
 // The editor suite with the model editor in its mesh mode over a model imported from file
-// (engine files written beside it): the first part selected and the box lines on. The model's
-// folder becomes the data folder, so that the names shown are relative to it. false when the
-// import gave no part.
-inline bool PrepareImport(const Str& model) {
-  SetDataFolder(FolderPart(model) + u"/");
+// (engine files written into the folder out, nothing beside the model): the first part
+// selected and the box lines on. The output folder becomes the data folder, so that the names
+// shown are relative to it. false when the import gave no part.
+inline bool PrepareImport(const Str& model, const Str& out) {
+  SetDataFolder(out + u"/");
   Edit::CreateEditorSuite();
   Edit::ModelEditorClass& e = Edit::ModelEditor;
+  e.importFolder = out;
   e.importFile(model);
+  e.importFolder.clear();
   if (!e.mesh.parts.count) return false;
   e.setMode(0);
   e.selectPart(0, false);

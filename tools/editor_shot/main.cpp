@@ -4,10 +4,12 @@
 // opens the display in a window of the given size (SDL's off-screen driver works) and mounts
 // Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
 // With --material it draws the material editor with the test scene's sphere material instead;
-// with --import, the model editor's mesh mode over that model file imported (engine files
-// written beside it) with its first part selected.
-//   editor_shot OUT.png [--size WxH] [--material | --import MODEL] [--view model|gui|browser]
-// Exit code 0 on success, 1 when something failed (told on standard error), 2 for bad usage.
+// with --import, the model editor's mesh mode over that model file imported with its first part
+// selected: the engine files are written into the folder --out names (made when missing),
+// else into a temporary folder removed at the end; never beside the model.
+//   editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] [--view model|gui|browser]
+// Exit code 0 on success, 1 when something failed (told on standard error, as is an output
+// folder it cannot write), 2 for bad usage.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "engine/core/pak.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
+#include "tools/common/output_folder.h"
 #include "tools/editor_shot/editor_shot.h"
 
 #pragma GCC diagnostic push
@@ -33,7 +36,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: editor_shot OUT.png [--size WxH] [--material | --import MODEL] [--view model|gui|browser]\n");
+  std::fprintf(stderr,
+               "usage: editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] "
+               "[--view model|gui|browser]\n");
   return 2;
 }
 
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
   long w = 640, h = 480;
   bool material = false;
   std::string view = "model";
-  std::string model;
+  std::string model, folder;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--material") {
@@ -61,6 +66,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--import" && i + 1 < argc) {
       model = argv[++i];
+      continue;
+    }
+    if (a == "--out" && i + 1 < argc) {
+      folder = argv[++i];
       continue;
     }
     if ((a != "--size" && a != "--view") || i + 1 >= argc) return Usage();
@@ -75,6 +84,7 @@ int main(int argc, char** argv) {
     const std::string ws(v, x);
     if (!ParseInt(ws.c_str(), 64, 4096, w) || !ParseInt(x + 1, 64, 4096, h)) return Usage();
   }
+  if (!folder.empty() && model.empty()) return Usage();
   if (!OS::VideoInit()) {
     std::fprintf(stderr, "editor_shot: no video\n");
     return 1;
@@ -82,6 +92,17 @@ int main(int argc, char** argv) {
   if (!LoadedPaks.add(u"Data/Engine.pak") || !LoadedPaks.add(u"Data/TestScene.pak")) {
     std::fprintf(stderr, "editor_shot: can't mount Data/Engine.pak and Data/TestScene.pak\n");
     return 1;
+  }
+  // The import's files: the folder named, else a temporary one.
+  std::string out, error;
+  if (!model.empty()) {
+    out = folder.empty() ? ToolOutput::MakeTemporary("editor_shot", error) : ToolOutput::Prepare(folder, error);
+    if (out.empty()) {
+      std::fprintf(stderr, "editor_shot: can't write to the folder %s: %s\n",
+                   folder.empty() ? "for the imported files" : folder.c_str(), error.c_str());
+      OS::VideoQuit();
+      return 1;
+    }
   }
   OS::DesktopSize(TheApp.desktopW, TheApp.desktopH);
   TheApp.horizontalAlign = -1;
@@ -91,7 +112,8 @@ int main(int argc, char** argv) {
   TheApp.windowCreate();
   D.create();
   int code = 0;
-  if (!model.empty() && !EditorShot::PrepareImport(Str(OS::Utf8ToUtf16(model).c_str()))) {
+  if (!model.empty() &&
+      !EditorShot::PrepareImport(Str(OS::Utf8ToUtf16(model).c_str()), Str(OS::Utf8ToUtf16(out).c_str()))) {
     std::fprintf(stderr, "editor_shot: %s gave no mesh\n", model.c_str());
     code = 1;
   } else if (model.empty() && !(material          ? EditorShot::PrepareMaterial()
@@ -114,6 +136,7 @@ int main(int argc, char** argv) {
   D.del();
   TheApp.windowDel();
   OS::VideoQuit();
+  if (!model.empty() && folder.empty()) ToolOutput::Remove(out);
   return code;
 }
 

@@ -1,12 +1,15 @@
 // model_import: imports model files the way the model editor does, without a screen: the
 // skeleton, the mesh with its material files and images, and the animations are written
-// beside each model file (existing material files and images are kept). It opens the
-// display on SDL's off-screen driver and mounts Data/Engine.pak beside the program.
+// into the output folder, never beside the model unless that is the folder named (existing
+// material files and images are kept). The output folder is "imported" under the current
+// folder unless --out names another; it is made when missing. It opens the display on SDL's
+// off-screen driver and mounts Data/Engine.pak beside the program.
 //
-//   model_import <model file>...
+//   model_import [--out FOLDER] <model file>...
 //
 // Prints the files written for each model. Exit code 0 when every model gave a mesh, a
-// skeleton or an animation, 1 when one gave none (or the display failed), 2 for bad usage.
+// skeleton or an animation, 1 when one gave none (or the output folder cannot be written, or
+// the display failed), 2 for bad usage.
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "engine/gui/gui.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
+#include "tools/common/output_folder.h"
 
 namespace {
 
@@ -39,9 +43,21 @@ std::string ProgramFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
   using namespace OE;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: model_import <model file>...\n");
+  std::string folder = "imported";
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--out") {
+    folder = argv[2];
+    first = 3;
+  }
+  if (first >= argc || folder.empty()) {
+    std::fprintf(stderr, "usage: model_import [--out FOLDER] <model file>...\n");
     return 2;
+  }
+  std::string error;
+  const std::string out = ToolOutput::Prepare(folder, error);
+  if (out.empty()) {
+    std::fprintf(stderr, "model_import: can't write to the folder %s: %s\n", folder.c_str(), error.c_str());
+    return 1;
   }
   // SDL picks its off-screen driver unless the caller chose one.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -68,7 +84,8 @@ int main(int argc, char** argv) {
     TheGui.create();
     Edit::CreateEditorSuite();
     Edit::ModelEditorClass& e = Edit::ModelEditor;
-    for (int i = 1; i < argc; i++) {
+    e.importFolder = Str(OS::Utf8ToUtf16(out).c_str());
+    for (int i = first; i < argc; i++) {
       const Str name(OS::Utf8ToUtf16(argv[i]).c_str());
       e.meshName.clear();
       e.skelName.clear();
@@ -82,6 +99,7 @@ int main(int argc, char** argv) {
         result = 1;
       }
     }
+    e.importFolder.clear();
     Edit::DeleteEditorSuite();
     TheGui.del();
   }

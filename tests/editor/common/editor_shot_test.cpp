@@ -208,10 +208,11 @@ TEST_F(EditorShot, ProgramWritesTheSamePicture) {
 namespace {
 
 // A crate of two parts imported from an OBJ file with its MTL and a generated checker
-// picture, in a fixed folder of the build (the picture shows names relative to it).
+// picture, in a fixed folder of the build, into an output folder (the picture shows names
+// relative to it).
 class EditorImportShot : public DrawTest {
  protected:
-  const std::string folder = OE_BINARY_DIR "/editor_import";
+  const std::string folder = OE_BINARY_DIR "/editor_import", written = OE_BINARY_DIR "/editor_import_out";
 
   void prepare() override {
     D.resW = 640;
@@ -222,7 +223,9 @@ class EditorImportShot : public DrawTest {
     if (HasFatalFailure()) return;
     D3DDevice = watch->real;
     TempFolder::Remove(folder);
+    TempFolder::Remove(written);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(written.c_str(), 0755), 0);
     std::vector<uint8_t> checker;
     for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++) {
@@ -241,7 +244,7 @@ class EditorImportShot : public DrawTest {
         "o lid\nusemtl Lid\nf 4/1 3/2 7/3 8/4\nf 5/1 6/2 2/3 1/4\n";
     WriteBytes(folder + "/crate.mtl", std::vector<OE::Byte>(mtl.begin(), mtl.end()));
     WriteBytes(folder + "/crate.obj", std::vector<OE::Byte>(obj.begin(), obj.end()));
-    ASSERT_TRUE(::EditorShot::PrepareImport(EngineName(folder + "/crate.obj")));
+    ASSERT_TRUE(::EditorShot::PrepareImport(EngineName(folder + "/crate.obj"), EngineName(written)));
   }
   void TearDown() override {
     ::EditorShot::Finish();

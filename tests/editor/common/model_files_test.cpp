@@ -2,8 +2,11 @@
 // (with their materials and images), the caches, names, title and modes that follow; the
 // open and save operations.
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -370,21 +373,88 @@ TEST_F(ModelFilesTest, OpeningRecordsNamesAndCompletesParts) {
   EXPECT_EQ(e.mode, 0);
 }
 
-// The import command does the same without a screen.
-TEST(ModelImportCommand, WritesTheEngineFilesBesideTheModel) {
+namespace {
+
+// The names in a folder with their bytes.
+std::map<std::string, std::vector<Byte>> Listing(const std::string& folder) {
+  std::map<std::string, std::vector<Byte>> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out[e->d_name] = ReadBytes(folder + "/" + e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+// A model folder made read-only, holding an OBJ with its MTL and picture and a BVH.
+struct ReadOnlyModels {
   TempFolder dir;
-  WritePicture(dir / "wood.png", 200, 120, 40);
-  WriteText(dir / "box.mtl", "newmtl Wood\nmap_Kd wood.png\nnewmtl Plain\nKd 1 0 0\n");
-  WriteText(dir / "box.obj", BoxObj);
-  WriteText(dir / "walk.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Xposition Yposition Zposition\n"
-                              "  End Site\n  {\n    OFFSET 0 1 0\n  }\n}\nMOTION\nFrames: 1\nFrame Time: 0.5\n0 0 0\n");
-  const TestSupport::ToolRun run =
-      TestSupport::RunTool(OE_BINARY_DIR "/model_import", "'" + (dir / "box.obj") + "' '" + (dir / "walk.bvh") + "'");
+  ReadOnlyModels() {
+    WritePicture(dir / "wood.png", 200, 120, 40);
+    WriteText(dir / "box.mtl", "newmtl Wood\nmap_Kd wood.png\nnewmtl Plain\nKd 1 0 0\n");
+    WriteText(dir / "box.obj", BoxObj);
+    WriteText(dir / "walk.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Xposition Yposition Zposition\n"
+                                "  End Site\n  {\n    OFFSET 0 1 0\n  }\n}\nMOTION\nFrames: 1\nFrame Time: 0.5\n0 0 0\n");
+    chmod(dir.path.c_str(), 0555);
+  }
+  ~ReadOnlyModels() { chmod(dir.path.c_str(), 0755); }
+  std::string quoted(const std::string& name) const { return "'" + (dir / name) + "'"; }
+};
+
+}  // namespace
+
+// The import command does the same without a screen, into its output folder: the folder
+// --out names, else "imported" under the current folder; never beside the model.
+TEST(ModelImportCommand, WritesTheEngineFilesIntoItsOutputFolderOnly) {
+  ReadOnlyModels models;
+  const auto before = Listing(models.dir.path);
+  TempFolder out;
+  const std::string named = out / "named";
+  TestSupport::ToolRun run = TestSupport::RunTool(
+      OE_BINARY_DIR "/model_import", "--out '" + named + "' " + models.quoted("box.obj") + " " + models.quoted("walk.bvh"));
   ASSERT_EQ(run.code, 0) << run.out;
   for (const char* f : {"box.mesh", "Wood.mtrl", "Plain.mtrl", "wood.gfx", "walk.skel", "walk.anim"})
-    EXPECT_TRUE(Exists(dir / f)) << f;
-  EXPECT_NE(run.out.find(dir / "box.mesh"), std::string::npos) << run.out;
+    EXPECT_TRUE(Exists(named + "/" + f)) << f;
+  EXPECT_NE(run.out.find(named + "/box.mesh"), std::string::npos) << run.out;
+  run = TestSupport::RunCommand("cd '" + out.path + "' && '" OE_BINARY_DIR "/model_import' " + models.quoted("box.obj"));
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_TRUE(Exists(out / "imported/box.mesh"));
+  EXPECT_TRUE(Exists(out / "imported/wood.gfx"));
+  EXPECT_TRUE(Listing(models.dir.path) == before) << "nothing written beside the models";
   // A file that imports nothing fails; no file named is a usage error.
-  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/model_import", "'" + (dir / "none.obj") + "'").code, 1);
+  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/model_import", "--out '" + named + "' " + models.quoted("none.obj")).code, 1);
   EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/model_import", "").code, 2);
+  EXPECT_EQ(TestSupport::RunTool(OE_BINARY_DIR "/model_import", "--out '" + named + "'").code, 2);
+}
+
+// The editor screenshot's import writes into the folder --out names, else into a temporary
+// folder it removes; a folder either tool cannot write fails at once with a message.
+TEST(ModelImportCommand, EditorShotImportAndUnwritableFolders) {
+  ReadOnlyModels models;
+  const auto before = Listing(models.dir.path);
+  TempFolder out;
+  const std::string shot = "'" + (out / "shot.png") + "' --size 320x240 --import " + models.quoted("box.obj");
+  TestSupport::ToolRun run = TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", shot + " --out '" + (out / "kept") + "'");
+  ASSERT_EQ(run.code, 0) << run.out;
+  for (const char* f : {"box.mesh", "Wood.mtrl", "Plain.mtrl", "wood.gfx"}) EXPECT_TRUE(Exists(out / "kept/" + f)) << f;
+  ASSERT_EQ(mkdir((out / "tmp").c_str(), 0755), 0);
+  run = TestSupport::RunCommand("TMPDIR='" + (out / "tmp") + "' '" OE_BINARY_DIR "/editor_shot' " + shot);
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_TRUE(Listing(out / "tmp").empty()) << "the temporary folder is removed";
+  EXPECT_TRUE(Listing(models.dir.path) == before) << "nothing written beside the model";
+
+  // A folder under a file can never be made; a read-only folder stops all but the superuser.
+  std::vector<std::string> unwritable = {models.dir / "wood.png/out"};
+  if (geteuid() != 0) unwritable.push_back(models.dir.path);
+  for (const std::string& bad : unwritable) {
+    SCOPED_TRACE(bad);
+    for (const std::string& command :
+         {"'" OE_BINARY_DIR "/model_import' --out '" + bad + "' " + models.quoted("box.obj"),
+          "'" OE_BINARY_DIR "/editor_shot' " + shot + " --out '" + bad + "'"}) {
+      run = TestSupport::RunCommand(command);
+      EXPECT_EQ(run.code, 1) << run.out;
+      EXPECT_NE(run.out.find("can't write to the folder " + bad + ": "), std::string::npos) << run.out;
+    }
+  }
+  EXPECT_TRUE(Listing(models.dir.path) == before);
 }
