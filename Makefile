@@ -1,6 +1,6 @@
 # Orvane engine, Savanora game and the editor suite.
-#   make test    install what is missing, build, run every test
-#   make run     install, build, make the data packs, start the game
+#   make test    install what is missing, build everything with the test programs, run every test
+#   make run     install, build the game and the data packs it reads (no test program), start it
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
@@ -33,11 +33,12 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@cmake --build $(BUILD) -j $(JOBS) --target tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
@@ -53,10 +54,12 @@ traces: build
 fuzz: deps
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
 
-import-corpus: build
+import-corpus: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target test_engine_import
 	@cd $(BUILD) && OE_CORPUS_SCALE=20 OE_CORPUS_SEED=$${OE_CORPUS_SEED:-2} ./test_engine_import --gtest_filter='Corpus.*'
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target Savanora game_data
 	@cd $(BUILD) && ./Savanora
 
 clean:

@@ -515,3 +515,6 @@ oe_pak(testscene TestScene.pak)
 
 get_property(OE_PAK_FILES GLOBAL PROPERTY OE_PAKS)
 add_custom_target(data_paks ALL DEPENDS ${OE_PAK_FILES} ${OE_LANGUAGE_FILE} ${OE_ENUM_OUTPUTS})
+# What the game reads (make run): its two packs, the language file and the enum files.
+add_custom_target(game_data DEPENDS ${CMAKE_BINARY_DIR}/Data/Engine.pak ${CMAKE_BINARY_DIR}/Data/Desc.pak
+  ${OE_LANGUAGE_FILE} ${OE_ENUM_OUTPUTS})

@@ -3,6 +3,8 @@
 
 # Seconds a test program may run before ctest stops it (raise on a busy machine).
 set(OE_TEST_TIMEOUT 600 CACHE STRING "Seconds a test program may run")
+# Parallel jobs of the build of the test programs that ctest starts first.
+set(OE_TEST_BUILD_JOBS 4 CACHE STRING "Jobs of the test programs' build run by ctest")
 
 function(oe_glob out)
   set(files)
@@ -82,7 +84,9 @@ endforeach()
 
 # Tests: every folder under tests/ that holds .cpp files is one test program,
 # named after its path (tests/engine/core -> test_engine_core). A folder with its
-# own main.cpp links gtest without gtest_main.
+# own main.cpp links gtest without gtest_main. The test programs (and the helper programs
+# their folders add) are outside the default build: the target `tests` builds them, and so
+# does the test "build_test_programs", which ctest runs before any test program it runs.
 set(OE_TEST_ENV
   OE_NO_MESSAGE_BOX=1
   SDL_VIDEODRIVER=offscreen
@@ -93,6 +97,10 @@ set(OE_TEST_ENV
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 function(oe_add_test_folders root)
+  add_custom_target(tests)
+  add_test(NAME build_test_programs
+    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tests -j ${OE_TEST_BUILD_JOBS})
+  set_tests_properties(build_test_programs PROPERTIES FIXTURES_SETUP test_programs TIMEOUT 7200)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
   set(dirs)
   foreach(f ${all})
@@ -104,7 +112,8 @@ function(oe_add_test_folders root)
     file(RELATIVE_PATH rel ${root} ${d})
     string(REPLACE "/" "_" name "test_${rel}")
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
-    add_executable(${name} ${srcs})
+    add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
+    add_dependencies(tests ${name})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${d})
     target_compile_definitions(${name} PRIVATE
       OE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OE_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -123,7 +132,8 @@ function(oe_add_test_folders root)
       include(${d}/extra.cmake)
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT ${OE_TEST_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT ${OE_TEST_TIMEOUT}
+      FIXTURES_REQUIRED test_programs)
   endforeach()
 endfunction()
 

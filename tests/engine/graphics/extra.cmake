@@ -2,7 +2,7 @@
 add_dependencies(${name} data_paks)
 
 # The text screenshot: a small program draws into a window on a private X server.
-add_executable(oe_text_shot_child ${d}/text_shot_child.cc)
+add_executable(oe_text_shot_child EXCLUDE_FROM_ALL ${d}/text_shot_child.cc)
 target_link_libraries(oe_text_shot_child PRIVATE ${OE_LIBS})
 target_compile_options(oe_text_shot_child PRIVATE ${OE_WARNINGS})
 add_dependencies(${name} oe_text_shot_child)
