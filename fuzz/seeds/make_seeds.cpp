@@ -396,10 +396,10 @@ void GfxFiles() {
     if (img.save(f)) Seed("gfx", k.name, All(f));
   }
   // A block-compressed texture of the largest height: its level sizes once overflowed.
-  Blob tall = {0x47, 0x46, 0x58, 0x00, 3, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, Byte(IMAGE_DXT1),
+  Blob tall = {0x47, 0x46, 0x58, 0x00, 3, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, Byte(IMAGE_DXT3),
                Byte(IMAGE_MODE_TEXTURE), 1};
   tall.resize(tall.size() + 64, 0);
-  Seed("gfx", "dxt1_tallest", tall);
+  Seed("gfx", "dxt3_tallest", tall);
 }
 
 Blob Encoded(const char* kind, int w, int h) {

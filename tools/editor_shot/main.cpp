@@ -94,10 +94,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The import's files: the folder named, else a temporary one.
-  std::string out, error;
+  std::string imported, error;
   if (!model.empty()) {
-    out = folder.empty() ? ToolOutput::MakeTemporary("editor_shot", error) : ToolOutput::Prepare(folder, error);
-    if (out.empty()) {
+    imported = folder.empty() ? ToolOutput::MakeTemporary("editor_shot", error) : ToolOutput::Prepare(folder, error);
+    if (imported.empty()) {
       std::fprintf(stderr, "editor_shot: can't write to the folder %s: %s\n",
                    folder.empty() ? "for the imported files" : folder.c_str(), error.c_str());
       OS::VideoQuit();
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   D.create();
   int code = 0;
   if (!model.empty() &&
-      !EditorShot::PrepareImport(Str(OS::Utf8ToUtf16(model).c_str()), Str(OS::Utf8ToUtf16(out).c_str()))) {
+      !EditorShot::PrepareImport(Str(OS::Utf8ToUtf16(model).c_str()), Str(OS::Utf8ToUtf16(imported).c_str()))) {
     std::fprintf(stderr, "editor_shot: %s gave no mesh\n", model.c_str());
     code = 1;
   } else if (model.empty() && !(material          ? EditorShot::PrepareMaterial()
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   D.del();
   TheApp.windowDel();
   OS::VideoQuit();
-  if (!model.empty() && folder.empty()) ToolOutput::Remove(out);
+  if (!model.empty() && folder.empty()) ToolOutput::Remove(imported);
   return code;
 }
 

@@ -352,7 +352,7 @@ TEST_F(Gfx, TruncatedAndDamagedFilesFail) {
   Bytes bad = Header3(0x7FFFFFFF, 0x7FFFFFFF, 1, IMAGE_F32_4, IMAGE_MODE_SOFT, 1);  // no huge block
   Append(bad, 64, 0);
   EXPECT_FALSE(Load(img, bad));
-  bad = Header3(4, 0x7FFFFFFF, 1, IMAGE_DXT1, IMAGE_MODE_TEXTURE, 1);  // block rows of the largest height
+  bad = Header3(4, 0x7FFFFFFF, 1, IMAGE_DXT3, IMAGE_MODE_TEXTURE, 1);  // block rows of the largest height
   Append(bad, 64, 0);
   EXPECT_FALSE(Load(img, bad));
   bad = Header3(0x7FFFFFFF, 4, 1, IMAGE_DXT5, IMAGE_MODE_TEXTURE, 1);
