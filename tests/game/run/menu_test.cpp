@@ -39,7 +39,6 @@ void RunMenuSandbox(const std::string& profiles = "", const ConfigValues& config
 }
 
 std::string ProfilesNow() { return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Profiles.dat"); }
-std::string ConfigNow() { return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Config.dat"); }
 
 // The game started and run into the menu, its first update done.
 ::testing::AssertionResult StartInMenu(GameHarness& game) {
