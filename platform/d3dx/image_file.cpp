@@ -93,6 +93,44 @@ bool TgaHoldsPixels(const uint8_t* d, size_t n, uint64_t pixels) {
   return d[2] >= 8 ? pixels <= left / (1 + bytes) * 128 : pixels * bytes <= left;
 }
 
+// stb_image's BMP reader also fills missing rows with zeros. Uncompressed pixels (run-length
+// files have their own reader) are bounded by the file's bits.
+bool BmpHoldsPixels(const uint8_t* d, size_t n, uint64_t pixels) {
+  if (n < 30 || Kind(d, n) != D3DXIFF_BMP) return true;
+  uint32_t header = (uint32_t)d[14] | d[15] << 8 | d[16] << 16 | (uint32_t)d[17] << 24;
+  size_t at = header == 12 ? 24 : 28;
+  uint64_t bits = d[at] | d[at + 1] << 8;
+  return pixels * bits <= (uint64_t)n * 8;
+}
+
+// stb_image reserves a PNG chunk's claimed length before it reads the chunk (a gigabyte for a
+// few bytes of file), and the inflated image's size from the header. Every chunk before IEND
+// (with its CRC) must lie within the file, and the header's pixels must be reachable from the
+// compressed bytes at deflate's largest ratio (1032 : 1, a 258-byte match per two bits).
+bool PngFitsItsBytes(const uint8_t* d, size_t n) {
+  if (n < 8 || memcmp(d, "\x89PNG\r\n\x1a\n", 8)) return true;  // not a PNG
+  auto be32 = [&](size_t at) { return (uint32_t)d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]; };
+  uint64_t rowBits = 0, rows = 0, compressed = 0;
+  for (size_t p = 8; p + 8 <= n;) {
+    uint32_t len = be32(p);
+    const uint8_t* type = d + p + 4;
+    if (!memcmp(type, "IEND", 4)) {
+      if (!rowBits || !rows) return true;  // no header: the decoder refuses it
+      return rows <= (compressed * 1032 + 1032) / ((rowBits + 7) / 8);
+    }
+    if (len > n - p - 8 || n - p - 8 - len < 4) return false;  // past the end of the file
+    if (!memcmp(type, "IHDR", 4) && len >= 13) {
+      static const uint8_t channels[7] = {1, 0, 3, 1, 2, 0, 4};
+      uint8_t depth = d[p + 16], colour = d[p + 17];
+      rowBits = (uint64_t)be32(p + 8) * (colour < 7 ? channels[colour] : 0) * depth;
+      rows = be32(p + 12);
+    }
+    if (!memcmp(type, "IDAT", 4)) compressed += len;
+    p += 12 + (size_t)len;
+  }
+  return false;  // no IEND: the decoder runs out of data
+}
+
 }  // namespace
 
 HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out) {
@@ -105,13 +143,15 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   stbi__start_mem(&jpeg, data, (int)size);
   if ((Kind(data, size) == D3DXIFF_JPG || stbi__jpeg_test(&jpeg)) && !JpegTablesFit(data, size))
     return D3DXERR_INVALIDDATA;
+  if (!PngFitsItsBytes(data, size)) return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, comp = 0;
   bool known = stbi_info_from_memory(data, (int)size, &w, &h, &comp);
   // A BMP stored top row first reports its height negative here; the decoder gives
   // its rows top first like every other file.
   if (known && h < 0 && h != INT32_MIN && Kind(data, size) == D3DXIFF_BMP) h = -h;
   if (!known || w <= 0 || h <= 0 || (UINT)w > kMaxImageSize ||
-      (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels || !TgaHoldsPixels(data, size, (uint64_t)w * h))
+      (UINT)h > kMaxImageSize || (uint64_t)w * h > kMaxPixels || !TgaHoldsPixels(data, size, (uint64_t)w * h) ||
+      !BmpHoldsPixels(data, size, (uint64_t)w * h))
     return D3DXERR_INVALIDDATA;
   ImageData img;
   img.file = Kind(data, size);

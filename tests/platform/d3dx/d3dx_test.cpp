@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "platform/d3dx/d3dx9.h"
@@ -134,6 +135,21 @@ TEST_F(D3dx, ImageFilesLoadAsBgraTextures) {
       EXPECT_NEAR(p[2], rgba[i * 4], tol) << i;
     }
     t->UnlockRect(0);
+  }
+}
+
+// Files whose pixels are far more than their bytes still load where the format allows it: a
+// uniform PNG many times smaller than its pixels, a 1-bit BMP with every row present.
+TEST_F(D3dx, DenseFilesLoadWhole) {
+  std::vector<uint8_t> png = Encoded(D3DXIFF_PNG, 1024, 1024, std::vector<uint8_t>(1024 * 1024 * 4, 0x80));
+  ASSERT_LT(png.size() * 50, 1024u * 1024 * 4);
+  std::vector<uint8_t> bmp = Bmp(64, 64, 1, 0, {0xFF0000, 0x0000FF}, std::vector<uint8_t>(64 * 8, 0xFF));
+  for (const auto& [file, size] : {std::pair{png, 1024u}, std::pair{bmp, 64u}}) {
+    UINT w = 0, h = 0;
+    std::vector<uint32_t> px = decoded(file, w, h);
+    ASSERT_EQ(px.size(), size * size);
+    EXPECT_EQ(w, size);
+    EXPECT_EQ(px.back(), size == 64 ? 0xFF0000FFu : 0x80808080u);
   }
 }
 
@@ -323,6 +339,20 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   std::vector<uint8_t> raw = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 64, 0, 32, 8};
   raw.insert(raw.end(), 64 * 64 * 4 - 1, 0x40);
   cases.push_back({"tga raw one byte short", raw});
+  // A PNG chunk claiming more bytes than the file holds: the decoder reserved the claimed
+  // gigabyte on every attempt before finding the data missing.
+  std::vector<uint8_t> longChunk = Encoded(D3DXIFF_PNG, 7, 5, Pattern(7, 5));
+  size_t idat = std::string(longChunk.begin(), longChunk.end()).find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  longChunk[idat - 4] = 0x3F, longChunk[idat - 3] = 0, longChunk[idat - 2] = 0, longChunk[idat - 1] = 0;
+  cases.push_back({"png chunk longer than the file", longChunk});
+  // A PNG header of 16384 x 4096 over the compressed bytes of 16 x 16 pixels: more than
+  // deflate can inflate them to.
+  std::vector<uint8_t> tooBig = png;
+  tooBig[16] = 0x40, tooBig[17] = 0, tooBig[22] = 0x10, tooBig[23] = 0;
+  cases.push_back({"png header beyond its compressed bytes", tooBig});
+  // An uncompressed 4-bit BMP of 4612 x 2562 pixels with one row of 8 bytes behind its header.
+  cases.push_back({"bmp rows missing", Bmp(4612, 2562, 4, 0, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(8, 0x12))});
   IDirect3DSurface9* s = surface(16, 16, D3DFMT_A8R8G8B8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
