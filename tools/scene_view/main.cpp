@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     }
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    scene.lakeBed.mesh.clear();
     scene.areaMarker.mesh.clear();
     SceneView::Scene::releaseSky();
     for (Particles& e : scene.emitters) e.del();

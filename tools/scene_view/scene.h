@@ -90,6 +90,7 @@ struct Placed {
 struct Scene {
   std::vector<Placed> meshes;
   Placed furBall;
+  Placed lakeBed;  // drawn with the lake
   Placed areaMarker;  // its matrix unused: each area's marker stands at AreaMarkers
   Particles emitters[2];
   WaterMesh lake;
@@ -116,6 +117,8 @@ struct Scene {
     }
     areaMarker.mesh.require(u"Mesh/CubeSphere.mesh");
     furBall.mesh.require(u"Mesh/FurBall.mesh");
+    lakeBed.mesh.require(u"Mesh/LakeBed.mesh");
+    lakeBed.matrix.identity();
     furBall.matrix.identity();
     furBall.matrix.pos = Vec(-0.6f, 0, -2.6f);
     emitters[0].load(Str(u"Particle/Plain.particle"));
@@ -248,6 +251,8 @@ struct Scene {
       if (FrustumMain.intersects(p.mesh.mesh->box, p.matrix))
         p.mesh.mesh->draw(p.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
     if (settings.fur && furBall.mesh.mesh) furBall.mesh.mesh->draw(furBall.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
+    if ((settings.water & SCENE_LAKE) && lakeBed.mesh.mesh && FrustumMain.intersects(lakeBed.mesh.mesh->box, lakeBed.matrix))
+      lakeBed.mesh.mesh->draw(lakeBed.matrix, Vec(0, 0, 0), Vec(0, 0, 0), early);
     // The world's visible areas, as the renderer last narrowed them.
     const _Memc<Game::Area*>& visible = Game::TheWorld.lists[Game::World::LIST_VISIBLE];
     if (settings.areas && areaMarker.mesh.mesh)
@@ -310,6 +315,7 @@ inline void DrawFrame(Scene& scene, Bool ownView = true) {
   D.multiSample(scene.settings.multiSample);
   for (Placed& p : scene.meshes) p.mesh.mesh->setShader();
   if (scene.furBall.mesh.mesh) scene.furBall.mesh.mesh->setShader();
+  if (scene.lakeBed.mesh.mesh) scene.lakeBed.mesh.mesh->setShader();
   if (scene.areaMarker.mesh.mesh) scene.areaMarker.mesh.mesh->setShader();
   scene.buildAreas();
   scene.prepare(ownView);

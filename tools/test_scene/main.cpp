@@ -15,6 +15,7 @@
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something
 // failed (told on standard error), 2 for bad usage.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -211,15 +212,17 @@ bool WriteBend(const Skeleton& skel) {
   return a.save(Str("Anim/Bend.anim")) || Fail("Anim/Bend.anim");
 }
 
-// The lake: a 4 x 3 surface a little above the ground in the open before the large box, with the
-// water's own material. Its render data is built here (the water shader is not needed).
+// The lake: a 4 x 3 surface (x -6..-2, z -5..-2) at LakeLevel in the open before the large box,
+// with the water's own material, over its bed. Its render data is built here (the water shader
+// is not needed).
+constexpr float LakeLevel = 0.3f;
 bool WriteLake() {
   WaterMesh w;
   MeshBase& b = w.base;
   b.createGrid(5, 4, MESH_VTX_UV0);
   for (Int i = 0; i < b.vtxs; i++) {
     const Vec p = b.vtxPos[i];
-    b.vtxPos[i] = Vec(-6 + p.x * 4, 0.05f, -5 + p.y * 3);  // the ground's turn
+    b.vtxPos[i] = Vec(-6 + p.x * 4, LakeLevel, -5 + p.y * 3);  // the ground's turn
   }
   w.kind = WATER_LAKE;
   w.depth = 1;
@@ -227,6 +230,29 @@ bool WriteLake() {
   File f;
   if (!f.openWrite(Str("Water/Lake.water")) || !w.save(f) || !f.flush()) return Fail("Water/Lake.water");
   return true;
+}
+
+// The lake's bed, sand 1 unit wider than the lake on every side: from the ground it rises to a
+// bank 0.06 above the water at the lake's edge, then falls within 0.8 units to 0.02 above the
+// ground, so the water runs from a shore line just inside the edge to 0.28 deep.
+bool WriteLakeBed() {
+  Mesh m;
+  m.create(1);
+  MeshBase& b = m.parts[0].base;
+  b.createGrid(49, 41, MESH_VTX_NORMAL | MESH_VTX_UV0);
+  const float bank = LakeLevel + 0.06f;
+  for (Int i = 0; i < b.vtxs; i++) {
+    const Vec p = b.vtxPos[i];
+    const float x = -7 + p.x * 6, z = -6 + p.y * 5;
+    // Distance outside the lake's rectangle (negative inside: to its nearest edge).
+    const float out = std::max(std::fabs(x + 4) - 2, std::fabs(z + 3.5f) - 1.5f);
+    const float y = out >= 0 ? bank * std::max(0.0f, 1 - out) : bank - (bank - 0.02f) * std::min(-out / 0.8f, 1.0f);
+    b.vtxPos[i] = Vec(x, y, z);
+    b.vtxTex0[i] *= 3;
+  }
+  b.setNormals();
+  FinishPart(m.parts[0], "LakeBed", "Sand");
+  return SaveMesh(m, "Mesh/LakeBed.mesh");
 }
 
 }  // namespace
@@ -252,6 +278,7 @@ int main(int argc, char** argv) {
       {"Box", Color(200, 80, 60, 255), Color(230, 200, 160, 255), 16, Vec4(1, 1, 1, 1), 0.4f},
       {"Sphere", Color(60, 90, 200, 255), Color(220, 220, 230, 255), 16, Vec4(1, 1, 1, 1), 0.8f},
       {"Tube", Color(180, 160, 60, 255), Color(90, 70, 40, 255), 8, Vec4(1, 1, 1, 1), 0.3f},
+      {"Sand", Color(206, 186, 140, 255), Color(188, 166, 118, 255), 8, Vec4(1, 1, 1, 1), 0.05f},
   };
   bool ok = true;
   for (const Surface& s : surfaces)
@@ -261,7 +288,7 @@ int main(int argc, char** argv) {
   Skeleton* skel = ok ? SkeletonCache.get(u"Skel/Tube.skel") : nullptr;
   if (ok && !skel) ok = Fail("Skel/Tube.skel (read back)");
   ok = ok && WriteGround() && WriteBoxes() && WriteSpheres() && WriteLod() && WriteFurBall() && WriteTube(skel) && WriteBend(*skel) &&
-       WriteLake();
+       WriteLake() && WriteLakeBed();
   ClearMeshCache();
   ClearMaterialCache();
   ClearSkeletonCache();

@@ -54,6 +54,7 @@ void Release() {
   if (TheShot) {
     TheShot->scene.meshes.clear();
     TheShot->scene.furBall.mesh.clear();
+    TheShot->scene.lakeBed.mesh.clear();
   }
   SceneView::Scene::releaseSky();
   TheShot.reset();

@@ -70,6 +70,7 @@ class SceneShot : public DisplayTest {
   void TearDown() override {
     scene.meshes.clear();
     scene.furBall.mesh.clear();
+    scene.lakeBed.mesh.clear();
     scene.areaMarker.mesh.clear();
     for (Particles& e : scene.emitters) e.del();
     scene.lake.del();
@@ -527,15 +528,21 @@ TEST_F(SceneShot, OceanReflectsTheBoxAndTintsTheViewUnderWater) {
   }
 }
 
-// The lake of the scene pack covers its ground and nothing else.
-TEST_F(SceneShot, LakeCoversItsGround) {
+// The lake lies in its sand bed: its water covers the middle (the colour changes there), the
+// bank around it shows dry sand, the ground away from it stays as it was.
+TEST_F(SceneShot, LakeLiesInItsBedWithAShore) {
   ASSERT_GT(scene.lake.base.vtxs, 0) << "the lake is in the pack";
+  const float level = scene.lake.box.max.y;
   for (Int type : {RT_FORWARD, RT_DEFERRED}) {
     const Shot dry = Draw(type, 1), wet = Draw(type, 1, 0, 0, false, false, 0, SceneView::SCENE_LAKE);
-    VecI2 in, out;
-    ASSERT_TRUE(Pixel((scene.lake.box.min + scene.lake.box.max) * 0.5f, in));
+    VecI2 in, bank, out;
+    ASSERT_TRUE(Pixel(Vec(-4, level, -3.5f), in));
+    ASSERT_TRUE(Pixel(Vec(-4, level + 0.05f, -1.9f), bank));
     ASSERT_TRUE(Pixel(Vec(6.5f, 0, 6.5f), out));
-    EXPECT_GT(std::abs(wet.luma3(in) - dry.luma3(in)), 20.0f) << "type " << type;
+    const uint8_t *w = wet.at(in.x, in.y), *d = dry.at(in.x, in.y), *b = wet.at(bank.x, bank.y);
+    EXPECT_GT(std::abs(w[0] - d[0]) + std::abs(w[1] - d[1]) + std::abs(w[2] - d[2]), 40) << "type " << type;
+    EXPECT_TRUE(b[0] > 150 && b[1] > 130 && b[0] > b[2] + 30) << "sand on the bank, type " << type << ": "
+                                                               << int(b[0]) << " " << int(b[1]) << " " << int(b[2]);
     if (type == RT_DEFERRED) { EXPECT_NEAR(wet.luma3(out), dry.luma3(out), 1.0f); }
   }
 }
