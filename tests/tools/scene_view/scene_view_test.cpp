@@ -326,7 +326,9 @@ TEST_F(SkyShot, SkyFillsAViewThatIsPartOfTheTarget) {
     Shot s;
     s.rgba = SceneView::ReadBackBuffer(s.w, s.h);
     ASSERT_EQ(s.w, D.resW);
-    if (type == RT_FORWARD) EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_sky_half.png"));
+    if (type == RT_FORWARD) {
+      EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), OE_TEST_DIR "/scene_sky_half.png"));
+    }
     // Above the horizon (the top quarter) every pixel of the view is sky: bluish, not the clear
     // colour; below it (the bottom sixth) the ground, never sky.
     Int open = 0, covered = 0;
