@@ -113,9 +113,10 @@ void InitDataFiles() {
   TheRenderer.type(RT_FORWARD);
   SetDefaultSettings();
   // Without a user data folder there is no game folder either: the settings cannot be written.
+  // The data folder itself may be missing on a new account: it is made too.
   const Str data = UserDataFolder();
   UserFolder = data.length ? data + TitleFolder : Str();
-  if (UserFolder.length) FolderCreate(UserFolder);
+  if (UserFolder.length) FolderCreateTree(UserFolder);
 }
 
 }  // namespace SVGame

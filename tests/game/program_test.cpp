@@ -212,6 +212,20 @@ TEST(Program, WindowShowsTheFirstSplashAndClosingEndsTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A user data folder that does not exist yet (a new account without ~/.local/share): the
+// program makes it with its parents and writes its settings there.
+TEST(Program, MissingUserDataFolderIsMade) {
+  const std::string folder = OE_BINARY_DIR "/test_tmp/game/Program.MissingFolder";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string config = folder + "/share/more/Savanora/Config.dat";
+  const TestSupport::ToolRun r = TestSupport::RunCommand(
+      "XDG_DATA_HOME='" + folder + "/share/more' '" OE_PROGRAM "' & p=$!; for i in $(seq 600); do test -s '" +
+      config + "' && break; sleep 0.1; done; kill $p; wait $p; test -s '" + config + "'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::filesystem::remove_all(folder);
+}
+
 // A user data folder that is a regular file: the settings can be neither read nor written
 // (whoever runs the test), and the program ends before its loop with a message naming the
 // settings file on standard error.
