@@ -402,7 +402,7 @@ endfunction()
 # panel, 11 the time warning, 12 its close button, 13 food wanted, 14 plant care, 15 vet needed.
 oe_park_atlas(HudGfx Hud hud/Area0.svg:128:128 hud/Area1.svg:128:128 hud/Area2.svg:128:128
   hud/Area3.svg:128:128 hud/Area4.svg:128:128 hud/Tourist.svg:48:64 hud/Spare.svg:64:64 hud/Busy.svg:64:64
-  hud/CashNote.svg:256:128 hud/Menu.svg:128:128 hud/MoneyPanel.svg:512:256 hud/TimeWarning.svg:384:192
+  hud/CashNote.svg:256:128 hud/Menu.svg:128:128 hud/MoneyPanel.svg:700:280 hud/TimeWarning.svg:384:192
   hud/Close.svg:64:64 hud/Food.svg:64:64 hud/Care.svg:64:64 hud/Vet.svg:64:64)
 # Mood button for ratings 0 to 2; 3 time up (and a task done with rating 0), 4 and 5 done
 # with ratings 1 and 2.

@@ -17,6 +17,8 @@
 
 namespace OE {
 
+constinit TextDrawnHook TextDrawn = nullptr;
+
 namespace {
 
 constexpr Color WHITE(255, 255, 255, 255);
@@ -75,6 +77,11 @@ void TextStyle::drawText(float x, float y, const Char8* t8, const Char* t16, Int
   float ax = align.x * 0.5f - 0.5f, ay = (align.y + 1) * 0.5f;
   float w = 0;
   if (!Equal(ax, 0.0f)) w = t16 ? textWidth(t16, n) : t8 ? textWidth(t8, n) : 0.0f;
+  if (TextDrawn && hasText) {
+    const float tw = t16 ? textWidth(t16, n) : textWidth(t8, n);
+    const float left = x + tw * ax, top = y + size.y * ay;
+    TextDrawn(t8, t16, n, Rect(left, top - size.y, left + tw, top), *this);
+  }
   Vec2 start(x + w * ax - f.padLeft * sx, y + size.y * ay + f.padTop * sy);
   if (mode == TEXT_FIXED) start.x += gap / 2;
   D.alignToPixel(start);

@@ -88,6 +88,12 @@ struct TextStyle {
   void applyTextCode(Bool coverageColor, const TextCode* code) const;
 };
 
+// Told of every text line drawn, before its glyphs: its characters (one of t8 and t16, n
+// characters or all when negative), the rectangle its measured width and character height
+// cover on the screen, and the style. Layout checks set it; null in the program.
+using TextDrawnHook = void (*)(const Char8* t8, const Char* t16, Int n, const Rect& rect, const TextStyle& style);
+extern constinit TextDrawnHook TextDrawn;
+
 // The global default style: all zero until the display creates the default font.
 extern constinit TextStyle DefaultTextStyle;
 // Styles shared by TXDS file name.

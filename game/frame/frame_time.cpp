@@ -38,4 +38,11 @@ double ScreenScale() {
   return double(s.screenWidth) / double(s.designWidth);
 }
 
+float PictureScale() {
+  const GameSettings& s = Settings;
+  if (!s.screenHeight) return 1;
+  const double k = ScreenScale() * double(s.designHeight) / double(s.screenHeight);
+  return k < 1 ? float(k) : 1.0f;
+}
+
 }  // namespace SVGame

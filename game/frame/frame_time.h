@@ -15,5 +15,8 @@ extern constinit OE::UInt FrameMs;    // milliseconds since the previous step, a
 OE::Bool UpdateFrameTime();
 // The 2D scale: by the height on a screen wider than the settings' aspect, else by the width.
 double ScreenScale();
+// How much smaller than on a screen of the layout's aspect the 2D pictures are drawn, against
+// the screen's height: 1 at that aspect and wider, below 1 on narrower screens (0.78 at 5:4).
+float PictureScale();
 
 }  // namespace SVGame

@@ -86,6 +86,12 @@ void Hud::init() {
   Sprite& panel = gfx(HUD_GFX_PANEL);
   panel.x = W - 0.48f * panel.screenWidth();
   panel.y = 0.5f * panel.screenHeight() - 1.0f;
+  // The panel's texts keep to the panel: on a screen narrower than the layout's aspect the
+  // pictures shrink with its width, and these texts shrink with them.
+  const float k = PictureScale();
+  earnedStyle.size = Vec2(0.06f, 0.06f) * k;
+  goalStyle.size = Vec2(0.04f, 0.04f) * k;
+  clockStyle.size = Vec2(0.06f, 0.06f) * k;
   Sprite& note = gfx(HUD_GFX_NOTE);
   note.x = W - 0.7f * note.screenWidth();
   note.y = 2 * H;

@@ -570,14 +570,16 @@ namespace {
 
 // The credits' name lines: the parts of the project, by section (engine, game, pictures,
 // sounds and music, fonts).
+// Under the headings "Made by", "Fonts" (three lines), "Pictures", "Sounds and music" and
+// "Default font"; the fonts' licences are in data/licences.
 const char* const CreditNames[CreditsWindow::NAMES] = {
-    "The Orvane engine",
-    "Park simulation",
-    "Screens and menus",
-    "Editor suite",
-    "Drawn with the project's own art tool",
-    "Made with the project's own synthesiser",
-    "Cabin Sketch and Kaushan Script (SIL OFL)",
+    "The Orvane and Savanora team",
+    "Cabin Sketch and Kaushan Script",
+    "by Pablo Impallari",
+    "and Igino Marini",
+    "Drawn for Savanora",
+    "Made for Savanora",
+    "DejaVu Sans",
 };
 
 }  // namespace

@@ -62,7 +62,21 @@ void Sprite::draw() const {
   if (!image) return;
   const Color none(0, 0, 0, 0);
   if (fullScreen) {
-    image->drawPart(color, none, -right * D.w, bottom * D.h, 2 * D.w, 2 * D.h, left, top, right, bottom);
+    // The picture covers the screen and keeps its aspect: what lies beyond the screen's
+    // aspect is cut off evenly on both sides (never stretched).
+    float tx0 = left, ty0 = top, tx1 = right, ty1 = bottom;
+    const float pw = (right - left) * float(image->w), ph = (bottom - top) * float(image->h);
+    if (pw > 0 && ph > 0 && D.w > 0 && D.h > 0) {
+      const float picture = pw / ph, screen = D.w / D.h;
+      if (picture > screen) {
+        const float cut = (tx1 - tx0) * (1 - screen / picture) / 2;
+        tx0 += cut, tx1 -= cut;
+      } else if (picture < screen) {
+        const float cut = (ty1 - ty0) * (1 - picture / screen) / 2;
+        ty0 += cut, ty1 -= cut;
+      }
+    }
+    image->drawPart(color, none, -right * D.w, bottom * D.h, 2 * D.w, 2 * D.h, tx0, ty0, tx1, ty1);
     return;
   }
   const Vec2 at = screenTopLeft();

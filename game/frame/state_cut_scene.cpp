@@ -3,6 +3,7 @@
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/math/rect.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
 #include "game/frame/state_game.h"
@@ -53,9 +54,13 @@ struct Scene1Step {
   }
 };
 
+// The scenes' places are laid out for a screen of the layout's aspect or wider; on a narrower
+// one the pictures shrink with its width (PictureScale), and so do the places, so that every
+// caption stays on its frame.
 void Place(_Memc<Sprite>& list, Int i, float x, float y) {
-  list[i].x = x;
-  list[i].y = y;
+  const float k = PictureScale();
+  list[i].x = x * k;
+  list[i].y = y * k;
 }
 
 void Scale(_Memc<Sprite>& list, Int i, float sx, float sy) {
@@ -114,7 +119,8 @@ void StateCutScene::layoutSprites() {
   Scale(a, 7, 1.9f, 1.6f);
   Place(a, 8, -0.4f, -0.25f), Scale(a, 8, 1.9f, 1.6f);
   Scale(a, 9, 1.2f, 1.2f);
-  Place(a, 9, a[0].screenWidth() / 2 - 0.7f * a[9].screenWidth(), 0.7f);
+  Place(a, 9, 0, 0.7f);
+  a[9].x = a[0].screenWidth() / 2 - 0.7f * a[9].screenWidth();
   Place(a, 10, 0.4f, -0.25f), Scale(a, 10, 1.9f, 1.6f);
   for (Int i : {11, 15, 18}) Place(a, i, -0.1f, 0.6f), Scale(a, i, 1.2f, 1.2f);
   for (Int i : {12, 13, 14, 16}) Place(a, i, 0.95f, 0.6f), Scale(a, i, 1.2f, 1.2f);
@@ -250,7 +256,12 @@ void StateCutScene::draw() {
       drawScene2();
   }
   const Str skip = Localization::text(SKIP_TEXT);
-  if (skip.data) textStyle.draw(skipX, skipY, skip.data);
+  if (skip.data) {
+    // A dark plate under the skip text: it lies on the frame's light border and field.
+    const float hw = 0.5f * textStyle.textWidth(skip) + 0.3f * textStyle.size.y, hh = 0.6f * textStyle.size.y;
+    Rect(skipX - hw, skipY - hh, skipX + hw, skipY + hh).draw(Color(20, 12, 4, 200), true);
+    textStyle.draw(skipX, skipY, skip.data);
+  }
 }
 
 void StateCutScene::shut() {

@@ -3,6 +3,7 @@
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/math/rect.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "engine/render/water.h"
@@ -710,9 +711,16 @@ void StateMap::drawUpgradeButtons() {
 void StateMap::drawCash() {
   Sprite& icon = upgradeIcons[11];
   Place(icon, D.w - 0.5f, D.h - 0.5f * mapSprites[0].screenHeight());
-  icon.draw();
+  // The amount begins right of the coins and ends inside the screen (a long one moves both
+  // to the left), on a dark plate of its own so that it reads on the strip.
   const Str text = Amount(cash);
-  textStyle.draw(icon.x + icon.screenWidth() + 0.05f, icon.y, text.data);
+  const float tw = textStyle.textWidth(text), iw = icon.screenWidth(), gap = 0.02f;
+  const float over = icon.x + 0.5f * iw + 2 * gap + tw - (D.w - gap);
+  if (over > 0) icon.x -= over;
+  icon.draw();
+  const float left = icon.x + 0.5f * iw + gap, hh = 0.6f * textStyle.size.y;
+  Rect(left, icon.y - hh, left + tw + gap, icon.y + hh).draw(Color(20, 12, 4, 200), true);
+  textStyle.draw(left + 0.5f * (tw + gap), icon.y, text.data);
 }
 
 void StateMap::drawTaskBar() {

@@ -31,6 +31,7 @@ StateMenu* StateMenu::self = nullptr;
 namespace {
 
 const Color Shade(0, 0, 0, 150);
+const Color CaptionPlate(20, 12, 4, 170);
 constexpr Int CLICK_SOUND = 10;
 constexpr Int TEXT_LOAD_FAILED = 113;
 constexpr float WELCOME_Y = 0.95f;
@@ -138,7 +139,9 @@ Bool StateMenu::loadGuiSettings(const Str& file) {
     // Button captions are sized as a fraction of the button's height: the settings' size is
     // meant on the screen, like the other texts, at the captioned buttons' height.
     gui.textStyles[GUI_TS_BUTTON].size = guiStyle.size / MENU_BUTTON_HEIGHT;
-    gui.textStyles[GUI_TS_TEXTLINE].font = &GameFont;
+    // Text lines draw with the settings' font too: the game font's sketched, hollow letters do
+    // not read at a text line's size.
+    gui.textStyles[GUI_TS_TEXTLINE].font = guiStyle.font ? guiStyle.font : &GameFont;
     gui.textStyles[GUI_TS_TEXTLINE].color = MenuTextColor;
     gui.kbHighlight = Color(0, 0, 0, 0);
   }
@@ -178,6 +181,9 @@ Bool StateMenu::init() {
   welcomeStyle = GameTextStyle;
   welcomeStyle.size *= 0.6f;
   playStyle = GameTextStyle;
+  // The captions take the menu's GUI font: the game font's sketched, hollow letters do not
+  // read at the captions' size over the picture.
+  if (guiStyle.font) playStyle.font = guiStyle.font;
   optionsStyle = creditsStyle = quitStyle = playStyle;
   reset();
   return true;
@@ -373,10 +379,20 @@ Bool StateMenu::update() {
 // ---------------------------------------------------------------- draw
 
 void StateMenu::drawButtonTexts() {
-  playStyle.draw(playPos, OrEmpty(Localization::text(47).data));
-  optionsStyle.draw(optionsPos, OrEmpty(Localization::text(48).data));
-  creditsStyle.draw(creditsPos, OrEmpty(Localization::text(49).data));
-  quitStyle.draw(quitPos, OrEmpty(Localization::text(50).data));
+  const struct {
+    const TextStyle& style;
+    const Vec2& pos;
+    Int text;
+  } captions[4] = {{playStyle, playPos, 47}, {optionsStyle, optionsPos, 48}, {creditsStyle, creditsPos, 49},
+                   {quitStyle, quitPos, 50}};
+  for (const auto& c : captions) {
+    // Each caption stands on a dark plate of its own, so that it reads over any part of the
+    // picture behind it.
+    const Str& text = Localization::text(c.text);
+    const float hw = 0.5f * c.style.textWidth(text) + 0.3f * c.style.size.y, hh = 0.6f * c.style.size.y;
+    Rect(c.pos.x - hw, c.pos.y - hh, c.pos.x + hw, c.pos.y + hh).draw(CaptionPlate, true);
+    c.style.draw(c.pos, OrEmpty(text.data));
+  }
 }
 
 void StateMenu::draw() {

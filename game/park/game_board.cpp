@@ -108,13 +108,16 @@ void GameBoard::draw() {
   s->draw();
   const float x = s->x, y = s->y, H = s->screenHeight(), W = s->screenWidth();
   const Byte a = Byte(s->alpha);
-  titleStyle.size = Vec2(0.08f, 0.08f);
+  // The texts keep to the board: on a screen narrower than the layout's aspect the board
+  // shrinks with its width, and its texts with it.
+  const float k = PictureScale();
+  titleStyle.size = Vec2(0.08f, 0.08f) * k;
   titleStyle.color = Color(80, 80, 80, a);
-  textStyle.size = Vec2(0.04f, 0.04f);
+  textStyle.size = Vec2(0.04f, 0.04f) * k;
   textStyle.color = Color(80, 80, 80, a);
   if (current == 0) {
     Centred(titleStyle, x, y + 0.3f * H, Localization::text(6));
-    titleStyle.size = Vec2(0.04f, 0.04f);
+    titleStyle.size = Vec2(0.04f, 0.04f) * k;
     titleStyle.color = Color(115, 30, 115, a);
     if (const Gplay::Task* t = player ? player->task() : nullptr)
       for (Int k = 0; k < t->texts.count; k++) Centred(titleStyle, x, y + 0.1f * H - 0.05f * float(k), t->texts[k]);
@@ -139,14 +142,15 @@ void GameBoard::draw() {
     }
   } else if (current == 2) {
     Centred(titleStyle, x, y + 0.025f * H, Localization::text(14));
-    titleStyle.size = Vec2(0.04f, 0.04f);
+    titleStyle.size = Vec2(0.04f, 0.04f) * k;
     Centred(titleStyle, x, y - 0.025f * H, Localization::text(15));
     icon.x = x;
     icon.y = y - 0.2f * H;
     icon.draw();
   }
   const Vec2 size = titleStyle.size;
-  titleStyle.size = Vec2(0.03f, 0.03f);
+  // The closing line is drawn as large as the board's other lines: smaller, it does not read.
+  titleStyle.size = Vec2(0.04f, 0.04f) * k;
   titleStyle.color = Color(80, 80, 80, titleStyle.color.a);
   Centred(titleStyle, x, y - 0.35f * H, Localization::text(5));
   titleStyle.size = size;

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/os/os_error.h"
@@ -46,6 +49,17 @@ bool DesktopSize(Int& width, Int& height) {
   }
   width = mode.w;
   height = mode.h;
+  // The offscreen driver (tests, no display) has a fixed desktop of 1024 x 768; a larger one
+  // may be given as OE_OFFSCREEN_DESKTOP=<width>x<height>.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* given = std::getenv("OE_OFFSCREEN_DESKTOP");
+  if (driver && given && std::strcmp(driver, "offscreen") == 0) {
+    int w = 0, h = 0;
+    if (std::sscanf(given, "%dx%d", &w, &h) == 2 && w >= 320 && h >= 200 && w <= 8192 && h <= 8192) {
+      width = w;
+      height = h;
+    }
+  }
   return true;
 }
 

@@ -1,0 +1,403 @@
+// Every game screen and window measured at five screen sizes (4:3, 5:4, 16:10, 16:9 twice) on
+// the headless game with the shipped data: each text line's rectangle (from the text
+// measuring functions, recorded as it is drawn) lies inside the screen, its clip and the
+// frame that holds it (window, board, panel, story frame), crosses no line or icon of that
+// frame and overlaps no other text, and has a contrast of at least 4.5 : 1 against what is
+// drawn around it on the rendered picture. The opening story's captions are pictures of text:
+// their sprites must lie inside the story's frame picture and the screen. Full-screen
+// pictures keep their aspect. The task board says what the task's rule asks. The menu, the
+// story, the task board and the game screen at 5:4 and 16:9 are compared with references
+// that only make references writes.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/app/display.h"
+#include "engine/app/state.h"
+#include "game/frame/hud.h"
+#include "game/frame/localization.h"
+#include "game/frame/settings.h"
+#include "game/frame/state_cut_scene.h"
+#include "game/frame/state_game.h"
+#include "game/frame/state_map.h"
+#include "game/frame/state_menu.h"
+#include "game/park/game_loader.h"
+#include "game/park/player.h"
+#include "game/park/tutorial.h"
+#include "platform/os/key_codes.h"
+#include "tests/support/game_files.h"
+#include "tests/support/game_harness.h"
+#include "tests/support/text_layout.h"
+
+using namespace TestSupport;
+using SVGame::CutScene;
+using SVGame::GameScreen;
+using SVGame::MapScreen;
+using SVGame::Menu;
+using SVGame::Sprite;
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+constexpr Size SIZES[] = {{1024, 768}, {1280, 1024}, {1280, 800}, {1920, 1080}, {1280, 720}};
+
+bool InGame() { return OE::CurrentState == &GameScreen.state; }
+bool InMenu() { return OE::CurrentState == &Menu.state; }
+bool InCutScene() { return OE::CurrentState == &CutScene.state; }
+bool InMap() { return OE::CurrentState == &MapScreen.state; }
+
+OE::Rect SpriteRect(const Sprite& s) {
+  const OE::Vec2 tl = s.screenTopLeft(), br = s.screenBottomRight();
+  return OE::Rect(tl.x, br.y, br.x, tl.y);
+}
+
+// A rectangle given as fractions of a sprite's (0..1 from its left and top edges).
+OE::Rect PartOf(const Sprite& s, float x0, float y0, float x1, float y1) {
+  const OE::Rect r = SpriteRect(s);
+  const float w = r.max.x - r.min.x, h = r.max.y - r.min.y;
+  return OE::Rect(r.min.x + x0 * w, r.max.y - y1 * h, r.min.x + x1 * w, r.max.y - y0 * h);
+}
+
+// A picture of text drawn as a sprite, held like a text line (its colours are its own).
+DrawnText PictureText(const std::string& name, const Sprite& s) {
+  DrawnText t;
+  t.text = name;
+  t.rect = SpriteRect(s);
+  t.measureContrast = false;
+  return t;
+}
+
+class Screens {
+ public:
+  GameHarness game;
+  TextRecorder recorder;
+  std::string size;
+  std::vector<std::string> failures;
+
+  // One drawn frame; its texts recorded.
+  bool drawn() {
+    recorder.clear();
+    game.drawEvery = 1;
+    const bool ok = game.step(1);
+    game.drawEvery = 1000;
+    return ok;
+  }
+
+  // The texts of the last drawn frame that `keep` picks.
+  template <typename Pick>
+  std::vector<DrawnText> texts(Pick keep) const {
+    std::vector<DrawnText> out;
+    for (const DrawnText& t : recorder.texts())
+      if (keep(t)) out.push_back(t);
+    return out;
+  }
+  std::vector<DrawnText> texts() const { return recorder.texts(); }
+
+  void check(const std::string& screen, const std::vector<DrawnText>& list, const std::vector<LayoutFrame>& frames = {},
+             const std::vector<LayoutMark>& marks = {}) {
+    const Picture shot = game.shot();
+    const std::string name = screen + " at " + size;
+    if (list.empty()) failures.push_back(name + ": no text was drawn");
+    for (const std::string& f : CheckLayout(name, shot, list, frames, marks)) failures.push_back(f);
+    // The pictures kept as references at 5:4 and 16:9.
+    static const char* const KEPT[] = {"menu", "story step 4", "task board", "game screen"};
+    const char* ratio = size == "1280x1024" ? "5x4" : size == "1280x720" ? "16x9" : nullptr;
+    for (const char* k : KEPT)
+      if (ratio && screen == k) {
+        std::string file = std::string(OE_TEST_DIR "/") + k + "_" + ratio + ".png";
+        for (size_t i = std::string(OE_TEST_DIR).size() + 1; i < file.size(); i++)
+          if (file[i] == ' ') file[i] = '_';
+        EXPECT_TRUE(MatchesReference(shot, file)) << name;
+      }
+    if (std::getenv("OE_LAYOUT_SHOTS")) {
+      std::string file = std::string(OE_BINARY_DIR "/layout_") + screen + "_" + size + ".png";
+      for (char& c : file)
+        if (c == ' ') c = '_';
+      WritePng(file, shot.rgba.data(), shot.w, shot.h);
+    }
+  }
+
+  void click(OE::Vec2 p) {
+    game.movePointer(p.x, p.y);
+    game.click(0, 1);
+    game.step(3);
+  }
+  // The pointer parked in a corner, away from every caption.
+  void pointerAway() { game.movePointer(-OE::D.w + 0.01f, -OE::D.h + 0.01f); }
+};
+
+bool IsCaption(const DrawnText& t) {
+  return t.style == &Menu.playStyle || t.style == &Menu.optionsStyle || t.style == &Menu.creditsStyle ||
+         t.style == &Menu.quitStyle || t.style == &Menu.welcomeStyle;
+}
+
+// A menu window opened by its caption, faded in; its texts inside it.
+void CheckMenuWindow(Screens& s, const std::string& name, OE::Vec2 caption, const OE::Window& w, const OE::Byte& visible) {
+  s.click(caption);
+  ASSERT_TRUE(visible) << name;
+  ASSERT_TRUE(s.game.step(40));
+  s.pointerAway();
+  ASSERT_TRUE(s.drawn());
+  const OE::Rect r = w.rect;
+  s.check(name, s.texts([](const DrawnText& t) { return !IsCaption(t); }),
+          {{name + " window", r, [](const DrawnText&) { return true; }, 0.03f}});
+}
+
+// The menu's picture keeps its aspect: the sun's disc (its palest pixels) is round.
+// The hills hide its lower half: the radius follows from the chords of two rows below its top
+// (c = 2 sqrt(2 r d - d * d) at depth d), which agree for a circle and part for an ellipse.
+void SunIsRound(Screens& s) {
+  const Picture p = s.game.shot();
+  auto chord = [&](int y) {
+    int n = 0;
+    for (int x = p.w / 2; x < p.w; x++) {
+      const uint8_t* c = p.at(x, y);
+      n += c[0] >= 245 && c[1] >= 228 && c[2] >= 165;  // the disc; its glow is far less blue
+    }
+    return n;
+  };
+  int top = -1;
+  for (int y = p.h / 8; y < p.h * 3 / 4 && top < 0; y++)
+    if (chord(y) > 2) top = y;
+  ASSERT_GE(top, 0) << "no sun at " << s.size;
+  auto radius = [&](int d) {
+    const float c = float(chord(top + d));
+    return (c * c / 4 + float(d * d)) / (2.0f * float(d));
+  };
+  const int d1 = std::max(4, p.h / 80), d2 = p.h / 20;
+  const float r1 = radius(d1), r2 = radius(d2);
+  EXPECT_NEAR(r1 / r2, 1.0f, 0.06f) << "the sun's radius is " << r1 << " pixels from the chord " << d1
+                                   << " below its top and " << r2 << " from the chord " << d2 << " below at "
+                                   << s.size;
+}
+
+void MenuScreens(Screens& s) {
+  s.pointerAway();
+  ASSERT_TRUE(s.game.step(30));
+  ASSERT_TRUE(s.drawn());
+  s.check("menu", s.texts());
+  SunIsRound(s);
+
+  CheckMenuWindow(s, "options", Menu.optionsPos, Menu.optionsWindow, Menu.optionsWindow.visible);
+  Menu.optionsWindow.visible = 0;
+  Menu.optionsWindow.fadeOut();
+  ASSERT_TRUE(s.game.step(40));
+  CheckMenuWindow(s, "credits", Menu.creditsPos, Menu.creditsWindow, Menu.creditsWindow.visible);
+  Menu.creditsWindow.visible = 0;
+  Menu.creditsWindow.fadeOut();
+  ASSERT_TRUE(s.game.step(40));
+  CheckMenuWindow(s, "profiles", OE::Vec2(0, 0.95f - 0.01f), Menu.profilesWindow.window, Menu.profilesWindow.visible);
+  Menu.profilesWindow.visible = 0;
+  Menu.profilesWindow.window.fadeOut();
+  ASSERT_TRUE(s.game.step(40));
+}
+
+// Scene 0 step by step: the frame picture and the captions shown with it.
+void StoryScreens(Screens& s) {
+  ASSERT_TRUE(InCutScene());
+  SVGame::StateCutScene& c = CutScene;
+  for (int step = 0; step <= 11; step++) {
+    ASSERT_TRUE(s.game.runUntil([&] { return c.steps[0].step == step && !c.steps[0].transition; }, 200)) << step;
+    // The first step waits for the screen's fade from the menu.
+    ASSERT_TRUE(s.game.step(step == 0 ? 30 : 5));
+    ASSERT_TRUE(s.drawn());
+    const Sprite& frame = c.scene0[step <= 3 ? 0 : 7];
+    std::vector<DrawnText> list = s.texts();
+    static const std::vector<std::vector<int>> CAPTIONS = {{3}, {4}, {5}, {6}, {9}, {11}, {12}, {13}, {14}, {15}, {16}, {18}};
+    for (int k : CAPTIONS[size_t(step)])
+      list.push_back(PictureText("caption A" + std::to_string(k), c.scene0[k]));
+    // The frame picture's field, inside its painted border.
+    const OE::Rect fr = PartOf(frame, 0.034f, 0.045f, 0.966f, 0.955f);
+    s.check("story step " + std::to_string(step), list,
+            {{"story frame", fr, [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}});
+    if (step < 11) {
+      s.pointerAway();
+      s.game.click(0, 1);
+      ASSERT_TRUE(s.game.step(2));
+    }
+  }
+  s.game.click(0, 1);
+  ASSERT_TRUE(s.game.runUntil(InGame, 200));
+}
+
+bool BoardStyle(const DrawnText& t) {
+  return t.style == &GameScreen.board.titleStyle || t.style == &GameScreen.board.textStyle;
+}
+
+void CheckBoard(Screens& s, const std::string& name, OE::Int b) {
+  SVGame::GameBoard& board = GameScreen.board;
+  ASSERT_TRUE(s.game.runUntil([&] { return board.current == b && board.active && board.idle(); }, 300)) << name;
+  ASSERT_TRUE(s.game.step(5));
+  ASSERT_TRUE(s.drawn());
+  const Sprite& sp = *board.currentSprite();
+  // The board picture's inner field, inside its painted border, and its decorative rule.
+  std::vector<LayoutMark> marks;
+  if (b == 0) marks.push_back({"the board's rule", PartOf(sp, 0.16f, 0.76f, 0.84f, 0.81f)});
+  s.check(name, s.texts(BoardStyle), {{"board", PartOf(sp, 0.06f, 0.08f, 0.94f, 0.92f), BoardStyle, 0.0f}}, marks);
+}
+
+// The task board's lines say what the task asks: its amount from the visitors and the park's
+// upkeep on top, the two adding up to the goal the heads-up display counts towards.
+void TaskBoardSaysTheRule(Screens& s) {
+  const SVGame::Gplay::Task* t = GameScreen.player.task();
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->cashGoals.count, 2);
+  const int earn = t->cashGoals[0], upkeep = t->cashGoals[1];
+  EXPECT_EQ(earn, 500) << "the first task's EarnCash";
+  EXPECT_GT(upkeep, 0);
+  EXPECT_EQ(earn + upkeep, GameScreen.player.taskCashGoal());
+  std::vector<std::string> lines;
+  for (const DrawnText& d : s.texts(BoardStyle)) lines.push_back(d.text);
+  const std::vector<std::string> expected = {"Your task", "Earn", std::to_string(earn) + " coins", "from the visitors",
+                                             "Earn", std::to_string(upkeep) + " coins",
+                                             "more for the park's upkeep", "Click to continue"};
+  EXPECT_EQ(lines, expected);
+}
+
+bool HudStyle(const DrawnText& t) {
+  const SVGame::Gplay::Hud& h = GameScreen.hud;
+  return t.style == &h.earnedStyle || t.style == &h.goalStyle || t.style == &h.clockStyle;
+}
+
+void HudScreen(Screens& s) {
+  SVGame::Gplay::Hud& h = GameScreen.hud;
+  ASSERT_TRUE(s.game.runUntil([&] { return !h.levelStart && !GameScreen.board.active; }, 300));
+  ASSERT_TRUE(s.game.step(10));
+  ASSERT_TRUE(s.drawn());
+  const Sprite& panel = h.graphics[SVGame::Gplay::HUD_GFX_PANEL];
+  std::vector<LayoutMark> marks;
+  // The two rules drawn between the panel's lines.
+  const float m = h.earnedPos.y - (h.earnedPos.y - h.goalPos.y) * 0.55f;  // where the rules run
+  marks.push_back({"the money rule", OE::Rect(h.earnedPos.x - 0.2f, m - 0.002f, h.earnedPos.x + 0.2f, m + 0.002f)});
+  marks.push_back({"the clock rule", OE::Rect(h.clockX[0] - 0.04f, m - 0.002f, h.clockX[2] + 0.04f, m + 0.002f)});
+  const std::vector<DrawnText> hud =
+      s.texts([](const DrawnText& t) { return t.style != &GameScreen.tutorial.hintStyle; });
+  s.check("game screen", hud, {{"money and time panel", SpriteRect(panel), HudStyle, 0.01f}}, marks);
+  const std::string goal = "Goal: " + std::to_string(GameScreen.player.taskCashGoal()) + " coins";
+  EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [&](const DrawnText& t) { return t.text == goal; })) << goal;
+
+  // The tutorial's first step over the park: its picture and the hint that skips it.
+  const SVGame::Gplay::Tutorial& tour = GameScreen.tutorial;
+  ASSERT_TRUE(tour.enabled);
+  std::vector<DrawnText> tutorial =
+      s.texts([](const DrawnText& t) { return t.style == &GameScreen.tutorial.hintStyle; });
+  const Sprite* picture = GameScreen.tutorial.picture(tour.step);
+  ASSERT_NE(picture, nullptr);
+  // The hint lies in the picture's bubble, below its words.
+  s.check("tutorial", tutorial, {{"tutorial bubble", SpriteRect(*picture), [](const DrawnText&) { return true; }, 0.0f}});
+  s.check("tutorial picture", {PictureText("tutorial picture", *picture)});
+}
+
+void PopupScreen(Screens& s) {
+  // The tutorial's first step holds the pop-up back: a click begins its tour.
+  SVGame::Gplay::Tutorial& tour = GameScreen.tutorial;
+  if (tour.enabled && tour.step == 0) {
+    s.click(OE::Vec2(0.2f, -0.2f));
+    ASSERT_TRUE(s.game.runUntil([&] { return tour.step == 1; }, 120));
+  }
+  s.game.tapKey(OS::DIK_ESCAPE);
+  SVGame::MessagePopup& p = GameScreen.popup;
+  ASSERT_TRUE(s.game.runUntil([&] { return p.visible && !p.opening && !p.closing; }, 120));
+  ASSERT_TRUE(s.game.step(5));
+  s.pointerAway();
+  ASSERT_TRUE(s.drawn());
+  auto popupText = [](const DrawnText& t) {
+    const SVGame::MessagePopup& q = GameScreen.popup;
+    return t.style == &q.resumeStyle || t.style == &q.quitStyle || t.style == &q.saveStyle;
+  };
+  s.check("pause pop-up", s.texts(popupText), {{"pop-up", SpriteRect(p), popupText, 0.01f}});
+  s.click(p.resumePos);
+  ASSERT_TRUE(s.game.runUntil([&] { return !p.visible; }, 120));
+}
+
+void MapScreens(Screens& s) {
+  MapScreen.game = &GameScreen;
+  MapScreen.state.set(0.5f, true);
+  ASSERT_TRUE(s.game.runUntil(InMap, 5));
+  SVGame::MapPanel& p = MapScreen.mapPanel;
+  ASSERT_TRUE(s.game.runUntil([&] { return p.panel.alphaDone && p.messagePanel.alphaDone; }, 200));
+  ASSERT_TRUE(s.game.step(5));
+  ASSERT_TRUE(s.drawn());
+  auto panelText = [](const DrawnText& t) {
+    return t.style >= &MapScreen.mapPanel.styles[0] && t.style <= &MapScreen.mapPanel.styles[4];
+  };
+  if (p.messageMode) {
+    s.check("map hint", s.texts(), {{"message panel", SpriteRect(p.messagePanel), panelText, 0.01f}});
+    s.click(OE::Vec2(p.messagePanel.x, p.messagePanel.y));
+    ASSERT_TRUE(s.game.runUntil([&] { return !p.messageMode && p.panel.alphaDone && p.messagePanel.alphaDone; }, 200));
+  }
+  // Each page, and on each area page the offer of the area's next level in the panel.
+  for (int i = 0; i < 6; i++) {
+    s.pointerAway();
+    ASSERT_TRUE(s.game.step(20));
+    ASSERT_TRUE(s.drawn());
+    const std::string page = "map page " + std::to_string(MapScreen.currentPage);
+    s.check(page, s.texts(), {}, {{"the cash icon", SpriteRect(MapScreen.upgradeIcons[11])}});
+    if (MapScreen.currentPage < SVGame::StateMap::PARK_PAGE) {
+      const OE::Int level = MapScreen.pageAreaActive ? OE::Int(MapScreen.pageAreaLevel) + 1 : 0;
+      if (level <= 2) {
+        const Sprite& offer = MapScreen.upgradeIcons[level];
+        s.click(OE::Vec2(offer.x, offer.y));
+        if (p.visible) {
+          ASSERT_TRUE(s.game.runUntil([&] { return p.panel.alphaDone; }, 60));
+          s.pointerAway();
+          ASSERT_TRUE(s.game.step(5));
+          ASSERT_TRUE(s.drawn());
+          s.check(page + " offer", s.texts(panelText), {{"panel", SpriteRect(p.panel), panelText, 0.01f}});
+          s.click(OE::Vec2(p.closeButton.x, p.closeButton.y));
+          ASSERT_TRUE(s.game.runUntil([&] { return !p.visible || p.panel.alphaDone; }, 60));
+        }
+      }
+    }
+    s.click(OE::Vec2(MapScreen.mapSprites[2].x, MapScreen.mapSprites[2].y));
+  }
+}
+
+}  // namespace
+
+// Every screen on the way through a new game at each size: the menu and its windows, the
+// opening story step by step, the task board, the park with its heads-up display, the pause
+// pop-up, the bonus and time-up boards and the map screen's hint.
+TEST(ScreenLayout, EveryScreenAtFiveSizes) {
+  if (!InGameChild()) {
+    for (const Size& z : SIZES) {
+      GameSandbox box;
+      ConfigValues v;
+      v.width = z.w, v.height = z.h;
+      box.write("home/Savanora/Config.dat", Config(v));
+      box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+      // A desktop larger than every size, so that none is cut down to it.
+      EXPECT_TRUE(box.run({"OE_OFFSCREEN_DESKTOP=2560x1600"})) << z.w << " x " << z.h;
+    }
+    return;
+  }
+  Screens s;
+  s.game.drawEvery = 1000;
+  ASSERT_TRUE(s.game.start());
+  s.size = std::to_string(OE::D.resW) + "x" + std::to_string(OE::D.resH);
+  const std::vector<std::string> sizes = {"1024x768", "1280x1024", "1280x800", "1920x1080", "1280x720"};
+  ASSERT_NE(std::find(sizes.begin(), sizes.end(), s.size), sizes.end()) << s.size;
+  s.game.tapKey(OS::DIK_RETURN, 1);
+  ASSERT_TRUE(s.game.runUntil(InMenu, 20));
+  MenuScreens(s);
+  s.click(Menu.playPos);
+  ASSERT_TRUE(s.game.runUntil(InCutScene, 20));
+  StoryScreens(s);
+  CheckBoard(s, "task board", SVGame::BOARD_TASK_START);
+  TaskBoardSaysTheRule(s);
+  s.click(OE::Vec2(GameScreen.board.currentSprite()->x, GameScreen.board.currentSprite()->y));
+  HudScreen(s);
+  PopupScreen(s);
+  GameScreen.board.show(1);
+  CheckBoard(s, "bonus board", 1);
+  GameScreen.board.show(2);
+  CheckBoard(s, "time-up board", 2);
+  GameScreen.board.hide();
+  MapScreens(s);
+  EXPECT_TRUE(s.failures.empty()) << Joined(s.failures);
+  (void)s.game.stop();
+}

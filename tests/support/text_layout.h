@@ -1,0 +1,232 @@
+#pragma once
+
+// Layout checks of drawn screens: every text line a frame draws is recorded (OE::TextDrawn)
+// with the rectangle its measured width and character height cover; a check then holds the
+// texts against the screen, the clip rectangle they were drawn in, the frames (panels, boards,
+// windows) that hold them and the icons and lines of those frames, against each other, and
+// measures their contrast on the rendered picture. A failure names the screen, the text and
+// the rectangles.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/display.h"
+#include "engine/graphics/text_style.h"
+#include "engine/math/rect.h"
+#include "tests/support/offscreen_shot.h"
+
+namespace TestSupport {
+
+struct DrawnText {
+  std::string text;  // UTF-8
+  OE::Rect rect;     // screen units
+  OE::Color color;   // the style's
+  const OE::TextStyle* style = nullptr;
+  bool clipped = false;  // drawn inside a clip rectangle
+  OE::Rect clip{0, 0, 0, 0};
+  bool measureContrast = true;  // false for pictures of text (their own colours)
+};
+
+// The texts drawn since the last clear (the hook set while a recorder lives).
+class TextRecorder {
+ public:
+  TextRecorder() {
+    list() = {};
+    OE::TextDrawn = Record;
+  }
+  ~TextRecorder() { OE::TextDrawn = nullptr; }
+  TextRecorder(const TextRecorder&) = delete;
+  TextRecorder& operator=(const TextRecorder&) = delete;
+
+  void clear() { list().clear(); }
+  const std::vector<DrawnText>& texts() const { return list(); }
+
+ private:
+  static std::vector<DrawnText>& list() {
+    static std::vector<DrawnText> l;
+    return l;
+  }
+  static void Record(const OE::Char8* t8, const OE::Char* t16, OE::Int n, const OE::Rect& rect,
+                     const OE::TextStyle& style) {
+    DrawnText d;
+    for (OE::Int i = 0; n < 0 || i < n; i++) {
+      const unsigned c = t16 ? unsigned(t16[i]) : unsigned(static_cast<unsigned char>(t8[i]));
+      if (!c) break;
+      if (c < 0x80) {
+        d.text += char(c);
+      } else if (c < 0x800) {
+        d.text += char(0xC0 | (c >> 6));
+        d.text += char(0x80 | (c & 0x3F));
+      } else {
+        d.text += char(0xE0 | (c >> 12));
+        d.text += char(0x80 | ((c >> 6) & 0x3F));
+        d.text += char(0x80 | (c & 0x3F));
+      }
+    }
+    d.rect = rect;
+    d.color = style.color;
+    d.style = &style;
+    d.clipped = OE::D.clipOn != 0;
+    d.clip = OE::D.clipRect;
+    list().push_back(d);
+  }
+};
+
+// A panel, board or window that holds the texts `holds` picks, with a margin (screen units)
+// they keep from its edges.
+struct LayoutFrame {
+  std::string name;
+  OE::Rect rect;
+  std::function<bool(const DrawnText&)> holds;
+  float margin = 0.0f;
+};
+
+// An icon or line of a frame that no text may cross.
+struct LayoutMark {
+  std::string name;
+  OE::Rect rect;
+};
+
+inline std::string Describe(const OE::Rect& r) {
+  char b[96];
+  std::snprintf(b, sizeof b, "(%.3f, %.3f)-(%.3f, %.3f)", r.min.x, r.min.y, r.max.x, r.max.y);
+  return b;
+}
+
+inline bool RectInside(const OE::Rect& in, const OE::Rect& out, float tolerance = 0.002f) {
+  return in.min.x >= out.min.x - tolerance && in.max.x <= out.max.x + tolerance &&
+         in.min.y >= out.min.y - tolerance && in.max.y <= out.max.y + tolerance;
+}
+
+inline bool RectsOverlap(const OE::Rect& a, const OE::Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// WCAG relative luminance of an sRGB colour.
+inline double Luminance(double r, double g, double b) {
+  auto lin = [](double c) {
+    c /= 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+inline double ContrastRatio(double l1, double l2) {
+  return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// The text's contrast measured on the picture: its glyph cores are the pixels of its colour
+// inside its rectangle; what stands behind them is measured twice, in the ring 2 to 3 pixels
+// around the cores (where a shadow or outline lies) and farther out (the backing or picture
+// behind), each as the median luminance; the better of the two counts. 1 when no glyph core
+// shows (a text of its background's colour). Screen units map to the picture's pixels.
+inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
+  const float W = float(shot.w), H = float(shot.h);
+  auto px = [&](float x) { return (x + OE::D.w) / (2 * OE::D.w) * W; };
+  auto py = [&](float y) { return (OE::D.h - y) / (2 * OE::D.h) * H; };
+  OE::Rect r = t.rect;
+  if (t.clipped) r &= t.clip;
+  const int x0 = std::max(0, int(std::floor(px(r.min.x)))), x1 = std::min(shot.w, int(std::ceil(px(r.max.x))));
+  const int y0 = std::max(0, int(std::floor(py(r.max.y)))), y1 = std::min(shot.h, int(std::ceil(py(r.min.y))));
+  if (x1 <= x0 || y1 <= y0) return 1.0;
+  const int pad = 5;
+  const int X0 = std::max(0, x0 - pad), X1 = std::min(shot.w, x1 + pad);
+  const int Y0 = std::max(0, y0 - pad), Y1 = std::min(shot.h, y1 + pad);
+  const int bw = X1 - X0, bh = Y1 - Y0;
+  std::vector<int> dist(size_t(bw) * bh, 1 << 20);
+  std::vector<std::pair<int, int>> cores;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const uint8_t* p = shot.at(x, y);
+      const int d = std::max({std::abs(p[0] - int(t.color.r)), std::abs(p[1] - int(t.color.g)),
+                              std::abs(p[2] - int(t.color.b))});
+      if (d <= 40) cores.emplace_back(x, y);
+    }
+  // Too many cores: the text's colour is the ground's.
+  if (cores.size() < 4 || cores.size() > size_t((x1 - x0) * (y1 - y0)) * 6 / 10) return 1.0;
+  for (auto [cx, cy] : cores)
+    for (int dy = -4; dy <= 4; dy++)
+      for (int dx = -4; dx <= 4; dx++) {
+        const int x = cx + dx - X0, y = cy + dy - Y0;
+        if (x < 0 || y < 0 || x >= bw || y >= bh) continue;
+        int& v = dist[size_t(y) * bw + x];
+        v = std::min(v, std::max(std::abs(dx), std::abs(dy)));
+      }
+  std::vector<double> ring, far;
+  for (int y = Y0; y < Y1; y++)
+    for (int x = X0; x < X1; x++) {
+      const int d = dist[size_t(y - Y0) * bw + (x - X0)];
+      const uint8_t* p = shot.at(x, y);
+      const double l = Luminance(p[0], p[1], p[2]);
+      if (d == 2 || d == 3) ring.push_back(l);
+      if (d > 4 && x >= x0 - 2 && x < x1 + 2 && y >= y0 - 2 && y < y1 + 2) far.push_back(l);
+    }
+  const double lt = Luminance(t.color.r, t.color.g, t.color.b);
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  double best = 1.0;
+  if (!ring.empty()) best = std::max(best, ContrastRatio(lt, median(ring)));
+  if (far.size() >= 8) best = std::max(best, ContrastRatio(lt, median(far)));
+  return best;
+}
+
+// The checks of one drawn screen; the failures, one line each, empty when all hold.
+inline std::vector<std::string> CheckLayout(const std::string& screen, const Picture& shot,
+                                            const std::vector<DrawnText>& texts,
+                                            const std::vector<LayoutFrame>& frames = {},
+                                            const std::vector<LayoutMark>& marks = {}, double minContrast = 4.5) {
+  std::vector<std::string> out;
+  const OE::Rect screenRect(-OE::D.w, -OE::D.h, OE::D.w, OE::D.h);
+  auto name = [&](const DrawnText& t) { return screen + ": \"" + t.text + "\" " + Describe(t.rect); };
+  for (size_t i = 0; i < texts.size(); i++) {
+    const DrawnText& t = texts[i];
+    if (!RectInside(t.rect, screenRect)) out.push_back(name(t) + " leaves the screen " + Describe(screenRect));
+    if (t.clipped && !RectInside(t.rect, t.clip)) out.push_back(name(t) + " is cut by its clip " + Describe(t.clip));
+    for (const LayoutFrame& f : frames) {
+      if (!f.holds(t)) continue;
+      OE::Rect inner = f.rect;
+      inner.extend(-f.margin);
+      if (!RectInside(t.rect, inner))
+        out.push_back(name(t) + " leaves its frame " + f.name + " " + Describe(f.rect) + " (margin " +
+                      std::to_string(f.margin) + ")");
+    }
+    // A text's cell holds room below and above its letters: a tenth of its height on either
+    // side may touch a line or another text.
+    OE::Rect letters = t.rect;
+    letters.extend(0, -0.1f * (t.rect.max.y - t.rect.min.y));
+    for (const LayoutMark& m : marks)
+      if (RectsOverlap(letters, m.rect)) out.push_back(name(t) + " crosses " + m.name + " " + Describe(m.rect));
+    for (size_t j = i + 1; j < texts.size(); j++) {
+      const DrawnText& u = texts[j];
+      OE::Rect a = t.rect, b = u.rect;
+      const float ea = 0.1f * (a.max.y - a.min.y), eb = 0.1f * (b.max.y - b.min.y);
+      a.extend(0, -ea);
+      b.extend(0, -eb);
+      if (RectsOverlap(a, b)) out.push_back(name(t) + " overlaps \"" + u.text + "\" " + Describe(u.rect));
+    }
+    if (t.measureContrast && t.color.a >= 250 && !shot.rgba.empty()) {
+      const double c = MeasuredContrast(shot, t);
+      if (c < minContrast) {
+        char b[64];
+        std::snprintf(b, sizeof b, " has a contrast of %.2f : 1", c);
+        out.push_back(name(t) + b);
+      }
+    }
+  }
+  return out;
+}
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+}  // namespace TestSupport
