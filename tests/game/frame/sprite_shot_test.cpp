@@ -54,7 +54,8 @@ TEST_F(SpriteShot, FullScreenAndScaledHalfFadedPartMatchTheReference) {
   SVGame::Settings.screenWidth = UInt(D.resW);
   SVGame::Settings.screenHeight = UInt(D.resH);
 
-  // A full-screen backdrop: a gradient, red to the right, green downwards.
+  // A full-screen backdrop: a gradient, red to the right, green downwards; square, it covers
+  // the screen with its top and bottom cut off.
   SVGame::Sprite back;
   back.image = image("back.gfx", 16, 16, [](int x, int y) { return Color(Byte(x * 16), Byte(y * 16), 96, 255); });
   ASSERT_TRUE(back.image);
