@@ -29,6 +29,19 @@ const Char* const ToolNames[3] = {u"Move", u"Rotate", u"Scale"};
 const Char* const KeyNames[4] = {u"Orientation", u"Rotation", u"Position", u"Scale"};
 const Char* const AmbientNames[4] = {u"0.0", u"0.3", u"0.5", u"1.0"};
 
+// A row of tabs 0.05 high, each as wide as its label and a margin on either side, so that no
+// label runs past its tab.
+void FitTabs(Tabs& tabs) {
+  tabs.layout(Rect(0, -0.05f, 1, 0), 0);
+  float width = 0;
+  for (Int i = 0; i < tabs.tabs.count; i++) {
+    TextStyle s = TheGui.textStyles[GUI_TS_BUTTON];
+    s.size = tabs.tabs[i].textSize();
+    width += s.textWidth(tabs.tabs[i].text) + 0.04f;
+  }
+  tabs.layout(Rect(0, -0.05f, width, 0), 0, true);
+}
+
 void* AsUser(Int i) { return reinterpret_cast<void*>(std::intptr_t(i)); }
 Int FromUser(void* user) { return Int(reinterpret_cast<std::intptr_t>(user)); }
 
@@ -171,7 +184,7 @@ void CreateEditorSuite() {
   desktop->addChild(&e.custom);
   e.modeTabs.create(ModelModeNames, 6);
   e.modeTabs.setFunc(ModelModeTabChosen);
-  e.modeTabs.layout(Rect(0, -0.05f, 1.5f, 0), 0);
+  FitTabs(e.modeTabs);
   desktop->addChild(&e.modeTabs);
   e.topTabs.create(ViewNames, 2);
   e.topTabs.setFunc(ViewsChosen);
@@ -183,7 +196,7 @@ void CreateEditorSuite() {
   desktop->addChild(&e.toolTabs);
   e.animTabs.create(KeyNames, 4);
   e.animTabs.setFunc(KeyKindChosen);
-  e.animTabs.layout(Rect(0, -0.05f, 0.8f, 0), 0);
+  FitTabs(e.animTabs);
   e.animTabs.set(e.keyKind, true);
   desktop->addChild(&e.animTabs);
   e.partCheck.create();

@@ -111,9 +111,16 @@ void ModelEditorClass::layout() {
   const Rect& t = ModeTabs.rect;
   modeTabs.pos(Vec2(t.max.x + 0.06f, t.max.y));
   topTabs.pos(Vec2(m.min.x, m.min.y));
+  // The tool tabs follow the mode tabs on their row; on a screen too narrow for them they go to
+  // the right end of the line under the main menu.
   const Rect& r = modeTabs.rect;
-  toolTabs.pos(Vec2(r.max.x + 0.06f, r.max.y));
-  animTabs.pos(Vec2(r.max.x + 0.06f, r.max.y));
+  for (Tabs* tabs : {static_cast<Tabs*>(&toolTabs), static_cast<Tabs*>(&animTabs)}) {
+    const float tw = tabs->rect.max.x - tabs->rect.min.x;
+    if (r.max.x + 0.06f + tw <= w)
+      tabs->pos(Vec2(r.max.x + 0.06f, r.max.y));
+    else
+      tabs->pos(Vec2(w - tw, m.min.y));
+  }
   views.setRect(Rect(-w, mode == 2 ? -h + 0.1f : -h, w, m.min.y));
 
   const float c = (m.min.y + m.max.y) / 2;
@@ -284,8 +291,22 @@ void ModelEditorClass::drawEvents(float y) const {
     const Vec2 at(timeToX(animation.events[i].time), y);
     at.draw(Color(255, 0, 255, 255), 0.007f);
     if (i == litEvent) {
+      // The name in black on the timeline's grey, within the strip: right of its dot, or left of
+      // it when it would run past the screen's right edge.
       TextStyle style;
-      style.draw(at, animation.events[i].name);
+      style.shadow = 0;
+      style.color = Color(0, 0, 0, 255);
+      const float th = 0.6f * (timeline.max.y - timeline.min.y);
+      style.size *= th / style.size.y;
+      const float cy = (timeline.min.y + timeline.max.y) / 2;
+      const float gap = 0.012f;
+      if (at.x + gap + style.textWidth(animation.events[i].name) <= timeline.max.x) {
+        style.align = Vec2(1, 0);
+        style.draw(at.x + gap, cy, animation.events[i].name);
+      } else {
+        style.align = Vec2(-1, 0);
+        style.draw(at.x - gap, cy, animation.events[i].name);
+      }
     }
   }
 }

@@ -211,9 +211,11 @@ inline bool PrepareImport(const Str& model, const Str& out) {
   return true;
 }
 
-// The editor suite removed, the model and the material editor emptied.
+// The editor suite removed, the model and the material editor emptied; the material editor's
+// preview ball goes with the display its buffers were made on.
 inline void Finish() {
   Edit::MaterialEditor.edited = &Edit::MaterialEditor.own;
+  Edit::MaterialEditor.meshes[0].del();
   Edit::DeleteEditorSuite();
   ClearMaterialCache();
   SetDataFolder(Str());
