@@ -43,6 +43,13 @@ Bool Connection::connect(const SockAddr& to) {
   return sendHandshake();
 }
 
+Bool Connection::accept(Socket& listener) {
+  del();
+  if (!listener.accept(socket, &address)) return false;
+  socket.noDelay(true);
+  return sendHandshake();
+}
+
 Bool Connection::sendHandshake() {
   socket.block(false);
   sendOffset = receiveOffset = 0;
@@ -51,7 +58,8 @@ Bool Connection::sendHandshake() {
   message.openGrowingMemory(BLOCK_SIZE, nullptr);
   cipher.randomize();
 
-  Byte hs[HANDSHAKE_SIZE] = {PACKET_HANDSHAKE, MAGIC[0], MAGIC[1], MAGIC[2], MAGIC[3]};  // version 0
+  Byte hs[HANDSHAKE_SIZE] = {PACKET_HANDSHAKE, MAGIC[0], MAGIC[1], MAGIC[2], MAGIC[3]};
+  for (Int i = 0; i < 4; i++) hs[5 + i] = Byte(handshakeVersion >> (8 * i));
   cipher.getKey(hs + 9);
   sendBuffer.putVarUInt(HANDSHAKE_SIZE);
   sendBuffer.put(hs, HANDSHAKE_SIZE);

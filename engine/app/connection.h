@@ -53,6 +53,7 @@ struct Connection {
 
   File message;             // the last received message, at 0 when complete
   Int state = CLOSED;
+  UInt handshakeVersion = 0;  // announced in our handshake; a peer expects 0
   Int sizeByteIndex = 0;    // size bytes of the current packet read; -1 while reading its body
   UInt receiveOffset = 0;   // cipher position of the next received byte
   UInt sendOffset = 0;      // cipher position of the next sent byte
@@ -72,6 +73,10 @@ struct Connection {
 
   // Connects (blocking) and sends the handshake; false when either fails.
   Bool connect(const SockAddr& address);
+  // The accepting start of a server: takes the next waiting connection of the listening
+  // socket and sends the handshake, then runs as the client does (the peer's handshake
+  // arrives through receive). False when nothing was accepted or the handshake failed.
+  Bool accept(Socket& listener);
   // Sends the close notice when connected, then closes everything.
   void del();
   // Reads at most one packet; only the first readability wait of a call lasts up to

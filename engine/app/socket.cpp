@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -20,6 +21,26 @@ static_assert(offsetof(SockAddr, family) == offsetof(sockaddr_in, sin_family));
 static_assert(offsetof(SockAddr, port) == offsetof(sockaddr_in, sin_port));
 static_assert(offsetof(SockAddr, address) == offsetof(sockaddr_in, sin_addr));
 static_assert(sizeof(SockAddr) == sizeof(sockaddr_in));
+
+namespace {
+
+sockaddr_in ToSystem(const SockAddr& address) {
+  sockaddr_in a{};
+  a.sin_family = address.family;
+  a.sin_port = address.port;
+  a.sin_addr.s_addr = address.address;
+  return a;
+}
+
+SockAddr FromSystem(const sockaddr_in& a) {
+  SockAddr r;
+  r.family = a.sin_family;
+  r.port = a.sin_port;
+  r.address = a.sin_addr.s_addr;
+  return r;
+}
+
+}  // namespace
 
 Bool InitSocket() { return true; }
 
@@ -64,11 +85,44 @@ Bool Socket::block(Bool on) {
 }
 
 Bool Socket::connect(const SockAddr& address) {
-  sockaddr_in a{};
-  a.sin_family = address.family;
-  a.sin_port = address.port;
-  a.sin_addr.s_addr = address.address;
+  sockaddr_in a = ToSystem(address);
   return ::connect(handle, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+}
+
+Bool Socket::bind(const SockAddr& address) {
+  if (handle == NONE) return false;
+  int one = 1;
+  setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in a = ToSystem(address);
+  return ::bind(handle, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+}
+
+Bool Socket::listen(Int backlog) { return handle != NONE && ::listen(handle, backlog) == 0; }
+
+Bool Socket::accept(Socket& peer, SockAddr* from) {
+  peer.del();
+  if (handle == NONE) return false;
+  sockaddr_in a{};
+  socklen_t n = sizeof(a);
+  int fd = ::accept4(handle, reinterpret_cast<sockaddr*>(&a), &n, SOCK_CLOEXEC);
+  if (fd < 0) return false;
+  peer.handle = fd;
+  if (from) *from = FromSystem(a);
+  return true;
+}
+
+Bool Socket::localAddress(SockAddr& address) const {
+  if (handle == NONE) return false;
+  sockaddr_in a{};
+  socklen_t n = sizeof(a);
+  if (getsockname(handle, reinterpret_cast<sockaddr*>(&a), &n) != 0) return false;
+  address = FromSystem(a);
+  return true;
+}
+
+Bool Socket::noDelay(Bool on) {
+  int v = on ? 1 : 0;
+  return handle != NONE && setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &v, sizeof(v)) == 0;
 }
 
 Int Socket::send(const void* data, Int size) {

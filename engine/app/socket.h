@@ -49,6 +49,15 @@ struct Socket {
   Bool waitReadable(Int ms);                // at most ms milliseconds; 0 polls once
   Bool waitWritable(Int ms);
 
+  // The listening side.
+  Bool bind(const SockAddr& address);       // with the address reusable at once after a close
+  Bool listen(Int backlog);
+  // Takes one waiting connection into peer (closed first), blocking unless the socket is
+  // non-blocking; from gets the peer's address when not null. False when none was taken.
+  Bool accept(Socket& peer, SockAddr* from);
+  Bool localAddress(SockAddr& address) const;  // the address bound (the port chosen for 0)
+  Bool noDelay(Bool on);                        // small packets go out without waiting
+
   // True when the last failed send or receive only found the socket not ready.
   static Bool wouldBlock();
 };

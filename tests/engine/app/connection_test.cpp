@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "loopback.h"
+#include "tests/support/connection_pair.h"
 
 using namespace OE;
 using Bytes = std::vector<Byte>;
@@ -482,4 +483,57 @@ TEST(Connection, QueueingNeedsAConnectionAndAWholeSource) {
   EXPECT_TRUE(c.send(s.f, 5, false));
   EXPECT_TRUE(c.flush(1000));
   EXPECT_EQ(peer.read(7), Packet(2, Text("abcde")));
+}
+
+TEST(Connection, AcceptingEndTalksToAConnectingOne) {
+  ConnectionPair p;
+  ASSERT_TRUE(p.open());
+  // Each end's key is its own XOR the peer's XOR the mask: both agree.
+  Byte a[32], b[32];
+  p.client.cipher.getKey(a);
+  p.server.cipher.getKey(b);
+  EXPECT_EQ(std::memcmp(a, b, 32), 0);
+
+  // Whole messages and announced chunks both ways.
+  Source hello(Text("hello server")), reply(Pattern(70000));
+  ASSERT_TRUE(p.client.send(hello.f, Int(hello.f.size), true));
+  ASSERT_TRUE(ReceiveWithin(p.server));
+  EXPECT_EQ(Contents(p.server.message), Text("hello server"));
+  ASSERT_TRUE(p.server.sendSize(UInt(reply.f.size), false));
+  ASSERT_TRUE(p.server.sendChunk(reply.f, 65536, true));
+  ASSERT_TRUE(p.server.sendChunk(reply.f, Int(reply.f.left()), true));
+  ASSERT_TRUE(p.server.sendEnd(true));
+  ASSERT_TRUE(ReceiveWithin(p.client));
+  EXPECT_EQ(Contents(p.client.message), Pattern(70000));
+
+  // Closing one end closes the other.
+  p.client.del();
+  EXPECT_FALSE(ReceiveWithin(p.server, 2000));
+  EXPECT_EQ(p.server.state, Connection::CLOSED);
+}
+
+TEST(Connection, AcceptingEndWithAnotherVersionOrMaskIsRefused) {
+  {
+    ConnectionPair p;
+    EXPECT_FALSE(p.open(7));
+    EXPECT_EQ(p.client.state, Connection::VERSION_CONFLICT);
+  }
+  {
+    // Ends with different key masks: the handshake completes, the first message does not.
+    ConnectionPair p;
+    ASSERT_TRUE(p.open());
+    Byte key[32];
+    p.server.cipher.getKey(key);
+    key[0] ^= 0x5A;
+    p.server.cipher.setKey(key);
+    Source m(Text("hello"));
+    ASSERT_TRUE(p.client.send(m.f, 5, true));
+    EXPECT_FALSE(ReceiveWithin(p.server, 1000) && Contents(p.server.message) == Text("hello"));
+  }
+  {
+    Socket none;
+    Connection c;
+    EXPECT_FALSE(c.accept(none));
+    EXPECT_EQ(c.state, Connection::CLOSED);
+  }
 }

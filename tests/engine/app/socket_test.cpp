@@ -166,3 +166,48 @@ TEST(Socket, TimedWaitEndsAfterItsTime) {
   EXPECT_LT(ElapsedMs(t), 100);
   ::close(peer);
 }
+
+TEST(Socket, ListensAndAcceptsWithThePeersAddress) {
+  Socket l;
+  EXPECT_FALSE(l.listen(4));  // no handle
+  Socket none;
+  EXPECT_FALSE(l.accept(none, nullptr));
+  ASSERT_TRUE(l.create());
+  SockAddr any;
+  any.set(NarrowStr("127.0.0.1"), 0);
+  ASSERT_TRUE(l.bind(any));
+  ASSERT_TRUE(l.listen(4));
+  SockAddr bound;
+  ASSERT_TRUE(l.localAddress(bound));
+  EXPECT_NE(bound.port, 0);  // port 0 asks for a free one
+  EXPECT_EQ(bound.address, Ip("127.0.0.1"));
+
+  // A second socket cannot take the same address while the first listens.
+  Socket other;
+  ASSERT_TRUE(other.create());
+  EXPECT_FALSE(other.bind(bound));
+
+  Socket c;
+  ASSERT_TRUE(c.create());
+  ASSERT_TRUE(c.connect(bound));
+  ASSERT_TRUE(l.waitReadable(2000));
+  Socket peer;
+  SockAddr from;
+  ASSERT_TRUE(l.accept(peer, &from));
+  EXPECT_NE(peer.handle, Socket::NONE);
+  EXPECT_EQ(from.address, Ip("127.0.0.1"));
+  SockAddr mine;
+  ASSERT_TRUE(c.localAddress(mine));
+  EXPECT_EQ(from.port, mine.port);
+  EXPECT_TRUE(peer.noDelay(true));
+  EXPECT_EQ(c.send("ok", 2), 2);
+  char got[2] = {};
+  ASSERT_TRUE(peer.waitReadable(2000));
+  EXPECT_EQ(peer.receive(got, 2), 2);
+  EXPECT_EQ(std::memcmp(got, "ok", 2), 0);
+
+  // Non-blocking and nothing waiting: no peer.
+  ASSERT_TRUE(l.block(false));
+  EXPECT_FALSE(l.accept(peer, nullptr));
+  EXPECT_EQ(peer.handle, Socket::NONE);
+}
