@@ -28,11 +28,18 @@ target_link_libraries(orvane PUBLIC oe_deps)
 target_compile_options(orvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${OE_WARNINGS}>)
 set(OE_LIBS orvane)
 
+# The synchronisation messages: shared by the world editor and the server, engine core only.
+oe_glob(OE_SYNC_SOURCES editor/sync)
+add_library(orvane_sync STATIC ${OE_SYNC_SOURCES})
+target_link_libraries(orvane_sync PUBLIC orvane)
+target_compile_options(orvane_sync PRIVATE ${OE_WARNINGS})
+
 # The editor suite and the game, when they have sources.
 oe_glob(OE_EDITOR_SOURCES editor)
+list(FILTER OE_EDITOR_SOURCES EXCLUDE REGEX "/editor/sync/")
 if(OE_EDITOR_SOURCES)
   add_library(orvane_editor STATIC ${OE_EDITOR_SOURCES})
-  target_link_libraries(orvane_editor PUBLIC orvane)
+  target_link_libraries(orvane_editor PUBLIC orvane orvane_sync)
   target_compile_options(orvane_editor PRIVATE ${OE_WARNINGS})
   list(PREPEND OE_LIBS orvane_editor)
 endif()
@@ -57,11 +64,18 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/game/main.cpp)
   target_compile_options(Savanora PRIVATE ${OE_WARNINGS})
 endif()
 
-# The synchronisation server.
+# The synchronisation server: its logic in a library the tests start in-process, a thin main.
+# Built from the engine's core and the sync messages only; --as-needed keeps the window, GPU
+# and sound libraries that the engine library names off the program.
 oe_glob(OE_SERVER_SOURCES server)
+list(FILTER OE_SERVER_SOURCES EXCLUDE REGEX "/server/main\\.cpp$")
 if(OE_SERVER_SOURCES)
-  add_executable(oe_server ${OE_SERVER_SOURCES})
-  target_link_libraries(oe_server PRIVATE orvane)
+  add_library(oe_server_core STATIC ${OE_SERVER_SOURCES})
+  target_link_libraries(oe_server_core PUBLIC orvane_sync orvane)
+  target_compile_options(oe_server_core PRIVATE ${OE_WARNINGS})
+  add_executable(oe_server ${CMAKE_SOURCE_DIR}/server/main.cpp)
+  target_link_libraries(oe_server PRIVATE oe_server_core)
+  target_link_options(oe_server PRIVATE -Wl,--as-needed)
   target_compile_options(oe_server PRIVATE ${OE_WARNINGS})
 endif()
 

@@ -136,7 +136,7 @@ void Pak::takeOver(Pak& other) {
   new (&other) Pak;
 }
 
-Bool Pak::loadHeader(File& f) {
+Bool Pak::loadHeader(File& f, Bool withData) {
   del();
   UInt signature;
   if (!GetU32(f, signature)) return false;
@@ -222,7 +222,8 @@ Bool Pak::loadHeader(File& f) {
 
   // Every entry's bytes lie inside the source, and the entries form one tree: each is claimed
   // exactly once, by the top level or by its parent's child range.
-  ULong dataBytes = f.left();
+  ULong dataBytes = withData ? f.left() : ~0ull;
+  if (!withData) sourceKind = PAK_NOT_LOADED;
   Mems<UInt> order;
   order.setCount(Int(count));
   Mems<Byte> claimed;

@@ -101,8 +101,9 @@ struct Pak {
 
   void del();
   // Reads a header at the stream's position; false (pak emptied) for an unknown signature or
-  // version and for a damaged header.
-  Bool loadHeader(File& f);
+  // version and for a damaged header. Without data (a header sent on its own) the entries'
+  // bytes are not looked for in the stream and none can be opened: the table only.
+  Bool loadHeader(File& f, Bool withData = true);
   // Writes the current form's header; false when a write failed.
   Bool saveHeader(File& f) const;
   // Opens the name with File::openRead (so a pak may lie inside a mounted pak) and reads the

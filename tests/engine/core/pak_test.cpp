@@ -326,3 +326,33 @@ TEST(PakDeathTest, FailedMountsEndTheProgram) {
   LoadExeDataPak();
   EXPECT_EQ(LoadedPaks.pakCount(), 0);
 }
+
+TEST_F(Paks, HeaderWithoutDataReadsTheTableOnly) {
+  ASSERT_TRUE(WriteTestPak(dir / "h.pak", {{u"a/b.txt", "bee"}, {u"c.txt", "sea"}}, nullptr));
+  Pak pak;
+  ASSERT_TRUE(pak.load(name("h.pak")));
+  File head;
+  head.openGrowingMemory(256, nullptr);
+  ASSERT_TRUE(pak.saveHeader(head));
+  head.seek(0);
+  Pak table;
+  EXPECT_FALSE(table.loadHeader(head));  // with data asked for, the entries' bytes are missing
+  head.seek(0);
+  ASSERT_TRUE(table.loadHeader(head, false));
+  EXPECT_EQ(table.files.count, 3);
+  EXPECT_EQ(table.sourceKind, PAK_NOT_LOADED);
+  PakEntry* c = table.find(u"c.txt");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->size, 3u);
+  File f;
+  EXPECT_FALSE(f.openRead(table, *c));  // nothing to read from
+  // A damaged tree still fails.
+  Bytes bytes(size_t(head.size));
+  head.seek(0);
+  head.get(bytes.data(), Int(bytes.size()));
+  bytes[5] = 9;  // more roots than entries
+  File damaged;
+  damaged.openMemory(bytes.data(), Int(bytes.size()));
+  EXPECT_FALSE(table.loadHeader(damaged, false));
+  EXPECT_EQ(table.files.count, 0);
+}
