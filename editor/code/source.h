@@ -6,6 +6,7 @@
 #include "editor/code/line.h"
 #include "editor/code/macro.h"
 #include "editor/code/symbol.h"
+#include "engine/core/date_time.h"
 #include "engine/core/pool.h"
 #include "engine/math/vec.h"
 
@@ -36,8 +37,11 @@ struct TokenStream {
 };
 
 struct Source : SourceMode {
-  Bool in_project = false;
+  Bool in_project = false;  // takes part in parsing
   Bool builtin = false;
+  Bool foreign = false;     // C++ rather than the script language
+  VecI2 cursor{0, 0};
+  DateTime edit_time;       // UTC time of the last parse
   _Memc<SymbolPtr> symbols;  // symbols defined by this source
   _Memc<Token*> tokens;      // every token of the text, in order
 
@@ -54,6 +58,20 @@ struct Source : SourceMode {
   void collectTokens();
   Token* tokenAt(const VecI2& pos, Int& index) const;
   Symbol* newLocalSpace(Symbol* parent, Int token);
+
+  // The parse driver.
+  void reparse(Int from, Int count);
+  void parseDeclarations(SymbolPtr scope);
+  void clearSymbols();
+  void parseFunctionAtCursor();
+  // Stand-in: laying the lines out, the virtual size and the suggestion panel come with the
+  // source document.
+  void refresh() {}
+
+  // Function bodies.
+  void parseFunctionBody(Symbol& function);
+  Bool isStatementStart(Int i) const;
+  Int nextBlockOrEnd(Int i) const;
 
   // The preprocessor.
   void preprocess(Int from, Int count);

@@ -156,6 +156,23 @@ Str Symbol::displayName() const {
   return r;
 }
 
+Symbol* Symbol::enclosingClass() {
+  for (Symbol* s = this; s; s = s->parent()) {
+    if (s->kind == SYMBOL_CLASS) return s;
+    if (s->kind != SYMBOL_VAR && s->kind != SYMBOL_FUNC && s->kind != SYMBOL_FUNC_LIST && s->kind != SYMBOL_SPACE)
+      return nullptr;
+  }
+  return nullptr;
+}
+
+Symbol* Symbol::enclosingFunction() {
+  for (Symbol* s = this; s; s = s->parent()) {
+    if (s->kind == SYMBOL_FUNC) return s;
+    if (s->kind != SYMBOL_SPACE) return nullptr;
+  }
+  return nullptr;
+}
+
 SymbolTable::SymbolTable() : Cache<Symbol>(64, LoadSymbol) {}
 
 Symbol* SymbolTable::requireUncounted(const Str& key) { return require(key, nullptr, false); }

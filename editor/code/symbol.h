@@ -109,6 +109,11 @@ struct Symbol {
   // Takes the first declaration's kind, parent, token and source (later ones change nothing).
   void declare(const SymbolPtr& parent, SymbolKind kind, Int token, Source* source);
   Str displayName() const;
+  // The symbol itself when a class, else the first class up the chain of variables, functions,
+  // function lists and local spaces; null when another kind comes first.
+  Symbol* enclosingClass();
+  // The symbol itself when a function, else the first function up the chain of local spaces.
+  Symbol* enclosingFunction();
   Bool isVariable() const { return kind == SYMBOL_VAR || (kind == SYMBOL_FUNC && ptr != 0); }
   Bool hidden() const { return (modifiers & MODIF_HIDDEN) != 0; }
 };

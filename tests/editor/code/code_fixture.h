@@ -61,3 +61,38 @@ struct OneLine {
 };
 
 }  // namespace CodeTest
+
+#include <sstream>
+
+#include "editor/code/code_editor.h"
+#include "editor/code/keyword_symbols.h"
+
+namespace CodeTest {
+
+// The keyword symbols of data/code, defined once for the test program.
+inline void UseKeywordSymbols() {
+  if (OE::Edit::CodeEditor.keywords.count) return;
+  OE::Edit::LoadKeywordSymbols(OE::Str(OE_SOURCE_DIR "/data/code/keywords.txt"), OE::Edit::CodeEditor.keywords);
+}
+
+// A source holding the text (lines split at "\n"), parsed by a full reparse.
+inline std::unique_ptr<OE::Edit::Source> Parse(const std::string& text, bool foreign = false) {
+  UseKeywordSymbols();
+  auto s = std::make_unique<OE::Edit::Source>();
+  s->in_project = true;
+  s->foreign = foreign;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) s->addLine(OE::Str(l.c_str()));
+  s->reparse(0, -1);
+  return s;
+}
+
+// The symbol of key when something defines it, else null.
+inline OE::Edit::Symbol* Defined(const char* key) {
+  OE::Edit::SymbolPtr p;
+  p.find(OE::Str(key));
+  return p && p->definitions ? p() : nullptr;
+}
+
+}  // namespace CodeTest

@@ -1,0 +1,546 @@
+// Reading type names, parameter lists, initializers and conversion operators from a token
+// list, and resolving typedef targets and class bases once a source's declarations are known.
+
+#include "editor/code/code_editor.h"
+#include "editor/code/parser.h"
+#include "editor/code/source.h"
+#include "engine/math/calc.h"
+
+namespace OE {
+namespace Edit {
+
+const Char TemplateOpen[3] = u"<T";
+const Char TemplateClose[3] = u"T>";
+
+namespace {
+
+// Nesting of template argument lists read at once (each level reads one more type name).
+constexpr Int MAX_TEMPLATE_NESTING = 64;
+Int TemplateNesting = 0;
+
+Bool IsOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
+Bool IsClose(const Token& t) { return t.is('>') || t.is(TemplateClose); }
+
+void Retag(Token& t, const Char* text) {
+  t.text = text;
+  t.length = 2;
+}
+
+Bool Stops(const Token& t) { return t.is(';') || t.is('{') || t.is('}'); }
+
+UID NewStamp() {
+  UID u;
+  u.generate();
+  return u;
+}
+
+// The text of tokens [from, to) joined.
+Str JoinTokens(const TokenList& tokens, Int from, Int to) {
+  Str s;
+  for (Int k = from; k < to; k++) AppendChars(s, tokens[k]->text, tokens[k]->length);
+  return s;
+}
+
+}  // namespace
+
+Bool IsNameToken(const Token& t) { return t.kind == TOKEN_KEYWORD || t.kind == TOKEN_IDENTIFIER; }
+
+Bool IsMemberSeparator(const Token& t) { return t.is('.') || t.is("::") || t.is("->"); }
+
+Symbol* KeywordSymbol(const Token& t, Str& buffer) {
+  t.copyText(buffer);
+  if (!buffer.length) return nullptr;
+  SymbolPtr p;
+  p.find(buffer);
+  return p && p->definitions && p->kind == SYMBOL_KEYWORD ? p() : nullptr;
+}
+
+Source* SourceOf(const TokenList& tokens, Int i) {
+  if (i < 0 || i >= tokens.count || !tokens[i]->line) return nullptr;
+  return tokens[i]->line->source;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Type names
+
+Symbol* ReadType(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope, _Memc<SymbolType>& bindings,
+                 Symbol** qualifier) {
+  bindings.clear();
+  if (qualifier) *qualifier = nullptr;
+  const Int n = tokens.count;
+  if (pos < 0 || pos >= n) return nullptr;
+  Bool separated = false;  // a separator was read: the next name is a member of result
+  Bool global = false;     // a leading separator: look at the global scope
+  if (IsMemberSeparator(*tokens[pos])) {
+    if (pos > 0 && IsNameToken(*tokens[pos - 1])) return nullptr;
+    tokens[pos]->scope = scope;
+    pos++;
+    separated = global = true;
+  } else if (pos > 0 && IsMemberSeparator(*tokens[pos - 1])) {
+    return nullptr;
+  }
+
+  Symbol* result = nullptr;
+  Symbol* base_of = nullptr;  // after "base" and a separator: look in this class's bases only
+  while (pos < n) {
+    if (qualifier) *qualifier = result;
+    Token& t = *tokens[pos];
+    if (t.kind == TOKEN_OPERATOR) {
+      // "~" and a name: a destructor name stands for its class.
+      if (t.is('~') && pos + 1 < n && tokens[pos + 1]->kind == TOKEN_IDENTIFIER) {
+        Symbol* cls = separated ? result : scope;
+        if (cls && tokens[pos + 1]->is(cls->name)) {
+          t.scope = tokens[pos + 1]->scope = scope;
+          tokens[pos + 1]->symbol = cls;
+          pos += 2;
+          return cls;
+        }
+      }
+      return result;
+    }
+    Bool base_word = false;
+    if (t.kind == TOKEN_KEYWORD) {
+      pos++;
+      t.scope = scope;
+      if (!t.symbol) t.symbol = KeywordSymbol(t, buffer);
+      if (!t.is("__super")) return t.symbol();
+      base_word = true;
+    } else if (t.kind == TOKEN_IDENTIFIER) {
+      pos++;
+      t.scope = scope;
+      if (!t.symbol) {
+        Symbol* own = separated ? result : scope;
+        t.copyText(buffer);
+        if (!base_of && own && t.is(own->name)) {
+          t.symbol = own;
+        } else if (separated) {
+          t.symbol = base_of ? FindChild(buffer, base_of, true, false, NewStamp())
+                             : FindChild(buffer, global ? nullptr : result, true, true, NewStamp());
+        } else {
+          t.symbol = FindSymbol(buffer, scope, CodeEditor.usings);
+          // "super" and "base" of the script language, where no symbol takes the name.
+          if (!t.symbol && (t.is("super") || t.is("base"))) base_word = true;
+        }
+      }
+    } else {
+      return result;
+    }
+    if (base_word) {
+      result = scope ? scope->enclosingClass() : nullptr;
+      if (!result) return nullptr;
+      base_of = result;
+      if (pos < n && IsMemberSeparator(*tokens[pos])) {
+        tokens[pos]->scope = scope;
+        pos++;
+        separated = true;
+        global = false;
+        continue;
+      }
+      return result;
+    }
+    base_of = nullptr;
+    result = t.symbol();
+    if (!result) return nullptr;
+    global = false;
+    if (result->kind != SYMBOL_NAMESPACE && result->kind != SYMBOL_CLASS) return result;
+
+    // Template arguments, each bound to the template's next parameter.
+    if (pos < n && IsOpen(*tokens[pos])) {
+      if (TemplateNesting >= MAX_TEMPLATE_NESTING) return nullptr;
+      Retag(*tokens[pos], TemplateOpen);
+      tokens[pos]->scope = scope;
+      pos++;
+      for (;;) {
+        if (pos >= n) return nullptr;
+        if (IsClose(*tokens[pos]) && tokens[pos - 1]->is(TemplateOpen)) {  // an empty list
+          Retag(*tokens[pos], TemplateClose);
+          tokens[pos]->scope = scope;
+          pos++;
+          break;
+        }
+        Int before = pos;
+        _Memc<SymbolType> inner;
+        TemplateNesting++;
+        Symbol* arg = ReadType(tokens, pos, buffer, scope, inner, nullptr);
+        TemplateNesting--;
+        if (!arg && pos == before) return nullptr;
+        SymbolType* bound = nullptr;
+        if (arg && arg->is_type && result->template_params.count > bindings.count) {
+          bound = bindings.addNew();
+          bound->symbol = arg;
+          bound->param = result->template_params[bindings.count - 1];
+          bound->templates = inner;
+        } else if (arg && !arg->is_type && arg->kind == SYMBOL_KEYWORD && arg->specifier) {
+          // "const" and the like before the argument's type.
+          continue;
+        }
+        while (pos < n && (tokens[pos]->is('*') || tokens[pos]->is('&'))) {
+          if (bound && tokens[pos]->is('*')) bound->ptr++;
+          tokens[pos]->scope = scope;
+          pos++;
+        }
+        if (pos >= n) return nullptr;
+        Token& next = *tokens[pos];
+        next.scope = scope;
+        if (next.is(',')) {
+          pos++;
+          continue;
+        }
+        if (IsClose(next)) {
+          Retag(next, TemplateClose);
+          pos++;
+          break;
+        }
+        return nullptr;
+      }
+    }
+    if (pos < n && IsMemberSeparator(*tokens[pos])) {
+      tokens[pos]->scope = scope;
+      pos++;
+      separated = true;
+      continue;
+    }
+    return result;
+  }
+  return result;
+}
+
+Bool IsDeclarationStart(const TokenList& tokens, Int& pos, Str& buffer, Symbol*& type, _Memc<SymbolType>& bindings,
+                        Symbol* scope, Symbol** qualifier) {
+  type = ReadType(tokens, pos, buffer, scope, bindings, qualifier);
+  if (!type) return false;
+  if (type->kind == SYMBOL_KEYWORD && type->specifier) return true;
+  if (!type->is_type) return false;
+  if (pos >= tokens.count || !tokens[pos]->is('(')) return true;
+  Int k = pos + 1;
+  while (k < tokens.count && (tokens[k]->is('*') || tokens[k]->is('&'))) k++;
+  if (k >= tokens.count || tokens[k]->kind != TOKEN_IDENTIFIER) return false;
+  tokens[k]->copyText(buffer);
+  return !FindSymbol(buffer, scope, CodeEditor.usings);
+}
+
+void SkipInitializer(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope) {
+  Int level = 0;
+  _Memc<SymbolType> bindings;
+  while (pos < tokens.count) {
+    Token& t = *tokens[pos];
+    if (t.is('(') || t.is('[') || t.is('{')) {
+      level++;
+    } else if (t.is(')') || t.is(']') || t.is('}')) {
+      if (!level) return;
+      level--;
+    } else if (!level && (t.is(',') || t.is(';'))) {
+      return;
+    } else if (t.is('>')) {
+      SetTemplateBrackets(const_cast<TokenList&>(tokens), pos);
+    } else if (IsNameToken(t) || IsMemberSeparator(t)) {
+      Int before = pos;
+      ReadType(tokens, pos, buffer, scope, bindings, nullptr);
+      if (pos > before) continue;
+    }
+    t.scope = scope;
+    pos++;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter lists
+
+Bool ReadParams(SymbolList& defined, const TokenList& tokens, Int& pos, Str& buffer, SymbolPtr* func, Int token,
+                Bool pointer, Symbol* scope) {
+  const Int n = tokens.count;
+  Source* source = SourceOf(tokens, token);
+  Bool untyped = false, made = false;
+  auto makeFunction = [&]() {
+    if (made || !func || !*func) return;
+    declareFunction(defined, *func, token, source, pointer);
+    made = true;
+  };
+  while (pos < n) {
+    Token& t = *tokens[pos];
+    if (t.is(')')) {
+      t.scope = scope;
+      pos++;
+      break;
+    }
+    if (t.is(',')) {
+      t.scope = scope;
+      pos++;
+      continue;
+    }
+    Int first = pos;
+    UInt modifiers = 0;
+    while (pos < n && tokens[pos]->is("const")) {
+      modifiers |= MODIF_CONST;
+      tokens[pos]->scope = scope;
+      if (!tokens[pos]->symbol) tokens[pos]->symbol = KeywordSymbol(*tokens[pos], buffer);
+      pos++;
+    }
+    Int p = pos;
+    Symbol* type = nullptr;
+    _Memc<SymbolType> bindings;
+    if (pos < n && IsDeclarationStart(tokens, p, buffer, type, bindings, scope, nullptr) && type->is_type) {
+      pos = p;
+      Int type_end = pos - 1;
+      makeFunction();
+      Int ptr = 0, open = 0, name = -1;
+      while (pos < n) {
+        Token& d = *tokens[pos];
+        if (d.is('&')) {
+          modifiers |= MODIF_REF;
+        } else if (d.is('(')) {
+          open++;
+        } else if (d.is('*')) {
+          ptr++;
+        } else if (d.kind == TOKEN_IDENTIFIER) {
+          Int k = pos + 1, closed = 0;
+          while (closed < open && k < n && tokens[k]->is(')')) {
+            closed++;
+            k++;
+          }
+          if (closed < open) break;
+          d.scope = scope;
+          for (Int c = pos + 1; c < k; c++) tokens[c]->scope = scope;
+          name = pos;
+          pos = k;
+          break;
+        } else {
+          break;
+        }
+        d.scope = scope;
+        pos++;
+      }
+      SymbolPtr param;
+      if (name >= 0) {
+        Token& nt = *tokens[name];
+        nt.declaration = true;
+        if (func && *func) {
+          param.define((*func)->path + nt.str());
+          defined.add(param);
+          param->declare(*func, SYMBOL_VAR, name, SourceOf(tokens, name));
+          nt.symbol = param;
+          if (param->definitions == 1) {
+            param->modifiers = modifiers;
+            param->value.symbol = type;
+            param->value.ptr = ptr;
+            param->value.templates = bindings;
+            param->head_begin = first;
+            param->head_end = type_end;
+            param->decl_begin = type_end + 1;
+            (*func)->params.add(param);
+          } else {
+            param.clear();
+          }
+        }
+        // After the name: a nested list, a default value, dimensions.
+        while (pos < n) {
+          Token& a = *tokens[pos];
+          if (a.is('(')) {
+            a.scope = scope;
+            pos++;
+            ReadParams(defined, tokens, pos, buffer, nullptr, token, false, scope);
+          } else if (a.is('=')) {
+            a.scope = scope;
+            pos++;
+            Int from = pos;
+            SkipInitializer(tokens, pos, buffer, scope);
+            if (param) {
+              param->modifiers |= MODIF_INIT;
+              param->init_begin = from;
+              param->init_end = pos - 1;
+            }
+          } else if (a.is('[')) {
+            a.scope = scope;
+            Int k = pos + 1;
+            while (k < n && !tokens[k]->is(']') && !Stops(*tokens[k])) tokens[k++]->scope = scope;
+            if (k >= n || !tokens[k]->is(']')) break;
+            if (param) param->dims.add(CalcToInt(JoinTokens(tokens, pos + 1, k)));
+            tokens[k]->scope = scope;
+            pos = k + 1;
+          } else {
+            break;
+          }
+        }
+        if (param) param->decl_end = pos - 1;
+      }
+    } else {
+      untyped = true;
+    }
+    // Whatever is left of this parameter up to "," or ")".
+    Int before = pos;
+    SkipInitializer(tokens, pos, buffer, scope);
+    if (pos >= n || (pos == before && pos == first && !tokens[pos]->is(',') && !tokens[pos]->is(')'))) break;
+    if (!tokens[pos]->is(',') && !tokens[pos]->is(')')) break;
+  }
+  if (!untyped) makeFunction();
+  return made;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion operators
+
+void ReadConversionOperator(Symbol* cls, SymbolList& defined, const TokenList& tokens, Int& pos, Int at,
+                            Str& buffer) {
+  const Int n = tokens.count;
+  if (at < 0 || at >= n) return;
+  Symbol* scope = tokens[at]->scope;
+  if (!cls) {
+    if (!scope || scope->kind != SYMBOL_CLASS) return;
+    cls = scope;
+  } else if ((scope && scope->kind != SYMBOL_NAMESPACE) || cls->kind != SYMBOL_CLASS) {
+    return;
+  }
+  Int p = pos;
+  UInt modifiers = 0;
+  auto take = [&](Int k) { tokens[k]->scope = scope; };
+  if (p < n && tokens[p]->is("const")) {
+    modifiers |= MODIF_CONST;
+    take(p++);
+  }
+  _Memc<SymbolType> bindings;
+  Symbol* type = ReadType(tokens, p, buffer, scope, bindings, nullptr);
+  if (!type) return;
+  Int ptr = 0;
+  while (p < n && (tokens[p]->is('*') || tokens[p]->is('&'))) {
+    if (tokens[p]->is('*'))
+      ptr++;
+    else
+      modifiers |= MODIF_REF;
+    take(p++);
+  }
+  if (p + 1 >= n || !tokens[p]->is('(') || !tokens[p + 1]->is(')')) return;
+  take(p++);
+  take(p++);
+  if (p < n && tokens[p]->is("const")) take(p++);
+
+  SymbolPtr list;
+  list.define(cls->path + u"operator");
+  defined.add(list);
+  list->declare(cls, SYMBOL_FUNC_LIST, at, SourceOf(tokens, at));
+  list->named = false;
+  tokens[at]->symbol = list;
+  tokens[at]->declaration = true;
+  SymbolPtr overload = list;
+  declareFunction(defined, overload, at, SourceOf(tokens, at), false);
+  if (overload == list) {
+    pos = p;
+    return;
+  }
+  overload->modifiers = modifiers;
+  overload->decl_begin = at;
+  overload->decl_end = p - 1;
+  overload->value.symbol = type;
+  overload->value.ptr = ptr;
+  overload->value.modifiers = modifiers;
+  overload->value.templates = bindings;
+  if (p < n && tokens[p]->is('{')) {
+    overload->modifiers |= MODIF_FUNC_BODY;
+    Int level = 0;
+    for (; p < n; p++) {
+      tokens[p]->scope = overload();
+      if (tokens[p]->is('{')) level++;
+      if (tokens[p]->is('}') && --level == 0) {
+        p++;
+        break;
+      }
+    }
+  }
+  pos = p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typedef targets and class bases
+
+void ResolveDeclarations(SymbolList& defined, const TokenList& tokens) {
+  const Int n = tokens.count;
+  Str buffer;
+  for (Int d = defined.count - 1; d >= 0; d--) {
+    Symbol* s = defined[d]();
+    if (!s || !s->definitions || s->token < 0 || s->token >= n || SourceOf(tokens, s->token) != s->source) continue;
+    if (s->kind == SYMBOL_TYPEDEF) {
+      Int ptr = s->value.ptr;  // the pointer level that the declarator counted
+      s->value = SymbolType();
+      s->value.ptr = ptr;
+      Int start = StatementStart(tokens, s->token);
+      // 'typedef struct { ... } Name;': the statement after the body names the class.
+      if (start > 0 && start == s->token && tokens[start - 1]->is('}')) {
+        Symbol* body = tokens[start - 1]->scope;
+        if (body && (body->kind == SYMBOL_CLASS || body->kind == SYMBOL_ENUM)) s->value.symbol = body;
+        continue;
+      }
+      Int p = start + 1;
+      while (p < s->token) {
+        _Memc<SymbolType> bindings;
+        Symbol* r = ReadType(tokens, p, buffer, s->parent(), bindings, nullptr);
+        if (!r) break;
+        s->head_end = p - 1;
+        if (r->kind == SYMBOL_KEYWORD && r->specifier) {
+          if (tokens[p - 1]->is("const")) s->value.modifiers |= MODIF_CONST;
+          continue;
+        }
+        s->value.symbol = r;
+        s->value.templates = bindings;
+        break;
+      }
+    } else if (s->kind == SYMBOL_CLASS) {
+      s->bases.clear();
+      Int p = s->token + 1;
+      if (p >= n || !tokens[p]->is(':')) continue;
+      p++;
+      while (p < n) {
+        UInt access = s->modifiers & MODIF_ACCESS;
+        while (p < n && (tokens[p]->is("private") || tokens[p]->is("protected") || tokens[p]->is("public") ||
+                         tokens[p]->is("virtual"))) {
+          if (tokens[p]->is("private")) access = MODIF_PRIVATE;
+          if (tokens[p]->is("protected")) access = MODIF_PROTECTED;
+          if (tokens[p]->is("public")) access = 0;
+          tokens[p]->scope = s;
+          p++;
+        }
+        _Memc<SymbolType> bindings;
+        Symbol* base = ReadType(tokens, p, buffer, s, bindings, nullptr);
+        if (!base) break;
+        SymbolType& b = *s->bases.addNew();
+        b.symbol = base;
+        b.modifiers = access;
+        b.templates = bindings;
+        s->decl_end = p - 1;
+        if (p < n && tokens[p]->is(',')) {
+          p++;
+          continue;
+        }
+        break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Template brackets and statements
+
+void SetTemplateBrackets(TokenList& tokens, Int i) {
+  if (i < 0 || i + 1 >= tokens.count || !tokens[i]->is('>') || !tokens[i + 1]->is('(')) return;
+  Int k = i - 1;
+  for (; k >= 0; k--) {
+    const Token& t = *tokens[k];
+    Char c = t.length ? t.text[0] : Char(0);
+    if (c == u';' || c == u'{' || c == u'}') return;
+    if (c == u'(' || c == u'<' || c == u'[') break;
+    if (c == u')' || c == u'>' || c == u']') return;
+  }
+  if (k < 0 || !tokens[k]->is('<')) return;
+  for (Int j = k; j <= i; j++) {
+    if (tokens[j]->is('<')) Retag(*tokens[j], TemplateOpen);
+    if (tokens[j]->is('>')) Retag(*tokens[j], TemplateClose);
+  }
+}
+
+Int StatementStart(const TokenList& tokens, Int i) {
+  if (i >= tokens.count) return -1;
+  for (Int k = i; k >= 0; k--)
+    if (Stops(*tokens[k])) return k + 1;
+  return 0;
+}
+
+}  // namespace Edit
+}  // namespace OE
