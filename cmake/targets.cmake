@@ -65,8 +65,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/game/main.cpp)
 endif()
 
 # The synchronisation server: its logic in a library the tests start in-process, a thin main.
-# Built from the engine's core and the sync messages only; --as-needed keeps the window, GPU
-# and sound libraries that the engine library names off the program.
+# It calls the engine's core and the sync messages only, and never starts a window, GPU or
+# sound device.
 oe_glob(OE_SERVER_SOURCES server)
 list(FILTER OE_SERVER_SOURCES EXCLUDE REGEX "/server/main\\.cpp$")
 if(OE_SERVER_SOURCES)
@@ -75,7 +75,6 @@ if(OE_SERVER_SOURCES)
   target_compile_options(oe_server_core PRIVATE ${OE_WARNINGS})
   add_executable(oe_server ${CMAKE_SOURCE_DIR}/server/main.cpp)
   target_link_libraries(oe_server PRIVATE oe_server_core)
-  target_link_options(oe_server PRIVATE -Wl,--as-needed)
   target_compile_options(oe_server PRIVATE ${OE_WARNINGS})
 endif()
 

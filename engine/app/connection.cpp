@@ -44,8 +44,21 @@ Bool Connection::connect(const SockAddr& to) {
 }
 
 Bool Connection::accept(Socket& listener) {
+  Socket peer;
+  SockAddr from;
+  if (!listener.accept(peer, &from)) {
+    del();
+    return false;
+  }
+  return start(peer, from);
+}
+
+Bool Connection::start(Socket& peer, const SockAddr& from) {
   del();
-  if (!listener.accept(socket, &address)) return false;
+  if (peer.handle == Socket::NONE) return false;
+  socket.handle = peer.handle;
+  peer.handle = Socket::NONE;
+  address = from;
   socket.noDelay(true);
   return sendHandshake();
 }

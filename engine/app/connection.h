@@ -77,6 +77,9 @@ struct Connection {
   // socket and sends the handshake, then runs as the client does (the peer's handshake
   // arrives through receive). False when nothing was accepted or the handshake failed.
   Bool accept(Socket& listener);
+  // The same for a connection the caller accepted (and, say, checked) itself: takes over the
+  // peer's handle.
+  Bool start(Socket& peer, const SockAddr& from);
   // Sends the close notice when connected, then closes everything.
   void del();
   // Reads at most one packet; only the first readability wait of a call lasts up to

@@ -1,0 +1,64 @@
+#include "server/client_path.h"
+
+namespace OE {
+
+namespace {
+
+Bool Forbidden(Char c) {
+  return c < 32 || c == 127 || c == u':' || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' ||
+         c == u'*';
+}
+
+Bool IsHighSurrogate(Char c) { return c >= 0xD800 && c < 0xDC00; }
+Bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c < 0xE000; }
+
+}  // namespace
+
+Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts) {
+  parts.clear();
+  const Char* t = path.data;
+  Int n = path.length;
+  if (n > 0 && (t[0] == u'/' || t[0] == u'\\')) return false;
+  std::u16string part;
+  auto finish = [&]() {
+    if (part.empty() || part == u".") {
+      part.clear();
+      return true;
+    }
+    if (part == u".." || Int(part.size()) > CLIENT_PATH_MAX_PART || Int(parts.size()) >= CLIENT_PATH_MAX_PARTS)
+      return false;
+    parts.push_back(part);
+    part.clear();
+    return true;
+  };
+  for (Int i = 0; i < n; i++) {
+    Char c = t[i];
+    if (c == u'/' || c == u'\\') {
+      if (!finish()) return false;
+      continue;
+    }
+    if (Forbidden(c)) return false;
+    if (IsHighSurrogate(c)) {
+      if (i + 1 >= n || !IsLowSurrogate(t[i + 1])) return false;
+      part += c;
+      part += t[++i];
+      continue;
+    }
+    if (IsLowSurrogate(c)) return false;
+    part += c;
+  }
+  if (!finish()) return false;
+  return allowEmpty || !parts.empty();
+}
+
+std::string LogText(const Str& text) {
+  std::string r;
+  for (Int i = 0; i < text.length && i < 200; i++) {
+    Char c = text.data[i];
+    r += (c >= 32 && c < 127) ? char(c) : '?';
+  }
+  if (text.length > 200) r += "...";
+  return r;
+}
+
+}  // namespace OE

@@ -1,0 +1,26 @@
+#pragma once
+// Paths as clients send them: untrusted text that names a place in the store.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/str.h"
+
+namespace OE {
+
+using PathParts = std::vector<std::u16string>;
+
+constexpr Int CLIENT_PATH_MAX_PARTS = 64;    // components of one path
+constexpr Int CLIENT_PATH_MAX_PART = 200;    // characters of one component
+
+// Splits a client path at "/" and "\" into its components, dropping empty and "." ones.
+// Refused (false): an absolute path (a leading separator), a drive letter or any ":", "..",
+// NUL and other control characters, the characters a file name cannot hold on the client's
+// system (< > " | ? *), unpaired surrogates, too many or too long components, and an empty
+// result unless allowEmpty (the store's top folder).
+Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts);
+
+// The path for the log: printable ASCII kept, everything else as "?"; at most 200 characters.
+std::string LogText(const Str& text);
+
+}  // namespace OE

@@ -1,0 +1,261 @@
+#include "server/sync_server.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/frame_clock.h"
+#include "server/sync_session.h"
+
+namespace OE {
+
+const char* const SyncServerUsage =
+    "Usage: oe_server --store DIR [options]\n"
+    "Keeps every version of a world's files and the merged global packs for the world editor.\n"
+    "  --store DIR            the store's folder (created when missing)\n"
+    "  --bind ADDR            IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --port N               port to listen on (default 17230; 0 takes a free one)\n"
+    "  --allow ADDR           serve this client address (repeatable; default 127.0.0.1 only)\n"
+    "  --key-mask N           the connection's key mask, 0-255 (default 195)\n"
+    "  --max-connections N    connections served at once (default 16)\n"
+    "  --max-message BYTES    largest message accepted (default 67108864)\n"
+    "  --max-unpacked BYTES   largest raw size of a packed file (default 1073741824)\n"
+    "  --idle-timeout S       close a connection without a message for S seconds (default 300)\n"
+    "  --handshake-version N  the version announced in the handshake (default 0; for tests)\n"
+    "  --help                 this text\n";
+
+namespace {
+
+std::mutex LogLock;
+
+Bool ParseNumber(const char* text, ULong most, ULong& value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno || *end || text[0] == '-' || v > most) return false;
+  value = v;
+  return true;
+}
+
+Bool ParseAddress(const std::string& text, UInt& address) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+  address = a.s_addr;
+  return true;
+}
+
+std::string AddressText(const SockAddr& a) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr in{};
+  in.s_addr = a.address;
+  inet_ntop(AF_INET, &in, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(a.port));
+}
+
+}  // namespace
+
+void ServerLog(const std::string& line) {
+  std::lock_guard<std::mutex> l(LogLock);
+  std::fprintf(stderr, "oe_server: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+Bool ParseServerArguments(int argc, const char* const* argv, SyncServerSettings& s, std::string& error, Bool& help) {
+  help = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return true;
+    }
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!v) {
+      error = "missing value after " + a;
+      return false;
+    }
+    i++;
+    ULong n = 0;
+    UInt address;
+    if (a == "--store") {
+      s.store = v;
+    } else if (a == "--bind") {
+      if (!ParseAddress(v, address)) return error = std::string("not an IPv4 address: ") + v, false;
+      s.bind = v;
+    } else if (a == "--allow") {
+      if (!ParseAddress(v, address)) return error = std::string("not an IPv4 address: ") + v, false;
+      s.allow.push_back(v);
+    } else if (a == "--port") {
+      if (!ParseNumber(v, 65535, n)) return error = std::string("bad port: ") + v, false;
+      s.port = Int(n);
+    } else if (a == "--key-mask") {
+      if (!ParseNumber(v, 255, n)) return error = std::string("bad key mask: ") + v, false;
+      s.keyMask = Byte(n);
+    } else if (a == "--max-connections") {
+      if (!ParseNumber(v, 4096, n) || n == 0) return error = std::string("bad connection count: ") + v, false;
+      s.maxConnections = Int(n);
+    } else if (a == "--max-message") {
+      if (!ParseNumber(v, 0x7FFFFFFE, n) || n < 1024) return error = std::string("bad message size: ") + v, false;
+      s.maxMessage = Int(n);
+    } else if (a == "--max-unpacked") {
+      if (!ParseNumber(v, 0xFFFFFFFFull, n)) return error = std::string("bad unpacked size: ") + v, false;
+      s.maxUnpacked = n;
+    } else if (a == "--idle-timeout") {
+      if (!ParseNumber(v, 86400, n) || n == 0) return error = std::string("bad time-out: ") + v, false;
+      s.idleSeconds = Int(n);
+    } else if (a == "--handshake-version") {
+      if (!ParseNumber(v, 0xFFFFFFFFull, n)) return error = std::string("bad version: ") + v, false;
+      s.handshakeVersion = UInt(n);
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (s.store.empty()) {
+    error = "--store DIR is required";
+    return false;
+  }
+  return true;
+}
+
+Bool SyncServer::start(const SyncServerSettings& given, std::string& error) {
+  settings = given;
+  if (!store.open(settings.store, error)) return false;
+  allowed.clear();
+  std::vector<std::string> allow = settings.allow;
+  if (allow.empty()) allow.push_back("127.0.0.1");
+  for (const std::string& a : allow) {
+    UInt address;
+    if (!ParseAddress(a, address)) return error = "not an IPv4 address: " + a, false;
+    allowed.push_back(address);
+  }
+  UInt bindAddress;
+  if (!ParseAddress(settings.bind, bindAddress)) return error = "not an IPv4 address: " + settings.bind, false;
+  ConnectionKeyMask = settings.keyMask;
+  ConnectionMaxMessage = settings.maxMessage;
+  SockAddr at;
+  at.set(NarrowStr(settings.bind.c_str()), settings.port);
+  if (!listener.create() || !listener.bind(at) || !listener.listen(64) || !listener.block(false)) {
+    listener.del();
+    error = "cannot listen on " + settings.bind + ":" + std::to_string(settings.port) + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  ServerLog("store " + store.root);
+  ServerLog("listening on " + settings.bind + ":" + std::to_string(port()));
+  return true;
+}
+
+Int SyncServer::port() const {
+  SockAddr a;
+  return listener.localAddress(a) ? Int(ntohs(a.port)) : 0;
+}
+
+Int SyncServer::active() {
+  std::lock_guard<std::mutex> l(sessionsLock);
+  Int n = 0;
+  for (auto& s : sessions) n += s->done ? 0 : 1;
+  return n;
+}
+
+void SyncServer::run(const volatile int* stopRequested) {
+  while (!stopping && !(stopRequested && *stopRequested)) {
+    if (listener.waitReadable(100)) acceptOne();
+    reap(false);
+  }
+  stopping = true;
+  reap(true);
+  listener.del();
+  ServerLog("stopped");
+}
+
+void SyncServer::acceptOne() {
+  Socket peer;
+  SockAddr from;
+  if (!listener.accept(peer, &from)) return;
+  std::string who = AddressText(from);
+  Bool allow = false;
+  for (UInt a : allowed) allow |= a == from.address;
+  if (!allow) {
+    ServerLog(who + ": refused, not on the allow-list");
+    return;  // peer closes
+  }
+  if (active() >= settings.maxConnections) {
+    ServerLog(who + ": refused, " + std::to_string(settings.maxConnections) + " connections already");
+    return;
+  }
+  auto s = std::make_unique<Session>();
+  s->peer = who;
+  s->connection.handshakeVersion = settings.handshakeVersion;
+  if (!s->connection.start(peer, from)) {
+    ServerLog(who + ": handshake could not be sent");
+    return;
+  }
+  Session* raw = s.get();
+  std::lock_guard<std::mutex> l(sessionsLock);
+  sessions.push_back(std::move(s));
+  raw->thread = std::thread([this, raw] { serve(*raw); });
+}
+
+void SyncServer::reap(Bool all) {
+  std::vector<std::unique_ptr<Session>> ended;
+  {
+    std::lock_guard<std::mutex> l(sessionsLock);
+    for (size_t i = 0; i < sessions.size();) {
+      if (all || sessions[i]->done) {
+        ended.push_back(std::move(sessions[i]));
+        sessions.erase(sessions.begin() + Long(i));
+      } else {
+        i++;
+      }
+    }
+  }
+  for (auto& s : ended)
+    if (s->thread.joinable()) s->thread.join();
+}
+
+void SyncServer::serve(Session& s) {
+  Connection& c = s.connection;
+  SyncSessionLimits limits;
+  limits.maxUnpacked = settings.maxUnpacked;
+  UInt last = Clock.milliseconds();
+  UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
+  Bool greeted = false;
+  while (!stopping) {
+    if (c.receive(100)) {
+      std::string why;
+      if (!HandleSyncMessage(c, store, limits, why)) {
+        ServerLog(s.peer + ": " + why + "; closed");
+        break;
+      }
+      last = Clock.milliseconds();
+      continue;
+    }
+    if (c.state == Connection::CONNECTED && !greeted) {
+      greeted = true;
+      last = Clock.milliseconds();
+      ServerLog(s.peer + ": connected");
+    }
+    if (c.state == Connection::VERSION_CONFLICT) {
+      ServerLog(s.peer + ": another connection version; closed");
+      break;
+    }
+    if (c.state == Connection::CLOSED) {
+      ServerLog(s.peer + (greeted ? ": closed" : ": closed before the handshake"));
+      break;
+    }
+    if (c.state == Connection::HANDSHAKE_SENT && c.timeSinceHandshake() > handshakeMs) {
+      ServerLog(s.peer + ": no handshake; closed");
+      break;
+    }
+    if (Clock.milliseconds() - last > idleMs) {
+      ServerLog(s.peer + ": idle; closed");
+      break;
+    }
+  }
+  c.del();
+  s.done = true;
+}
+
+}  // namespace OE

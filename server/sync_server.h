@@ -1,0 +1,80 @@
+#pragma once
+// The synchronisation server: accepts message connections, one thread each, and answers the
+// world editor's and the data browser's requests from the store.
+//
+// Peers are not authenticated and the connection's cipher is obfuscation only (both key halves
+// travel in the clear): the server binds to loopback by default and serves only the addresses
+// on its allow-list.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/connection.h"
+#include "engine/app/socket.h"
+#include "server/sync_store.h"
+
+namespace OE {
+
+constexpr Int SYNC_SERVER_PORT = 17230;
+
+struct SyncServerSettings {
+  std::string store;                     // the store's root folder
+  std::string bind = "127.0.0.1";        // address to listen on
+  Int port = SYNC_SERVER_PORT;           // 0: any free port (printed at start)
+  std::vector<std::string> allow;        // client addresses served; empty: loopback only
+  Byte keyMask = CONNECTION_KEY_MASK_DEFAULT;
+  Int maxConnections = 16;               // connections served at once; more are closed
+  Int maxMessage = 64 << 20;             // largest message accepted, bytes
+  ULong maxUnpacked = 1ull << 30;        // largest raw size a packed file may announce, bytes
+  Int idleSeconds = 300;                 // a connection without a message for this long closes
+  Int handshakeSeconds = 10;             // a peer's handshake must arrive within this
+  UInt handshakeVersion = 0;             // announced in our handshake (tests answer another)
+};
+
+// Reads the command line (program name first). False with a message in error for a bad one;
+// help set when --help asked for the usage text.
+Bool ParseServerArguments(int argc, const char* const* argv, SyncServerSettings& settings, std::string& error,
+                          Bool& help);
+extern const char* const SyncServerUsage;
+
+// One line to standard error, prefixed with "oe_server: ".
+void ServerLog(const std::string& line);
+
+struct SyncServer {
+  SyncServerSettings settings;
+  SyncStore store;
+  Socket listener;
+  std::atomic<Bool> stopping{false};
+
+  // Opens the store and starts listening; false with a message in error.
+  Bool start(const SyncServerSettings& settings, std::string& error);
+  // The port listened on.
+  Int port() const;
+  // Accepts and serves until stop() (or stopRequested becomes set), then closes every
+  // connection and waits for their threads.
+  void run(const volatile int* stopRequested = nullptr);
+  void stop() { stopping = true; }
+
+  // Connections being served now.
+  Int active();
+
+ private:
+  struct Session {
+    Connection connection;
+    std::thread thread;
+    std::atomic<Bool> done{false};
+    std::string peer;
+  };
+  std::mutex sessionsLock;
+  std::vector<std::unique_ptr<Session>> sessions;
+  std::vector<UInt> allowed;  // network byte order
+
+  void acceptOne();
+  void reap(Bool all);
+  void serve(Session& s);
+};
+
+}  // namespace OE

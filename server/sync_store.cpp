@@ -1,0 +1,367 @@
+#include "server/sync_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/chars.h"
+#include "engine/core/file_system.h"
+#include "platform/os/utf.h"
+
+namespace OE {
+
+namespace {
+
+const Byte MAGIC[4] = {'O', 'E', 'S', 'V'};
+constexpr Byte FORMAT = 1;
+std::atomic<UInt> TemporaryCounter{0};
+
+Bool IsRealFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Bool IsRealFile(const std::string& path, struct stat& st) {
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of folder named prefix + a name equal to name without case; "" when none.
+std::string FindChild(const std::string& folder, const char* prefix, const std::u16string& name) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return {};
+  size_t p = std::strlen(prefix);
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, prefix, p) != 0) continue;
+    std::u16string n = OS::Utf8ToUtf16(e->d_name + p);
+    if (Equal(n.c_str(), name.c_str())) {
+      found = folder + "/" + e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+Bool WriteAll(int fd, const Byte* data, size_t n) {
+  while (n) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+void PutDate(Byte* at, const DateTime& d) {
+  at[0] = d.second;
+  at[1] = d.minute;
+  at[2] = d.hour;
+  at[3] = d.day;
+  at[4] = d.month;
+  UInt y = UInt(d.year);
+  std::memcpy(at + 5, &y, 4);
+}
+
+DateTime GetDate(const Byte* at) {
+  DateTime d;
+  d.second = at[0];
+  d.minute = at[1];
+  d.hour = at[2];
+  d.day = at[3];
+  d.month = at[4];
+  std::memcpy(&d.year, at + 5, 4);
+  return d;
+}
+
+Bool IsUidName(const Str& name) {
+  if (name.length != 32) return false;
+  for (Int i = 0; i < 32; i++) {
+    Char c = name.data[i];
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+  }
+  return true;
+}
+
+Bool ReadHeader(const std::string& path, SyncVersion& v) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  Byte h[SYNC_VERSION_HEADER];
+  struct stat st;
+  Bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, h, sizeof h) == ssize_t(sizeof h);
+  ::close(fd);
+  if (!ok || std::memcmp(h, MAGIC, 4) != 0 || h[4] != FORMAT) return false;
+  v.packed = h[5];
+  v.versionTime = GetDate(h + 8);
+  v.modified = GetDate(h + 17);
+  std::memcpy(&v.size, h + 26, 8);
+  v.file = path;
+  return v.size == ULong(st.st_size) - SYNC_VERSION_HEADER;
+}
+
+}  // namespace
+
+Str StorePath(const std::string& utf8) { return Str(OS::Utf8ToUtf16(utf8).c_str()); }
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+Bool WriteThrough(const std::string& target, const Byte* head, Int headSize, File* data) {
+  size_t slash = target.rfind('/');
+  std::string folder = target.substr(0, slash);
+  std::string temporary = folder + "/.tmp-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  Bool ok = WriteAll(fd, head, size_t(headSize));
+  if (data) {
+    std::vector<Byte> piece(65536);
+    while (ok && data->left() > 0) {
+      Int n = data->getUpTo(piece.data(), Int(piece.size()));
+      if (n <= 0) ok = false;
+      else ok = WriteAll(fd, piece.data(), size_t(n));
+    }
+  }
+  if (fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+Bool SyncStore::open(const std::string& folder, std::string& error) {
+  if (folder.empty()) {
+    error = "no store folder given";
+    return false;
+  }
+  FolderCreateTree(StorePath(folder));
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) {
+    error = "cannot open the store folder " + folder;
+    return false;
+  }
+  root = real;
+  free(real);
+  if (!IsRealFolder(root)) {
+    error = "the store " + root + " is no folder";
+    return false;
+  }
+  return true;
+}
+
+Bool SyncStore::folder(const PathParts& parts, size_t count, Bool create, std::string& out) {
+  std::string at = root;
+  for (size_t i = 0; i < count; i++) {
+    std::string next = FindChild(at, "d_", parts[i]);
+    if (next.empty()) {
+      if (!create) return false;
+      next = at + "/d_" + OS::Utf16ToUtf8(parts[i]);
+      if (mkdir(next.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      SyncFolder(at);
+    }
+    if (!IsRealFolder(next)) return false;  // a link or a file where a folder belongs
+    at = next;
+  }
+  out = at;
+  return true;
+}
+
+void SyncStore::Versions(const std::string& fileFolder, std::vector<SyncVersion>& out) {
+  out.clear();
+  DIR* d = opendir(fileFolder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strlen(n) != 14 || std::strcmp(n + 10, ".ver") != 0) continue;
+    Bool digits = true;
+    for (int i = 0; i < 10; i++) digits &= n[i] >= '0' && n[i] <= '9';
+    if (!digits) continue;
+    SyncVersion v;
+    if (!ReadHeader(fileFolder + "/" + n, v)) continue;
+    v.number = std::strtoull(std::string(n, 10).c_str(), nullptr, 10);
+    out.push_back(v);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const SyncVersion& a, const SyncVersion& b) { return a.number < b.number; });
+}
+
+Bool SyncStore::folderExists(const PathParts& parts) {
+  std::string f;
+  return folder(parts, parts.size(), false, f);
+}
+
+Bool SyncStore::list(const PathParts& parts, Bool history, _Memc<Edit::SyncListEntry>& entries) {
+  entries.clear();
+  std::string at;
+  if (!folder(parts, parts.size(), false, at)) return false;
+  DIR* d = opendir(at.c_str());
+  if (!d) return false;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    Bool isFolder = n.rfind("d_", 0) == 0, isFile = n.rfind("f_", 0) == 0;
+    if (!(isFolder || isFile) || !IsRealFolder(at + "/" + n)) continue;
+    Str name = StorePath(n.substr(2));
+    if (isFolder) {
+      if (history) continue;
+      Edit::SyncListEntry& e = *entries.addNew();
+      e.kind = Edit::SYNC_KIND_FOLDER;
+      e.name = name;
+      continue;
+    }
+    std::vector<SyncVersion> versions;
+    Versions(at + "/" + n, versions);
+    for (size_t k = versions.size(); k-- > 0;) {
+      Edit::SyncListEntry& e = *entries.addNew();
+      e.kind = Edit::SYNC_KIND_FILE;
+      e.name = name;
+      e.version.versionTime = versions[k].versionTime;
+      e.version.modified = versions[k].modified;
+      if (!history) break;
+    }
+  }
+  return true;
+}
+
+Bool SyncStore::find(const PathParts& parts, const DateTime* notAfter, SyncVersion& version) {
+  std::string at;
+  if (!folder(parts, parts.size() - 1, false, at)) return false;
+  std::string file = FindChild(at, "f_", parts.back());
+  if (file.empty() || !IsRealFolder(file)) return false;
+  std::vector<SyncVersion> versions;
+  Versions(file, versions);
+  for (size_t k = versions.size(); k-- > 0;) {
+    if (notAfter && Compare(versions[k].versionTime, *notAfter) > 0) continue;
+    version = versions[k];
+    return true;
+  }
+  return false;
+}
+
+Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modified, File& data,
+                      DateTime& versionTime) {
+  std::string at;
+  if (!folder(parts, parts.size() - 1, true, at)) return false;
+  std::string file = FindChild(at, "f_", parts.back());
+  if (file.empty()) {
+    file = at + "/f_" + OS::Utf16ToUtf8(parts.back());
+    if (mkdir(file.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    SyncFolder(at);
+  }
+  if (!IsRealFolder(file)) return false;
+  std::vector<SyncVersion> versions;
+  Versions(file, versions);
+  versionTime.setNowUTC();
+  ULong number = 1;
+  if (!versions.empty()) {
+    number = versions.back().number + 1;
+    // Every version time is later than the one before: a store within the same second
+    // moves on by a second.
+    for (const SyncVersion& v : versions) {
+      if (Compare(versionTime, v.versionTime) <= 0) {
+        versionTime = v.versionTime;
+        versionTime.addSecond();
+      }
+    }
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(number));
+  Byte head[SYNC_VERSION_HEADER] = {};
+  std::memcpy(head, MAGIC, 4);
+  head[4] = FORMAT;
+  head[5] = packed ? 1 : 0;
+  PutDate(head + 8, versionTime);
+  PutDate(head + 17, modified);
+  ULong size = data.left();
+  std::memcpy(head + 26, &size, 8);
+  return WriteThrough(file + name, head, SYNC_VERSION_HEADER, &data);
+}
+
+Bool SyncStore::loadSet(const PathParts& parts, Pak& pak, DateTime& changed) {
+  pak.del();
+  changed.zero();
+  std::string at;
+  if (!folder(parts, parts.size() - 1, false, at)) return false;
+  std::string file = FindChild(at, "s_", parts.back());
+  struct stat st;
+  if (file.empty() || !IsRealFile(file, st)) return false;
+  if (!pak.load(StorePath(file))) return false;
+  changed.fromUnixTime(Long(st.st_mtime));
+  return true;
+}
+
+Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, Int& skipped) {
+  skipped = 0;
+  std::string at;
+  if (!folder(parts, parts.size() - 1, true, at)) return false;
+  std::string file = FindChild(at, "s_", parts.back());
+  if (file.empty()) file = at + "/s_" + OS::Utf16ToUtf8(parts.back());
+  Pak pak;
+  DateTime changed;
+  struct stat st;
+  if (IsRealFile(file, st)) {
+    if (!pak.load(StorePath(file))) return false;
+  } else if (lstat(file.c_str(), &st) == 0) {
+    return false;  // something else stands there
+  }
+
+  // The winners: later than the stored entry and than any other record of the same name.
+  std::vector<PakFileUpdate*> winners;
+  for (Int i = 0; i < records.count; i++) {
+    PakFileUpdate& r = records[i];
+    if (!r.mode || !IsUidName(r.name)) {
+      skipped++;
+      continue;
+    }
+    PakEntry* stored = pak.find(r.name.data);
+    if (stored && Compare(r.modified, stored->modified) <= 0) continue;
+    auto same = std::find_if(winners.begin(), winners.end(),
+                             [&](PakFileUpdate* w) { return Equal(w->name.data, r.name.data); });
+    if (same == winners.end()) winners.push_back(&r);
+    else if (Compare(r.modified, (*same)->modified) > 0) *same = &r;
+  }
+  if (winners.empty()) return true;
+
+  Memb<PakFileUpdate> updates(32);
+  for (PakFileUpdate* w : winners) {
+    PakFileUpdate& u = *updates.addNew();
+    u.mode = 1;
+    u.name = w->name;
+    u.modified = w->modified;
+    u.data.openGrowingMemory(65536, nullptr);
+    w->data.seek(0);
+    if (w->data.size && !w->data.copyTo(u.data, 0, nullptr, -1, false)) return false;
+  }
+  std::string temporary = at + "/.tmp-set-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
+  if (!WritePakUpdate(pak, updates, StorePath(temporary))) return false;
+  pak.del();  // the written file is read again from its final place
+  int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  Bool ok = fd >= 0 && fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (ok) ok = ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(at);
+  return true;
+}
+
+}  // namespace OE

@@ -1,0 +1,80 @@
+#pragma once
+// The server's store: every version of every file the clients sent, and the merged global
+// packs, under one root folder.
+//
+// Layout (names in UTF-8; a client's folder or file name is matched without case):
+//   <root>/d_<folder>/...            a client folder
+//   <root>/.../f_<file>/             a client file: one folder holding its versions
+//   <root>/.../f_<file>/0000000001.ver, 0000000002.ver, ...   one version each, oldest first
+//   <root>/.../s_<set>               a merged global pack (a pak file)
+// A version file: "OESV", u8 format 1, u8 packed, 2 zero bytes, DateTime version time,
+// DateTime modification time (9 bytes each), u64 data size, then the data as the client sent
+// it. Every file is written under a temporary name starting with ".", written through to
+// the disk and renamed; names starting with "." are never read as versions.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "editor/sync/sync_message.h"
+#include "engine/core/date_time.h"
+#include "engine/core/file.h"
+#include "engine/core/pak.h"
+#include "server/client_path.h"
+
+namespace OE {
+
+constexpr Int SYNC_VERSION_HEADER = 34;
+
+struct SyncVersion {
+  ULong number = 0;
+  Byte packed = 0;
+  DateTime versionTime;
+  DateTime modified;
+  ULong size = 0;
+  std::string file;  // the version file
+};
+
+struct SyncStore {
+  std::string root;  // canonical, no trailing slash
+  std::mutex lock;   // held by every operation that reads or writes the store's tree
+
+  // Creates the root when missing; false when it cannot be created or is no folder.
+  Bool open(const std::string& folder, std::string& error);
+
+  Bool folderExists(const PathParts& folder);
+  // The entries directly in a folder: sub-folders (kind 2) and files (kind 3, newest version);
+  // with history, every version of every file instead, newest first per name. False when the
+  // folder does not exist.
+  Bool list(const PathParts& folder, Bool history, _Memc<Edit::SyncListEntry>& entries);
+  // The newest version, or with notAfter the newest whose version time is not later; false
+  // when there is none.
+  Bool find(const PathParts& file, const DateTime* notAfter, SyncVersion& version);
+  // Stores the rest of data as a new version; its version time is now (UTC) and strictly
+  // later than the file's previous one. False when it could not be written whole.
+  Bool store(const PathParts& file, Byte packed, const DateTime& modified, File& data, DateTime& versionTime);
+
+  // A set: its pak (loaded) and last change time; false when the store has none.
+  Bool loadSet(const PathParts& set, Pak& pak, DateTime& changed);
+  // Merges file-set records into the set entry by entry: names of 32 hexadecimal digits, the
+  // later modification time winning; empty entries (removals) are kept like any other.
+  // Records with another name or not present are skipped (their count in skipped).
+  Bool mergeSet(const PathParts& set, Memb<PakFileUpdate>& records, Int& skipped);
+
+  // All versions of a file folder, oldest first (damaged ones left out).
+  static void Versions(const std::string& fileFolder, std::vector<SyncVersion>& out);
+
+ private:
+  // The folder of the first count components (as d_ folders), created when asked; false when
+  // missing or not a real folder.
+  Bool folder(const PathParts& parts, size_t count, Bool create, std::string& out);
+};
+
+// Writes the file's remaining bytes, after the given head, through to the disk under a
+// temporary name in the same folder and renames it to target; false leaves nothing behind.
+Bool WriteThrough(const std::string& target, const Byte* head, Int headSize, File* data);
+// A store path (UTF-8) as the engine's file calls take it.
+Str StorePath(const std::string& utf8);
+// Writes the folder's entries through to the disk.
+void SyncFolder(const std::string& folder);
+
+}  // namespace OE

@@ -1,0 +1,205 @@
+// Clients that break the rules: each is refused and closed, the store stays as it was and the
+// server goes on serving a well-behaved client connected all along.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server_process.h"
+
+using namespace OE;
+using namespace OE::Edit;
+using Bytes = std::vector<Byte>;
+
+namespace {
+
+std::map<std::string, uintmax_t> Snapshot(const std::string& root) {
+  std::map<std::string, uintmax_t> r;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    r[e.path().string()] = e.is_regular_file() ? e.file_size() : 0;
+  return r;
+}
+
+Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
+
+Bytes Str8(const std::string& t) {
+  Bytes b = U32(UInt(t.size()));
+  b.insert(b.end(), t.begin(), t.end());
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes r;
+  for (const Bytes& p : parts) r.insert(r.end(), p.begin(), p.end());
+  return r;
+}
+
+// A file message (command 5) for a path, present, with data.
+Bytes FileMessage(const Bytes& path, const std::string& data = "x", Byte packed = 0) {
+  Bytes date = {0, 0, 12, 1, 6, 0xEA, 0x07, 0, 0};
+  return Cat({{SYNC_FILE}, path, {1, packed, 0}, date, Bytes(data.begin(), data.end())});
+}
+
+bool SendRaw(Connection& c, const Bytes& message) {
+  File f;
+  f.openGrowingMemory(4096, nullptr);
+  f.put(message.data(), Int(message.size()));
+  f.seek(0);
+  return c.send(f, Int(message.size()), true);
+}
+
+struct Hostile : testing::Test {
+  TempFolder dir;
+  std::string store = dir / "store";
+  ServerProcess server;
+  SyncClient good;
+
+  void SetUp() override {
+    ASSERT_TRUE(server.start(store, dir / "server.log",
+                             {"--max-message", "65536", "--max-connections", "3", "--idle-timeout", "3"}))
+        << server.log();
+    ASSERT_TRUE(good.open(server));
+    Memory m("kept");
+    ASSERT_TRUE(SyncSendFile(good.c, u"W\\Area\\0,0", &m.f, 1, 0, DateTime(), 0));
+    ASSERT_TRUE(stillServed());
+  }
+
+  struct Memory {
+    File f;
+    explicit Memory(const std::string& t) {
+      f.openGrowingMemory(64, nullptr);
+      f.put(t.data(), Int(t.size()));
+      f.seek(0);
+    }
+  };
+
+  // The good client's folder check is answered.
+  bool stillServed() {
+    if (!SyncRequestFolderCheck(good.c, u"W\\Area")) return false;
+    if (good.reply() != SYNC_CHECK_RESULT) return false;
+    Str folder;
+    Byte exists = 0;
+    return SyncReadCheckResult(good.c.message, folder, exists) && exists == 1;
+  }
+
+  // Waits up to ms for the server to close c, keeping the good client busy meanwhile.
+  bool closedWithin(SyncClient& c, int ms) {
+    for (int waited = 0; waited < ms; waited += 250) {
+      if (c.closedWithin(250)) return true;
+      if (!stillServed()) return false;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(Hostile, RefusedMessagesCloseOnlyTheirConnection) {
+  struct Case {
+    const char* what;
+    Bytes message;
+  };
+  Bytes date(9, 0);
+  std::vector<Case> cases = {
+      {"parent folder", FileMessage(Str8("W\\..\\..\\outside"))},
+      {"parent folder at the end", FileMessage(Str8("W/Area/.."))},
+      {"absolute path", FileMessage(Str8("/tmp/outside"))},
+      {"absolute path, other separator", FileMessage(Str8("\\tmp\\outside"))},
+      {"drive letter", FileMessage(Str8("C:\\outside"))},
+      {"NUL in a name", FileMessage(Str8(std::string("W\\a\0b", 5)))},
+      {"empty path", FileMessage(Str8(""))},
+      {"string longer than the message", Cat({{SYNC_GET_FILE}, U32(1000), {'a'}})},
+      {"name count of 2^32 - 1", Cat({{SYNC_GET_FILE_SET}, Str8("G"), U32(0xFFFFFFFFu), Str8("a")})},
+      {"set item count of 2^32 - 1", Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(0xFFFFFFFFu)})},
+      {"set item larger than the message", Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(1), Str8("a"), {1}, U32(99999), date})},
+      {"packed file announcing 4 GiB", Cat({FileMessage(Str8("W\\p"), "", 1), {'C', 'M', 'P', 'R', 0, 2}, U32(0xFFFFFFFFu), U32(0)})},
+      {"packed file that is no block", Cat({{SYNC_FILE}, Str8("W\\p"), {1, 1, 0}, date, {'n', 'o'}})},
+      {"hello of another protocol", Cat({{SYNC_HELLO}, U32(3)})},
+      {"unknown command", {99, 1, 2, 3}},
+      {"list of a parent folder", Cat({{SYNC_LIST_REQUEST}, Str8("..")})},
+      {"set outside the store", Cat({{SYNC_SET_INFO_REQUEST}, Str8("../../G.pak")})},
+  };
+  auto before = Snapshot(store);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SyncClient bad;
+    ASSERT_TRUE(bad.open(server));
+    ASSERT_TRUE(SendRaw(bad.c, k.message));
+    EXPECT_TRUE(closedWithin(bad, 2000));
+    EXPECT_EQ(Snapshot(store), before);
+    EXPECT_TRUE(stillServed());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
+  EXPECT_NE(server.log().find("refused path \"W\\..\\..\\outside\""), std::string::npos) << server.log();
+}
+
+TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {
+  auto before = Snapshot(store);
+  {
+    // Announced beyond --max-message, and a whole message beyond it.
+    SyncClient bad;
+    ASSERT_TRUE(bad.open(server));
+    ASSERT_TRUE(bad.c.sendSize(70000, true));
+    EXPECT_TRUE(closedWithin(bad, 2000));
+    SyncClient big;
+    ASSERT_TRUE(big.open(server));
+    SendRaw(big.c, FileMessage(Str8("W\\big"), std::string(70000, 'b')));
+    EXPECT_TRUE(closedWithin(big, 2000));
+  }
+  {
+    // A peer whose key mask differs: its first message deciphers to nothing the server takes,
+    // and it is closed at once or when its time runs out.
+    Byte old = ConnectionKeyMask;
+    ConnectionKeyMask = Byte(old ^ 0x5A);
+    SyncClient masked;
+    bool opened = masked.open(server, false);
+    ConnectionKeyMask = old;
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(SyncSendHello(masked.c, SYNC_PROTOCOL));
+    Memory m("masked");
+    SyncSendFile(masked.c, u"W\\Area\\masked", &m.f, 1, 0, DateTime(), 0);
+    EXPECT_TRUE(closedWithin(masked, 6000));
+  }
+  {
+    // Closed connections leave the count as their threads end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Three at once are served (the good one and two more); a fourth is closed at once.
+    SyncClient second, third, fourth;
+    ASSERT_TRUE(second.open(server));
+    ASSERT_TRUE(third.open(server));
+    EXPECT_FALSE(fourth.open(server, false) && !fourth.closedWithin(1000));
+    EXPECT_NE(server.log().find("3 connections already"), std::string::npos);
+  }
+  EXPECT_EQ(Snapshot(store), before);
+  EXPECT_TRUE(stillServed());
+}
+
+TEST(HostileAddress, AddressesOffTheAllowListAreClosed) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--bind", "0.0.0.0", "--allow", "127.0.0.2"}));
+  SyncClient refused;
+  EXPECT_FALSE(refused.open(server, false) && !refused.closedWithin(1000));
+  EXPECT_NE(server.log().find("127.0.0.1:"), std::string::npos);
+  EXPECT_NE(server.log().find("not on the allow-list"), std::string::npos);
+
+  // From 127.0.0.2 the server answers with its handshake.
+  Socket s;
+  ASSERT_TRUE(s.create());
+  SockAddr from, to = server.address();
+  from.set(NarrowStr("127.0.0.2"), 0);
+  ASSERT_TRUE(s.bind(from));
+  ASSERT_TRUE(s.connect(to));
+  Byte hs[42];
+  int got = 0;
+  while (got < 42 && s.waitReadable(3000)) {
+    int r = s.receive(hs + got, 42 - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  EXPECT_EQ(got, 42);
+  EXPECT_EQ(hs[1], Connection::PACKET_HANDSHAKE);
+}

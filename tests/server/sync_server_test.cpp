@@ -1,0 +1,349 @@
+#include "server/sync_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/compress.h"
+#include "server/sync_session.h"
+#include "server_process.h"
+
+using namespace OE;
+using namespace OE::Edit;
+using Bytes = std::vector<Byte>;
+
+namespace {
+
+std::u16string U(const Str& s) { return s.data ? std::u16string(s.data) : std::u16string(); }
+
+DateTime Date(Int y, Byte mo, Byte d, Byte h, Byte mi, Byte s) {
+  DateTime t;
+  t.year = y;
+  t.month = mo;
+  t.day = d;
+  t.hour = h;
+  t.minute = mi;
+  t.second = s;
+  return t;
+}
+
+struct Memory {
+  File f;
+  explicit Memory(const std::string& text) {
+    f.openGrowingMemory(4096, nullptr);
+    f.put(text.data(), Int(text.size()));
+    f.seek(0);
+  }
+};
+
+std::string Rest(File& f) {
+  std::string s(size_t(f.left()), '\0');
+  f.get(s.data(), Int(s.size()));
+  return s;
+}
+
+struct Server : testing::Test {
+  TempFolder dir;
+  std::string store = dir / "store";
+  ServerProcess server;
+  SyncClient client;
+
+  void start(std::vector<std::string> args = {}) {
+    ASSERT_TRUE(server.start(store, dir / "server.log", args)) << server.log();
+    ASSERT_TRUE(client.open(server));
+  }
+
+  void sendFile(const char16_t* path, const std::string& data, const DateTime& modified, UInt method = 0) {
+    Memory m(data);
+    ASSERT_TRUE(SyncSendFileCompressed(client.c, path, &m.f, 1, 0, modified, method, 1));
+  }
+
+  // The reply to a get (14) or get version (15): present, and the unpacked data.
+  bool get(const char16_t* path, std::string& data, DateTime* modified = nullptr, const DateTime* version = nullptr) {
+    data.clear();
+    EXPECT_TRUE(version ? SyncRequestFileVersion(client.c, path, *version) : SyncRequestFile(client.c, path));
+    EXPECT_EQ(client.reply(), SYNC_FILE);
+    Str got;
+    Byte present = 0, compressed = 0;
+    DateTime t;
+    EXPECT_TRUE(SyncReadFile(client.c.message, got, present, compressed, t));
+    EXPECT_EQ(U(got), std::u16string(path));
+    if (modified) *modified = t;
+    if (compressed) {
+      File raw;
+      raw.openGrowingMemory(4096, nullptr);
+      EXPECT_TRUE(Decompress(client.c.message, raw));
+      raw.seek(0);
+      data = Rest(raw);
+    } else {
+      data = Rest(client.c.message);
+    }
+    return present;
+  }
+
+  Byte list(const char16_t* folder, _Memc<SyncListEntry>& entries) {
+    EXPECT_TRUE(SyncRequestList(client.c, folder));
+    EXPECT_EQ(client.reply(), SYNC_LIST);
+    Str echoed;
+    Byte present = 9;
+    EXPECT_TRUE(SyncReadList(client.c.message, echoed, present, entries));
+    EXPECT_EQ(U(echoed), std::u16string(folder));
+    return present;
+  }
+
+  Byte check(const char16_t* folder) {
+    EXPECT_TRUE(SyncRequestFolderCheck(client.c, folder));
+    EXPECT_EQ(client.reply(), SYNC_CHECK_RESULT);
+    Str echoed;
+    Byte exists = 9;
+    EXPECT_TRUE(SyncReadCheckResult(client.c.message, echoed, exists));
+    EXPECT_EQ(U(echoed), std::u16string(folder));
+    return exists;
+  }
+};
+
+}  // namespace
+
+TEST_F(Server, KeepsEveryVersionAndAnswersEachRequest) {
+  start();
+  DateTime m1 = Date(2026, 1, 2, 3, 4, 5), m2 = Date(2026, 1, 2, 3, 4, 9);
+  EXPECT_EQ(check(u"W\\Edit"), 0);
+  std::string data;
+  EXPECT_FALSE(get(u"W\\Edit\\Settings", data));
+  _Memc<SyncListEntry> entries;
+  EXPECT_EQ(list(u"W\\Edit\\Area", entries), 0);
+  EXPECT_EQ(entries.count, 0);
+
+  // Two versions within the same second, one raw and one LZMA-packed (kept as sent).
+  sendFile(u"W\\Edit\\Area\\0,0", "first", m1);
+  std::string second(3000, 'z');
+  sendFile(u"W/Edit/Area/0,0", second, m2, COMPRESS_LZMA);
+  sendFile(u"W\\Edit\\Area\\1,-2", "other", m1);
+  sendFile(u"W\\Edit\\Settings", "settings", m1);
+
+  EXPECT_EQ(check(u"W\\Edit"), 1);
+  EXPECT_EQ(check(u"w\\EDIT\\area"), 1);  // names match without case
+  EXPECT_EQ(check(u""), 1);               // the top folder
+  EXPECT_EQ(check(u"W\\Edit\\Settings"), 0);  // a file is no folder
+  DateTime t;
+  ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t));
+  EXPECT_EQ(data, second);
+  EXPECT_EQ(Compare(t, m2), 0);
+
+  // The list: one entry per file with its newest version, one per sub-folder.
+  ASSERT_EQ(list(u"W\\Edit\\Area", entries), 1);
+  ASSERT_EQ(entries.count, 2);
+  EXPECT_EQ(U(entries[0].name), u"0,0");
+  EXPECT_EQ(entries[0].kind, SYNC_KIND_FILE);
+  EXPECT_EQ(Compare(entries[0].version.modified, m2), 0);
+  EXPECT_EQ(entries[0].version.flag, 0);
+  EXPECT_EQ(Bytes(entries[0].version.data, entries[0].version.data + 40), Bytes(40, 0));
+  EXPECT_EQ(U(entries[1].name), u"1,-2");
+  ASSERT_EQ(list(u"W\\Edit", entries), 1);
+  ASSERT_EQ(entries.count, 2);
+  EXPECT_EQ(U(entries[0].name), u"Area");
+  EXPECT_EQ(entries[0].kind, SYNC_KIND_FOLDER);
+  EXPECT_EQ(U(entries[1].name), u"Settings");
+
+  // The history: every version, newest first per name, with strictly later version times.
+  ASSERT_EQ(list(u"W\\Edit\\Area|versions", entries), 1);
+  ASSERT_EQ(entries.count, 3);
+  EXPECT_EQ(U(entries[0].name), u"0,0");
+  EXPECT_EQ(U(entries[1].name), u"0,0");
+  EXPECT_EQ(Compare(entries[0].version.modified, m2), 0);
+  EXPECT_EQ(Compare(entries[1].version.modified, m1), 0);
+  DateTime newer = entries[0].version.versionTime, older = entries[1].version.versionTime;
+  EXPECT_EQ(newer.toUnixTime() - older.toUnixTime() >= 1, true);
+  DateTime now;
+  now.setNowUTC();
+  EXPECT_LE(std::llabs(older.toUnixTime() - now.toUnixTime()), 60);
+
+  // Get version: the newest not later than the time asked for; none before the first.
+  ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t, &older));
+  EXPECT_EQ(data, "first");
+  ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t, &newer));
+  EXPECT_EQ(data, second);
+  DateTime later = newer;
+  later.addDay();
+  ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t, &later));
+  EXPECT_EQ(data, second);
+  DateTime before = older;
+  before.year -= 1;
+  EXPECT_FALSE(get(u"W\\Edit\\Area\\0,0", data, &t, &before));
+  DateTime zero;
+  EXPECT_FALSE(get(u"W\\Edit\\Area\\0,0", data, &t, &zero));
+
+  // The versions lie in the store as documented.
+  EXPECT_TRUE(std::filesystem::is_regular_file(store + "/d_W/d_Edit/d_Area/f_0,0/0000000002.ver"));
+}
+
+TEST_F(Server, MergesFileSetsByUidAndTime) {
+  start();
+  const char16_t* set = u"W\\Edit\\Global\\Waypoint.pak";
+  const char16_t* A = u"0000000000000000000000000000000A";
+  const char16_t* B = u"0000000000000000000000000000000B";
+  const char16_t* C = u"0000000000000000000000000000000C";
+  DateTime t1 = Date(2026, 3, 1, 0, 0, 1), t2 = Date(2026, 3, 2, 0, 0, 1), t3 = Date(2026, 3, 3, 0, 0, 1);
+
+  // A client pak, sent whole as a file set.
+  auto sendSet = [&](std::vector<std::tuple<const char16_t*, std::string, DateTime>> items) {
+    Memb<PakFileUpdate> records(8);
+    _Memc<Str> names;
+    for (auto& [name, data, time] : items) {
+      PakFileUpdate& r = *records.addNew();
+      r.name = name;
+      r.modified = time;
+      r.data.openGrowingMemory(64, nullptr);
+      r.data.put(data.data(), Int(data.size()));
+      names.add(Str(name));
+    }
+    Pak pak;
+    Bool written = false;
+    pak.create(records, Str((dir / "client.pak").c_str()), 0, nullptr, &written);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(SyncSendFileSet(names, client.c, set, 1, pak));
+  };
+  auto info = [&](Pak& header, DateTime& changed) {
+    EXPECT_TRUE(SyncRequestSetInfo(client.c, set));
+    EXPECT_EQ(client.reply(), SYNC_SET_INFO);
+    Str name;
+    Byte present = 9;
+    EXPECT_TRUE(SyncReadSetInfo(client.c.message, name, present, changed, header));
+    EXPECT_EQ(U(name), std::u16string(set));
+    return present;
+  };
+  auto fetch = [&](_Memc<Str> names, Memb<PakFileUpdate>& records) {
+    EXPECT_TRUE(SyncRequestFileSet(client.c, set, names));
+    EXPECT_EQ(client.reply(), SYNC_FILE_SET);
+    Str name;
+    Byte present = 9;
+    EXPECT_TRUE(SyncReadFileSet(client.c.message, name, records, present));
+    return present;
+  };
+
+  Pak header;
+  DateTime changed;
+  EXPECT_EQ(info(header, changed), 0);
+  Memb<PakFileUpdate> records(8);
+  _Memc<Str> all;
+  all.add(Str(A));
+  EXPECT_EQ(fetch(all, records), 0);
+
+  sendSet({{A, "lion", t2}, {B, "", t1}, {u"not-a-uid", "x", t3}});  // B: a removal
+  ASSERT_EQ(info(header, changed), 1);
+  EXPECT_EQ(header.files.count, 2);  // the other name is not merged
+  EXPECT_NE(header.find(A), nullptr);
+  EXPECT_NE(header.find(B), nullptr);
+  DateTime now;
+  now.setNowUTC();
+  EXPECT_LE(std::llabs(changed.toUnixTime() - now.toUnixTime()), 60);
+
+  // An older A loses, a newer B replaces the removal, C is added; names match without case.
+  sendSet({{u"0000000000000000000000000000000a", "old lion", t1}, {B, "zebra", t3}, {C, "", t3}});
+  all.add(Str(B));
+  all.add(Str(C));
+  all.add(Str(u"0000000000000000000000000000000D"));
+  ASSERT_EQ(fetch(all, records), 1);
+  ASSERT_EQ(records.count, 4);
+  EXPECT_EQ(records[0].mode, 1);
+  EXPECT_EQ(Rest(records[0].data), "lion");
+  EXPECT_EQ(Compare(records[0].modified, t2), 0);
+  EXPECT_EQ(Rest(records[1].data), "zebra");
+  EXPECT_EQ(records[2].mode, 1);  // the removal is kept and passed on
+  EXPECT_EQ(records[2].data.size, 0u);
+  EXPECT_EQ(Compare(records[2].modified, t3), 0);
+  EXPECT_EQ(records[3].mode, 0);  // no such entry
+
+  // A newer removal of A wins over its data.
+  sendSet({{A, "", t3}});
+  _Memc<Str> justA;
+  justA.add(Str(A));
+  ASSERT_EQ(fetch(justA, records), 1);
+  EXPECT_EQ(records[0].data.size, 0u);
+  EXPECT_EQ(Compare(records[0].modified, t3), 0);
+  ASSERT_EQ(info(header, changed), 1);
+  EXPECT_EQ(header.files.count, 3);
+}
+
+TEST_F(Server, KilledServerLosesNothingItAcknowledged) {
+  start();
+  DateTime m = Date(2026, 6, 1, 12, 0, 0);
+  sendFile(u"W\\Area\\0,0", "one", m);
+  EXPECT_EQ(check(u"W"), 1);  // answered: the store before it is done
+  sendFile(u"W\\Area\\0,0", "two", m);
+  EXPECT_EQ(check(u"W\\Area"), 1);
+  EXPECT_EQ(server.kill(SIGKILL), -SIGKILL);
+
+  ASSERT_TRUE(server.start(store, dir / "server.log"));
+  SyncClient again;
+  ASSERT_TRUE(again.open(server));
+  SyncClient& c = again;
+  ASSERT_TRUE(SyncRequestList(c.c, u"W\\Area|versions"));
+  ASSERT_EQ(c.reply(), SYNC_LIST);
+  Str folder;
+  Byte present;
+  _Memc<SyncListEntry> entries;
+  ASSERT_TRUE(SyncReadList(c.c.message, folder, present, entries));
+  ASSERT_EQ(entries.count, 2);
+  ASSERT_TRUE(SyncRequestFile(c.c, u"W\\Area\\0,0"));
+  ASSERT_EQ(c.reply(), SYNC_FILE);
+  Byte compressed;
+  DateTime t;
+  ASSERT_TRUE(SyncReadFile(c.c.message, folder, present, compressed, t));
+  EXPECT_EQ(Rest(c.c.message), "two");
+  // No temporary is left where a version belongs.
+  for (auto& e : std::filesystem::directory_iterator(store + "/d_W/d_Area/f_0,0"))
+    EXPECT_EQ(e.path().extension(), ".ver") << e.path();
+}
+
+TEST_F(Server, EndsCleanlyOnSignals) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
+    SyncClient c;
+    ASSERT_TRUE(c.open(server));
+    EXPECT_EQ(server.kill(signal), 0) << signal;
+    EXPECT_TRUE(c.closedWithin(2000));
+  }
+  EXPECT_NE(server.log().find("oe_server: stopped"), std::string::npos);
+}
+
+TEST_F(Server, AnotherHandshakeVersionIsAConflict) {
+  ASSERT_TRUE(server.start(store, dir / "server.log", {"--handshake-version", "3"}));
+  Connection c;
+  ASSERT_TRUE(c.connect(server.address()));
+  for (int i = 0; i < 300 && c.state == Connection::HANDSHAKE_SENT; i++) c.receive(10);
+  EXPECT_EQ(c.state, Connection::VERSION_CONFLICT);
+}
+
+TEST(ServerArguments, ParsesTheCommandLine) {
+  SyncServerSettings s;
+  std::string error;
+  Bool help = false;
+  const char* good[] = {"oe_server", "--store", "/tmp/x", "--bind", "0.0.0.0", "--port", "9000", "--allow", "10.0.0.2",
+                        "--allow", "127.0.0.1", "--key-mask", "7", "--max-connections", "3"};
+  ASSERT_TRUE(ParseServerArguments(15, good, s, error, help)) << error;
+  EXPECT_EQ(s.store, "/tmp/x");
+  EXPECT_EQ(s.bind, "0.0.0.0");
+  EXPECT_EQ(s.port, 9000);
+  EXPECT_EQ(s.allow, (std::vector<std::string>{"10.0.0.2", "127.0.0.1"}));
+  EXPECT_EQ(s.keyMask, 7);
+  EXPECT_EQ(s.maxConnections, 3);
+  SyncServerSettings d;
+  EXPECT_EQ(d.bind, "127.0.0.1");  // loopback by default
+  EXPECT_TRUE(d.allow.empty());
+
+  std::vector<std::vector<const char*>> bad = {
+      {"oe_server"}, {"oe_server", "--store"}, {"oe_server", "--store", "s", "--port", "70000"},
+      {"oe_server", "--store", "s", "--allow", "localhost"}, {"oe_server", "--store", "s", "--key-mask", "-1"},
+      {"oe_server", "--store", "s", "--frobnicate", "1"}};
+  for (auto& b : bad) {
+    SyncServerSettings fresh;
+    EXPECT_FALSE(ParseServerArguments(int(b.size()), b.data(), fresh, error, help)) << b.back();
+  }
+  const char* h[] = {"oe_server", "--help"};
+  EXPECT_TRUE(ParseServerArguments(2, h, s, error, help));
+  EXPECT_TRUE(help);
+}
