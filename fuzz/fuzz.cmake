@@ -24,6 +24,11 @@ if(TARGET PkgConfig::VORBISENC)
 endif()
 target_compile_definitions(fuzz_seeds PRIVATE OE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
+# The server's request handler lives in the server's library.
+if(TARGET fuzz_sync_server AND TARGET oe_server_core)
+  target_link_libraries(fuzz_sync_server PRIVATE oe_server_core)
+endif()
+
 # The data pack gives real fonts, shaders and images as seeds.
 add_custom_target(fuzz_all DEPENDS ${OE_FUZZ_PROGRAMS} fuzz_seeds)
 add_dependencies(fuzz_all data_paks)

@@ -774,6 +774,109 @@ void Peer() {
   Seed("connection", "handshake_only", hs);
 }
 
+// ---------------------------------------------------------------- sync messages
+
+void SyncMessages() {
+  auto u32 = [](Blob& b, UInt v) {
+    for (int i = 0; i < 4; i++) b.push_back(Byte(v >> (8 * i)));
+  };
+  auto str = [&](Blob& b, const std::string& t) {
+    u32(b, UInt(t.size()));
+    b.insert(b.end(), t.begin(), t.end());
+  };
+  const Blob date = {5, 4, 3, 16, 12, 0xEA, 0x07, 0, 0};
+  auto with = [](Blob b, const Blob& more) {
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+  };
+  // Requests as the world editor sends them.
+  Blob hello = {0, 2, 0, 0, 0};
+  Blob list = {12};
+  str(list, "W\\Edit\\Area");
+  Blob history = {12};
+  str(history, "W\\Edit\\Area|versions");
+  Blob get = {14};
+  str(get, "W\\Edit\\Settings");
+  Blob version = {15};
+  str(version, "W\\Edit\\Area\\0,0");
+  version = with(version, date);
+  Blob check = {17};
+  str(check, "W\\Edit");
+  Blob file = {5};
+  str(file, "W\\Edit\\Area\\0,0");
+  file = with(with(file, {1, 0, 0}), date);
+  file = with(file, Chars("area data"));
+  Blob packed = {5};
+  str(packed, "W\\Edit\\Area\\0,1");
+  packed = with(with(packed, {1, 1, 0}), date);
+  File raw, block;
+  raw.openGrowingMemory(256, nullptr);
+  raw.put("savanna savanna savanna", 23);
+  raw.seek(0);
+  block.openGrowingMemory(256, nullptr);
+  Compress(raw, block, COMPRESS_LZMA, 1, false);
+  packed = with(packed, All(block));
+  Blob info = {23};
+  str(info, "W\\Edit\\Global\\Waypoint.pak");
+  Blob set = {21};
+  str(set, "W\\Edit\\Global\\Waypoint.pak");
+  set.push_back(1);
+  u32(set, 2);
+  str(set, "0000000000000000000000000000000A");
+  set.push_back(1);
+  u32(set, 4);
+  set = with(with(set, date), Chars("lion"));
+  str(set, "0000000000000000000000000000000B");
+  set.push_back(1);
+  u32(set, 0);
+  set = with(set, date);
+  Blob getSet = {24};
+  str(getSet, "W\\Edit\\Global\\Waypoint.pak");
+  u32(getSet, 1);
+  str(getSet, "0000000000000000000000000000000A");
+  const std::pair<const char*, Blob*> requests[] = {{"hello", &hello}, {"list", &list}, {"history", &history},
+                                                    {"get", &get}, {"get_version", &version}, {"check", &check},
+                                                    {"file", &file}, {"file_packed", &packed}, {"set_info", &info},
+                                                    {"file_set", &set}, {"get_file_set", &getSet}};
+  for (auto& r : requests) Seed("sync_server", r.first, *r.second);
+
+  // Replies as the server sends them.
+  Blob listReply = {3};
+  str(listReply, "W\\Edit\\Area");
+  listReply.push_back(1);
+  listReply.push_back(1);
+  listReply.push_back(3);
+  str(listReply, "0,0");
+  listReply.push_back(0);
+  listReply = with(with(with(listReply, Blob(40, 0)), date), date);
+  Blob checkReply = {7};
+  str(checkReply, "W");
+  checkReply.push_back(1);
+  Blob infoReply = {20};
+  str(infoReply, "W\\Edit\\Global\\Waypoint.pak");
+  infoReply.push_back(1);
+  infoReply = with(infoReply, date);
+  Pak pak;
+  Memb<PakFileUpdate> records(4);
+  PakFileUpdate& r = *records.addNew();
+  r.name = u"0000000000000000000000000000000A";
+  r.data.openGrowingMemory(64, nullptr);
+  r.data.put("lion", 4);
+  pak.create(records, Str(u"seed.pak"), PAK_TABLE_ONLY);
+  File head;
+  head.openGrowingMemory(256, nullptr);
+  pak.saveHeader(head);
+  infoReply = with(infoReply, All(head));
+  Blob setReply = set;
+  setReply[0] = 21;
+  Blob fileReply = file;
+  Seed("sync_reply", "list", listReply);
+  Seed("sync_reply", "check", checkReply);
+  Seed("sync_reply", "set_info", infoReply);
+  Seed("sync_reply", "file_set", setReply);
+  Seed("sync_reply", "file", fileReply);
+}
+
 // ---------------------------------------------------------------- data packs
 
 void PakEntries(const std::string& pakPath) {
@@ -1036,6 +1139,7 @@ int main(int argc, char** argv) {
   ImageFiles();
   Sounds();
   Peer();
+  SyncMessages();
   Styles();
   FontFiles();
   Shaders();

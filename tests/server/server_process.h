@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "editor/sync/sync_message.h"
 #include "engine/app/connection.h"
 #include "tests/support/temp_folder.h"
@@ -27,7 +29,15 @@ struct ServerProcess {
   ServerProcess() = default;
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
-  ~ServerProcess() { kill(SIGKILL); }
+  ~ServerProcess() {
+    kill(SIGKILL);
+    // A sanitizer build of the program reports into its log.
+    if (!logFile.empty()) {
+      std::string text = log();
+      EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+      EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+    }
+  }
 
   // Starts the program with --port 0 and the given arguments; true once it printed its port.
   bool start(const std::string& store, const std::string& log, std::vector<std::string> args = {}) {

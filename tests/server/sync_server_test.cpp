@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -240,6 +242,18 @@ TEST_F(Server, MergesFileSetsByUidAndTime) {
   DateTime now;
   now.setNowUTC();
   EXPECT_LE(std::llabs(changed.toUnixTime() - now.toUnixTime()), 60);
+
+  // The header is the stored pak's own, byte for byte, without the entries' data.
+  ASSERT_TRUE(SyncRequestSetInfo(client.c, set));
+  ASSERT_EQ(client.reply(), SYNC_SET_INFO);
+  Str echoed;
+  ASSERT_TRUE(SyncReadStr(client.c.message, echoed));
+  client.c.message.skip(1 + 9);
+  std::string head = Rest(client.c.message);
+  std::ifstream disk(store + "/d_W/d_Edit/d_Global/s_Waypoint.pak", std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(disk)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(whole.substr(0, head.size()), head);
+  EXPECT_EQ(whole.size(), head.size() + 4);  // "lion"
 
   // An older A loses, a newer B replaces the removal, C is added; names match without case.
   sendSet({{u"0000000000000000000000000000000a", "old lion", t1}, {B, "zebra", t3}, {C, "", t3}});
