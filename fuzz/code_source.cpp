@@ -1,6 +1,8 @@
-// Code editor sources: the input's lines tokenized and preprocessed, then a few lines changed,
-// inserted and removed (chosen by the input's last bytes) and preprocessed again over their
-// range; every token that the lines and the source keep is read after each step.
+// Code editor sources: the input's lines parsed, then a few lines changed, inserted and removed
+// (chosen by the input's last bytes) and reparsed over their range, with the function body at a
+// cursor taken from the input parsed after each step; every token that the lines and the source
+// keep is read after each step.
+#include "editor/code/keyword_symbols.h"
 #include "editor/code/source.h"
 #include "fuzz/support/target.h"
 
@@ -32,9 +34,31 @@ unsigned Touch(const Source& s) {
   return sum;
 }
 
+// The keyword symbols that the parsers act on (the project's table holds more of the same).
+const char KeywordTable[] =
+    "namespace keyword\nclass keyword\nstruct keyword\nunion keyword\nenum keyword\ntypedef keyword\n"
+    "operator keyword\ntemplate keyword\ntypename keyword - specifier\nconst keyword - specifier\n"
+    "static keyword - specifier\nfriend keyword - specifier\npublic keyword - specifier\n"
+    "private keyword - specifier\nprotected keyword - specifier\nvoid keyword void\nint keyword int\n"
+    "float keyword float\nchar keyword char\n__super keyword\n";
+
+void DefineKeywords() {
+  static OE::_Memc<OE::Edit::SymbolPtr>* keywords = nullptr;  // kept to the end of the run
+  if (keywords) return;
+  keywords = new OE::_Memc<OE::Edit::SymbolPtr>;
+  OE::Edit::DefineKeywordSymbols(OE::Str(KeywordTable), *keywords);
+}
+
+// Places the cursor from two input bytes and parses the function body under it.
+void ParseAtCursor(Source& s, uint8_t x, uint8_t y) {
+  s.cursor = OE::VecI2(Int(x % 64), s.lineCount() ? Int(y) % s.lineCount() : 0);
+  s.parseFunctionAtCursor();
+}
+
 }  // namespace
 
 FUZZ_TARGET(data, size) {
+  DefineKeywords();
   OE::Str text = OEFuzz::Text(data, size);
   Source s;
   s.in_project = true;
@@ -47,8 +71,8 @@ FUZZ_TARGET(data, size) {
       line += text.data[i];
     }
   }
-  s.tokenizeLines();
-  s.preprocess(0, -1);
+  s.reparse(0, -1);
+  if (size >= 2) ParseAtCursor(s, data[0], data[1]);
   volatile unsigned sink = Touch(s);
 
   // Up to four edits, two bytes each, read from the end of the input.
@@ -61,21 +85,19 @@ FUZZ_TARGET(data, size) {
       case 0:  // change a line to the text of another
         if (row >= count) break;
         s.line(row).setText(from);
-        s.tokenizeLines();
-        s.preprocess(row, 1);
+        s.reparse(row, 1);
         break;
       case 1:  // insert a copy of another line
         s.insertLine(row, from);
-        s.tokenizeLines();
-        s.preprocess(row, 1);
+        s.reparse(row, 1);
         break;
       case 2:  // remove a line: the line above it is preprocessed again with its neighbour
         if (row >= count) break;
         s.removeLine(row);
-        s.tokenizeLines();
-        s.preprocess(row - 1, 2);
+        s.reparse(row - 1, 2);
         break;
     }
+    ParseAtCursor(s, at, op);
     sink = sink + Touch(s);
   }
   (void)sink;

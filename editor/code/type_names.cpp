@@ -478,8 +478,10 @@ void ResolveDeclarations(SymbolList& defined, const TokenList& tokens) {
           if (tokens[p - 1]->is("const")) s->value.modifiers |= MODIF_CONST;
           continue;
         }
-        s->value.symbol = r;
-        s->value.templates = bindings;
+        if (r->is_type) {
+          s->value.symbol = r;
+          s->value.templates = bindings;
+        }
         break;
       }
     } else if (s->kind == SYMBOL_CLASS) {
@@ -499,7 +501,7 @@ void ResolveDeclarations(SymbolList& defined, const TokenList& tokens) {
         }
         _Memc<SymbolType> bindings;
         Symbol* base = ReadType(tokens, p, buffer, s, bindings, nullptr);
-        if (!base) break;
+        if (!base || !base->is_type) break;
         SymbolType& b = *s->bases.addNew();
         b.symbol = base;
         b.modifiers = access;

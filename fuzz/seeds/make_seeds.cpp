@@ -241,6 +241,11 @@ void CodeSources() {
       "#define f g\n#define g(x) (x)*(x)\n#if defined(f)\nf(f(3));\n#endif\n\x01\x03\x02\x02",
   };
   for (const char* c : sources) Seed("code_source", std::to_string(Written["code_source"]), Chars(c));
+  Seed("code_source", "declarations",
+       Chars("namespace N { template<typename T, int M> class A : public B { T x[M]; A() : x() {} }; }\n"
+             "typedef int* P; enum { R, G = 2 };\nint f(int a, int b = 3) { int i; { float j; } return a; }\n"
+             "\x02\x01\x03\x02\x01\x05\x02\x03"));
+  Seed("code_keywords", "keywords.txt", ReadPath(std::string(OE_SOURCE_DIR) + "/data/code/keywords.txt"));
 }
 
 void Shapes() {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "code_fixture.h"
+#include "symbol_table_text.h"
 #include "tests/support/tool_run.h"
 
 using namespace OE;
@@ -141,9 +143,27 @@ std::string LibraryOf(const std::string& path, const std::string& gccInclude, co
   return "glibc";
 }
 
-}  // namespace
+// The version that a library's header names in its last macro table.
+void NoteVersion(const std::string& path, const MacroTable& last, std::map<std::string, std::string>& versions) {
+  if (EndsWith(path, "/bits/c++config.h")) versions["libstdc++"] = MacroText(last, "__GLIBCXX__");
+  if (EndsWith(path, "/features.h"))
+    versions["glibc"] = MacroText(last, "__GLIBC__") + "." + MacroText(last, "__GLIBC_MINOR__");
+  if (EndsWith(path, "/zlib.h")) versions["zlib"] = Unquoted(MacroText(last, "ZLIB_VERSION"));
+  if (EndsWith(path, "/SDL2/SDL_version.h"))
+    versions["SDL2"] = MacroText(last, "SDL_MAJOR_VERSION") + "." + MacroText(last, "SDL_MINOR_VERSION") + "." +
+                       MacroText(last, "SDL_PATCHLEVEL");
+  if (EndsWith(path, "/LinearMath/btScalar.h")) versions["Bullet"] = MacroText(last, "BT_BULLET_VERSION");
+}
 
-TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
+// The headers that a probe including the standard library and the build's libraries reads, in
+// the order the compiler lists them, with what tells their libraries apart.
+struct Corpus {
+  std::vector<std::string> files;
+  std::string gccInclude, gccVersion, bulletInclude;
+};
+
+Corpus ListCorpus() {
+  Corpus c;
   std::string dir = OE_BINARY_DIR;
   std::string probe = dir + "/code_corpus_probe.cpp";
   {
@@ -154,23 +174,30 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
   }
   TestSupport::ToolRun deps =
       TestSupport::RunCommand("g++ -std=c++17 -M '" + probe + "' $(pkg-config --cflags bullet) 2>&1");
-  ASSERT_EQ(deps.code, 0) << deps.out;
-  std::string gccInclude = Trimmed(TestSupport::RunCommand("g++ -print-file-name=include").out);
-  std::string gccVersion = Trimmed(TestSupport::RunCommand("g++ -dumpfullversion").out);
+  EXPECT_EQ(deps.code, 0) << deps.out;
+  c.gccInclude = Trimmed(TestSupport::RunCommand("g++ -print-file-name=include").out);
+  c.gccVersion = Trimmed(TestSupport::RunCommand("g++ -dumpfullversion").out);
   std::string bulletFlags = Trimmed(TestSupport::RunCommand("pkg-config --cflags-only-I bullet").out);
-  std::string bulletInclude = bulletFlags.rfind("-I", 0) == 0 ? Trimmed(bulletFlags.substr(2)) + "/" : "";
+  c.bulletInclude = bulletFlags.rfind("-I", 0) == 0 ? Trimmed(bulletFlags.substr(2)) + "/" : "";
+  std::istringstream in(deps.out);
+  std::string word;
+  std::map<std::string, bool> seen;
+  while (in >> word)
+    if (word != "\\" && word.back() != ':' && word != probe && !seen[word]) {
+      seen[word] = true;
+      c.files.push_back(word);
+    }
+  return c;
+}
 
-  std::vector<std::string> files;
-  {
-    std::istringstream in(deps.out);
-    std::string word;
-    std::map<std::string, bool> seen;
-    while (in >> word)
-      if (word != "\\" && word.back() != ':' && word != probe && !seen[word]) {
-        seen[word] = true;
-        files.push_back(word);
-      }
-  }
+}  // namespace
+
+TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
+  Corpus corpus = ListCorpus();
+  const std::vector<std::string>& files = corpus.files;
+  const std::string& gccInclude = corpus.gccInclude;
+  const std::string& gccVersion = corpus.gccVersion;
+  const std::string& bulletInclude = corpus.bulletInclude;
   ASSERT_GT(files.size(), 100u);
 
   std::map<std::string, Stats> stats;
@@ -226,14 +253,7 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
         st.expanded++;
       }
     }
-    if (EndsWith(path, "/bits/c++config.h")) versions["libstdc++"] = MacroText(last, "__GLIBCXX__");
-    if (EndsWith(path, "/features.h"))
-      versions["glibc"] = MacroText(last, "__GLIBC__") + "." + MacroText(last, "__GLIBC_MINOR__");
-    if (EndsWith(path, "/zlib.h")) versions["zlib"] = Unquoted(MacroText(last, "ZLIB_VERSION"));
-    if (EndsWith(path, "/SDL2/SDL_version.h"))
-      versions["SDL2"] = MacroText(last, "SDL_MAJOR_VERSION") + "." + MacroText(last, "SDL_MINOR_VERSION") + "." +
-                         MacroText(last, "SDL_PATCHLEVEL");
-    if (EndsWith(path, "/LinearMath/btScalar.h")) versions["Bullet"] = MacroText(last, "BT_BULLET_VERSION");
+    NoteVersion(path, last, versions);
   }
   versions["gcc"] = gccVersion;
   char hash[32];
@@ -255,4 +275,173 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
     }
   }
   std::printf("%zu files, preprocessing %.2f s\n", files.size(), preprocessSeconds);
+}
+
+namespace {
+
+// Symbols defined per kind (enums, enum elements, typedefs, namespaces, classes, template type
+// parameters, function lists, functions, variables), per library and version (Debian 12), by
+// parseAll over every header loaded as a C++ project source.
+struct RecordedParse {
+  const char* library;
+  const char* version;
+  std::vector<long> kinds;  // SYMBOL_ENUM .. SYMBOL_VAR
+};
+const RecordedParse RecordedParses[] = {
+    {"libstdc++", "20220819", {18, 51, 744, 229, 2140, 1291, 3737, 3605, 7343}},
+    {"gcc", "12.2.0", {5, 272, 6354, 0, 2, 0, 4, 4, 16913}},
+    {"glibc", "2.36", {16, 356, 222, 0, 178, 0, 797, 800, 1855}},
+    {"zlib", "1.2.13", {0, 0, 25, 0, 0, 0, 0, 0, 174}},
+    {"SDL2", "2.26.5", {4, 510, 15, 0, 11, 0, 108, 19, 1347}},
+    {"Bullet", "324", {24, 165, 60, 0, 318, 8, 1930, 1911, 3840}},
+    {"OpenAL", "30b2f7e56c8cf366", {0, 0, 0, 0, 0, 0, 0, 0, 70}},
+};
+
+std::string Kinds(const std::vector<long>& k) {
+  std::string r = "{";
+  for (size_t i = 0; i < k.size(); i++) r += (i ? ", " : "") + std::to_string(k[i]);
+  return r + "}";
+}
+
+struct EditorPool {
+  ~EditorPool() {
+    while (CodeEditor.sources.count()) CodeEditor.sources.removeLast();
+  }
+};
+
+// The class named name directly in std that the source of the file defines.
+Symbol* StdClassOf(const std::vector<std::string>& files, const std::string& file, const char* name) {
+  for (size_t f = 0; f < files.size(); f++) {
+    if (!EndsWith(files[f], file)) continue;
+    const Source& s = CodeEditor.source(Int(f));
+    for (Int i = 0; i < s.symbols.count; i++) {
+      Symbol* c = s.symbols[i]();
+      if (c && c->kind == SYMBOL_CLASS && CodeTest::Narrow(c->name).rfind(name, 0) == 0 && c->parent &&
+          CodeTest::Narrow(c->parent->full_name) == "std" && c->definitions)
+        return c;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(CodeCorpus, RealHeadersParseIntoTheSymbolTable) {
+  CodeTest::UseKeywordSymbols();
+  Corpus corpus = ListCorpus();
+  const std::vector<std::string>& files = corpus.files;
+  ASSERT_GT(files.size(), 100u);
+  EditorPool pool;
+  std::vector<std::string> libraries;
+  for (const std::string& path : files) {
+    Source& s = *static_cast<Source*>(CodeEditor.sources.addNew());
+    s.in_project = s.foreign = true;
+    for (const std::u16string& l : LoadLines(ReadFile(path))) s.addLine(Str(reinterpret_cast<const Char*>(l.c_str())));
+    s.tokenizeLines();
+    libraries.push_back(LibraryOf(path, corpus.gccInclude, corpus.bulletInclude));
+  }
+  auto start = std::chrono::steady_clock::now();
+  CodeEditor.parseAll();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%zu files, parseAll %.2f s\n", files.size(), seconds);
+  EXPECT_LT(seconds, 30.0 * SlowerBuild);
+
+  // Counts per kind and library.
+  std::map<std::string, std::vector<long>> kinds;
+  std::map<std::string, std::string> versions;
+  uint64_t openalHash = 1469598103934665603ull;
+  for (size_t f = 0; f < files.size(); f++) {
+    const Source& s = CodeEditor.source(Int(f));
+    NoteVersion(files[f], s.macrosBefore(s.lineCount()), versions);
+    if (libraries[f] == "OpenAL")
+      for (unsigned char c : ReadFile(files[f])) openalHash = (openalHash ^ c) * 1099511628211ull;
+    std::vector<long>& k = kinds[libraries[f]];
+    k.resize(SYMBOL_VAR - SYMBOL_ENUM + 1);
+    for (Int i = 0; i < s.symbols.count; i++) {
+      const Symbol* sym = s.symbols[i]();
+      if (sym->definitions && sym->kind >= SYMBOL_ENUM && sym->kind <= SYMBOL_VAR) k[sym->kind - SYMBOL_ENUM]++;
+    }
+  }
+  versions["gcc"] = corpus.gccVersion;
+  char hash[32];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(openalHash));
+  versions["OpenAL"] = hash;
+  for (const RecordedParse& r : RecordedParses) {
+    const std::vector<long>& k = kinds[r.library];
+    bool same_version = versions[r.library] == r.version;
+    std::printf("%s %s: %s%s\n", r.library, versions[r.library].c_str(), Kinds(k).c_str(),
+                same_version ? "" : " (no recorded values for this version: not compared)");
+    if (same_version) {
+      EXPECT_EQ(Kinds(k), Kinds(r.kinds)) << r.library;
+    }
+  }
+
+  // std::pair: its members typed by its template parameters.
+  Symbol* pair = CodeTest::Defined("std/pair");
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->kind, SYMBOL_CLASS);
+  ASSERT_EQ(pair->template_params.count, 2);
+  EXPECT_EQ(CodeTest::Narrow(pair->template_params[0]->name), "_T1");
+  EXPECT_EQ(CodeTest::Narrow(pair->template_params[1]->name), "_T2");
+  ASSERT_TRUE(CodeTest::Defined("std/pair/first"));
+  EXPECT_EQ(CodeTest::Defined("std/pair/first")->value.symbol(), pair->template_params[0]());
+  EXPECT_EQ(CodeTest::Defined("std/pair/second")->value.symbol(), pair->template_params[1]());
+
+  // std::vector and its vector<bool>: two "class vector" in std. The pool is parsed from its
+  // last source, so stl_bvector.h, listed after stl_vector.h, takes the plain key and the
+  // primary template the "_" suffix.
+  Symbol* vector = StdClassOf(files, "/bits/stl_vector.h", "vector");
+  Symbol* bvector = StdClassOf(files, "/bits/stl_bvector.h", "vector");
+  ASSERT_TRUE(vector && bvector);
+  EXPECT_EQ(bvector, CodeTest::Defined("std/vector"));
+  EXPECT_FALSE(vector->named);
+  EXPECT_EQ(CodeTest::Narrow(vector->name).size(), std::string("vector_").size() + 8);
+  for (const char* method : {"push_back", "size"}) {
+    SymbolPtr list = FindChild(Str(method), vector, false, true, UID().generate());
+    ASSERT_TRUE(list) << method;
+    EXPECT_EQ(list->kind, SYMBOL_FUNC_LIST) << method;
+    EXPECT_GE(list->overloads.count, 1) << method;
+  }
+
+  // btDynamicsWorld: a public base and stepSimulation with defaults on its last two parameters.
+  Symbol* world = CodeTest::Defined("btDynamicsWorld");
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->kind, SYMBOL_CLASS);
+  ASSERT_EQ(world->bases.count, 1);
+  EXPECT_EQ(world->bases[0].symbol(), CodeTest::Defined("btCollisionWorld"));
+  EXPECT_EQ(world->bases[0].modifiers, 0u);
+  Symbol* step = CodeTest::Defined("btDynamicsWorld/stepSimulation");
+  ASSERT_TRUE(step);
+  ASSERT_EQ(step->overloads.count, 1);
+  Symbol* overload = step->overloads[0]();
+  ASSERT_EQ(overload->params.count, 3);
+  EXPECT_FALSE(overload->params[0]->modifiers & MODIF_INIT);
+  EXPECT_TRUE(overload->params[1]->modifiers & MODIF_INIT);
+  EXPECT_TRUE(overload->params[2]->modifiers & MODIF_INIT);
+
+  // Where the rules give what a compiler would not: btVector3's "class" stands inside the macro
+  // call ATTRIBUTE_ALIGNED16(class), which no header of its own defines for it, so btVector3 is
+  // no class; zlib.h's deflate is written with ZEXTERN, ZEXPORT and OF, macros of zconf.h that do
+  // not cross into zlib.h, so no function deflate is declared.
+  Symbol* v3 = CodeTest::Defined("btVector3");
+  EXPECT_TRUE(!v3 || v3->kind != SYMBOL_CLASS);
+  Symbol* deflate = CodeTest::Defined("deflate");
+  EXPECT_TRUE(!deflate || (deflate->kind != SYMBOL_FUNC_LIST && deflate->kind != SYMBOL_FUNC));
+
+  // Random lines edited (fixed seed), each source once: the reparse leaves the table that a
+  // full parse gives.
+  std::mt19937 random(79);
+  std::map<Int, std::string> edited;
+  for (int e = 0; e < 12; e++) {
+    Int f = Int(random() % files.size());
+    if (edited.count(f)) continue;
+    Source& s = CodeEditor.source(f);
+    if (!s.lineCount()) continue;
+    Int line = Int(random() % s.lineCount());
+    s.line(line).setText(s.line(line) + Str((" int corpus_edit_" + std::to_string(e) + ";").c_str()));
+    s.reparse(line, 1);
+    edited[f] = CodeTest::TableText(s);
+  }
+  CodeEditor.parseAll();
+  for (const auto& [f, table] : edited) EXPECT_EQ(table, CodeTest::TableText(CodeEditor.source(f))) << files[f];
 }

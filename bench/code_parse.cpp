@@ -1,0 +1,217 @@
+// The code editor's parser against clang on one generated 10,000-line C++17 file (namespaces,
+// classes with members, constructors with initializer lists, methods with bodies, templates,
+// enums, macros used in bodies), and the one-line reparse after a number changed in a method
+// body, on that file and on the same text as a project of 200 sources of 50 lines.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/game_hooks.h"
+#include "tests/editor/code/symbol_table_text.h"
+
+// The benchmark starts no game: the engine's application object gets empty hooks.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+constexpr int UNITS = 200;
+constexpr int FULL_ROUNDS = 5;
+constexpr int REPARSES = 50;
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// One unit of 50 lines; the line of the number that the reparse changes is marked by "local =".
+std::vector<std::string> Unit(int i) {
+  std::string n = std::to_string(i);
+  return {
+      "#define SCALE(x) ((x) * 3)",
+      "#define CLAMP(v, lo, hi) ((v) < (lo) ? (lo) : ((v) > (hi) ? (hi) : (v)))",
+      "namespace unit" + n + " {",
+      "enum Kind" + n + " { K" + n + "_A, K" + n + "_B = 4, K" + n + "_C };",
+      "template <typename T, int N>",
+      "struct Buffer" + n + " {",
+      "  T items[N];",
+      "  int used = 0;",
+      "  void push(const T& v) {",
+      "    if (used < N) items[used++] = v;",
+      "  }",
+      "  T sum() const {",
+      "    T s = T();",
+      "    for (int k = 0; k < used; ++k) s += items[k];",
+      "    return s;",
+      "  }",
+      "};",
+      "class Shape" + n + " {",
+      " public:",
+      "  Shape" + n + "(int w, int h) : width(w), height(h), kind(K" + n + "_A) {}",
+      "  virtual ~Shape" + n + "() {}",
+      "  int area() const { return SCALE(width) * height; }",
+      "  int clamped(int v) const { return CLAMP(v, 0, width); }",
+      "  virtual double weight(double density) const {",
+      "    double volume = area() * 1.0;",
+      "    return volume * density;",
+      "  }",
+      " protected:",
+      "  int width;",
+      "  int height;",
+      "  Kind" + n + " kind;",
+      "};",
+      "class Box" + n + " : public Shape" + n + " {",
+      " public:",
+      "  Box" + n + "(int w, int h, int d) : Shape" + n + "(w, h), depth(d) {}",
+      "  double weight(double density) const override {",
+      "    double base = Shape" + n + "::weight(density);",
+      "    int local = 0;",
+      "    for (int k = 0; k < depth; ++k) {",
+      "      local += SCALE(k);",
+      "    }",
+      "    return base * depth + local;",
+      "  }",
+      "  Buffer" + n + "<int, 8> marks;",
+      " private:",
+      "  int depth;",
+      "};",
+      "inline int total" + n + "(const Box" + n + "& b) { return b.area() + CLAMP(b.area(), 1, 100); }",
+      "}  // namespace unit" + n,
+      "",
+  };
+}
+
+void AddLines(Source& s, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) s.addLine(Str(l.c_str()));
+}
+
+Source& NewSource() {
+  Source& s = *static_cast<Source*>(CodeEditor.sources.addNew());
+  s.in_project = s.foreign = true;
+  return s;
+}
+
+void ClearPool() {
+  while (CodeEditor.sources.count()) CodeEditor.sources.removeLast();
+}
+
+// The row of the number that the reparse changes in unit u's text.
+int EditedRow(const std::vector<std::string>& unit) {
+  for (size_t r = 0; r < unit.size(); r++)
+    if (unit[r].find("int local = ") != std::string::npos) return int(r);
+  return 0;
+}
+
+// Median time in ms of REPARSES one-line reparses of row in s, the number alternating.
+double MedianReparse(Source& s, int row) {
+  std::vector<double> times;
+  std::string text = CodeTest::Narrow(s.line(row));
+  size_t at = text.find("= ") + 2;
+  for (int k = 0; k < REPARSES; k++) {
+    text[at] = char('1' + k % 9);
+    s.line(row).setText(Str(text.c_str()));
+    auto a = Clock::now();
+    s.reparse(row, 1);
+    times.push_back(Ms(a, Clock::now()));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Whether the tables after the timed reparses equal a fresh parse of every source.
+bool SameAsFreshParse() {
+  std::vector<std::string> before;
+  for (Int i = 0; i < CodeEditor.sourceCount(); i++) before.push_back(CodeTest::TableText(CodeEditor.source(i)));
+  CodeEditor.parseAll();
+  for (Int i = 0; i < CodeEditor.sourceCount(); i++)
+    if (before[size_t(i)] != CodeTest::TableText(CodeEditor.source(i))) return false;
+  return true;
+}
+
+int RunClang(const std::string& path) {
+  int status = std::system(("clang -fsyntax-only -std=c++17 -Wno-everything '" + path + "' 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main() {
+  CodeTest::UseKeywordSymbols();
+  std::vector<std::vector<std::string>> units;
+  std::vector<std::string> file;
+  for (int i = 0; i < UNITS; i++) {
+    units.push_back(Unit(i));
+    file.insert(file.end(), units.back().begin(), units.back().end());
+  }
+  const int middle = UNITS / 2;
+  const int file_row = middle * int(units[0].size()) + EditedRow(units[middle]);
+  std::string path = std::string(OE_BINARY_DIR) + "/code_parse_bench.cpp";
+  {
+    std::ofstream out(path);
+    for (const std::string& l : file) out << l << "\n";
+  }
+  if (RunClang(path) != 0) {
+    std::printf("clang does not accept %s\n", path.c_str());
+    return 1;
+  }
+
+  // The full parse of the file: lines made from the text, then parseAll.
+  double parse = 1e30;
+  for (int round = 0; round < FULL_ROUNDS; round++) {
+    ClearPool();
+    auto a = Clock::now();
+    Source& s = NewSource();
+    AddLines(s, file);
+    s.tokenizeLines();
+    CodeEditor.parseAll();
+    parse = std::min(parse, Ms(a, Clock::now()));
+  }
+  double clang = 1e30;
+  for (int round = 0; round < FULL_ROUNDS; round++) {
+    auto a = Clock::now();
+    RunClang(path);
+    clang = std::min(clang, Ms(a, Clock::now()));
+  }
+  double file_reparse = MedianReparse(CodeEditor.source(0), file_row);
+  bool file_same = SameAsFreshParse();
+
+  // The project of 200 sources.
+  ClearPool();
+  for (const auto& u : units) {
+    Source& s = NewSource();
+    AddLines(s, u);
+    s.tokenizeLines();
+  }
+  double project_parse = 1e30;
+  for (int round = 0; round < FULL_ROUNDS; round++) {
+    auto a = Clock::now();
+    CodeEditor.parseAll();
+    project_parse = std::min(project_parse, Ms(a, Clock::now()));
+  }
+  double project_reparse = MedianReparse(CodeEditor.source(middle), EditedRow(units[middle]));
+  bool project_same = SameAsFreshParse();
+  ClearPool();
+
+  const double frame = 1000.0 / 60.0;
+  double r1 = clang / parse, r2 = project_parse / project_reparse, r3 = frame / file_reparse;
+  std::printf("Code parse of %zu lines (best of %d) and one-line reparse (median of %d), ms\n", file.size(),
+              FULL_ROUNDS, REPARSES);
+  std::printf("file parse %.1f, clang -fsyntax-only %.1f; file reparse %.2f; project parseAll %.1f, reparse %.3f\n",
+              parse, clang, file_reparse, project_parse, project_reparse);
+  std::printf("ROW | code parse, %zu-line file | %.1f ms | clang -fsyntax-only %.1f ms | %.2f | >= 1.00 | %s | %s\n",
+              file.size(), parse, clang, r1, r1 >= 1.0 ? "met" : "not met", file_same ? "same table" : "TABLE DIFFERS");
+  std::printf("ROW | one-line reparse, project of %d sources | %.3f ms | project parseAll %.1f ms | %.0f | >= 100 | %s | %s\n",
+              UNITS, project_reparse, project_parse, r2, r2 >= 100 ? "met" : "not met",
+              project_same ? "same table" : "TABLE DIFFERS");
+  std::printf("ROW | one-line reparse, %zu-line file | %.2f ms | one 60 Hz frame %.1f ms | %.2f | >= 1.00 | %s | %s\n",
+              file.size(), file_reparse, frame, r3, r3 >= 1.0 ? "met" : "not met",
+              file_same ? "same table" : "TABLE DIFFERS");
+  return file_same && project_same ? 0 : 1;
+}
