@@ -10,6 +10,10 @@ FUZZ_TARGET(data, size) {
   IDirect3DDevice9* dev = OE::D3DDevice;
   D3DXIMAGE_INFO info{};
   if (FAILED(D3DXGetImageInfoFromFileInMemory(data, UINT(size), &info))) return;
+  // Past 4096 x 4096 pixels (a run-length or sparse file can claim that in a few hundred bytes)
+  // the textures are tens of seconds of legitimate work on the software device under the
+  // sanitizers; such files are read for their header only, like the surface below.
+  if (static_cast<unsigned long long>(info.Width) * info.Height > 4096ull * 4096ull) return;
   for (D3DFORMAT format : {D3DFMT_UNKNOWN, D3DFMT_A8R8G8B8, D3DFMT_DXT5}) {
     IDirect3DTexture9* tex = nullptr;
     if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(dev, data, UINT(size), D3DX_DEFAULT_NONPOW2,
