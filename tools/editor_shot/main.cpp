@@ -21,6 +21,7 @@
 #include "engine/core/pak.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
+#include "tools/common/data_folder.h"
 #include "tools/common/output_folder.h"
 #include "tools/editor_shot/editor_shot.h"
 
@@ -53,7 +54,7 @@ bool ParseInt(const char* s, long lo, long hi, long& out) {
 int main(int argc, char** argv) {
   using namespace OE;
   if (argc < 2) return Usage();
-  const std::string out = argv[1];
+  std::string out = argv[1];
   long w = 640, h = 480;
   bool material = false;
   std::string view = "model";
@@ -85,6 +86,13 @@ int main(int argc, char** argv) {
     if (!ParseInt(ws.c_str(), 64, 4096, w) || !ParseInt(x + 1, 64, 4096, h)) return Usage();
   }
   if (!folder.empty() && model.empty()) return Usage();
+  out = ToolData::Absolute(out);
+  model = ToolData::Absolute(model);
+  folder = ToolData::Absolute(folder);
+  if (!ToolData::EnterDataFolder()) {
+    std::fprintf(stderr, "editor_shot: no Data/Engine.pak in the current folder or beside the program\n");
+    return 1;
+  }
   if (!OS::VideoInit()) {
     std::fprintf(stderr, "editor_shot: no video\n");
     return 1;

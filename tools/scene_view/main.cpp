@@ -26,6 +26,7 @@
 #include "engine/app/game_hooks.h"
 #include "engine/core/pak.h"
 #include "platform/os/video.h"
+#include "tools/common/data_folder.h"
 #include "tools/scene_view/scene.h"
 
 #pragma GCC diagnostic push
@@ -59,7 +60,7 @@ bool ParseInt(const char* s, long lo, long hi, long& out) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
-  const std::string out = argv[1];
+  std::string out = argv[1];
   SceneView::Scene scene;
   long w = 320, h = 240;
   for (int i = 2; i < argc; i++) {
@@ -129,6 +130,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  out = ToolData::Absolute(out);
+  if (!ToolData::EnterDataFolder()) {
+    std::fprintf(stderr, "scene_view: no Data/Engine.pak in the current folder or beside the program\n");
+    return 1;
+  }
   if (!OS::VideoInit()) {
     std::fprintf(stderr, "scene_view: no video\n");
     return 1;
