@@ -2,7 +2,7 @@
 // in its animation mode (the two-bone tube of the test scene with a generated animation), the
 // GUI editor with a small loaded layout, or the data browser listing the packs' top level. It
 // opens the display in a window of the given size (SDL's off-screen driver works) and mounts
-// Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
+// Data/Engine.pak and Data/TestScene.pak of the current folder, else of its own folder.
 // With --material it draws the material editor with the test scene's sphere material instead;
 // with --import, the model editor's mesh mode over that model file imported with its first part
 // selected: the engine files are written into the folder --out names (made when missing),

@@ -1,6 +1,6 @@
 // scene_view: draws one frame of the test scene with the engine's renderer and writes it as a
 // PNG. It opens the display in a window of the given size (SDL's off-screen driver works) and
-// mounts Data/Engine.pak and Data/TestScene.pak of the current folder (the build folder).
+// mounts Data/Engine.pak and Data/TestScene.pak of the current folder, else of its own folder.
 //   scene_view OUT.png [--type deferred|forward|simple] [--size WxH] [--lights 0|1|3]
 //                      [--edge 0|1|2] [--time SECONDS] [--seed N] [--sky FLAGS] [--fur] [--empty] [--particles]
 //                      [--shadows 0|1|2] [--splits 1..6] [--water FLAGS] [--areas] [--ms LEVEL]

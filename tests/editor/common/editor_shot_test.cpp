@@ -190,10 +190,14 @@ TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
   }
 }
 
+// Run from another folder (as from the repository root) with a relative picture name: the
+// packs are found beside the program, the picture lands in the folder it was started in.
 TEST_F(EditorShot, ProgramWritesTheSamePicture) {
   const TestSupport::Picture p = shoot();
-  const std::string out = OE_BINARY_DIR "/editor_shot_test.png";
-  const TestSupport::ToolRun run = TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480");
+  TempFolder started;
+  const std::string out = started.path + "/editor_shot_test.png";
+  const TestSupport::ToolRun run = TestSupport::RunCommand("cd '" + started.path + "' && '" OE_BINARY_DIR
+                                                           "/editor_shot' editor_shot_test.png --size 640x480");
   ASSERT_EQ(run.code, 0) << run.out;
   int w = 0, h = 0;
   const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
