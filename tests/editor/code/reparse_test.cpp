@@ -147,3 +147,41 @@ TEST(CodeReparse, TheFunctionAtTheCursorIsParsedOnceUntilTheNextReparse) {
   EXPECT_FALSE(f2->body_parsed);
   EXPECT_FALSE(Defined((CodeTest::Narrow(f2->path) + "two").c_str()));
 }
+
+TEST(CodeReparse, AnOpenedCommentExchangesTheTokenizationsBelowWithoutRetokenizing) {
+  Pool pool;
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "int rc" + std::to_string(i) + ";\n";
+  Source& s = AddSource(text);
+  s.reparse(0, -1);
+  ASSERT_TRUE(Defined("rc50"));
+  s.line(10).setText(Str("/* int rc10;"));
+  Line::Tokenizations = 0;
+  s.reparse(10, 1);
+  EXPECT_EQ(Line::Tokenizations, 2) << "only line 10 is tokenized anew";
+  for (Int i = 11; i < 100; i++) {
+    ASSERT_TRUE(s.line(i).starts_in_comment) << i;
+    ASSERT_EQ(s.line(i).tokens.count, 0) << i;
+  }
+  EXPECT_TRUE(Defined("rc9"));
+  EXPECT_FALSE(Defined("rc10"));
+  EXPECT_FALSE(Defined("rc50")) << "the lines below are comment";
+  s.line(10).setText(Str("int rc10;"));
+  Line::Tokenizations = 0;
+  s.reparse(10, 1);
+  EXPECT_EQ(Line::Tokenizations, 2);
+  EXPECT_TRUE(Defined("rc50"));
+}
+
+TEST(CodeReparse, AChangedDefineTakesEffectBelowAfterAFullReparse) {
+  Pool pool;
+  Source& s = AddSource("#define RTYPE int\nRTYPE rd1;\nclass RCls {};\n");
+  s.reparse(0, -1);
+  ASSERT_TRUE(Defined("rd1"));
+  EXPECT_EQ(Defined("rd1")->value.symbol(), Defined("int"));
+  s.line(0).setText(Str("#define RTYPE RCls"));
+  s.reparse(0, 1);
+  EXPECT_EQ(Defined("rd1")->value.symbol(), Defined("int")) << "line 1 keeps its expansion until preprocessed";
+  s.reparse(0, -1);
+  EXPECT_EQ(Defined("rd1")->value.symbol(), Defined("RCls"));
+}
