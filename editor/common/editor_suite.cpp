@@ -4,6 +4,7 @@
 
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
+#include "editor/common/editor_text_styles.h"
 #include "editor/common/gui_editor.h"
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
@@ -122,6 +123,7 @@ void CreateEditorSuite() {
   if (!desktop) return;
   SuiteCreated = true;
   ModelEditorClass& e = ModelEditor;
+  ApplyEditorTextStyles();
 
   // The frame: corner anchor, mode tabs, then the menu bar that lays both out.
   CornerCombo.create();
@@ -229,6 +231,7 @@ void CreateEditorSuite() {
 
 void DeleteEditorSuite() {
   SuiteCreated = false;
+  RestoreTextStyles();
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
   DeleteDataBrowser();

@@ -303,14 +303,17 @@ void WindowGridClass::draw(const GuiCtx& ctx) {
   ts.size = Vec2(0.04f, 0.04f);
   ts.color = Color(255, 255, 255, 255);
   ts.align = Vec2(1, 1);  // right of and above the point
+  // Each line on a dark backing: the small white letters stay legible over any ground.
+  auto drawLine = [&](float y, const Str& line) {
+    Rect(-W, y, 0.02f - W + ts.textWidth(line), y + 0.04f).draw(Color(0, 0, 0, 190), true);
+    ts.draw(0.01f - W, y, line.data);
+  };
   const Vec2 p = SnapToGrid(TheMouse.pos, GuiElements.grid);
-  ts.draw(0.01f - W, 0.04f - H, (Str(u"Mouse: ") + p).data);
+  drawLine(0.04f - H, Str(u"Mouse: ") + p);
   GuiObj* obj = GuiElements.selected;
   if (!obj || !InItsList(obj)) return;
-  ts.draw(0.01f - W, -H,
-          (Str(u"Object:   Pos: ") + Vec2(obj->rect.min.x, obj->rect.max.y) + u",   Size: " +
-           Vec2(RW(obj->rect), RH(obj->rect)))
-              .data);
+  drawLine(-H, Str(u"Object:   Pos: ") + Vec2(obj->rect.min.x, obj->rect.max.y) + u",   Size: " +
+                   Vec2(RW(obj->rect), RH(obj->rect)));
   const float f = TheKeyboard.ctrl || TheKeyboard.shift ? 1.0f : 0.3f;
   const Vec2 a = obj->absPos();
   Rect r(a.x, a.y - RH(obj->rect), a.x + RW(obj->rect), a.y);
@@ -373,6 +376,7 @@ void CreateGuiEditor() {
   for (Int code = 0; code < GUI_TYPE_CODES; code++) {
     PropWin& w = e.propWins[code];
     w.create(Rect(-W, -0.4f, -W + 0.7f, 0.3f), Str(TypeNames[code]));
+    w.setBarHeight(0.075f);
     switch (code) {
       case GO_BUTTON:
         TypeRows<Button2>(w);

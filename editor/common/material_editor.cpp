@@ -329,9 +329,25 @@ void MaterialEditorClass::create() {
                                        u"Refl.", u"Compress", u"Pow2", u"Large", u"Light", u"Reset"};
   void (*const buttonFuncs[12])(void*) = {NewPushed, OpenPushed, SavePushed, ApplyPushed, NextPushed, nullptr,
                                           nullptr,   nullptr,    nullptr,    BigPreviewToggled, nullptr, nullptr};
+  // Two rows of six across 0.96, each button as wide as its label's share of its row (a label
+  // as long as "Compress" runs past an even sixth).
+  float widths[12];
+  for (Int row = 0; row < 2; row++) {
+    float sum = 0;
+    for (Int i = row * 6; i < row * 6 + 6; i++) {
+      TextStyle s = TheGui.textStyles[GUI_TS_BUTTON];
+      s.size *= 0.05f;
+      widths[i] = s.textWidth(buttonNames[i]) + 0.03f;
+      sum += widths[i];
+    }
+    for (Int i = row * 6; i < row * 6 + 6; i++) widths[i] *= (0.96f - 5 * 0.01f) / sum;
+  }
+  float x = 0.02f;
   for (Int i = 0; i < 12; i++) {
-    const float x = 0.02f + (i % 6) * 0.16f, y = -0.74f - (i / 6) * 0.06f;
-    buttons[i].create(Rect(x, y - 0.05f, x + 0.15f, y), buttonNames[i]);
+    if (i == 6) x = 0.02f;
+    const float y = -0.74f - (i / 6) * 0.06f;
+    buttons[i].create(Rect(x, y - 0.05f, x + widths[i], y), buttonNames[i]);
+    x += widths[i] + 0.01f;
     if (i == 7 || i == 8 || i == 9) buttons[i].mode = BUTTON_TOGGLE;
     if (buttonFuncs[i]) buttons[i].setFunc(buttonFuncs[i]);
     addChild(&buttons[i]);

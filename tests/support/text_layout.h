@@ -121,10 +121,10 @@ inline double ContrastRatio(double l1, double l2) {
 }
 
 // The text's contrast measured on the picture: its glyph cores are the pixels of its colour
-// inside its rectangle; what stands behind them is measured twice, in the ring 2 to 3 pixels
-// around the cores (where a shadow or outline lies) and farther out (the backing or picture
-// behind), each as the median luminance; the better of the two counts. 1 when no glyph core
-// shows (a text of its background's colour). Screen units map to the picture's pixels.
+// (or, when none reach it, the pixels nearest it) inside its rectangle; what stands behind them
+// is measured twice, in the ring 2 to 3 pixels around the cores (where a shadow or outline
+// lies) and farther out (the backing or picture behind), each as the median luminance; the
+// better of the two counts. 1 when no glyph core shows (a text of its background's colour). Screen units map to the picture's pixels.
 inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
   const float W = float(shot.w), H = float(shot.h);
   auto px = [&](float x) { return (x + OE::D.w) / (2 * OE::D.w) * W; };
@@ -139,14 +139,37 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
   const int Y0 = std::max(0, y0 - pad), Y1 = std::min(shot.h, y1 + pad);
   const int bw = X1 - X0, bh = Y1 - Y0;
   std::vector<int> dist(size_t(bw) * bh, 1 << 20);
-  std::vector<std::pair<int, int>> cores;
+  // Strokes thinner than a pixel never reach the text's colour at small sizes: then the cores
+  // are the pixels nearest it, and the text's luminance is theirs as drawn.
+  std::vector<int> near(size_t(x1 - x0) * (y1 - y0));
+  int nearest = 1 << 20, within = 0;
   for (int y = y0; y < y1; y++)
     for (int x = x0; x < x1; x++) {
       const uint8_t* p = shot.at(x, y);
       const int d = std::max({std::abs(p[0] - int(t.color.r)), std::abs(p[1] - int(t.color.g)),
                               std::abs(p[2] - int(t.color.b))});
-      if (d <= 40) cores.emplace_back(x, y);
+      near[size_t(y - y0) * (x1 - x0) + (x - x0)] = d;
+      nearest = std::min(nearest, d);
+      within += d <= 40;
     }
+  const bool asDrawn = within < 4;
+  int limit = 40;
+  if (asDrawn) {
+    // The twentieth of the rectangle nearest the colour (at least 4 pixels) are the cores.
+    std::vector<int> sorted = near;
+    const size_t k = std::min(sorted.size() - 1, std::max<size_t>(3, sorted.size() / 20));
+    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+    limit = std::max(nearest + 24, sorted[k]);
+  }
+  std::vector<std::pair<int, int>> cores;
+  std::vector<double> coreLum;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      if (near[size_t(y - y0) * (x1 - x0) + (x - x0)] <= limit) {
+        cores.emplace_back(x, y);
+        const uint8_t* p = shot.at(x, y);
+        coreLum.push_back(Luminance(p[0], p[1], p[2]));
+      }
   // Too many cores: the text's colour is the ground's.
   if (cores.size() < 4 || cores.size() > size_t((x1 - x0) * (y1 - y0)) * 6 / 10) return 1.0;
   for (auto [cx, cy] : cores)
@@ -166,11 +189,11 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
       if (d == 2 || d == 3) ring.push_back(l);
       if (d > 4 && x >= x0 - 2 && x < x1 + 2 && y >= y0 - 2 && y < y1 + 2) far.push_back(l);
     }
-  const double lt = Luminance(t.color.r, t.color.g, t.color.b);
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
   };
+  const double lt = asDrawn ? median(coreLum) : Luminance(t.color.r, t.color.g, t.color.b);
   double best = 1.0;
   if (!ring.empty()) best = std::max(best, ContrastRatio(lt, median(ring)));
   if (far.size() >= 8) best = std::max(best, ContrastRatio(lt, median(far)));

@@ -1,7 +1,7 @@
 // The editor suite's windows at 640 x 480 and 1024 x 768: every text line drawn (tab labels,
-// property rows, menus, list rows, titles) lies inside the screen and the clip it is drawn in
-// and overlaps no other text (tests/support/text_layout.h). The model editor's tab labels and
-// the highlighted event's name on the timeline keep a contrast of 4.5 : 1 on the drawn picture.
+// property rows, menus, list rows, titles, status lines) lies inside the screen and the clip it
+// is drawn in, overlaps no other text and keeps a contrast of 4.5 : 1 on the drawn picture
+// (tests/support/text_layout.h); the material editor's button labels lie inside their buttons.
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/common/editor_mode.h"
+#include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "engine/core/pak.h"
 #include "tests/engine/app/draw_fixture.h"
@@ -49,11 +50,11 @@ class EditorLayout : public DrawTest, public ::testing::WithParamInterface<Scree
     return view + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
   }
   // The GUI drawn with its texts recorded; the failures of the placement checks.
-  std::string check(const std::string& view) {
+  std::string check(const std::string& view, const std::vector<TestSupport::LayoutFrame>& frames = {}) {
     TestSupport::TextRecorder recorder;
     picture.rgba = ::EditorShot::Draw(picture.w, picture.h);
     texts = recorder.texts();
-    std::vector<std::string> failures = TestSupport::CheckLayout(name(view), picture, texts, {}, {}, 0);
+    std::vector<std::string> failures = TestSupport::CheckLayout(name(view), picture, texts, frames);
     if (texts.empty()) failures.push_back(name(view) + ": no text was drawn");
     if (std::getenv("OE_LAYOUT_SHOTS")) {
       std::string file = OE_BINARY_DIR "/layout_editor_" + view + "_" + std::to_string(GetParam().w) + ".png";
@@ -87,7 +88,16 @@ TEST_P(EditorLayout, ModelEditor) {
 
 TEST_P(EditorLayout, MaterialEditor) {
   ASSERT_TRUE(::EditorShot::PrepareMaterial());
-  EXPECT_EQ(check("material editor"), "");
+  std::vector<TestSupport::LayoutFrame> frames;
+  for (const Button& b : Edit::MaterialEditor.buttons) {
+    const Vec2 a = b.absPos();
+    std::string label;
+    for (Int i = 0; i < b.text.length; i++) label += char(b.text.data[i]);  // ASCII labels
+    frames.push_back({"button \"" + label + "\"",
+                      Rect(a.x, a.y - (b.rect.max.y - b.rect.min.y), a.x + (b.rect.max.x - b.rect.min.x), a.y),
+                      [label](const TestSupport::DrawnText& t) { return t.text == label; }, 0.003f});
+  }
+  EXPECT_EQ(check("material editor", frames), "");
 }
 
 TEST_P(EditorLayout, GuiEditor) {
