@@ -9,9 +9,6 @@ namespace Edit {
 
 namespace {
 
-Bool IsOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
-Bool IsClose(const Token& t) { return t.is('>') || t.is(TemplateClose); }
-Bool Stops(const Token& t) { return t.is(';') || t.is('{') || t.is('}'); }
 Bool IsClassKey(const Token& t) { return t.is("class") || t.is("struct") || t.is("union"); }
 
 // Defines key into symbols and declares it on its first definition.
@@ -120,13 +117,13 @@ Int ScanHead(TokenList& tokens, Int i, UInt& modifiers, Int& template_start, Str
       if (t.is("private")) modifiers = (modifiers & ~MODIF_ACCESS) | MODIF_PRIVATE;
       continue;
     }
-    if (IsClose(t)) {
+    if (IsTemplateClose(t)) {
       Int count = 0;
       for (Int j = k; j >= 0; j--) {
         const Token& u = *tokens[j];
-        if (Stops(u)) return k + 1;
-        if (IsClose(u)) count--;
-        if (IsOpen(u) && ++count == 0) {
+        if (EndsStatement(u)) return k + 1;
+        if (IsTemplateClose(u)) count--;
+        if (IsTemplateOpen(u) && ++count == 0) {
           template_start = j + 1;
           return j > 0 && tokens[j - 1]->is("template") ? j - 1 : j;
         }
@@ -143,11 +140,11 @@ void SkipName(TokenList& tokens, Int& i, Symbol* scope) {
   if (i >= 0 && i < n && IsMemberSeparator(*tokens[i])) tokens[i++]->scope = scope;
   while (i >= 0 && i < n && IsNameToken(*tokens[i])) {
     tokens[i++]->scope = scope;
-    if (i < n && IsOpen(*tokens[i])) {
+    if (i < n && IsTemplateOpen(*tokens[i])) {
       Int count = 0;
-      while (i < n && !Stops(*tokens[i])) {
-        if (IsOpen(*tokens[i])) count++;
-        if (IsClose(*tokens[i])) count--;
+      while (i < n && !EndsStatement(*tokens[i])) {
+        if (IsTemplateOpen(*tokens[i])) count++;
+        if (IsTemplateClose(*tokens[i])) count--;
         tokens[i++]->scope = scope;
         if (!count) break;
       }
@@ -325,20 +322,20 @@ void ParseMembers(SymbolList& symbols, TokenList& tokens) {
           if (t.is("public")) scope->access = 0;
         }
       }
-    } else if (IsOpen(t)) {
+    } else if (IsTemplateOpen(t)) {
       // A template clause, then a constructor or destructor of a class template.
       Int k = i, count = 0;
-      while (k < n && !Stops(*tokens[k])) {
-        if (IsOpen(*tokens[k])) count++;
-        if (IsClose(*tokens[k])) count--;
+      while (k < n && !EndsStatement(*tokens[k])) {
+        if (IsTemplateOpen(*tokens[k])) count++;
+        if (IsTemplateClose(*tokens[k])) count--;
         tokens[k++]->declaration = true;
         if (!count) break;
       }
       if (k < n && !IsClassKey(*tokens[k]) && !tokens[k]->is("namespace") && !tokens[k]->is("friend") &&
-          !tokens[k]->is("template") && !IsOpen(*tokens[k])) {
+          !tokens[k]->is("template") && !IsTemplateOpen(*tokens[k])) {
         while (k < n && (tokens[k]->is("inline") || tokens[k]->is("const"))) tokens[k++]->scope = scope;
         SkipName(tokens, k, scope);
-        if (k < n && !Stops(*tokens[k])) {
+        if (k < n && !EndsStatement(*tokens[k])) {
           _Memc<SymbolType> none;
           ParseDeclaration(nullptr, symbols, tokens, k, i, buffer, none, nullptr, false);
         }

@@ -4,16 +4,11 @@
 
 #include "editor/code/parser.h"
 #include "editor/code/source.h"
-#include "engine/math/calc.h"
 
 namespace OE {
 namespace Edit {
 
 namespace {
-
-Bool IsOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
-Bool IsClose(const Token& t) { return t.is('>') || t.is(TemplateClose); }
-Bool Stops(const Token& t) { return t.is(';') || t.is('{') || t.is('}'); }
 
 const char* const OperatorNames[] = {"<<", ">>", "+",  "-",  "*",  "/",  "%",  "!",   "~",   "=",   "<",   ">",
                                      "&",  "^",  "|",  "->", "++", "--", "+=", "-=",  "*=",  "/=",  "%=",  "&=",
@@ -47,13 +42,6 @@ Str OperatorName(const TokenList& tokens, Int i, Int& length) {
   return Str();
 }
 
-// The joined text of tokens [from, to).
-Str JoinTokens(const TokenList& tokens, Int from, Int to) {
-  Str s;
-  for (Int k = from; k < to; k++) AppendChars(s, tokens[k]->text, tokens[k]->length);
-  return s;
-}
-
 // Steps over a bracket pair from the opening token at i; returns the index after it (or where
 // a ";", "{" or "}" stopped it).
 Int SkipBrackets(TokenList& tokens, Int i, Symbol* scope, Bool initializer) {
@@ -77,10 +65,10 @@ Int SkipTemplateDefault(TokenList& tokens, Int k, Symbol* scope) {
   Int level = 0;
   for (; k < tokens.count; k++) {
     Token& t = *tokens[k];
-    if (Stops(t)) return k;
-    if (level == 0 && (t.is(',') || t.is(')') || IsClose(t))) return k;
-    if (t.is('(') || t.is('[') || IsOpen(t)) level++;
-    if (t.is(')') || t.is(']') || IsClose(t)) level--;
+    if (EndsStatement(t)) return k;
+    if (level == 0 && (t.is(',') || t.is(')') || IsTemplateClose(t))) return k;
+    if (t.is('(') || t.is('[') || IsTemplateOpen(t)) level++;
+    if (t.is(')') || t.is(']') || IsTemplateClose(t)) level--;
     t.scope = scope;
   }
   return k;
@@ -109,7 +97,7 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
   Int template_start = -1;
   const Int head = start > 0 ? ScanHead(tokens, start - 1, head_modifiers, template_start, buffer) : 0;
   if (!typedef_mode && head > 0 && tokens[head - 1]->is("typedef")) {
-    while (i < n && !Stops(*tokens[i])) tokens[i++]->scope = scope;
+    while (i < n && !EndsStatement(*tokens[i])) tokens[i++]->scope = scope;
     return;
   }
   const Int head_begin = head > 0 && tokens[head - 1]->is("typedef") ? head - 1 : head;
@@ -265,13 +253,7 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
         init_begin = from;
         init_end = i - 1;
       } else if (t.is('[')) {
-        t.scope = scope;
-        Int k = i + 1;
-        while (k < n && !tokens[k]->is(']') && !Stops(*tokens[k])) tokens[k++]->scope = scope;
-        if (k >= n || !tokens[k]->is(']')) break;
-        dims.add(CalcToInt(JoinTokens(tokens, i + 1, k)));
-        tokens[k]->scope = scope;
-        i = k + 1;
+        if (!ReadDimension(tokens, i, scope, &dims)) break;
       } else if (t.is(':')) {
         // A bit-field width is no initializer list.
         if (!function && i + 1 < n && tokens[i + 1]->kind == TOKEN_NUMBER) {
@@ -355,8 +337,8 @@ void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& 
   Int k = i + 1;
   while (k < n) {
     Token& t = *tokens[k];
-    if (t.is(')') || IsClose(t) || Stops(t)) {
-      if (!Stops(t)) t.scope = &owner;
+    if (t.is(')') || IsTemplateClose(t) || EndsStatement(t)) {
+      if (!EndsStatement(t)) t.scope = &owner;
       break;
     }
     t.scope = &owner;
@@ -374,7 +356,7 @@ void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& 
       tokens[k + 1]->scope = &owner;
       name = k + 1;
       k += 2;
-    } else if (t.kind == TOKEN_IDENTIFIER && k + 1 < n && (tokens[k + 1]->is(',') || IsClose(*tokens[k + 1]))) {
+    } else if (t.kind == TOKEN_IDENTIFIER && k + 1 < n && (tokens[k + 1]->is(',') || IsTemplateClose(*tokens[k + 1]))) {
       name = k++;
     } else {
       kind = SYMBOL_VAR;
@@ -446,13 +428,7 @@ void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& 
           param->init_end = k - 1;
         }
       } else if (a.is('[')) {
-        a.scope = &owner;
-        Int e = k + 1;
-        while (e < n && !tokens[e]->is(']') && !Stops(*tokens[e])) tokens[e++]->scope = &owner;
-        if (e >= n || !tokens[e]->is(']')) break;
-        if (param) param->dims.add(CalcToInt(JoinTokens(tokens, k + 1, e)));
-        tokens[e]->scope = &owner;
-        k = e + 1;
+        if (!ReadDimension(tokens, k, &owner, param ? &param->dims : nullptr)) break;
       } else {
         break;
       }

@@ -20,6 +20,14 @@ extern const Char TemplateClose[3];  // "T>"
 
 Bool IsNameToken(const Token& t);  // a keyword or an identifier
 Bool IsMemberSeparator(const Token& t);  // ".", "::" or "->"
+Bool IsTemplateOpen(const Token& t);     // "<" or "<T"
+Bool IsTemplateClose(const Token& t);    // ">" or "T>"
+Bool EndsStatement(const Token& t);      // ";", "{" or "}"
+// The texts of tokens [from, to) joined.
+Str JoinTokens(const TokenList& tokens, Int from, Int to);
+// Reads the bracket "[" ... "]" at pos, appending its value by the calculator to dims when
+// given; false (pos unchanged) without a closing "]" before the statement ends.
+Bool ReadDimension(const TokenList& tokens, Int& pos, Symbol* scope, _Memc<Int>* dims);
 // The keyword symbol named like the token (the table's keyword symbols are keyed by the word).
 Symbol* KeywordSymbol(const Token& t, Str& buffer);
 // The source of token i (null when i is not an index of the list).

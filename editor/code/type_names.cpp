@@ -18,15 +18,10 @@ namespace {
 constexpr Int MAX_TEMPLATE_NESTING = 64;
 Int TemplateNesting = 0;
 
-Bool IsOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
-Bool IsClose(const Token& t) { return t.is('>') || t.is(TemplateClose); }
-
 void Retag(Token& t, const Char* text) {
   t.text = text;
   t.length = 2;
 }
-
-Bool Stops(const Token& t) { return t.is(';') || t.is('{') || t.is('}'); }
 
 UID NewStamp() {
   UID u;
@@ -34,14 +29,28 @@ UID NewStamp() {
   return u;
 }
 
-// The text of tokens [from, to) joined.
+}  // namespace
+
+Bool IsTemplateOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
+Bool IsTemplateClose(const Token& t) { return t.is('>') || t.is(TemplateClose); }
+Bool EndsStatement(const Token& t) { return t.is(';') || t.is('{') || t.is('}'); }
+
 Str JoinTokens(const TokenList& tokens, Int from, Int to) {
   Str s;
   for (Int k = from; k < to; k++) AppendChars(s, tokens[k]->text, tokens[k]->length);
   return s;
 }
 
-}  // namespace
+Bool ReadDimension(const TokenList& tokens, Int& pos, Symbol* scope, _Memc<Int>* dims) {
+  const Int n = tokens.count;
+  Int k = pos + 1;
+  while (k < n && !tokens[k]->is(']') && !EndsStatement(*tokens[k])) k++;
+  if (k >= n || !tokens[k]->is(']')) return false;
+  for (Int c = pos; c <= k; c++) tokens[c]->scope = scope;
+  if (dims) dims->add(CalcToInt(JoinTokens(tokens, pos + 1, k)));
+  pos = k + 1;
+  return true;
+}
 
 Bool IsNameToken(const Token& t) { return t.kind == TOKEN_KEYWORD || t.kind == TOKEN_IDENTIFIER; }
 
@@ -145,14 +154,14 @@ Symbol* ReadType(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope, 
     if (result->kind != SYMBOL_NAMESPACE && result->kind != SYMBOL_CLASS) return result;
 
     // Template arguments, each bound to the template's next parameter.
-    if (pos < n && IsOpen(*tokens[pos])) {
+    if (pos < n && IsTemplateOpen(*tokens[pos])) {
       if (TemplateNesting >= MAX_TEMPLATE_NESTING) return nullptr;
       Retag(*tokens[pos], TemplateOpen);
       tokens[pos]->scope = scope;
       pos++;
       for (;;) {
         if (pos >= n) return nullptr;
-        if (IsClose(*tokens[pos]) && tokens[pos - 1]->is(TemplateOpen)) {  // an empty list
+        if (IsTemplateClose(*tokens[pos]) && tokens[pos - 1]->is(TemplateOpen)) {  // an empty list
           Retag(*tokens[pos], TemplateClose);
           tokens[pos]->scope = scope;
           pos++;
@@ -186,7 +195,7 @@ Symbol* ReadType(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope, 
           pos++;
           continue;
         }
-        if (IsClose(next)) {
+        if (IsTemplateClose(next)) {
           Retag(next, TemplateClose);
           pos++;
           break;
@@ -350,13 +359,7 @@ Bool ReadParams(SymbolList& defined, const TokenList& tokens, Int& pos, Str& buf
               param->init_end = pos - 1;
             }
           } else if (a.is('[')) {
-            a.scope = scope;
-            Int k = pos + 1;
-            while (k < n && !tokens[k]->is(']') && !Stops(*tokens[k])) tokens[k++]->scope = scope;
-            if (k >= n || !tokens[k]->is(']')) break;
-            if (param) param->dims.add(CalcToInt(JoinTokens(tokens, pos + 1, k)));
-            tokens[k]->scope = scope;
-            pos = k + 1;
+            if (!ReadDimension(tokens, pos, scope, param ? &param->dims : nullptr)) break;
           } else {
             break;
           }
@@ -540,7 +543,7 @@ void SetTemplateBrackets(TokenList& tokens, Int i) {
 Int StatementStart(const TokenList& tokens, Int i) {
   if (i >= tokens.count) return -1;
   for (Int k = i; k >= 0; k--)
-    if (Stops(*tokens[k])) return k + 1;
+    if (EndsStatement(*tokens[k])) return k + 1;
   return 0;
 }
 
