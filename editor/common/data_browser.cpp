@@ -1,6 +1,6 @@
 #include "editor/common/data_browser.h"
 
-#include "editor/world/world_editor.h"
+#include "editor/world/tool_stand_ins.h"
 #include "engine/app/display.h"
 #include "engine/app/mouse.h"
 #include "engine/core/chars.h"

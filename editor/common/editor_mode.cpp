@@ -37,7 +37,7 @@ void ApplyMode(Int mode) {
   if (mode == 0 || mode == 1) ResetEnvironment();
   DataBrowser.visible(mode == 0);
   ModelEditor.visible(mode == 1);
-  WorldEditor.custom.visible(mode == 2);
+  WorldEdit.visible(mode == 2);
   GuiEditor.visible(mode == 3);
   CodeEditor.visible(mode == 4);
   if (mode != 4)
@@ -61,7 +61,7 @@ void UpdateTitle() {
               u"), Animation: " + Rel(ModelEditor.animName);
       break;
     case 2:
-      title = title + u" - World: " + (WorldEditor.worldName.length ? WorldEditor.worldName : Str(u"Temp"));
+      title = title + u" - World: " + (WorldEdit.worldFolder.length ? WorldEdit.worldFolder : Str(u"Temp"));
       break;
     case 3:
       title = title + u" - Gui Objects: " + Rel(GuiEditor.fileName);

@@ -23,6 +23,7 @@
 #include "editor/common/model_snapshot.h"
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
+#include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 
 namespace OE {
@@ -43,7 +44,7 @@ ObjectPosSizeClass ObjectPosSize;
 WindowGridClass WindowGrid;
 MaterialEditor2 MaterialEditor;
 MaterialListClass MaterialList;
-WorldEditorClass WorldEditor;
+WorldEditor WorldEdit;
 MaterialBrushClass MaterialBrush;
 WordTable Keywords(KeywordList, 73);
 WordTable PreprocWords(PreprocWordList, 10);

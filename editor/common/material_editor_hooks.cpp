@@ -7,6 +7,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/model_snapshot.h"
+#include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
@@ -44,7 +45,7 @@ void MaterialEditor2::apply() {
       ModelEditor.applyMaterial(edited);
       break;
     case 2:
-      if (WorldEditor.editMode == 0) {
+      if (WorldEdit.curEditMode == 0) {
         if (edited.material == &own) {
           TheGui.msgBox(PickLanguageText(u"Message", 21, u"Informacja", 25, u"\u0421\u043e\u043e\u0431\u0449\u0435\u043d\u0438\u0435", 22,
                                          u"Mensagem"),
@@ -57,10 +58,10 @@ void MaterialEditor2::apply() {
           return;
         }
         MaterialBrush.setMaterial(MaterialBrush.selected, edited);
-      } else if (WorldEditor.editMode == 1) {
-        WorldEditor.clearUndo();
-        for (Int i = WorldEditor.selection.count - 1; i >= 0; i--) {
-          WorldObject* o = WorldEditor.selection[i];
+      } else if (WorldEdit.curEditMode == 1) {
+        WorldEdit.clearUndo();
+        for (Int i = WorldEdit.selection.count - 1; i >= 0; i--) {
+          WorldObject* o = WorldEdit.selection[i];
           if (!o) continue;
           o->saveUndo();
           o->object.setMaterial(true, edited);
@@ -89,10 +90,10 @@ void MaterialEditor2::pickNext() {
       cycle(list);
     } break;
     case 2:
-      if (WorldEditor.editMode == 0) {
+      if (WorldEdit.curEditMode == 0) {
         set(MaterialBrush.material(true));
-      } else if (WorldEditor.editMode == 1 && WorldEditor.selection.count && WorldEditor.selection[0]) {
-        const Object& o = WorldEditor.selection[0]->object;
+      } else if (WorldEdit.curEditMode == 1 && WorldEdit.selection.count && WorldEdit.selection[0]) {
+        const Object& o = WorldEdit.selection[0]->object;
         if (o.overrides & OBJ_OVR_MATERIAL) {
           set(o.material);
         } else if (o.mesh) {

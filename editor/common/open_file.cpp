@@ -10,6 +10,7 @@
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
@@ -141,9 +142,10 @@ void ReloadObject(const Object& obj, Str path) {
     Object& held = ObjectCache[i];
     if (&held != &obj) held = obj;
     for (Int k = ObjectCache.elms() - 1; k >= 0; k--) ObjectCache[k].updateBase().updateBaseAll();
-    std::deque<WorldObject>& placed = WorldEditor.objects;
-    for (Int k = Int(placed.size()) - 1; k >= 0; k--) placed[size_t(k)].object.updateBase().updateBaseAll();
-    for (Int k = Int(placed.size()) - 1; k >= 0; k--) placed[size_t(k)].createInstance();
+    MemPool& placed = WorldEdit.worldObjects;
+    for (Int k = placed.count() - 1; k >= 0; k--)
+      static_cast<WorldObject*>(placed[k])->object.updateBase().updateBaseAll();
+    for (Int k = placed.count() - 1; k >= 0; k--) static_cast<WorldObject*>(placed[k])->createInstance();
     break;
   }
   ObjectCache.unlock();

@@ -1,46 +1,163 @@
-// Stand-in: the world editor's services that the editor frame calls, recording each call.
+// The world editor's main object: construction, the area grid's helpers, the height query,
+// the multithreaded area walk, undo steps, reset and shut-down.
 
 #include "editor/world/world_editor.h"
 
-#include "editor/common/stand_in_log.h"
+#include "editor/common/editor_mode.h"
+#include "editor/world/heightmap.h"
+#include "engine/core/file_system.h"
+#include "engine/math/matrix.h"
+#include "engine/math/scalar.h"
 
 namespace OE {
 namespace Edit {
 
-void WorldObject::createInstance() { StandInCall("WorldObject.createInstance"); }
-void WorldObject::saveUndo() { StandInCall("WorldObject.saveUndo"); }
-void WorldObject::changed() { StandInCall("WorldObject.changed"); }
-
-void WorldEditorClass::Custom::visible(Bool on) { StandInCall("World.visible", Int(on)); }
-void WorldEditorClass::clearUndo() { StandInCall("World.clearUndo"); }
-
-void OpenWorld(Str folder) {
-  StandInCall("World.open", folder);
-  WorldEditor.worldName = folder;
+WorldEditor::WorldEditor() {
+  settings.reset();
+  settings.areaSize = 64.0f;
 }
 
-void ObjectProperties::refreshMeshList() { StandInCall("ObjectProperties.refreshMeshList"); }
-void ObjectProperties::refreshSkeletonList() { StandInCall("ObjectProperties.refreshSkeletonList"); }
-void ObjectProperties::refreshMaterialList() { StandInCall("ObjectProperties.refreshMaterialList"); }
-void ObjectProperties::refreshPhysList() { StandInCall("ObjectProperties.refreshPhysList"); }
-void ObjectProperties::refreshObjectList() { StandInCall("ObjectProperties.refreshObjectList"); }
-void ObjectProperties::refresh() { StandInCall("ObjectProperties.refresh"); }
+WorldEditor::~WorldEditor() { del(); }
 
-void MaterialBrushClass::setMaterial(Int slot, MaterialPtr material) {
-  StandInCall("MaterialBrush.setMaterial", slot);
-  if (slot >= 0 && slot < SLOTS) slots[slot] = material;
+void WorldEditor::CreateArea(Grid::Cell& cell, const VecI2& xy) {
+  // The area is built in the cell's block, so its constructor finds itself in the grid.
+  cell.data = Alloc(UInt(sizeof(Area)));
+  new (cell.data) Area(xy);
 }
 
-MaterialPtr MaterialBrushClass::material(Bool firstSlotFallback) {
-  MaterialPtr m;
-  if (selected >= 0 && selected < SLOTS) m = slots[selected];
-  if (!m && firstSlotFallback) m = slots[0];
+void WorldEditor::DeleteArea(Grid::Cell& cell) {
+  Area* a = static_cast<Area*>(cell.data);
+  if (!a) return;
+  a->~Area();
+  Free(a);
+  cell.data = nullptr;
+}
+
+void WorldEditor::CreateAreaData(Area::Data*& slot, Area& area) { slot = new Area::Data(area); }
+
+Area* WorldEditor::areaGet(const VecI2& xy) {
+  if (Area* a = areas.find(xy)) return a;
+  Area* a = areas.get(xy);
+  if (a) a->link();
+  return a;
+}
+
+VecI2 WorldEditor::areaAt(const Vec& pos) const {
+  return VecI2(Floor(pos.x / settings.areaSize), Floor(pos.z / settings.areaSize));
+}
+
+RectI WorldEditor::areaRect(const Rect& r) const {
+  float s = settings.areaSize;
+  return RectI(Floor(r.min.x / s), Floor(r.min.y / s), Floor(r.max.x / s), Floor(r.max.y / s));
+}
+
+Matrix WorldEditor::areaMatrix(const VecI2& area) const {
+  Matrix m;
+  float s = settings.areaSize;
+  m.setScalePos(s, Vec(float(area.x) * s, 0, float(area.y) * s));
   return m;
 }
 
-void MaterialBrushClass::refreshSlots() { StandInCall("MaterialBrush.refreshSlots"); }
+namespace {
 
-void SyncRequestList(void*, Str folder) { StandInCall("Sync.requestList", folder); }
+struct HeightSearch {
+  Vec2 point;
+  VecI2 centre;
+  float size;
+  Area* best = nullptr;
+  float bestDist = 0;
+};
+
+void NearestWithHeightmap(Grid::Cell& cell, void* user) {
+  HeightSearch& s = *static_cast<HeightSearch*>(user);
+  Area* a = static_cast<Area*>(cell.data);
+  if (!a || !a->heightmap) return;
+  if (a->x == s.centre.x && a->y == s.centre.y) {
+    s.best = a;
+    s.bestDist = -1;  // the own area beats every other
+    return;
+  }
+  if (s.bestDist < 0) return;
+  Rect square(float(a->x) * s.size, float(a->y) * s.size, float(a->x + 1) * s.size, float(a->y + 1) * s.size);
+  float d = Dist(s.point, square);
+  if (!s.best || d < s.bestDist) {
+    s.best = a;
+    s.bestDist = d;
+  }
+}
+
+}  // namespace
+
+float WorldEditor::heightAt(const Vec2& xz) const {
+  HeightSearch s;
+  s.point = xz;
+  s.size = settings.areaSize;
+  s.centre = VecI2(Floor(xz.x / s.size), Floor(xz.y / s.size));
+  static constexpr Int Margins[3] = {0, 2, 4};
+  for (Int m : Margins) {
+    RectI r(s.centre.x - m, s.centre.y - m, s.centre.x + m, s.centre.y + m);
+    areas.grid.func(r, NearestWithHeightmap, &s);
+    if (s.best) return s.best->height(xz.x, xz.y);
+  }
+  return 0;
+}
+
+namespace {
+
+struct AreaThreadCall {
+  WorldEditor::AreaThreadFunc func;
+  void* user;
+};
+
+void CallAreaThread(Grid::Cell& cell, Int thread, void* threadData, void* user) {
+  AreaThreadCall& c = *static_cast<AreaThreadCall*>(user);
+  if (Area* a = static_cast<Area*>(cell.data)) c.func(*a, thread, threadData, c.user);
+}
+
+}  // namespace
+
+void WorldEditor::areasMtFunc(const RectI& rect, AreaThreadFunc func, void* user, Int threads) {
+  _Memc<> scratch(AREA_SCRATCH_SIZE, nullptr, nullptr);
+  AreaThreadCall call{func, user};
+  areas.grid.mtFunc(rect, CallAreaThread, &call, threads, scratch);
+}
+
+void WorldEditor::clearUndo() {
+  undoLock.enter();
+  areaCopies.clear();
+  undoLock.leave();
+  for (Int i = 0; i < kinds.count; i++) kinds[i].undo.clear();
+}
+
+void WorldEditor::reset() {
+  worldNotLoaded = true;
+  loadedRect = RectI(0, 0, 0, 0);
+  areas.del();
+  clearUndo();
+  selection.clear();
+  storeList.clear();
+  worldObjects.clear();
+  for (Int i = 0; i < kinds.count; i++) {
+    ObjGlobalKind& k = kinds[i];
+    if (k.list) k.list->clear();
+    if (k.pool) k.pool->clear();
+    k.undo.clear();
+    k.removed.clear();
+  }
+}
+
+void WorldEditor::del() {
+  reset();
+  if (tempFolder.length) FolderDelete(tempFolder);
+  setFolders(Str(), Str());
+}
+
+void WorldEditor::visible(Bool on) {
+  static const Char* const Elements[3] = {u"World", u"WE View", u"WE Edit"};
+  for (const Char* e : Elements)
+    if (MainMenu.exists(e)) MainMenu.show(e, on);
+  views.visible(on);
+}
 
 }  // namespace Edit
 }  // namespace OE

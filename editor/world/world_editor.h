@@ -1,67 +1,115 @@
 #pragma once
 
-// Stand-in: the world editor as the editor frame and the model editor reach it: its visible
-// operation, world name, edit mode and world opening, the object-properties quick-select
-// refreshes, the terrain material brush, the placed world objects with their undo hooks, and
-// the server's folder-list request. Each operation records its call (stand_in_log.h) and
-// keeps only the state the frame reads; the world editor's own build replaces this file.
+// The world editor's main object: the grid of areas of the open world, its settings and
+// folders, the cursor, the four views, the edit modes, the world objects and the world-global
+// objects, the undo copies and the world editor's windows. One global instance, WorldEdit.
 
-#include <deque>
-
-#include "engine/graphics/material.h"
-#include "engine/mesh/object.h"
+#include "editor/common/viewport4.h"
+#include "editor/world/area.h"
+#include "editor/world/obj_global.h"
+#include "editor/world/world_object.h"
+#include "engine/core/grid.h"
+#include "engine/core/lock.h"
+#include "engine/core/pool.h"
+#include "engine/mesh/world_settings.h"
 
 namespace OE {
+
+struct Enum;
+struct Pak;
+
 namespace Edit {
 
-struct WorldObject {
-  Object object;  // the placed object's template
+struct WorldEditor {
+  using AreaDataCreator = void (*)(Area::Data*& slot, Area& area);
 
-  void createInstance();
-  void saveUndo();
-  void changed();
-};
+  Bool cursorOverView = false;
+  Bool cursorValid = false;
+  Vec cursorPos{0, 0, 0};
+  VecI2 cursorArea{0, 0};
+  Vec2 strokeStart{0, 0}, strokeEnd{0, 0};
+  GridOf<Area> areas{CreateArea, DeleteArea};
+  Bool worldNotLoaded = false;
+  Bool fullRebuild = true;
+  Byte physOptions[3] = {0, 0, 0};
+  Str tempFolder;
+  Str worldFolder;
+  Str editFolder;
+  Byte detailReduction = 0;  // halvings of the heightmaps before the terrain build
+  Int curEditMode = -1;
+  Int pathBrushSize = 0;
+  float meshWarningTime = 0;
+  RectI worldLimits{0, 0, 0, 0};
+  RectI loadedRect{0, 0, 0, 0};
+  Viewport4 views;
+  CriticalSection shaderHookLock;
+  Game::WorldSettings settings;
+  AreaDataCreator areaDataCreator = CreateAreaData;
+  Int selectionChangeDepth = 0;
+  Enum* objTypeEnum = nullptr;
+  Memb<WorldObject*> selection{32};
+  Memb<WorldObject*> storeList{32};
+  MemPool worldObjects{Int(sizeof(WorldObject)), 32, ElementConstructor<WorldObject>(),
+                       ElementDestructor<WorldObject>()};
+  Memb<ObjGlobalKind> kinds{8};
+  CriticalSection undoLock;
+  Memb<AreaCopy> areaCopies{32};
 
-struct WorldEditorClass {
-  struct Custom {
-    void visible(Bool on);
-  };
+  WorldEditor();
+  ~WorldEditor();
+  WorldEditor(const WorldEditor&) = delete;
+  WorldEditor& operator=(const WorldEditor&) = delete;
 
-  Custom custom;
-  Str worldName;               // empty for a temporary world
-  Int editMode = 0;            // 0 heightmap, 1 objects, 2 water, 3 waypoints
-  std::deque<WorldObject> objects;  // the pool of placed objects
-  _Memc<WorldObject*> selection;
-
+  // ---- areas
+  // The area, created on demand (the grid attaches a new cell after its constructor ran, so
+  // a new area links with its neighbours here).
+  Area* areaGet(const VecI2& xy);
+  Area* areaFind(const VecI2& xy) const { return areas.find(xy); }
+  VecI2 areaAt(const Vec& pos) const;
+  RectI areaRect(const Rect& r) const;  // Floor of each coordinate over the area size
+  Matrix areaMatrix(const VecI2& area) const;
+  float heightAt(const Vec2& xz) const;
+  float heightAt(const Vec& pos) const { return heightAt(Vec2(pos.x, pos.z)); }
+  // Runs func on every area of rect on worker threads; each worker gets a scratch block.
+  using AreaThreadFunc = void (*)(Area& area, Int thread, void* scratch, void* user);
+  void areasMtFunc(const RectI& rect, AreaThreadFunc func, void* user, Int threads);
   void clearUndo();
+  void reset();
+  void del();
+  void visible(Bool on);
+
+  // ---- folders and world files
+  void newWorld(Int areaSize, Int heightmapRes, Int pathRes);
+  void openWorld(Str world, Str temp);
+  void setFolders(const Str& world, const Str& temp);
+  void createFolders();
+  void loadSettings();
+  void loadIfNeeded();
+  void loadKind(ObjGlobalKind& kind);
+  static Bool ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name);
+  // The entries of a loaded pak; what it added is dropped again when it fails part-way.
+  static Bool ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, Pak& pak);
+  static Bool WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name);
+  void saveTemp();
+  void flush();
+  void flushAndUnload();
+  void listAreas(_Memc<VecI2>& list) const;
+  void deselectAll();
+
+  static void CreateArea(Grid::Cell& cell, const VecI2& xy);
+  static void DeleteArea(Grid::Cell& cell);
+  static void CreateAreaData(Area::Data*& slot, Area& area);
 };
-extern WorldEditorClass WorldEditor;
 
-void OpenWorld(Str folder);
+inline constexpr Int AREA_SCRATCH_SIZE = 1996920;  // bytes of each areasMtFunc worker's block
 
-struct ObjectProperties {
-  static void refreshMeshList();
-  static void refreshSkeletonList();
-  static void refreshMaterialList();
-  static void refreshPhysList();
-  static void refreshObjectList();
-  static void refresh();
-};
+extern WorldEditor WorldEdit;
 
-struct MaterialBrushClass {
-  static constexpr Int SLOTS = 14;
-  MaterialPtr slots[SLOTS];
-  Int selected = 0;
+// The editor frame's open-by-type for worlds.
+void OpenWorld(Str path);
 
-  void setMaterial(Int slot, MaterialPtr material);
-  // The selected slot's material; with the fallback, slot 0's when the selected one is empty.
-  MaterialPtr material(Bool firstSlotFallback);
-  void refreshSlots();
-};
-extern MaterialBrushClass MaterialBrush;
-
-// Asks the synchronisation server for the list of a folder (relative to the data folder).
-void SyncRequestList(void* link, Str folder);
+// The date part of a temp folder name: the current UTC time as "2012-05-31 14,07,09".
+Str TempDate();
 
 }  // namespace Edit
 }  // namespace OE

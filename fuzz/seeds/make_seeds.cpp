@@ -56,6 +56,7 @@
 #include "tests/game/frame/save_fixture.h"
 #include "tests/game/park/description_texts.h"
 #include "tests/support/replay.h"
+#include "tests/editor/world/world_files_fixture.h"
 #include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
 #include "game/frame/profiles.h"
@@ -1059,6 +1060,21 @@ void WorldObjects() {
   Seed("destructible", "two_pieces", All(f));
 }
 
+// The world editor's area files and kind paks, from the world tests' fixture builders.
+void WorldFiles() {
+  Blob area = AreaFileBytes({{u"Heightmap", 0, "terrain"}, {u"AreaPath", 0, AreaPathBody(16)}, {u"Custom", 3, "kept"}});
+  area.insert(area.begin(), 0);
+  Seed("world_files", "area_file", area);
+  TempFolder dir;
+  const float bounds[4] = {-10, 5, 40, 70};
+  if (WriteTestPak(dir / "Tests.pak", {{u"00112233445566778899AABBCCDDEEFF", GlobalEntry(1, bounds, 3)},
+                                       {u"0123456789ABCDEF0123456789ABCDEF", ""}})) {
+    Blob pak = ReadBytes(dir / "Tests.pak");
+    pak.insert(pak.begin(), 1);
+    Seed("world_files", "kind_pak", pak);
+  }
+}
+
 // Two "gobj" files: version 1 with a window holding a button (the child's record first), and
 // version 0 with a named text and its description.
 void GobjFiles() {
@@ -1138,6 +1154,7 @@ int main(int argc, char** argv) {
   WorldObjects();
   GuiRecords();
   GobjFiles();
+  WorldFiles();
   PanelStyles();
   GameFiles();
   ParkDescriptions();

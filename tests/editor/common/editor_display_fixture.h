@@ -9,6 +9,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/stand_in_log.h"
+#include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"
 #include "engine/core/file_system.h"
@@ -37,9 +38,10 @@ class EditorDisplayTest : public DisplayTest {
     while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
     Edit::MaterialEditor.set(MaterialPtr());
     Edit::DeleteEditorSuite();
-    Edit::WorldEditor.selection.clear();
-    Edit::WorldEditor.objects.clear();
-    Edit::WorldEditor.editMode = 0;
+    Edit::WorldEdit.selection.clear();
+    Edit::WorldEdit.worldObjects.clear();
+    Edit::WorldEdit.reset();
+    Edit::WorldEdit.curEditMode = -1;
     for (MaterialPtr& s : Edit::MaterialBrush.slots) s.clear();
     Edit::MaterialBrush.selected = 0;
     ClearMaterialCache();

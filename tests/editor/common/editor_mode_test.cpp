@@ -71,12 +71,12 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       EXPECT_EQ(Bool(MainMenu.hidden), !(to >= 1 && to <= 4));
       EXPECT_EQ(Bool(MainMenu.disabled), to == -1);
       EXPECT_EQ(Reset(), to == 0 || to == 1);
-      const std::vector<std::string> visible = {"World.visible " + std::to_string(to == 2),
-                                                "Code.visible " + std::to_string(to == 4)};
+      const std::vector<std::string> visible = {"Code.visible " + std::to_string(to == 4)};
       std::vector<std::string> got;
       for (const std::string& c : StandInCalls)
         if (c.find(".visible") != std::string::npos && c.compare(0, 14, "ParticleEditor")) got.push_back(c);
       EXPECT_EQ(got, visible);
+      EXPECT_EQ(Bool(WorldEdit.views.views[2].viewport.hidden), to != 2);
       // The model editor's own objects and menu entries.
       EXPECT_EQ(Bool(ModelEditor.custom.hidden), to != 1);
       EXPECT_EQ(Bool(GuiElements.hidden), to != 3);
@@ -118,7 +118,7 @@ TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
   ModelEditor.animName = u"/elsewhere/Walk.anim";
   GuiEditor.fileName = data + u"Gui/Menu.gobj";
   CodeEditor.fileName = u"Code/Game.ovproj";
-  WorldEditor.worldName.clear();
+  WorldEdit.worldFolder.clear();
   const struct {
     Int mode;
     const char* title;
@@ -136,13 +136,13 @@ TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
   }
   // A named world; the world and code editors retitle through UpdateTitle.
   SetMode(2);
-  WorldEditor.worldName = u"Savanna";
+  WorldEdit.worldFolder = u"Savanna";
   UpdateTitle();
   EXPECT_EQ(Title(), "Editor - World: Savanna");
   SetDataFolder(Str());
   GuiEditor.fileName.clear();
   CodeEditor.fileName.clear();
-  WorldEditor.worldName.clear();
+  WorldEdit.worldFolder.clear();
 }
 
 TEST(EditorLanguage, FirstPairOfTheApplicationLanguageElseEnglish) {

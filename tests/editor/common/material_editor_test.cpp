@@ -194,7 +194,7 @@ TEST_F(MaterialEditorTest, RightClickOnASlotEmptiesItBetweenTheHooks) {
 TEST_F(MaterialEditorTest, ApplyInTheHeightmapModeAsksToSaveTheOwnMaterialFirst) {
   MaterialEditor2& m = MaterialEditor;
   EditorMode = 2;
-  WorldEditor.editMode = 0;
+  WorldEdit.curEditMode = 0;
   MaterialBrush.selected = 3;
   const struct {
     Int language;
@@ -239,23 +239,27 @@ TEST_F(MaterialEditorTest, ApplyInTheHeightmapModeAsksToSaveTheOwnMaterialFirst)
 TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   MaterialEditor2& m = MaterialEditor;
   EditorMode = 2;
-  WorldEditor.editMode = 1;
+  WorldEdit.curEditMode = 1;
   MaterialPtr a = material("a.mtrl", Vec4(1, 0, 0, 1)), b = material("b.mtrl", Vec4(0, 1, 0, 1));
   m.set(a);
+  WorldEdit.areaGet(VecI2(0, 0))->saveUndo();
+  ASSERT_EQ(WorldEdit.areaCopies.count, 1);
   StandInCalls.clear();
   m.apply();
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"World.clearUndo", "ObjectProperties.refresh"}))
-      << "nothing selected: still cleared and refreshed";
+  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refresh"}))
+      << "nothing selected: still refreshed";
+  EXPECT_EQ(WorldEdit.areaCopies.count, 0) << "the undo step ended";
+  EXPECT_FALSE(WorldEdit.areaFind(VecI2(0, 0))->undoCopied);
 
-  WorldEditor.objects.resize(2);
-  WorldEditor.selection.add(&WorldEditor.objects[0]);
-  WorldEditor.selection.add(&WorldEditor.objects[1]);
+  WorldObject* objects[2];
+  for (WorldObject*& o : objects) *WorldEdit.selection.addNew() = o = static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
   StandInCalls.clear();
   m.apply();
   EXPECT_EQ(StandInCalls,
-            (std::vector<std::string>{"World.clearUndo", "WorldObject.saveUndo", "WorldObject.changed",
+            (std::vector<std::string>{"WorldObject.saveUndo", "WorldObject.changed",
                                       "WorldObject.saveUndo", "WorldObject.changed", "ObjectProperties.refresh"}));
-  for (const WorldObject& o : WorldEditor.objects) {
+  for (const WorldObject* p : objects) {
+    const WorldObject& o = *p;
     EXPECT_EQ(o.object.material, a);
     EXPECT_TRUE(o.object.overrides & OBJ_OVR_MATERIAL);
   }
@@ -269,7 +273,7 @@ TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   mesh->parts[0].materials[0] = a;
   mesh->parts[1].materials[0] = b;
   mesh->parts[2].materials[0] = a;
-  Object& o = WorldEditor.objects[0].object;
+  Object& o = objects[0]->object;
   o.overrides = 0;
   o.material.clear();
   o.mesh.mesh = mesh;  // not a cache element

@@ -10,7 +10,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/material_list.h"
 #include "editor/common/model_tools.h"
-#include "editor/world/world_editor.h"
+#include "editor/world/tool_stand_ins.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "platform/os/utf.h"

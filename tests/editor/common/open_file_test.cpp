@@ -20,6 +20,7 @@
 #include "tests/engine/app/display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "platform/os/utf.h"
+#include "engine/core/file_name.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -53,7 +54,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
       {"a.particle", {}, 1, 4},
       {objFile, {}, -2, -1},  // an object without pieces opens nothing
       {"Missing.OBJ", {}, 1, 0},  // imported
-      {"Worlds/Savanna.world", {"World.open Worlds/Savanna.world"}, 2},
+      {"Worlds/Savanna.world", {}, 2},  // no world folder: an unsaved world
       {"lion.3DS", {}, 1, 0},
       {"world", {}, -2},
       {"notes.txt", {}, -2},
@@ -72,6 +73,12 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
     EXPECT_EQ(got, c.calls) << c.name;
     EXPECT_EQ(CurrentMode(), c.mode == -2 ? -1 : c.mode) << c.name;
     if (c.modelMode != -2) { EXPECT_EQ(ModelEditor.mode, c.modelMode) << c.name; }
+    if (c.mode == 2) {
+      EXPECT_TRUE(WorldEdit.worldFolder.length == 0) << c.name;
+      EXPECT_NE(OS::Utf16ToUtf8(FileNamePart(WorldEdit.tempFolder).data).rfind("World Editor Temp ", 0),
+                std::string::npos) << c.name;
+      WorldEdit.del();
+    }
   }
   // The browser goes to the file's folder and selects it, with the effects of a mode switch.
   SetMode(1);
@@ -161,7 +168,7 @@ class StoreBack : public DisplayTest {
     ClearAnimCaches();
     ClearPhysBodyCache();
     StandInCalls.clear();
-    WorldEditor.objects.clear();
+    WorldEdit.worldObjects.clear();
     DisplayTest::TearDown();
   }
   Str name(const char* file) { return EngineName(dir / file); }
@@ -253,8 +260,7 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ObjectPtr derivedHeld;
   derivedHeld.require(u"Derived.obj");
   EXPECT_TRUE(derivedHeld->type == "Old");
-  WorldEditor.objects.resize(2);
-  for (WorldObject& w : WorldEditor.objects) w.object.setBase(baseHeld);
+  for (Int i = 0; i < 2; i++) static_cast<WorldObject*>(WorldEdit.worldObjects.addNew())->object.setBase(baseHeld);
 
   Object saved;
   saved.setType(true, NarrowStr("New"));
@@ -262,7 +268,7 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ReloadObject(saved, name("BASE.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
   EXPECT_TRUE(derivedHeld->type == "New") << "re-derived from its base";
-  for (WorldObject& w : WorldEditor.objects) EXPECT_TRUE(w.object.type == "New");
+  for (Int i = 0; i < 2; i++) EXPECT_TRUE(static_cast<WorldObject*>(WorldEdit.worldObjects[i])->object.type == "New");
   EXPECT_EQ(StandInCalls, std::vector<std::string>(2, "WorldObject.createInstance"));
 
   // No template of that path: nothing copied, the object list rebuilt.
@@ -272,7 +278,7 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ReloadObject(other, name("Nobody.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
   EXPECT_EQ(StandInCalls, std::vector<std::string>{"ObjectProperties.refreshObjectList"});
-  WorldEditor.objects.clear();
+  WorldEdit.worldObjects.clear();
   derivedHeld.clear();
   baseHeld.clear();
   SetDataFolder(Str());

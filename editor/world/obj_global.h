@@ -1,0 +1,71 @@
+#pragma once
+
+// World-global objects (lakes, rivers, waypoints): the common base with its bounds, area
+// range, UID and time, the per-kind record through which generic code reaches a kind's
+// objects, undo copies and removals, and the removal record.
+
+#include "engine/core/array.h"
+#include "engine/core/date_time.h"
+#include "engine/core/pool.h"
+#include "engine/core/str.h"
+#include "engine/core/uid.h"
+#include "engine/math/rect.h"
+
+namespace OE {
+
+struct File;
+
+namespace Edit {
+
+struct ObjGlobalKind;
+
+struct ObjGlobal {
+  Rect bounds{0, 0, 0, 0};     // min x, min z, max x, max z
+  RectI areaRange{0, 0, 0, 0};
+  UID uid;
+  DateTime modTime;
+
+  ObjGlobal();
+  virtual ~ObjGlobal();
+
+  virtual Bool valid() = 0;
+  virtual void changed();
+  virtual void setBounds() = 0;
+  virtual Bool save(File& f);
+  virtual Bool load(File& f, const UID& id, const DateTime& time);
+
+  // The kind whose pool holds this object, or null.
+  ObjGlobalKind* kind();
+  // One undo copy per UID and undo step.
+  void saveUndo();
+};
+
+struct ObjGlobalRemoved {
+  UID uid;
+  DateTime time;
+
+  ObjGlobalRemoved();
+};
+
+struct ObjGlobalKind {
+  using CopyFunc = void (*)(void* dest, const void* src);
+
+  Str name;  // also the pak's name
+  MemPool* pool = nullptr;
+  _Memb undo{1, 32, nullptr, nullptr};
+  Memb<ObjGlobalRemoved> removed{32};
+  Memb<ObjGlobal*>* list = nullptr;
+  ElementFunc construct = nullptr;
+  ElementFunc destruct = nullptr;
+  CopyFunc copy = nullptr;
+
+  // Sets the element callbacks and the copy function and recreates the undo list with the
+  // kind's element size.
+  void setElement(Int elementSize, ElementFunc construct, ElementFunc destruct, CopyFunc copy);
+  // The object at i of the undo copies.
+  ObjGlobal& undoCopy(Int i) const { return *static_cast<ObjGlobal*>(undo[i]); }
+  ObjGlobal& object(Int i) const { return *static_cast<ObjGlobal*>((*pool)[i]); }
+};
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,34 @@
+// Stand-in: the world editor's tools that the editor frame calls, recording each call.
+
+#include "editor/world/tool_stand_ins.h"
+
+#include "editor/common/stand_in_log.h"
+
+namespace OE {
+namespace Edit {
+
+void ObjectProperties::refreshMeshList() { StandInCall("ObjectProperties.refreshMeshList"); }
+void ObjectProperties::refreshSkeletonList() { StandInCall("ObjectProperties.refreshSkeletonList"); }
+void ObjectProperties::refreshMaterialList() { StandInCall("ObjectProperties.refreshMaterialList"); }
+void ObjectProperties::refreshPhysList() { StandInCall("ObjectProperties.refreshPhysList"); }
+void ObjectProperties::refreshObjectList() { StandInCall("ObjectProperties.refreshObjectList"); }
+void ObjectProperties::refresh() { StandInCall("ObjectProperties.refresh"); }
+
+void MaterialBrushClass::setMaterial(Int slot, MaterialPtr material) {
+  StandInCall("MaterialBrush.setMaterial", slot);
+  if (slot >= 0 && slot < SLOTS) slots[slot] = material;
+}
+
+MaterialPtr MaterialBrushClass::material(Bool firstSlotFallback) {
+  MaterialPtr m;
+  if (selected >= 0 && selected < SLOTS) m = slots[selected];
+  if (!m && firstSlotFallback) m = slots[0];
+  return m;
+}
+
+void MaterialBrushClass::refreshSlots() { StandInCall("MaterialBrush.refreshSlots"); }
+
+void SyncRequestList(void*, Str folder) { StandInCall("Sync.requestList", folder); }
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,255 @@
+// World folders and world files: new and opened worlds, the session's temp folder, the world
+// settings, the global-object paks, flushing into the temp folder and the area list.
+
+#include "editor/common/editor_mode.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/fatal.h"
+#include "engine/core/chars.h"
+#include "engine/core/file_name.h"
+#include "engine/core/file_system.h"
+#include "engine/core/integer.h"
+#include "engine/core/number_text.h"
+#include "engine/core/pak.h"
+#include "engine/core/path_part.h"
+
+namespace OE {
+namespace Edit {
+
+Str TempDate() {
+  DateTime now;
+  now.setNowUTC();
+  return now.toFileNameText();
+}
+
+namespace {
+
+Int Clamp(Int v, Int lo, Int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+Str InExeFolder(const Str& name) {
+  Str f = ExeFolder();
+  f.tailSlash(true);
+  return f + name;
+}
+
+Bool IsFolder(const Str& name) {
+  FileStat st;
+  return st.readOS(name) && st.type == FSTAT_FOLDER;
+}
+
+Bool MakeFolder(const Str& name, Bool tree) {
+  if (tree)
+    FolderCreateTree(name);
+  else
+    FolderCreate(name);
+  return IsFolder(name);
+}
+
+}  // namespace
+
+void WorldEditor::newWorld(Int areaSize, Int heightmapRes, Int pathRes) {
+  reset();
+  if (tempFolder.length) FolderDelete(tempFolder);
+  setFolders(Str(), InExeFolder(u"World Editor Temp " + TempDate()));
+  createFolders();
+  settings.reset();
+  settings.areaSize = float(NextPowerOf2(UInt(Clamp(areaSize, 32, 128))));
+  settings.heightmapRes = Int(NextPowerOf2(UInt(Clamp(heightmapRes, 16, 128)))) + 1;
+  settings.pathRes = Int(NextPowerOf2(UInt(Clamp(pathRes, 16, 64))));
+}
+
+void WorldEditor::openWorld(Str world, Str temp) {
+  // Stand-in: the sessions window's list is cleared here once that window exists.
+  if (world.length && IsFolder(world + u"/Edit")) {
+    if (!temp.length) temp = world + u"/Temp " + TempDate();
+  } else {
+    world.clear();
+    if (!temp.length) temp = u"World Editor Temp " + TempDate();
+    if (!IsAbsolutePath(temp.data)) temp = InExeFolder(temp);
+  }
+  if (tempFolder.length && !ComparePath(temp.data, tempFolder.data)) return;
+  reset();
+  if (tempFolder.length) FolderDelete(tempFolder);
+  setFolders(world, temp);
+  createFolders();
+  loadIfNeeded();
+}
+
+void OpenWorld(Str path) {
+  // Stand-in: the sessions window offers the world's sessions first once it exists.
+  WorldEdit.openWorld(path, Str());
+}
+
+void WorldEditor::setFolders(const Str& world, const Str& temp) {
+  worldFolder = world;
+  editFolder = world.length ? world + u"/Edit" : Str();
+  tempFolder = temp;
+  UpdateTitle();
+}
+
+void WorldEditor::createFolders() {
+  Bool ok = MakeFolder(tempFolder, true);
+  ok = MakeFolder(tempFolder + u"/Area", false) && ok;
+  ok = MakeFolder(tempFolder + u"/Global", false) && ok;
+  if (!ok) {
+    Str text = PickLanguageText(u"Error creating Folders in \"", 21, u"B\u0142\u0105d tworzenia folder\u00f3w w \"", 7,
+                                u"Fehler beim Erstellen der Ordner in \"", 25,
+                                u"\u041e\u0448\u0438\u0431\u043a\u0430 \u0441\u043e\u0437\u0434\u0430\u043d\u0438\u044f "
+                                u"\u043f\u0430\u043f\u043e\u043a \u0432 \"",
+                                22, u"Erro ao criar pastas em \"");
+    Exit(text + tempFolder + u"\\\"");
+  }
+}
+
+void WorldEditor::loadSettings() {
+  settings.reset();
+  if (tempFolder.length && settings.load(tempFolder + u"/Settings")) return;
+  if (editFolder.length) settings.load(editFolder + u"/Settings");
+}
+
+void WorldEditor::loadIfNeeded() {
+  if (!worldNotLoaded) return;
+  loadSettings();
+  for (Int i = 0; i < kinds.count; i++) loadKind(kinds[i]);
+  worldNotLoaded = false;
+}
+
+void WorldEditor::loadKind(ObjGlobalKind& kind) {
+  if (!kind.pool) return;
+  if (!ReadKindPak(*kind.pool, kind.removed, tempFolder, kind.name))
+    ReadKindPak(*kind.pool, kind.removed, editFolder, kind.name);
+}
+
+namespace {
+
+Str KindPakName(const Str& folder, const Str& name) { return folder + u"/Global/" + name + u".pak"; }
+
+}  // namespace
+
+Bool WorldEditor::ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name) {
+  if (!folder.length) return false;
+  Pak pak;
+  return pak.load(KindPakName(folder, name)) && ReadKindPak(pool, removed, pak);
+}
+
+Bool WorldEditor::ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, Pak& pak) {
+  // What this pak adds is dropped again when it fails part-way, so that a fallback pak read
+  // into the same kind cannot give two objects one UID.
+  Int poolBefore = pool.count();
+  Int removedBefore = removed.count;
+  Bool ok = true;
+  for (UInt i = 0; i < pak.rootCount && ok; i++) {
+    PakEntry& e = pak.files[Int(i)];
+    UID id;
+    if (e.children || !id.parseHex(e.name) || e.name[32]) continue;
+    if (e.size) {
+      File f;
+      ObjGlobal* o = static_cast<ObjGlobal*>(pool.addNew());
+      ok = f.openRead(pak, e) && o->load(f, id, e.modified);
+    } else {
+      ObjGlobalRemoved& r = *removed.addNew();
+      r.uid = id;
+      r.time = e.modified;
+    }
+  }
+  if (!ok) {
+    while (pool.count() > poolBefore) pool.removeLast();
+    removed.setCount(removedBefore);
+  }
+  return ok;
+}
+
+Bool WorldEditor::WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name) {
+  if (!folder.length) return false;
+  Memb<PakSource> sources(32);
+  for (Int i = 0; i < removed.count; i++) sources.addNew()->set(removed[i].uid.toHex(), nullptr, &removed[i].time);
+  Memb<File> streams(32);
+  for (Int i = 0; i < pool.count(); i++) {
+    ObjGlobal& o = *static_cast<ObjGlobal*>(pool[i]);
+    File& f = *streams.addNew();
+    f.openGrowingMemory(65536);
+    o.save(f);
+    sources.addNew()->set(o.uid.toHex(), &f, &o.modTime);
+  }
+  Str target = KindPakName(folder, name);
+  if (!sources.count) return FileDelete(target) || !FileExistsOS(target);
+  Pak pak;
+  Bool written = false;
+  pak.create(sources, target, 0, nullptr, &written);
+  return written;
+}
+
+void WorldEditor::saveTemp() {
+  if (!tempFolder.length) return;
+  settings.save(tempFolder + u"/Settings");
+  for (Int i = 0; i < kinds.count; i++)
+    if (kinds[i].pool) WriteKindPak(*kinds[i].pool, kinds[i].removed, tempFolder, kinds[i].name);
+}
+
+void WorldEditor::deselectAll() {
+  // Stand-in: the selection change of the world objects (store list, areas) comes with them.
+  for (Int i = 0; i < selection.count; i++)
+    if (selection[i]) selection[i]->selected = false;
+  selection.clear();
+}
+
+namespace {
+
+void SaveIfNeeded(Grid::Cell& cell, void*) {
+  if (Area* a = static_cast<Area*>(cell.data)) a->saveIfNeeded();
+}
+
+void UnloadCompletely(Grid::Cell& cell, void*) {
+  if (Area* a = static_cast<Area*>(cell.data)) a->unloadData(true);
+}
+
+}  // namespace
+
+void WorldEditor::flush() {
+  deselectAll();
+  areas.grid.func(SaveIfNeeded, nullptr);
+  saveTemp();
+}
+
+void WorldEditor::flushAndUnload() {
+  flush();
+  areas.grid.func(UnloadCompletely, nullptr);
+}
+
+void WorldEditor::listAreas(_Memc<VecI2>& list) const {
+  list.clear();
+  const Str* folders[2] = {&tempFolder, &editFolder};
+  for (const Str* folder : folders) {
+    if (!folder->length) continue;
+    for (FolderIterator it(*folder + u"/Area", Str()); it.next();) {
+      if (it.stat.type != FSTAT_FILE) continue;
+      // "x, y": two integers and nothing else.
+      const Char* t = it.name.data;
+      Int v[2];
+      Bool ok = true;
+      for (Int k = 0; k < 2 && ok; k++) {
+        Int sign = 1;
+        if (*t == u'-') {
+          sign = -1;
+          t++;
+        }
+        if (*t < u'0' || *t > u'9') ok = false;
+        Long n = 0;
+        while (ok && *t >= u'0' && *t <= u'9') {
+          n = n * 10 + (*t++ - u'0');
+          if (n > 0x7FFFFFFF) ok = false;
+        }
+        v[k] = Int(sign * n);
+        if (k == 0 && ok) {
+          if (t[0] == u',' && t[1] == u' ')
+            t += 2;
+          else
+            ok = false;
+        }
+      }
+      if (ok && !*t) list.include(VecI2(v[0], v[1]));
+    }
+  }
+}
+
+}  // namespace Edit
+}  // namespace OE
