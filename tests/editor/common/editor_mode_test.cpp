@@ -76,7 +76,7 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       for (const std::string& c : StandInCalls)
         if (c.find(".visible") != std::string::npos && c.compare(0, 14, "ParticleEditor")) got.push_back(c);
       EXPECT_EQ(got, visible);
-      EXPECT_EQ(Bool(WorldEdit.views.views[2].viewport.hidden), to != 2);
+      EXPECT_EQ(Bool(WorldEdit.views.views[0].viewport.hidden), to != 2);
       // The model editor's own objects and menu entries.
       EXPECT_EQ(Bool(ModelEditor.custom.hidden), to != 1);
       EXPECT_EQ(Bool(GuiElements.hidden), to != 3);
