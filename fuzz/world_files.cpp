@@ -1,9 +1,13 @@
 // The world editor's files: area files ("CHNK" chunks) and global-object kind paks; the first
 // byte chooses the reader.
 #include "editor/world/world_editor.h"
+#include "engine/app/game_hooks.h"
 #include "engine/core/file.h"
 #include "engine/core/pak.h"
 #include "fuzz/support/target.h"
+
+// The target starts no game.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
 
 namespace {
 

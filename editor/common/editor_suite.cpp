@@ -12,6 +12,7 @@
 #include "editor/common/model_tools.h"
 #include "editor/common/particle_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/gui/gui.h"
 #include "engine/math/edge.h"
@@ -161,6 +162,7 @@ void CreateEditorSuite() {
   root.add(u"GE File");
   root.add(u"GE Edit");
   root.add(u"GE View").add(u"Screen Proportions").item.flag(MENU_TOGGLE);
+  AddWorldEditorMenus(root);
   MainMenu.create(root);
   desktop->addChild(&MainMenu);
   for (Int i = 0; i < MainMenu.elms.count; i++) MainMenu.setState(MainMenu.elms[i].name, false, false);
@@ -226,6 +228,7 @@ void CreateEditorSuite() {
   CreateModelTools();
   CreateGuiEditor();
   CreateDataBrowser();
+  CreateWorldEditor();
   e.visible(false);
 }
 
@@ -234,6 +237,7 @@ void DeleteEditorSuite() {
   RestoreTextStyles();
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
+  DeleteWorldEditor();
   DeleteDataBrowser();
   DeleteGuiEditor();
   RenameWindow.del();

@@ -1,6 +1,6 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
-// the editors' stand-ins and the material editor, the rename window, the model editor, then
+// the world editor and its edit modes, the editors' stand-ins and the material editor, the rename window, the model editor, then
 // its particle editor and tool windows, its snapshot and the language window; the code
 // editor's word tables, default macros and symbol table come before the code editor. The program and
 // the test programs link them from here.
@@ -45,6 +45,12 @@ WindowGridClass WindowGrid;
 MaterialEditor2 MaterialEditor;
 MaterialListClass MaterialList;
 WorldEditor WorldEdit;
+EditModeObject ModeObject;
+EditModeHeightmap ModeHeightmap;
+EditModeWater ModeWater;
+EditModeWaypoint ModeWaypoint;
+EditModePath ModePath;
+BrushToolsClass BrushTools;
 MaterialBrushClass MaterialBrush;
 WordTable Keywords(KeywordList, 73);
 WordTable PreprocWords(PreprocWordList, 10);

@@ -13,6 +13,8 @@ void ObjectProperties::refreshMaterialList() { StandInCall("ObjectProperties.ref
 void ObjectProperties::refreshPhysList() { StandInCall("ObjectProperties.refreshPhysList"); }
 void ObjectProperties::refreshObjectList() { StandInCall("ObjectProperties.refreshObjectList"); }
 void ObjectProperties::refresh() { StandInCall("ObjectProperties.refresh"); }
+void ObjectProperties::refreshWith(Str path) { StandInCall("ObjectProperties.refresh", path); }
+Object ObjectProperties::templ;
 
 void MaterialBrushClass::setMaterial(Int slot, MaterialPtr material) {
   StandInCall("MaterialBrush.setMaterial", slot);

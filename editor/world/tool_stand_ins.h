@@ -1,11 +1,12 @@
 #pragma once
 
-// Stand-in: the world editor's tools as the editor frame and the model editor reach them: the
-// object-properties quick-select refreshes, the terrain material brush and the server's
-// folder-list request. Each operation records its call (stand_in_log.h) and keeps only the
+// Stand-in: the world editor's tools as the editor frame, the model editor and the world
+// editor reach them: the object-properties window's template and refreshes, the brush windows'
+// state, the terrain material brush and the server's folder-list request. Each operation records its call (stand_in_log.h) and keeps only the
 // state the frame reads; the tools' own builds replace this file.
 
 #include "engine/graphics/material.h"
+#include "engine/mesh/object.h"
 
 namespace OE {
 namespace Edit {
@@ -17,7 +18,22 @@ struct ObjectProperties {
   static void refreshPhysList();
   static void refreshObjectList();
   static void refresh();
+  static void refreshWith(Str path);
+  static Object templ;  // the window's template object
 };
+
+// The brush windows' state that the view options read: the brush settings window shown and its
+// shape, the height brush's mode, the colour and material brushes' slots, and the material
+// brush window's three tool buttons (-1: nothing selected).
+struct BrushToolsClass {
+  Bool settingsVisible = false;
+  Int shape = 0;
+  Int heightMode = -1;
+  Int colourSlot = -1;
+  Int materialSlot = -1;
+  Bool toolButtons[3] = {false, false, false};
+};
+extern BrushToolsClass BrushTools;
 
 struct MaterialBrushClass {
   static constexpr Int SLOTS = 14;

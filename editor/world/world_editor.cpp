@@ -5,6 +5,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/heightmap.h"
+#include "engine/gui/gui.h"
 #include "engine/core/file_system.h"
 #include "engine/math/matrix.h"
 #include "engine/math/scalar.h"
@@ -147,16 +148,35 @@ void WorldEditor::reset() {
 }
 
 void WorldEditor::del() {
+  connection.del();
   reset();
   if (tempFolder.length) FolderDelete(tempFolder);
   setFolders(Str(), Str());
+  // Stand-in: the environment window is deleted here once it exists.
 }
 
-void WorldEditor::visible(Bool on) {
-  static const Char* const Elements[3] = {u"World", u"WE View", u"WE Edit"};
-  for (const Char* e : Elements)
-    if (MainMenu.exists(e)) MainMenu.show(e, on);
-  views.visible(on);
+void WorldEditor::createSmallWindows() {
+  Desktop* desktop = TheGui.desktop;
+  goTo.create();
+  newWorldWindow.create();
+  miniMap.create();
+  syncConnect.create();
+  syncRestore.create();
+  sessions.create();
+  for (Window* w : {static_cast<Window*>(&goTo), static_cast<Window*>(&newWorldWindow), static_cast<Window*>(&miniMap),
+                    static_cast<Window*>(&syncConnect), static_cast<Window*>(&syncRestore),
+                    static_cast<Window*>(&sessions)}) {
+    desktop->addChild(w);
+    w->hide();
+  }
+}
+
+void WorldEditor::deleteSmallWindows() {
+  sessions.clearRows();
+  for (Window* w : {static_cast<Window*>(&sessions), static_cast<Window*>(&syncRestore), static_cast<Window*>(&syncConnect),
+                    static_cast<Window*>(&miniMap), static_cast<Window*>(&newWorldWindow), static_cast<Window*>(&goTo)})
+    w->del();
+  for (WindowIO& io : dialogs) io.del();
 }
 
 }  // namespace Edit

@@ -6,11 +6,19 @@
 
 #include "editor/common/viewport4.h"
 #include "editor/world/area.h"
+#include "editor/world/edit_mode.h"
 #include "editor/world/obj_global.h"
+#include "editor/world/small_windows.h"
+#include "editor/world/world_sessions.h"
 #include "editor/world/world_object.h"
 #include "engine/core/grid.h"
 #include "engine/core/lock.h"
 #include "engine/core/pool.h"
+#include "engine/app/connection.h"
+#include "engine/app/display.h"
+#include "engine/gui/file_dialog.h"
+#include "engine/gui/gui_objects.h"
+#include "engine/gui/value_widgets.h"
 #include "engine/mesh/world_settings.h"
 
 namespace OE {
@@ -21,6 +29,11 @@ struct Pak;
 namespace Edit {
 
 struct WorldEditor {
+  // Draws the cursor information over the views.
+  struct Custom : GuiCustom {
+    void draw(const GuiCtx& ctx) override;
+  };
+
   using AreaDataCreator = void (*)(Area::Data*& slot, Area& area);
 
   Bool cursorOverView = false;
@@ -35,13 +48,19 @@ struct WorldEditor {
   Str tempFolder;
   Str worldFolder;
   Str editFolder;
-  Byte detailReduction = 0;  // halvings of the heightmaps before the terrain build
+  Byte detailReduction = 0;  // halvings of the heightmaps before the terrain build (read: detail())
   Int curEditMode = -1;
   Int pathBrushSize = 0;
   float meshWarningTime = 0;
   RectI worldLimits{0, 0, 0, 0};
   RectI loadedRect{0, 0, 0, 0};
   Viewport4 views;
+  GoTo goTo;
+  NewWorld newWorldWindow;
+  MiniMap miniMap;
+  WindowIO dialogs[10];
+  ShaderTech* brushTech = nullptr;
+  ShaderTech* brushOutlineTech = nullptr;
   CriticalSection shaderHookLock;
   Game::WorldSettings settings;
   AreaDataCreator areaDataCreator = CreateAreaData;
@@ -52,6 +71,20 @@ struct WorldEditor {
   MemPool worldObjects{Int(sizeof(WorldObject)), 32, ElementConstructor<WorldObject>(),
                        ElementDestructor<WorldObject>()};
   Memb<ObjGlobalKind> kinds{8};
+  Window progressWindow;
+  OE::Text progressText;
+  Progress progressBar;
+  SyncConnect syncConnect;
+  SyncRestore syncRestore;
+  Connection connection;
+  Custom custom;
+  Tabs modeTabs;
+  Tabs tabs2;
+  TabsImage imageTabs;
+  ButtonImage imageButtons[2];
+  GuiObj* envWindow = nullptr;  // Stand-in: the environment window comes later; null until then
+  _Memc<EditMode*> editModes;
+  WorldEditSessions sessions;
   CriticalSection undoLock;
   Memb<AreaCopy> areaCopies{32};
 
@@ -77,6 +110,21 @@ struct WorldEditor {
   void reset();
   void del();
   void visible(Bool on);
+  void setEditMode(Int index);
+  void editObjectFile(Str path);
+  void setShaders();
+  void progress(float done);
+  void progress(Int done, Int total);
+  void progressTextSet(Str text);
+  Int objTypeIndex(Str name);
+  // The cursor information's lines, as drawn.
+  void infoLines(_Memc<Str>& lines) const;
+  // The detail reduction, kept within 0 .. log2(heightmap resolution - 1) - 2 when set and read.
+  Int maxDetailReduction() const;
+  Byte detail() const;
+  void setDetailReduction(Int reduction);
+  void createSmallWindows();
+  void deleteSmallWindows();
 
   // ---- folders and world files
   void newWorld(Int areaSize, Int heightmapRes, Int pathRes);
@@ -95,6 +143,9 @@ struct WorldEditor {
   void flushAndUnload();
   void listAreas(_Memc<VecI2>& list) const;
   void deselectAll();
+  // Flushes and copies the session folder into the world's "Edit" folder; false on failure
+  // (reported in a message box) or while a world never saved waits for its folder.
+  Bool saveInPlace();
 
   static void CreateArea(Grid::Cell& cell, const VecI2& xy);
   static void DeleteArea(Grid::Cell& cell);
@@ -107,6 +158,22 @@ extern WorldEditor WorldEdit;
 
 // The editor frame's open-by-type for worlds.
 void OpenWorld(Str path);
+
+// The view flags the technique hook reads (main menu "WE View").
+extern Bool ViewTextures, ViewNoMaterial, ViewMaterialCount;
+
+// The technique hook of the world editor's views and its installation.
+ShaderTech* GetWorldEditorShader(Int mode, const Material* const* materials, UInt flags, Int lod, Byte tess);
+MeshTechHook SetWorldEditorShaderHooks();
+void RestoreShaderHooks(MeshTechHook previous);
+// Makes one brush tool the only active one; whether any is.
+void ExclusiveBrushTool(Int tool);
+Bool BrushToolActive();
+
+// The creation step: the menus first (before the main menu is made), then the rest.
+void AddWorldEditorMenus(MenuNode& root);
+void CreateWorldEditor();
+void DeleteWorldEditor();
 
 // The date part of a temp folder name: the current UTC time as "2012-05-31 14,07,09".
 Str TempDate();

@@ -58,7 +58,7 @@ void WorldEditor::newWorld(Int areaSize, Int heightmapRes, Int pathRes) {
 }
 
 void WorldEditor::openWorld(Str world, Str temp) {
-  // Stand-in: the sessions window's list is cleared here once that window exists.
+  sessions.clearRows();
   if (world.length && IsFolder(world + u"/Edit")) {
     if (!temp.length) temp = world + u"/Temp " + TempDate();
   } else {
@@ -74,10 +74,7 @@ void WorldEditor::openWorld(Str world, Str temp) {
   loadIfNeeded();
 }
 
-void OpenWorld(Str path) {
-  // Stand-in: the sessions window offers the world's sessions first once it exists.
-  WorldEdit.openWorld(path, Str());
-}
+void OpenWorld(Str path) { WorldEdit.sessions.open(path); }
 
 void WorldEditor::setFolders(const Str& world, const Str& temp) {
   worldFolder = world;

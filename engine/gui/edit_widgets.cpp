@@ -40,7 +40,7 @@ void TabsImage::draw(const GuiCtx& ctx) {
   Tabs::draw(ctx);
   if (hidden || ctx.hidden) return;
   for (Int i = Min(tabs.count, images.count) - 1; i >= 0; i--)
-    if (const Image* image = images[i]) image->drawFit(tabs[i].rect + ctx.offset);
+    if (const Image* image = images[i].image) image->drawFit(tabs[i].rect + ctx.offset);
 }
 
 }  // namespace Edit

@@ -33,7 +33,7 @@ struct ButtonImage : Button {
 };
 
 struct TabsImage : Tabs {
-  _Memc<Image*> images;
+  _Memc<ImagePtr> images;  // one counted reference per tab
 
   void draw(const GuiCtx& ctx) override;
 };

@@ -1,0 +1,30 @@
+// The edit modes' names and their stand-in operations.
+
+#include "editor/world/edit_mode.h"
+
+#include <string>
+
+#include "editor/common/stand_in_log.h"
+#include "platform/os/utf.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+std::string Name(const EditMode& m) { return OS::Utf16ToUtf8(m.name.data ? m.name.data : u""); }
+
+}  // namespace
+
+void StandInEditMode::createWindows() { StandInCall(("EditMode.createWindows " + Name(*this)).c_str()); }
+void StandInEditMode::set(Bool on) { StandInCall(("EditMode.set " + Name(*this) + " " + std::to_string(Int(on))).c_str()); }
+void StandInEditMode::update() { StandInCall(("EditMode.update " + Name(*this)).c_str()); }
+
+EditModeObject::EditModeObject() { name = u"Objects"; }
+EditModeHeightmap::EditModeHeightmap() { name = u"Heightmap"; }
+EditModeWater::EditModeWater() { name = u"Water"; }
+EditModeWaypoint::EditModeWaypoint() { name = u"Waypoints"; }
+EditModePath::EditModePath() { name = u"Paths"; }
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,60 @@
+#pragma once
+
+// The world editor's edit modes: heightmap, object, path, waypoint and water. Each mode owns
+// the windows of its tools, shows and hides them, and runs its per-frame input handling; the
+// main object keeps the list of modes in index order and the index of the current one.
+
+#include "engine/core/str.h"
+
+namespace OE {
+namespace Edit {
+
+struct EditMode {
+  Str name;   // its main-menu item is "World/" + name
+  Str name2;  // the second text
+  UInt words[3] = {0, 0, 0};
+
+  EditMode() = default;
+  EditMode(const EditMode&) = delete;
+  EditMode& operator=(const EditMode&) = delete;
+  virtual ~EditMode() = default;
+
+  virtual void createWindows() = 0;  // once, when the world editor is created
+  virtual void set(Bool on) = 0;     // shows or hides the mode's windows
+  virtual void update() = 0;         // per frame while current
+};
+
+// Stand-in: the modes' tool windows come with their own builds; until then each operation
+// records its call (stand_in_log.h) with the mode's name.
+struct StandInEditMode : EditMode {
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override;
+};
+
+struct EditModeObject : StandInEditMode {
+  EditModeObject();
+};
+struct EditModeHeightmap : StandInEditMode {
+  EditModeHeightmap();
+};
+struct EditModeWater : StandInEditMode {
+  EditModeWater();
+};
+struct EditModeWaypoint : StandInEditMode {
+  EditModeWaypoint();
+};
+struct EditModePath : StandInEditMode {
+  EditModePath();
+};
+
+// Constructed in this order at start-up: object (index 1), heightmap (0), water (4),
+// waypoint (3), path (2).
+extern EditModeObject ModeObject;
+extern EditModeHeightmap ModeHeightmap;
+extern EditModeWater ModeWater;
+extern EditModeWaypoint ModeWaypoint;
+extern EditModePath ModePath;
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,303 @@
+// The world editor's GUI: the creation step (menus, tabs, the cursor information, the progress
+// window, the edit modes), showing and hiding, switching edit modes, the cursor information
+// lines and the progress setters.
+
+#include <cstdint>
+
+#include "editor/common/editor_mode.h"
+#include "editor/world/edit_mode.h"
+#include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/display.h"
+#include "engine/app/fatal.h"
+#include "engine/core/enum.h"
+#include "engine/core/file_system.h"
+#include "engine/core/integer.h"
+#include "engine/core/number_text.h"
+#include "engine/gui/gui.h"
+#include "engine/graphics/text_style.h"
+#include "engine/render/clouds.h"
+
+namespace OE {
+namespace Edit {
+
+Bool ViewTextures = true;
+Bool ViewNoMaterial = true;
+Bool ViewMaterialCount = false;
+
+namespace {
+
+void* AsUser(Int i) { return reinterpret_cast<void*>(std::intptr_t(i)); }
+Int FromUser(void* user) { return Int(reinterpret_cast<std::intptr_t>(user)); }
+
+const Char* const WorldElements[3] = {u"World", u"WE View", u"WE Edit"};
+const Char* const ViewNames[2] = {u"One View", u"Four Views"};
+constexpr Int DETAIL_ITEMS = 6;  // reductions 0 .. 5 (the most a resolution of 129 allows)
+
+void ModeTabChosen(void*) { WorldEdit.setEditMode(WorldEdit.modeTabs.selected); }
+void ModeItemChosen(void* user) { WorldEdit.setEditMode(FromUser(user)); }
+void ViewOptionChosen(void*) { WorldEdit.setShaders(); }
+void ViewsChosen(void*) {
+  WorldEdit.views.selected = WorldEdit.tabs2.selected == 1 ? -1 : 0;
+  if (!WorldEdit.custom.hidden) WorldEdit.views.visible(true);
+}
+void DetailChosen(void* user) { WorldEdit.setDetailReduction(FromUser(user)); }
+void NewChosen(void*) { WorldEdit.newWorldWindow.activate(); }
+void GoToChosen(void*) { WorldEdit.goTo.show(); }
+void MiniMapChosen(void*) { WorldEdit.miniMap.show(); }
+void SaveChosen(void*) { WorldEdit.saveInPlace(); }
+
+Str DetailItem(Int i) { return Str(u"WE View/Detail Reduction/") + FormatInt(i); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+void AddWorldEditorMenus(MenuNode& root) {
+  MenuNode& world = root.add(u"World");
+  // The modes' items, in index order.
+  const EditMode* modes[5] = {&ModeHeightmap, &ModeObject, &ModePath, &ModeWaypoint, &ModeWater};
+  for (Int i = 0; i < 5; i++) {
+    MenuNode& n = world.add(modes[i]->name);
+    n.item.flag(MENU_TOGGLE);
+    n.item.userFunc = ModeItemChosen;
+    n.item.user = AsUser(i);
+  }
+  world.add(u"New").item.userFunc = NewChosen;
+  world.add(u"Go To").item.userFunc = GoToChosen;
+  world.add(u"Mini Map").item.userFunc = MiniMapChosen;
+  world.add(u"Save").item.userFunc = SaveChosen;
+
+  MenuNode& view = root.add(u"WE View");
+  for (const Char* name : {u"Cursor Position Information", u"Textures", u"Heightmaps with no Material",
+                           u"Heightmaps number of Materials"}) {
+    MenuNode& n = view.add(name);
+    n.item.flag(MENU_TOGGLE);
+    n.item.userFunc = ViewOptionChosen;
+  }
+  MenuNode& objects = view.add(u"Objects");
+  Enum* types = nullptr;
+  if (FileExists(u"Enum/obj_type.enum")) types = EnumCache.get(u"Enum/obj_type.enum");
+  if (types)
+    for (Int i = 0; i < types->count; i++) objects.add(Str(types->elements[i].name)).item.flag(MENU_TOGGLE);
+  MenuNode& detail = view.add(u"Detail Reduction");
+  for (Int i = 0; i < DETAIL_ITEMS; i++) {
+    MenuNode& n = detail.add(FormatInt(i));
+    n.item.flag(MENU_TOGGLE);
+    n.item.userFunc = DetailChosen;
+    n.item.user = AsUser(i);
+  }
+  root.add(u"WE Edit");
+}
+
+void CreateWorldEditor() {
+  Desktop* desktop = TheGui.desktop;
+  if (!desktop) return;
+  WorldEditor& w = WorldEdit;
+
+  // The edit modes in index order.
+  w.editModes.clear();
+  for (EditMode* m : {static_cast<EditMode*>(&ModeHeightmap), static_cast<EditMode*>(&ModeObject),
+                      static_cast<EditMode*>(&ModePath), static_cast<EditMode*>(&ModeWaypoint),
+                      static_cast<EditMode*>(&ModeWater)})
+    w.editModes.add(m);
+
+  // The views: four, or one over the whole area.
+  w.views.selected = -1;
+  for (Int i = 0; i < 4; i++) {
+    Viewport4::View& v = w.views.views[i];
+    v.viewport.create(nullptr, &v);
+    v.viewport.nearZ = 0.25f;
+    v.viewport.farZ = 2000;
+    v.viewport.fov = 0.9f;
+    v.viewport.frameColor = Color(0, 0, 0, 255);
+    v.camera.setSpherical(Vec(0, 0, 0), 0.6f * float(i), -0.6f, 0, 60);
+    desktop->addChild(&v.viewport);
+  }
+  w.views.current = &w.views.views[0];
+  w.views.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
+
+  w.custom.create(nullptr);
+  w.custom.setRect(Rect(-D.w, -D.h, D.w, D.h));
+  desktop->addChild(&w.custom);
+
+  const Char* names[5];
+  for (Int i = 0; i < 5; i++) names[i] = w.editModes[i]->name.data;
+  w.modeTabs.create(names, 5);
+  w.modeTabs.setFunc(ModeTabChosen);
+  w.modeTabs.layout(Rect(-D.w + 0.1f, D.h - 0.15f, -D.w + 0.9f, D.h - 0.1f), 0, true);
+  desktop->addChild(&w.modeTabs);
+  w.tabs2.create(ViewNames, 2);
+  w.tabs2.setFunc(ViewsChosen);
+  w.tabs2.layout(Rect(-D.w + 0.1f, D.h - 0.2f, -D.w + 0.6f, D.h - 0.15f), 0, true);
+  w.tabs2.set(1, true);
+  desktop->addChild(&w.tabs2);
+  w.imageTabs.create(static_cast<const Char* const*>(nullptr), 0);
+  desktop->addChild(&w.imageTabs);
+  for (ButtonImage& b : w.imageButtons) {
+    b.create(u"");
+    desktop->addChild(&b);
+  }
+
+  w.progressWindow.create(Rect(-0.5f, -0.1f, 0.5f, 0.1f), u"Progress");
+  w.progressText.create(Rect(0.02f, -0.08f, 0.98f, -0.02f), u"");
+  w.progressBar.create();
+  w.progressBar.setRect(Rect(0.02f, -0.16f, 0.98f, -0.1f));
+  w.progressWindow.addChild(&w.progressText);
+  w.progressWindow.addChild(&w.progressBar);
+  desktop->addChild(&w.progressWindow);
+  w.progressWindow.hide();
+
+  w.createSmallWindows();
+
+  for (Int i = 0; i < w.editModes.count; i++) w.editModes[i]->createWindows();
+  w.visible(false);
+}
+
+void DeleteWorldEditor() {
+  WorldEditor& w = WorldEdit;
+  w.deleteSmallWindows();
+  w.progressWindow.del();
+  for (ButtonImage& b : w.imageButtons) b.del();
+  w.imageTabs.del();
+  w.tabs2.del();
+  w.modeTabs.del();
+  w.custom.del();
+  for (Viewport4::View& v : w.views.views) v.viewport.del();
+  w.views.current = nullptr;
+  w.editModes.clear();
+  w.curEditMode = -1;
+}
+
+// ---------------------------------------------------------------- showing and switching
+
+void WorldEditor::visible(Bool on) {
+  for (const Char* e : WorldElements)
+    if (MainMenu.exists(e)) MainMenu.show(e, on);
+  views.visible(on);
+  for (GuiObj* o : {static_cast<GuiObj*>(&custom), static_cast<GuiObj*>(&modeTabs), static_cast<GuiObj*>(&tabs2),
+                    static_cast<GuiObj*>(&imageButtons[0]), static_cast<GuiObj*>(&imageButtons[1])}) {
+    if (on)
+      o->show();
+    else
+      o->hide();
+  }
+  modeTabs.disabled = !on;
+  if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->set(on);
+  if (on) {
+    Clouds.vol.set(ImagePtr(), ImagePtr());
+    // Stand-in: the environment window is enabled and applied to the scene here once it exists.
+    if (sessions.rows.count()) sessions.activate();
+    // Stand-in: the world objects' type instances are recreated here once they exist.
+  } else {
+    goTo.hide();
+    newWorldWindow.hide();
+    miniMap.hide();
+    sessions.hide();
+    // Stand-in: the environment window is disabled and hidden here once it exists.
+  }
+}
+
+void WorldEditor::setEditMode(Int i) {
+  if (i == curEditMode) return;
+  if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->set(false);
+  curEditMode = i;
+  modeTabs.set(i, true);
+  if (i >= 0 && i < editModes.count && editModes[i]) editModes[i]->set(true);
+  for (Int m = 0; m < editModes.count; m++) {
+    Str item = Str(u"World/") + editModes[m]->name;
+    if (MainMenu.exists(item)) MainMenu.set(item, m == i, true);
+  }
+  setShaders();
+}
+
+void WorldEditor::editObjectFile(Str path) {
+  if (ObjectProperties::templ.load(path)) ObjectProperties::refreshWith(path);
+  deselectAll();
+  setEditMode(1);
+  SetMode(2);
+}
+
+Int WorldEditor::maxDetailReduction() const {
+  Int levels = HighestBit(UInt(settings.heightmapRes > 1 ? settings.heightmapRes - 1 : 1)) - 2;
+  return levels > 0 ? levels : 0;
+}
+
+Byte WorldEditor::detail() const {
+  Int m = maxDetailReduction();
+  return Byte(detailReduction < m ? detailReduction : m);
+}
+
+void WorldEditor::setDetailReduction(Int r) {
+  Int m = maxDetailReduction();
+  detailReduction = Byte(r < 0 ? 0 : r > m ? m : r);
+  for (Int i = 0; i < DETAIL_ITEMS; i++)
+    if (MainMenu.exists(DetailItem(i))) MainMenu.set(DetailItem(i), i == detailReduction, true);
+}
+
+// ---------------------------------------------------------------- cursor information
+
+void WorldEditor::infoLines(_Memc<Str>& lines) const {
+  lines.clear();
+  if (MainMenu.exists(u"WE View/Cursor Position Information") && MainMenu.get(u"WE View/Cursor Position Information")) {
+    Str l = u"Cursor: ";
+    if (cursorValid) {
+      l = l + FormatReal(cursorPos.x, 3, 0) + u", " + FormatReal(cursorPos.y, 3, 0) + u", " + FormatReal(cursorPos.z, 3, 0) +
+          u" (" + FormatInt(cursorArea.x) + u", " + FormatInt(cursorArea.y) + u")";
+    }
+    lines.add(l);
+  }
+  if (views.fpp) lines.add(Str(u"Fpp"));
+  if (!views.locked) lines.add(Str(u"Unlocked"));
+  if (curEditMode == 2)
+    lines.add(PickLanguageText(u"Size: ", 21, u"Rozmiar: ", 7, u"Gr\u00f6\u00dfe: ", 25,
+                               u"\u0420\u0430\u0437\u043c\u0435\u0440: ", 22, u"Tamanho: ") +
+              FormatInt(pathBrushSize));
+}
+
+void WorldEditor::Custom::draw(const GuiCtx& ctx) {
+  if (ctx.hidden || hidden) return;
+  D.clip(nullptr);
+  TextStyle style = DefaultTextStyle;
+  style.align = Vec2(1, -1);
+  style.size = Vec2(0.045f, 0.045f);
+  _Memc<Str> lines;
+  WorldEdit.infoLines(lines);
+  Vec2 at(-D.w + 0.01f, WorldEdit.tabs2.rect.min.y);
+  for (Int i = 0; i < lines.count; i++) {
+    style.draw(at, lines[i].data);
+    at.y -= 0.055f;
+  }
+}
+
+// ---------------------------------------------------------------- progress
+
+void WorldEditor::progress(float done) {
+  SectionHold hold(TheGui.lock);
+  progressBar.set(done);
+}
+
+void WorldEditor::progress(Int done, Int total) {
+  SectionHold hold(TheGui.lock);
+  progressBar.set(done, total);
+}
+
+void WorldEditor::progressTextSet(Str text) {
+  SectionHold hold(TheGui.lock);
+  progressText.set(text);
+}
+
+// ---------------------------------------------------------------- object types
+
+Int WorldEditor::objTypeIndex(Str name) {
+  if (!objTypeEnum) {
+    Str folder = GetDataFolder();
+    WriteEnumsHeader(folder + u"Enum");
+    if (FileExists(u"Enum/obj_type.enum")) objTypeEnum = EnumCache.get(u"Enum/obj_type.enum");
+    if (!objTypeEnum) return -1;
+  }
+  return objTypeEnum->find(NarrowStr(name).data);
+}
+
+}  // namespace Edit
+}  // namespace OE

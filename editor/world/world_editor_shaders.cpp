@@ -1,0 +1,113 @@
+// The world editor's view options: the technique hook that draws terrain and objects with the
+// "World Editor" shader's colour techniques, the brush overlay techniques, and the brush-tool
+// exclusivity that decides whether a brush overlay is drawn.
+
+#include "editor/world/heightmap.h"
+#include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_editor.h"
+#include "editor/common/editor_mode.h"
+#include "engine/app/cpu.h"
+#include "engine/app/display.h"
+#include "engine/graphics/mesh_tech.h"
+#include "engine/graphics/shader.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+constexpr UInt VTX_COLOUR_BIT = 1u << 29;
+
+ShaderTech* EditorTech(const Char8* name) { return ShaderCache.require(u"World Editor")->getTech(name); }
+
+ForwardTechSet* ForwardToMaterial(const Material* const* materials, UInt flags, Int lod, Byte tess) {
+  return GetDefaultForwardSet(materials, flags, lod, tess);
+}
+
+BlendLightTechSet* NoBlendLight(const Material* const*, UInt, Int, Byte) { return nullptr; }
+
+void ReselectTerrain(Area& a, Int, void*, void*) {
+  if (a.heightmap && a.heightmap->mesh.parts.count) a.heightmap->mesh.setShader();
+}
+
+}  // namespace
+
+ShaderTech* GetWorldEditorShader(Int mode, const Material* const* materials, UInt flags, Int lod, Byte tess) {
+  WorldEditor& w = WorldEdit;
+  if (w.brushTech && mode == 9) return (lod == 0 && tess) ? w.brushOutlineTech : w.brushTech;
+  const Bool first = materials && materials[0];
+  if (!ViewNoMaterial && !first) return nullptr;
+  if (!ViewTextures && mode >= 0 && mode <= 9) {
+    if (mode == 0 || mode == 2 || mode == 3) return EditorTech((flags & VTX_COLOUR_BIT) ? "WhiteVtx" : "White");
+    if (mode == 4 || mode == 9) return nullptr;
+  }
+  if (ViewMaterialCount && mode >= 0 && mode <= 9) {
+    if (mode == 0 || mode == 2 || mode == 3) {
+      if (!first) return EditorTech("White");
+      Int n = 0;
+      for (Int i = 0; i < 3; i++) n += materials[i] != nullptr;
+      static const Char8* const Colours[4] = {"White", "Green", "Yellow", "Red"};
+      return EditorTech(Colours[n]);
+    }
+    if (mode == 4 || mode == 9) return nullptr;
+  }
+  return GetDefaultShader(mode, materials, flags, lod, tess);
+}
+
+MeshTechHook SetWorldEditorShaderHooks() {
+  MeshTechHook previous = D.meshTechHook;
+  D.meshTechHook = GetWorldEditorShader;
+  D.forwardSetHook = ForwardToMaterial;
+  D.blendLightSetHook = NoBlendLight;
+  return previous;
+}
+
+void RestoreShaderHooks(MeshTechHook previous) {
+  D.meshTechHook = previous;
+  D.forwardSetHook = nullptr;
+  D.blendLightSetHook = nullptr;
+}
+
+void WorldEditor::setShaders() {
+  auto item = [](const Char* path) { return MainMenu.exists(path) && MainMenu.get(path); };
+  ViewTextures = item(u"WE View/Textures");
+  ViewNoMaterial = item(u"WE View/Heightmaps with no Material");
+  ViewMaterialCount = item(u"WE View/Heightmaps number of Materials");
+  brushTech = brushOutlineTech = nullptr;
+  if (BrushTools.settingsVisible && (curEditMode != 0 || BrushToolActive())) {
+    if (BrushTools.shape == 0) {
+      brushTech = EditorTech("Circle");
+      brushOutlineTech = EditorTech("CircleT");
+    } else if (BrushTools.shape == 1) {
+      brushTech = EditorTech("Square");
+      brushOutlineTech = EditorTech("SquareT");
+    }
+  } else if (curEditMode == 1 || curEditMode == 2) {
+    brushTech = EditorTech("Grid");
+    brushOutlineTech = EditorTech("GridT");
+  }
+  MeshTechHook previous = SetWorldEditorShaderHooks();
+  RectI all;
+  if (areas.grid.cellRect(all)) areasMtFunc(all, ReselectTerrain, nullptr, CpuCores() > 1 ? CpuCores() : 1);
+  RestoreShaderHooks(previous);
+  // Stand-in: every world object's type instance re-selects its techniques here once the
+  // world objects exist.
+}
+
+void ExclusiveBrushTool(Int tool) {
+  BrushToolsClass& b = BrushTools;
+  if (tool != 0) b.heightMode = -1;
+  if (tool != 1) b.colourSlot = -1;
+  if (tool != 2) b.materialSlot = -1;
+  for (Int i = 0; i < 3; i++)
+    if (tool != 3 + i) b.toolButtons[i] = false;
+}
+
+Bool BrushToolActive() {
+  const BrushToolsClass& b = BrushTools;
+  return b.heightMode >= 0 || b.colourSlot >= 0 || b.materialSlot >= 0 || b.toolButtons[0] || b.toolButtons[1] ||
+         b.toolButtons[2];
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,189 @@
+// The world editor on the editor frame: its creation step, showing and hiding, edit modes,
+// the cursor information and the object-type look-up.
+
+#include <gtest/gtest.h>
+
+#include "editor/common/editor_mode.h"
+#include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_editor.h"
+#include "engine/core/enum.h"
+#include "engine/core/file_system.h"
+#include "engine/core/number_text.h"
+#include "platform/os/utf.h"
+#include "tests/editor/common/editor_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+std::vector<std::string> Lines() {
+  _Memc<Str> lines;
+  WorldEdit.infoLines(lines);
+  std::vector<std::string> out;
+  for (Int i = 0; i < lines.count; i++) out.push_back(OS::Utf16ToUtf8(lines[i].data));
+  return out;
+}
+
+Bool Hidden(const Char* element) { return MainMenu.elms[MainMenu.element(element)].hidden; }
+
+}  // namespace
+
+class WorldEditorTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    SetMode(-1);
+    WorldEdit.setEditMode(-1);
+    WorldEdit.cursorValid = false;
+    WorldEdit.views.fpp = 0;
+    WorldEdit.views.locked = 1;
+    BrushTools = BrushToolsClass();
+    EditorTest::TearDown();
+  }
+};
+
+TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
+  for (const char* path :
+       {"World", "WE View", "WE Edit", "World/Heightmap", "World/Objects", "World/Paths", "World/Waypoints", "World/Water",
+        "World/New", "World/Go To", "World/Mini Map", "World/Save", "WE View/Cursor Position Information",
+        "WE View/Textures", "WE View/Heightmaps with no Material", "WE View/Heightmaps number of Materials",
+        "WE View/Objects", "WE View/Detail Reduction/0", "WE View/Detail Reduction/5"})
+    EXPECT_TRUE(MainMenu.exists(Str(reinterpret_cast<const Char8*>(path)))) << path;
+  ASSERT_EQ(WorldEdit.editModes.count, 5);
+  const EditMode* order[5] = {&ModeHeightmap, &ModeObject, &ModePath, &ModeWaypoint, &ModeWater};
+  for (Int i = 0; i < 5; i++) EXPECT_EQ(WorldEdit.editModes[i], order[i]) << i;
+  EXPECT_EQ(WorldEdit.modeTabs.tabs.count, 5);
+  EXPECT_EQ(WorldEdit.curEditMode, -1);
+  for (Window* w : {static_cast<Window*>(&WorldEdit.goTo), static_cast<Window*>(&WorldEdit.newWorldWindow),
+                    static_cast<Window*>(&WorldEdit.miniMap), static_cast<Window*>(&WorldEdit.syncConnect),
+                    static_cast<Window*>(&WorldEdit.syncRestore), static_cast<Window*>(&WorldEdit.sessions),
+                    &WorldEdit.progressWindow}) {
+    EXPECT_NE(w->parent, nullptr);
+    EXPECT_TRUE(w->hidden);
+  }
+  // Each mode's windows were made once, in index order; with the enum files at hand, one
+  // "WE View/Objects/" item per object type.
+  DeleteEditorSuite();
+  StandInCalls.clear();
+  SetDataFolder(Str(OE_BINARY_DIR "/Data/"));
+  CreateEditorSuite();
+  Enum* types = EnumCache.get(u"Enum/obj_type.enum");
+  ASSERT_NE(types, nullptr);
+  for (Int i = 0; i < types->count; i++)
+    EXPECT_TRUE(MainMenu.exists(Str(u"WE View/Objects/") + Str(types->elements[i].name))) << types->elements[i].name;
+  SetDataFolder(Str());
+  EXPECT_EQ(Calls("EditMode.createWindows"),
+            (std::vector<std::string>{"EditMode.createWindows Heightmap", "EditMode.createWindows Objects",
+                                      "EditMode.createWindows Paths", "EditMode.createWindows Waypoints",
+                                      "EditMode.createWindows Water"}));
+}
+
+TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {
+  for (Int to : {2, 1, 2, 0, 2, 4, -1}) {
+    SetMode(to);
+    const Bool shown = to == 2;
+    for (const Char* e : {u"World", u"WE View", u"WE Edit"}) EXPECT_EQ(Hidden(e), !shown) << to;
+    EXPECT_EQ(Bool(WorldEdit.custom.hidden), !shown) << to;
+    EXPECT_EQ(Bool(WorldEdit.modeTabs.hidden), !shown) << to;
+    EXPECT_EQ(Bool(WorldEdit.modeTabs.disabled), !shown) << to;
+    EXPECT_EQ(Bool(WorldEdit.views.views[3].viewport.hidden), !shown) << to;
+  }
+  // Hiding takes the small windows with it.
+  SetMode(2);
+  WorldEdit.goTo.show();
+  WorldEdit.miniMap.activate();
+  SetMode(1);
+  EXPECT_TRUE(WorldEdit.goTo.hidden);
+  EXPECT_TRUE(WorldEdit.miniMap.hidden);
+}
+
+
+TEST_F(WorldEditorTest, CursorInformationLines) {
+  WorldEdit.cursorPos = Vec(1.5f, -2, 100.25f);
+  WorldEdit.cursorArea = VecI2(0, 3);
+  WorldEdit.pathBrushSize = 7;
+  const struct {
+    Bool info, valid, fpp, locked;
+    Int mode;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {true, true, false, true, 0, {"Cursor: 1.500, -2.000, 100.250 (0, 3)"}},
+      {true, false, false, true, 1, {"Cursor: "}},
+      {false, true, false, false, 2, {"Unlocked", "Size: 7"}},
+      {true, false, true, false, 2, {"Cursor: ", "Fpp", "Unlocked", "Size: 7"}},
+      {false, false, false, true, 3, {}},
+  };
+  for (const auto& c : cases) {
+    MainMenu.set(u"WE View/Cursor Position Information", c.info, true);
+    WorldEdit.cursorValid = c.valid;
+    WorldEdit.views.fpp = c.fpp;
+    WorldEdit.views.locked = c.locked;
+    WorldEdit.curEditMode = c.mode;
+    EXPECT_EQ(Lines(), c.lines);
+  }
+  WorldEdit.curEditMode = -1;
+}
+
+TEST_F(WorldEditorTest, DetailReductionStaysWithinTheLevelsOfDetail) {
+  EXPECT_EQ(WorldEdit.detailReduction, 0) << "full resolution at start";
+  const struct {
+    Int res, set, kept;
+  } cases[] = {{129, 9, 5}, {129, 3, 3}, {65, 9, 4}, {17, 9, 2}, {17, -1, 0}};
+  for (const auto& c : cases) {
+    WorldEdit.settings.heightmapRes = c.res;
+    WorldEdit.setDetailReduction(c.set);
+    EXPECT_EQ(WorldEdit.detail(), c.kept) << c.res << " " << c.set;
+    EXPECT_TRUE(MainMenu.get(Str(u"WE View/Detail Reduction/") + FormatInt(c.kept)));
+  }
+  // A smaller resolution after the setting: read back within its range.
+  WorldEdit.settings.heightmapRes = 129;
+  WorldEdit.setDetailReduction(5);
+  WorldEdit.settings.heightmapRes = 33;
+  EXPECT_EQ(WorldEdit.detail(), 3);
+  WorldEdit.settings.reset();
+  WorldEdit.settings.areaSize = 64;
+  WorldEdit.detailReduction = 0;
+}
+
+TEST_F(WorldEditorTest, ObjectTypeIndexFromTheEnum) {
+  TempFolder empty;
+  WorldEdit.objTypeEnum = nullptr;
+  SetDataFolder(EngineName(empty.path + "/"));
+  EXPECT_EQ(WorldEdit.objTypeIndex(u"Animal"), -1) << "no enum";
+  SetDataFolder(Str(OE_BINARY_DIR "/Data/"));
+  Enum* e = nullptr;
+  Int animal = WorldEdit.objTypeIndex(u"ANIMAL");
+  e = WorldEdit.objTypeEnum;
+  ASSERT_NE(e, nullptr);
+  ASSERT_GT(e->count, 0);
+  EXPECT_EQ(WorldEdit.objTypeIndex(Str(e->elements[0].name)), e->find(e->elements[0].name));
+  EXPECT_EQ(animal, e->find("ANIMAL"));
+  EXPECT_EQ(WorldEdit.objTypeIndex(u"no such type"), -1);
+  EXPECT_TRUE(FileExistsOS(Str(OE_BINARY_DIR "/Data/Enum/_enums.h")));
+  SetDataFolder(Str());
+}
+
+TEST_F(WorldEditorTest, ExclusiveBrushTools) {
+  const struct {
+    Int tool;
+    Int height, colour, material;
+    Bool buttons[3];
+  } cases[] = {
+      {0, 2, -1, -1, {false, false, false}},
+      {1, -1, 4, -1, {false, false, false}},
+      {2, -1, -1, 5, {false, false, false}},
+      {4, -1, -1, -1, {false, true, false}},
+  };
+  for (const auto& c : cases) {
+    BrushTools = BrushToolsClass{false, 0, 2, 4, 5, {true, true, true}};
+    ExclusiveBrushTool(c.tool);
+    EXPECT_EQ(BrushTools.heightMode, c.height) << c.tool;
+    EXPECT_EQ(BrushTools.colourSlot, c.colour) << c.tool;
+    EXPECT_EQ(BrushTools.materialSlot, c.material) << c.tool;
+    for (Int i = 0; i < 3; i++) EXPECT_EQ(BrushTools.toolButtons[i], c.buttons[i]) << c.tool << " " << i;
+    EXPECT_TRUE(BrushToolActive());
+  }
+  BrushTools = BrushToolsClass();
+  EXPECT_FALSE(BrushToolActive());
+}
