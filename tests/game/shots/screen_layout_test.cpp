@@ -26,9 +26,11 @@
 #include "game/park/game_loader.h"
 #include "game/park/player.h"
 #include "game/park/tutorial.h"
+#include "platform/os/event_inject.h"
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/scripted_player.h"
 #include "tests/support/text_layout.h"
 
 using namespace TestSupport;
@@ -357,6 +359,50 @@ void MapScreens(Screens& s) {
   }
 }
 
+
+// A first start: the profile-name window opens over the menu; its title, the typed name and
+// its button lie inside it.
+void NameWindowScreen(Screens& s) {
+  SVGame::ProfileNameWindow& w = Menu.nameWindow;
+  ASSERT_TRUE(w.visible) << "no profile: the name window opens";
+  ASSERT_TRUE(s.game.step(40));
+  s.click(WidgetCentre(w.nameLine));
+  OS::InjectText("Zawadi");
+  ASSERT_TRUE(s.game.step(20));
+  s.pointerAway();
+  ASSERT_TRUE(s.drawn());
+  const std::vector<DrawnText> list = s.texts([](const DrawnText& t) { return !IsCaption(t); });
+  s.check("profile name", list, {{"profile name window", w.rect, [](const DrawnText&) { return true; }, 0.03f}});
+  EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const DrawnText& t) { return t.text == "Zawadi"; }))
+      << "the typed name is drawn at " << s.size;
+  s.click(WidgetCentre(w.okButton));
+  ASSERT_FALSE(w.visible) << "the name is taken";
+}
+
+// The closing story step by step: each step's picture inside the story's frame and the screen.
+void ClosingStoryScreens(Screens& s) {
+  SVGame::StateCutScene& c = CutScene;
+  // As the end of the opening story starts it for a completed game.
+  c.steps[1] = SVGame::CutSceneSteps();
+  c.start(1);
+  ASSERT_TRUE(s.game.runUntil(InCutScene, 60));
+  ASSERT_EQ(c.scene, 1);
+  for (int step = 0; step <= SVGame::StateCutScene::SCENE1_END; step++) {
+    ASSERT_TRUE(s.game.runUntil([&] { return c.steps[1].step == step && !c.steps[1].transition; }, 200)) << step;
+    ASSERT_TRUE(s.game.step(step == 0 ? 30 : 5));
+    ASSERT_TRUE(s.drawn());
+    std::vector<DrawnText> list = s.texts();
+    list.push_back(PictureText("picture B" + std::to_string(step + 1), c.scene1[step + 1]));
+    s.check("closing story step " + std::to_string(step), list,
+            {{"story frame", SpriteRect(c.scene1[0]), [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}});
+    if (step < SVGame::StateCutScene::SCENE1_END) {
+      s.pointerAway();
+      s.game.click(0, 1);
+      ASSERT_TRUE(s.game.step(2));
+    }
+  }
+}
+
 }  // namespace
 
 // Every screen on the way through a new game at each size: the menu and its windows, the
@@ -398,6 +444,31 @@ TEST(ScreenLayout, EveryScreenAtFiveSizes) {
   CheckBoard(s, "time-up board", 2);
   GameScreen.board.hide();
   MapScreens(s);
+  EXPECT_TRUE(s.failures.empty()) << Joined(s.failures);
+  (void)s.game.stop();
+}
+
+// Off that path: the profile-name window of a first start (no profile yet) and the closing
+// story that a completed game shows.
+TEST(ScreenLayout, FirstStartAndClosingStoryAtFiveSizes) {
+  if (!InGameChild()) {
+    for (const Size& z : SIZES) {
+      GameSandbox box;
+      ConfigValues v;
+      v.width = z.w, v.height = z.h;
+      box.write("home/Savanora/Config.dat", Config(v));
+      EXPECT_TRUE(box.run({"OE_OFFSCREEN_DESKTOP=2560x1600"})) << z.w << " x " << z.h;
+    }
+    return;
+  }
+  Screens s;
+  s.game.drawEvery = 1000;
+  ASSERT_TRUE(s.game.start());
+  s.size = std::to_string(OE::D.resW) + "x" + std::to_string(OE::D.resH);
+  s.game.tapKey(OS::DIK_RETURN, 1);
+  ASSERT_TRUE(s.game.runUntil(InMenu, 20));
+  NameWindowScreen(s);
+  ClosingStoryScreens(s);
   EXPECT_TRUE(s.failures.empty()) << Joined(s.failures);
   (void)s.game.stop();
 }
