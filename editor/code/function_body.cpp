@@ -7,16 +7,6 @@
 namespace OE {
 namespace Edit {
 
-namespace {
-
-UID NewStamp() {
-  UID u;
-  u.generate();
-  return u;
-}
-
-}  // namespace
-
 Int Source::nextBlockOrEnd(Int i) const {
   if (i < 0 || i >= tokens.count) return -1;
   for (; i < tokens.count; i++)

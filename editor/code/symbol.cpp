@@ -1,5 +1,7 @@
 #include "editor/code/symbol.h"
 
+#include <atomic>
+
 #include "editor/code/token.h"
 #include "engine/core/chars.h"
 
@@ -12,12 +14,6 @@ Bool LoadSymbol(void* resource, Str key) { return static_cast<Symbol*>(resource)
 
 Bool SameStamp(const UID& a, const UID& b) {
   return a.i[0] == b.i[0] && a.i[1] == b.i[1] && a.i[2] == b.i[2] && a.i[3] == b.i[3];
-}
-
-UID NewStamp() {
-  UID u;
-  u.generate();
-  return u;
 }
 
 Bool IsSeparator(Char c) { return c == u'/' || c == u'\\'; }
@@ -177,9 +173,30 @@ SymbolTable::SymbolTable() : Cache<Symbol>(64, LoadSymbol) {}
 
 Symbol* SymbolTable::requireUncounted(const Str& key) { return require(key, nullptr, false); }
 
+UID NewStamp() {
+  // Stamps only need to differ from every earlier one (and from the zero of a new symbol).
+  static std::atomic<ULong> last{0};
+  ULong n = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  UID u{};
+  u.i[0] = UInt(n);
+  u.i[1] = UInt(n >> 32);
+  return u;
+}
+
 Str UniqueName() {
   static const Char digits[] = u"0123456789ABCDEF";
-  UInt v = NewStamp().i[0];
+  // A generator seeded once from a new UID: random names without a system call each.
+  thread_local ULong state = [] {
+    UID seed;
+    seed.generate();
+    return (ULong(seed.i[1]) << 32) | seed.i[0];
+  }();
+  state += 0x9E3779B97F4A7C15ull;
+  ULong z = state;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  UInt v = UInt(z >> 32);
   Char text[9];
   for (Int k = 0; k < 8; k++) text[k] = digits[(v >> (28 - 4 * k)) & 15];
   text[8] = 0;

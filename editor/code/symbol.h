@@ -125,8 +125,10 @@ struct SymbolTable : Cache<Symbol> {
 };
 extern SymbolTable Symbols;
 
-// Eight hexadecimal digits from the first 32 bits of a new UID.
+// Eight random hexadecimal digits.
 Str UniqueName();
+// A look-up stamp that differs from every stamp made before (never zero).
+UID NewStamp();
 // The folder part of a key ("a/b/c" -> "a/b"; empty without a separator).
 Str KeyFolder(const Str& key);
 

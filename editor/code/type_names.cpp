@@ -23,12 +23,6 @@ void Retag(Token& t, const Char* text) {
   t.length = 2;
 }
 
-UID NewStamp() {
-  UID u;
-  u.generate();
-  return u;
-}
-
 }  // namespace
 
 Bool IsTemplateOpen(const Token& t) { return t.is('<') || t.is(TemplateOpen); }
