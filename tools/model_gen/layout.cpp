@@ -161,7 +161,7 @@ bool ReadLayout(const std::string& file, Layout& l) {
       a.fence1 = n[6], a.fence3 = n[7], a.routes = Int(n[8]);
       if (a.fence1 <= 0 || a.fence3 < a.fence1 || a.routes < 1) return fail("bad area sizes");
       l.areas.push_back(a);
-    } else if (op == "animal" || op == "plant" || op == "roof") {
+    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view") {
       if (l.areas.empty()) return fail(op + " before the first area");
       LayoutArea& a = l.areas.back();
       if (op == "animal") {
@@ -170,6 +170,9 @@ bool ReadLayout(const std::string& file, Layout& l) {
       } else if (op == "plant") {
         if (words.size() != 1) return fail("plant needs a model");
         a.plant = words[0];
+      } else if (op == "view") {
+        if (!need(2) || !(n[0] > 0)) return fail("view needs a height and a distance back");
+        a.viewHeight = n[0], a.viewBack = n[1];
       } else {
         if (!need(3)) return fail("roof needs a colour");
         a.roof = Vec(n[0], n[1], n[2]);
@@ -355,8 +358,12 @@ bool AreaMaterials(const Layout& l) {
 
 float GateGap(const LayoutArea& a) { return float(a.routes) * 0.75f + 2.5f; }
 
-// The three buildings of an area: a fence; the fence with a shelter and a trough; the larger
-// fence with a bigger shelter, a second hut, rocks and a pond.
+// The shelter's door, relative to the enclosure's centre: the animals come out there.
+Vec Shelter(const LayoutArea& a) { return Vec(0, 0, a.fence1 * 0.55f); }
+
+// The three buildings of an area: a fence with the animals' shelter at its back (north, where
+// the routes start); the fence with a trough and a bigger shelter; the larger fence with a
+// second hut, rocks and a pond.
 bool WriteAreaBuildings(const LayoutArea& a) {
   const Vec2 g = a.gate, side(-g.y, g.x);
   auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
@@ -371,16 +378,17 @@ bool WriteAreaBuildings(const LayoutArea& a) {
              &water = parts[4].first;
     const float r = level == 3 ? a.fence3 : a.fence1;
     Fence(wood, r, g, GateGap(a));
-    if (level >= 2) {
-      const float s = level == 3 ? 1.4f : 1;
-      Hut(walls, roof, at(-r * 0.55f, r * 0.25f), 5 * s, 4 * s, 3 * s);
-      Beam(wood, at(-r * 0.2f, -r * 0.45f) + Vec(0, 0.3f, 0), at(-r * 0.2f, -r * 0.45f + 3) + Vec(0, 0.3f, 0), 0.9f, 0.6f);
-    }
+    const float s = level == 3 ? 1.2f : 1;
+    const Vec door = Shelter(a);
+    Hut(walls, roof, door + Vec(0, 0, 1.4f * s), 4 * s, 2.8f * s, 2.4f * s);
+    if (level >= 2)
+      Beam(wood, Vec(-a.fence1 * 0.55f, 0.3f, a.fence1 * 0.35f), Vec(-a.fence1 * 0.55f + 3, 0.3f, a.fence1 * 0.35f), 0.9f,
+           0.6f);
     if (level == 3) {
-      Hut(walls, roof, at(-r * 0.35f, -r * 0.6f), 3.5f, 3.5f, 2.5f);
-      rock.sphere(at(r * 0.3f, r * 0.5f) + Vec(0, 0.2f, 0), 1.6f, Vec(1.3f, 0.8f, 1));
-      rock.sphere(at(r * 0.38f, r * 0.36f) + Vec(0, 0.1f, 0), 1.0f, Vec(1, 0.7f, 1.2f));
-      water.cylinder(at(r * 0.05f, r * 0.45f) + Vec(0, -0.1f, 0), at(r * 0.05f, r * 0.45f) + Vec(0, 0.08f, 0), 3.2f);
+      Hut(walls, roof, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
+      rock.sphere(Vec(r * 0.8f, 0.2f, r * 0.3f), 1.6f, Vec(1.3f, 0.8f, 1));
+      rock.sphere(Vec(r * 0.85f, 0.1f, r * 0.05f), 1.0f, Vec(1, 0.7f, 1.2f));
+      water.cylinder(Vec(-r * 0.78f, -0.1f, -r * 0.1f), Vec(-r * 0.78f, 0.08f, -r * 0.1f), 2.2f);
     }
     if (!SaveGeometry(parts, Building(a, level))) return false;
   }
@@ -454,7 +462,7 @@ struct AreaPlan {
 };
 
 bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
-  const Vec2 c = a.centre, g = a.gate, side(-g.y, g.x);
+  const Vec2 c = a.centre, g = a.gate;
   auto ground = [&](const Vec2& p) { return Vec(p.x, l.height(p.x, p.y), p.y); };
   // The shore ahead of the gate.
   float t = a.fence3;
@@ -465,20 +473,16 @@ bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
   }
   plan.shore = Vec2(c.x + g.x * t, c.y + g.y * t);
   plan.stop = Vec(plan.shore.x + g.x * 14, BOAT_Y, plan.shore.y + g.y * 14);
-  const float mid = float(a.routes - 1) * 0.5f;
+  // The routes stay inside the smallest fence: from the shelter's door, round by one side of
+  // the yard, to a spot of their own in its front half (towards the camera, south).
+  const Vec2 door = c + Vec2(Shelter(a).x, Shelter(a).z);
   for (Int k = 0; k < a.routes; k++) {
-    const float o = float(k) - mid;
-    const Vec2 dir = Turn(g, o * 0.12f);
-    float s = a.fence3 + 6;
-    while (s < 400 && l.height(c.x + dir.x * s, c.y + dir.y * s) > 0.4f) s += 0.5f;
-    s -= 4;
-    // Away from the harbour's jetty.
-    const Vec2 spot = c + dir * s + (std::fabs(o) < 0.6f ? side * 5.0f : Vec2(0, 0));
-    const Vec2 inside = c + Turn(g, o * 0.5f) * (a.fence1 * 0.35f);
-    const Vec2 near = c + g * (a.fence1 * 0.7f) + side * (o * 1.2f);
-    const Vec2 gate = c + g * (a.fence3 + 3) + side * (o * 1.5f);
-    const Vec2 way = (gate + spot) * 0.5f;
-    plan.routes.push_back({ground(inside), ground(inside), ground(near), ground(gate), ground(way), ground(spot), ground(spot)});
+    const float u = a.routes > 1 ? float(k) / float(a.routes - 1) * 2 - 1 : 0;  // -1 .. 1, west to east
+    const float angle = u * 1.25f;
+    const Vec2 spot = c + Vec2(std::sin(angle), -std::cos(angle) * 0.75f) * (a.fence1 * 0.5f);
+    const float way = (u > 0 || (u == 0 && k % 2)) ? -1.0f : 1.0f;
+    const Vec2 bend = c + Vec2(way * a.fence1 * 0.62f, a.fence1 * 0.05f);
+    plan.routes.push_back({ground(door), ground(door), ground(bend), ground(spot), ground(spot)});
   }
   return true;
 }
@@ -488,6 +492,14 @@ bool WriteText(const std::string& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   return out.good() || ModelKit::Fail(file);
+}
+
+// Where the camera looks from at an area: the target position, the camera that far behind it.
+Vec ViewPoint(const Layout& l, const LayoutArea& a) {
+  const float ground = l.height(a.centre.x, a.centre.y);
+  const Vec forward(std::sin(l.cameraYaw) * std::cos(l.cameraPitch), std::sin(l.cameraPitch),
+                    std::cos(l.cameraYaw) * std::cos(l.cameraPitch));
+  return Vec(a.centre.x, ground + a.viewHeight, a.centre.y - a.viewBack) + forward * l.cameraDist;
 }
 
 std::string PointLine(const Vec& p) { return Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + "\n"; }
@@ -517,7 +529,7 @@ bool WritePark(const Layout& l, const std::string& recipes) {
     const Vec2 c = a.centre, g = a.gate, side(-g.y, g.x);
     const float base = l.height(c.x, c.y);
     w += "  <area name=\"" + a.name + "\">\n";
-    const Vec view(c.x, l.cameraPos.y, c.y - 21);
+    const Vec view = ViewPoint(l, a);
     w += "    <center x=\"" + Num(view.x) + "\" y=\"" + Num(view.y) + "\" z=\"" + Num(view.z) + "\" yaw=\"" + Num(l.cameraYaw) +
          "\" pitch=\"" + Num(l.cameraPitch) + "\"/>\n";
     for (Int level = 1; level <= 3; level++) {
@@ -526,13 +538,13 @@ bool WritePark(const Layout& l, const std::string& recipes) {
            "\" maintenance=\"" + std::to_string(price / 20) + "\"/>\n";
       w += "      <base><mesh path=\"" + Building(a, level) + "\">" + Transform(Vec(c.x, base, c.y), Vec(0, 0, 0)) +
            "</mesh></base>\n";
-      // Animal spots inside the fence, plant beds behind the enclosure (relative to the base).
-      const float r = level == 3 ? a.fence3 : a.fence1;
+      // Animal spots inside the fence, plant beds on an arc beyond its far side, where the view
+      // point sees them (relative to the base).
       for (Int type = 0; type < 2; type++) {
         w += "      <sector type=\"" + std::to_string(type) + "\"><grid>\n";
         for (Int j = 0; j < 5; j++) {
           Vec2 p = type == 0 ? Turn(g, 1.2566f * float(j) + 0.6f) * (a.fence1 * 0.5f)
-                             : g * -(r + 7) + side * (float(j - 2) * 5.0f);
+                             : Turn(Vec2(0, a.fence3 + 2.5f), float(j - 2) * 0.5f);
           const float y = l.height(c.x + p.x, c.y + p.y);
           w += "        <p x=\"" + Num(p.x) + "\" y=\"" + Num(y) + "\" z=\"" + Num(p.y) +
                "\" ltx=\"-0.04\" lty=\"0.05\" rbx=\"0.04\" rby=\"-0.03\"/>\n";
@@ -627,8 +639,9 @@ bool WritePark(const Layout& l, const std::string& recipes) {
   // Camera: bounds around the overview and every area's view point.
   float left = l.cameraPos.x, right = l.cameraPos.x, bottom = l.cameraPos.z, top = l.cameraPos.z;
   for (const LayoutArea& a : l.areas) {
-    left = std::fmin(left, a.centre.x), right = std::fmax(right, a.centre.x);
-    bottom = std::fmin(bottom, a.centre.y - 21), top = std::fmax(top, a.centre.y - 21);
+    const Vec v = ViewPoint(l, a);
+    left = std::fmin(left, v.x), right = std::fmax(right, v.x);
+    bottom = std::fmin(bottom, v.z), top = std::fmax(top, v.z);
   }
   std::string cam = "<camera>\n  <mode>\n    <position x=\"" + Num(l.cameraPos.x) + "\" y=\"" + Num(l.cameraPos.y) +
                     "\" z=\"" + Num(l.cameraPos.z) + "\"/>\n    <angle yaw=\"" + Num(l.cameraYaw) + "\" pitch=\"" +

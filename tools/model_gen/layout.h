@@ -24,6 +24,8 @@ struct LayoutArea {
   std::vector<std::pair<std::string, float>> animals;
   std::string plant;
   Vec roof{0.5f, 0.4f, 0.3f};
+  // The view point: the camera's height above the enclosure and how far south of its centre.
+  float viewHeight = 14, viewBack = 8;
 };
 
 struct Layout {

@@ -211,6 +211,9 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
       while (in.ok && in.more()) r.stages.push_back(in.number());
     } else if (op == "droop") {
       r.droop = in.number();
+    } else if (op == "size") {
+      r.size = in.number();
+      if (!(r.size > 0)) in.fail("a size needs a positive factor");
     } else {
       in.fail("unknown statement \"" + op + "\"");
     }
@@ -218,6 +221,14 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
     if (in.more()) return in.fail("unexpected \"" + in.words[in.at] + "\"");
   }
   (void)Colour255;
+  // Shape values are all lengths; turns, sphere factors and bone directions keep.
+  if (r.size != 1) {
+    for (RecipePart& p : r.parts)
+      for (RecipeShape& sh : p.shapes)
+        for (float& v : sh.values) v *= r.size;
+    for (RecipeBone& b : r.bones) b.pos *= r.size;
+    for (RecipeKey& k : r.keys) k.move *= r.size;
+  }
   return true;
 }
 

@@ -19,6 +19,8 @@
 //                                              a sine swing between -value and value
 //   stages s s s s                             plants: the growth stages' sizes
 //   droop f                                    plants: the height of the wilting stages
+//   size f                                     every length of the model (shapes, bones, moves)
+//                                              multiplied by f, wherever the statement stands
 // Every shape may end with "bone A" (all its vertices on bone A) or, for the round shapes,
 // "bone A B" (blended from A at the start to B at the end). A model with bones is skinned to
 // them; shapes without a bone go on the first bone.
@@ -84,6 +86,7 @@ struct Recipe {
   float length = 0;
   std::vector<float> stages;
   float droop = 0.7f;
+  float size = 1;
 };
 
 // Reads a recipe; false with a message naming the file and line.

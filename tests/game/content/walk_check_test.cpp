@@ -1,6 +1,6 @@
 // The walk check: every animal route and the boat's route, sampled along the curve the park's
-// path makes of them, keeps to land or to water on the shipped ground, and an animal that has
-// left its enclosure does not walk back through the fence.
+// path makes of them, keeps to land or to water on the shipped ground, and the animals' routes
+// stay inside the smallest fence of their enclosure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,15 +126,13 @@ class WalkCheck : public ::testing::Test {
       }
     }
     ASSERT_GT(ground->cell, 0);
-    // Each area's largest enclosure: its last level's building, the fence its widest ring.
+    // Each area's smallest enclosure: its first level's building, the fence its widest ring.
     for (Int i = 0; i < data->children.count; i++) {
       XmlElement& area = data->children[i];
       if (!Equal(area.name.data, u"area")) continue;
-      XmlElement* last = nullptr;
-      for (Int k = 0; k < area.children.count; k++)
-        if (Equal(area.children[k].name.data, u"level")) last = &area.children[k];
-      ASSERT_NE(last, nullptr);
-      XmlElement* mesh = last->findElement(u"base")->findElement(u"mesh");
+      XmlElement* first = area.findElement(u"level");
+      ASSERT_NE(first, nullptr);
+      XmlElement* mesh = first->findElement(u"base")->findElement(u"mesh");
       XmlElement* pos = mesh->findElement(u"position");
       Mesh m;
       ASSERT_TRUE(m.load(mesh->findAttribute(u"path")->value));
@@ -152,7 +150,7 @@ class WalkCheck : public ::testing::Test {
   }
 };
 
-TEST_F(WalkCheck, AnimalsWalkOnLandOutOfTheirEnclosure) {
+TEST_F(WalkCheck, AnimalsWalkOnLandInsideTheirEnclosure) {
   const char* files[5] = {"Desc/Path/PathMonkey.dat", "Desc/Path/PathGiraffe.dat", "Desc/Path/PathZebra.dat",
                           "Desc/Path/PathBird.dat", "Desc/Path/PathHippo.dat"};
   for (int a = 0; a < 5; a++) {
@@ -163,19 +161,14 @@ TEST_F(WalkCheck, AnimalsWalkOnLandOutOfTheirEnclosure) {
       SCOPED_TRACE(std::string(files[a]) + " route " + std::to_string(r));
       const std::vector<Vec> samples = Samples(routes[r]);
       ASSERT_GT(samples.size(), 10u);
-      EXPECT_LT(std::hypot(samples.front().x - fence.centre.x, samples.front().z - fence.centre.z), fence.radius)
-          << "starts inside the enclosure";
-      bool out = false;
       for (const Vec& s : samples) {
         float h = 0;
         ASSERT_TRUE(ground->at(s.x, s.z, h)) << s.x << " " << s.z;
         EXPECT_GE(h, 0.0f) << "in the water at " << s.x << " " << s.z;
         EXPECT_LT(std::fabs(s.y - h), 1.0f) << "off the ground at " << s.x << " " << s.z;
-        const bool inside = std::hypot(s.x - fence.centre.x, s.z - fence.centre.z) < fence.radius;
-        EXPECT_FALSE(out && inside) << "back through the fence at " << s.x << " " << s.z;
-        out = out || !inside;
+        EXPECT_LT(std::hypot(s.x - fence.centre.x, s.z - fence.centre.z), fence.radius - 1)
+            << "at the fence or past it at " << s.x << " " << s.z;
       }
-      EXPECT_TRUE(out) << "never leaves the enclosure";
     }
   }
 }

@@ -124,6 +124,48 @@ TEST(ModelGen, SkinnedRecipeReadsBackAsWritten) {
     EXPECT_TRUE(Bytes(out / f) == Bytes(again / f)) << f;
 }
 
+// A size statement anywhere in the recipe scales every length: the skeleton, the shapes and
+// the bones' moves, not the turns.
+TEST(ModelGen, SizeScalesEveryLengthOfTheModel) {
+  const fs::path one = Root / "size1", two = Root / "size2";
+  fs::remove_all(one);
+  fs::remove_all(two);
+  ASSERT_EQ(Make("model", ARM, "Anim/Arm", one).code, 0);
+  ASSERT_EQ(Make("model", std::string("size 2.5\n") + ARM, "Anim/Arm", two).code, 0);
+  ASSERT_TRUE(AttachBareDevice());
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  struct Read {
+    Box box;
+    float bone = 0, move = 0, turn = 0;
+  } read[2];
+  for (int i = 0; i < 2; i++) {
+    SetDataFolder(Name((i ? two : one).string() + "/"));
+    Mesh m;
+    ASSERT_TRUE(m.load(u"Anim/Arm.mesh"));
+    read[i].box = m.box;
+    Skeleton skel;
+    ASSERT_TRUE(skel.load(u"Anim/Arm.skel"));
+    read[i].bone = skel.bones[1].pos.y;
+    Animation a;
+    ASSERT_TRUE(a.load(u"Anim/Arm.anim"));
+    for (Int k = 0; k < a.bones[0].keys.poss.count; k++)
+      read[i].move = std::fmax(read[i].move, a.bones[0].keys.poss[k].pos.length());
+    read[i].turn = Dot(a.bones[1].keys.orns[0].orn.dir, a.bones[1].keys.orns[1].orn.dir);
+    ClearMeshCache();
+    ClearMaterialCache();
+    ClearSkeletonCache();
+  }
+  SetDataFolder(u"");
+  EXPECT_FLOAT_EQ(read[1].bone, 2.5f * read[0].bone);
+  EXPECT_NEAR(read[1].box.size().y, 2.5f * read[0].box.size().y, 1e-4f);
+  EXPECT_NEAR(read[1].box.size().x, 2.5f * read[0].box.size().x, 1e-4f);
+  EXPECT_GT(read[0].move, 0.05f);
+  EXPECT_NEAR(read[1].move, 2.5f * read[0].move, 1e-4f);
+  EXPECT_FLOAT_EQ(read[1].turn, read[0].turn);
+}
+
 TEST(ModelGen, PlantsGetTheirStages) {
   const fs::path out = Root / "plant";
   fs::remove_all(out);
@@ -152,6 +194,7 @@ TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
       {"material A 1 1 1\npart P A\nbox 0 0 0 1 1 1 bone X\n", ":3: unknown bone \"X\""},
       {"material A 1 1 1\npart P A\nsphere 0 0 0 1 bone\n", ":3: missing value after \"bone\""},
       {"material A 1 1 1\npart P A\nteapot 1\n", ":3: unknown statement \"teapot\""},
+      {"size 0\n", ":1: a size needs a positive factor"},
       {"bone A - 0 0 0\nmaterial M 1 1 1\npart P M\nbox 0 0 0 1 1 1\nlength 1\nclip c 0 1.5 1\n",
        "clip \"c\" ends at 1.5, past the animation's 1"},
   };
