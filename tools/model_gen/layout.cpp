@@ -76,6 +76,11 @@ float Layout::height(float x, float z) const {
   for (const LayoutArea& a : areas) {
     const float d = std::hypot(x - a.centre.x, z - a.centre.y);
     h += (PLATEAU - h) * (1 - Smooth((d - a.fence3 - 8) / 10));
+    // A pool: a bowl 4 below the water with its bank rising to the enclosure's ground.
+    for (const LayoutShape& p : a.pools) {
+      const float r = p.a[2], dp = std::hypot(x - a.centre.x - p.a[0], z - a.centre.y - p.a[1]);
+      h = std::fmin(h, -4 + (PLATEAU + 4) * Smooth((dp - 0.55f * r) / (0.75f * r)));
+    }
   }
   for (const LayoutShape& s : flats) {
     const float d = RectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]);
@@ -161,7 +166,11 @@ bool ReadLayout(const std::string& file, Layout& l) {
       a.fence1 = n[6], a.fence3 = n[7], a.routes = Int(n[8]);
       if (a.fence1 <= 0 || a.fence3 < a.fence1 || a.routes < 1) return fail("bad area sizes");
       l.areas.push_back(a);
-    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view") {
+    } else if (op == "path") {
+      if (!numeric || n.size() < 4 || n.size() % 2) return fail("path needs two or more x z pairs");
+      l.paths.emplace_back();
+      for (size_t i = 0; i < n.size(); i += 2) l.paths.back().push_back(Vec2(n[i], n[i + 1]));
+    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view" || op == "pool") {
       if (l.areas.empty()) return fail(op + " before the first area");
       LayoutArea& a = l.areas.back();
       if (op == "animal") {
@@ -170,6 +179,11 @@ bool ReadLayout(const std::string& file, Layout& l) {
       } else if (op == "plant") {
         if (words.size() != 1) return fail("plant needs a model");
         a.plant = words[0];
+      } else if (op == "pool") {
+        if (!need(3) || !(n[2] > 0)) return fail("pool needs an offset x z and a radius");
+        LayoutShape p;
+        std::copy(n.begin(), n.end(), p.a);
+        a.pools.push_back(p);
       } else if (op == "view") {
         if (!need(2) || !(n[0] > 0)) return fail("view needs a height and a distance back");
         a.viewHeight = n[0], a.viewBack = n[1];
@@ -232,13 +246,45 @@ bool SaveGeometry(const std::vector<std::pair<Geometry, std::string>>& parts, co
   return ModelKit::SaveMesh(m, file);
 }
 
+// The ground's looks, in the order of the tiles' parts.
+enum { GROUND_GRASS, GROUND_DRY, GROUND_EARTH, GROUND_SAND, GROUND_STONE, GROUND_KINDS };
+const char* const GROUND_NAMES[GROUND_KINDS] = {"Grass", "DryGrass", "Earth", "Sand", "Stone"};
+
+// Distance from (x, z) to the nearest earth path.
+float PathDistance(const Layout& l, float x, float z) {
+  float best = 1e9f;
+  for (const std::vector<Vec2>& path : l.paths)
+    for (size_t i = 0; i + 1 < path.size(); i++) {
+      LayoutShape seg;
+      seg.a[0] = path[i].x, seg.a[1] = path[i].y, seg.a[2] = path[i + 1].x, seg.a[3] = path[i + 1].y;
+      best = std::fmin(best, SegmentDistance(x, z, seg));
+    }
+  return best;
+}
+
+// Sand along the water, the promenade's paving, earth paths, dry grass in the enclosures and
+// in patches, grass elsewhere.
+Int GroundKind(const Layout& l, float x, float z) {
+  const float h = l.height(x, z);
+  if (h < 0.35f) return GROUND_SAND;
+  for (const LayoutShape& s : l.flats)
+    if (RectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]) <= 0) return GROUND_STONE;
+  if (PathDistance(l, x, z) < 2.6f) return GROUND_EARTH;
+  for (const LayoutArea& a : l.areas)
+    if (std::hypot(x - a.centre.x, z - a.centre.y) < a.fence3 + 1) return GROUND_DRY;
+  const float patch = std::sin(x * 0.045f + 2 * std::sin(z * 0.031f)) * std::sin(z * 0.052f + 1.3f + std::sin(x * 0.027f));
+  return patch > 0.3f ? GROUND_DRY : GROUND_GRASS;
+}
+
 bool GroundMaterials() {
   struct {
     const char* name;
     Color a, b;
   } kinds[] = {{"Grass", Color(118, 140, 64, 255), Color(150, 150, 80, 255)},
-               {"Sand", Color(196, 178, 128, 255), Color(170, 150, 105, 255)},
-               {"Stone", Color(165, 160, 150, 255), Color(130, 125, 118, 255)}};
+               {"DryGrass", Color(176, 160, 92, 255), Color(146, 128, 70, 255)},
+               {"Earth", Color(156, 118, 80, 255), Color(128, 94, 62, 255)},
+               {"Sand", Color(206, 190, 140, 255), Color(180, 160, 112, 255)},
+               {"Stone", Color(200, 176, 136, 255), Color(172, 148, 112, 255)}};
   for (const auto& k : kinds) {
     const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
     if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
@@ -256,10 +302,9 @@ bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
     for (Int tx = 0; tx < l.tilesX; tx++) {
       const Int x0 = cellsX * tx / l.tilesX, x1 = cellsX * (tx + 1) / l.tilesX;
       const Int z0 = cellsZ * tz / l.tilesZ, z1 = cellsZ * (tz + 1) / l.tilesZ;
-      std::vector<std::pair<Geometry, std::string>> parts(3);
-      parts[0].second = "Material/Obj/Ground/Grass.mtrl";
-      parts[1].second = "Material/Obj/Ground/Sand.mtrl";
-      parts[2].second = "Material/Obj/Ground/Stone.mtrl";
+      std::vector<std::pair<Geometry, std::string>> parts(GROUND_KINDS);
+      for (Int k = 0; k < GROUND_KINDS; k++)
+        parts[size_t(k)].second = std::string("Material/Obj/Ground/") + GROUND_NAMES[k] + ".mtrl";
       for (auto& p : parts) {
         for (Int z = z0; z <= z1; z++)
           for (Int x = x0; x <= x1; x++) {
@@ -274,16 +319,131 @@ bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
         for (Int x = x0; x < x1; x++) {
           const Int a = (z - z0) * row + (x - x0);
           const float cx = l.groundMin[0] + (float(x) + 0.5f) * l.cell, cz = l.groundMin[1] + (float(z) + 0.5f) * l.cell;
-          const float h = l.height(cx, cz);
-          Int kind = h < 0.35f ? 1 : 0;
-          for (const LayoutShape& s : l.flats)
-            if (kind == 0 && RectDistance(cx, cz, s.a[0], s.a[1], s.a[2], s.a[3]) <= 0) kind = 2;
-          parts[size_t(kind)].first.quad(a, a + 1, a + row + 1, a + row);
+          parts[size_t(GroundKind(l, cx, cz))].first.quad(a, a + 1, a + row + 1, a + row);
         }
       const std::string file = "Obj/Ground/Ground" + std::to_string(tz * l.tilesX + tx) + ".mesh";
       if (!SaveGeometry(parts, file)) return false;
       tiles.push_back(file);
     }
+  return true;
+}
+
+// A number 0..1 fixed by the grid cell and the salt.
+float Hash(Int i, Int j, UInt salt) {
+  UInt h = UInt(i) * 73856093u ^ UInt(j) * 19349663u ^ salt * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return float(h & 0xFFFFFF) / float(0x1000000);
+}
+
+bool ScatterMaterials() {
+  struct {
+    const char* name;
+    Color a, b;
+  } kinds[] = {{"Bark", Color(92, 70, 52, 255), Color(70, 52, 40, 255)},
+               {"Canopy", Color(92, 124, 52, 255), Color(70, 98, 40, 255)},
+               {"Bush", Color(104, 120, 56, 255), Color(130, 140, 70, 255)},
+               {"Rock", Color(150, 142, 128, 255), Color(118, 110, 100, 255)},
+               {"Tuft", Color(188, 170, 96, 255), Color(150, 140, 70, 255)}};
+  for (const auto& k : kinds) {
+    const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
+    if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
+        !ModelKit::WriteMaterial(std::string("Material/Obj/Ground/") + k.name + ".mtrl", Vec4(1, 1, 1, 1), 0.05f, t))
+      return false;
+  }
+  return true;
+}
+
+enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_KINDS };
+
+// One thing of the scatter at p (ground height included), of kind 0 acacia, 1 bush, 2 rock,
+// 3 tuft of dry grass, sized by s and turned by r.
+void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind, const Vec& p, float s, float r) {
+  const Vec2 lean = Turn(Vec2(0.45f * s, 0), r);
+  switch (kind) {
+    case 0: {
+      const Vec top = p + Vec(lean.x, 3.4f * s, lean.y);
+      parts[SCATTER_BARK].first.cone(p - Vec(0, 0.3f, 0), top, 0.28f * s, 0.16f * s);
+      parts[SCATTER_BARK].first.cone(top - Vec(0, 0.6f * s, 0), top + Vec(-lean.x * 2, 0.5f * s, -lean.y * 2), 0.12f * s,
+                                     0.08f * s);
+      parts[SCATTER_CANOPY].first.sphere(top + Vec(0, 0.35f * s, 0), 2.6f * s, Vec(1, 0.28f, 0.85f));
+      break;
+    }
+    case 1: parts[SCATTER_BUSH].first.sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1)); break;
+    case 2: parts[SCATTER_ROCK].first.sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1)); break;
+    default:
+      for (Int k = 0; k < 3; k++) {
+        const Vec2 o = Turn(Vec2(0.3f * s, 0), r + 2.1f * float(k));
+        parts[SCATTER_TUFT].first.cone(p + Vec(o.x, -0.1f, o.y), p + Vec(o.x * 2.2f, 0.9f * s, o.y * 2.2f), 0.22f * s, 0);
+      }
+      break;
+  }
+}
+
+// The island's acacias, bushes, rocks and tufts, one mesh a ground tile: on land, off the
+// paths, the promenade and the beaches, around the enclosures rather than in them, and a few
+// tufts and rocks inside each fence, in the yard's front corners the routes leave free.
+bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
+  if (!ScatterMaterials()) return false;
+  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft"};
+  std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(l.tilesX * l.tilesZ));
+  for (auto& parts : byTile) {
+    parts.resize(SCATTER_KINDS);
+    for (Int k = 0; k < SCATTER_KINDS; k++) parts[size_t(k)].second = std::string("Material/Obj/Ground/") + names[k] + ".mtrl";
+  }
+  const float w = l.groundMax[0] - l.groundMin[0], d = l.groundMax[1] - l.groundMin[1];
+  auto tileOf = [&](float x, float z) {
+    const Int tx = std::clamp(Int((x - l.groundMin[0]) / w * float(l.tilesX)), Int(0), l.tilesX - 1);
+    const Int tz = std::clamp(Int((z - l.groundMin[1]) / d * float(l.tilesZ)), Int(0), l.tilesZ - 1);
+    return size_t(tz * l.tilesX + tx);
+  };
+  auto free = [&](float x, float z, float margin) {
+    if (l.height(x, z) < 0.8f || PathDistance(l, x, z) < 3.5f + margin) return false;
+    for (const LayoutShape& s : l.flats)
+      if (RectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]) < 6 + margin) return false;
+    for (const LayoutArea& a : l.areas) {
+      const float da = std::hypot(x - a.centre.x, z - a.centre.y);
+      if (da < a.fence3 + 5 + margin) return false;
+      // The beds' arc and the well keep clear.
+      if (std::fabs(da - (a.fence3 + 2.5f)) < 4 && z > a.centre.y) return false;
+    }
+    return true;
+  };
+  // Sparse over the whole island, denser in a ring around each enclosure (its view's ground).
+  const float step = 16;
+  for (Int j = 0; float(j) * step < d; j++)
+    for (Int i = 0; float(i) * step < w; i++) {
+      const float x = l.groundMin[0] + (float(i) + Hash(i, j, 1)) * step;
+      const float z = l.groundMin[1] + (float(j) + Hash(i, j, 2)) * step;
+      const float kindPick = Hash(i, j, 3);
+      const Int kind = kindPick < 0.3f ? 0 : kindPick < 0.6f ? 1 : kindPick < 0.75f ? 2 : 3;
+      if (!free(x, z, kind == 0 ? 2.5f : 0)) continue;
+      ScatterThing(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.8f + 0.5f * Hash(i, j, 4),
+                   6.2831853f * Hash(i, j, 5));
+    }
+  for (size_t n = 0; n < l.areas.size(); n++) {
+    const LayoutArea& a = l.areas[n];
+    for (Int k = 0; k < 40; k++) {
+      const float angle = 6.2831853f * Hash(Int(n), k, 6), r = a.fence3 + 6 + 16 * Hash(Int(n), k, 7);
+      const float x = a.centre.x + std::sin(angle) * r, z = a.centre.y + std::cos(angle) * r;
+      const float kindPick = Hash(Int(n), k, 8);
+      const Int kind = kindPick < 0.2f ? 0 : kindPick < 0.45f ? 1 : kindPick < 0.6f ? 2 : 3;
+      if (!free(x, z, kind == 0 ? 2.5f : 0)) continue;
+      ScatterThing(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.7f + 0.5f * Hash(Int(n), k, 9),
+                   6.2831853f * Hash(Int(n), k, 10));
+    }
+    for (Int k = 0; k < 6; k++) {
+      const float side = k % 2 ? 1.0f : -1.0f, t = float(k / 2);
+      const float x = a.centre.x + side * a.fence1 * (0.62f + 0.08f * t), z = a.centre.y - a.fence1 * (0.45f + 0.1f * t);
+      ScatterThing(byTile[tileOf(x, z)], k == 2 ? 2 : 3, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
+    }
+  }
+  for (size_t t = 0; t < byTile.size(); t++) {
+    const std::string file = "Obj/Ground/Scatter" + std::to_string(t) + ".mesh";
+    if (!SaveGeometry(byTile[t], file)) return false;
+    tiles.push_back(file);
+  }
   return true;
 }
 
@@ -382,7 +542,7 @@ bool WriteAreaBuildings(const LayoutArea& a) {
     const Vec door = Shelter(a);
     Hut(walls, roof, door + Vec(0, 0, 1.4f * s), 4 * s, 2.8f * s, 2.4f * s);
     if (level >= 2)
-      Beam(wood, Vec(-a.fence1 * 0.55f, 0.3f, a.fence1 * 0.35f), Vec(-a.fence1 * 0.55f + 3, 0.3f, a.fence1 * 0.35f), 0.9f,
+      Beam(wood, Vec(a.fence1 * 0.26f, 0.3f, a.fence1 * 0.75f), Vec(a.fence1 * 0.26f + 3, 0.3f, a.fence1 * 0.75f), 0.9f,
            0.6f);
     if (level == 3) {
       Hut(walls, roof, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
@@ -508,7 +668,7 @@ std::string PointLine(const Vec& p) { return Num(p.x) + " " + Num(p.y) + " " + N
 
 bool WritePark(const Layout& l, const std::string& recipes) {
   std::vector<std::string> tiles;
-  if (!WriteGround(l, tiles) || !AreaMaterials(l) || !WriteMainHarbour(l)) return false;
+  if (!WriteGround(l, tiles) || !WriteScatter(l, tiles) || !AreaMaterials(l) || !WriteMainHarbour(l)) return false;
   for (const LayoutArea& a : l.areas)
     if (!WriteAreaBuildings(a)) return false;
 

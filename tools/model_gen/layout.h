@@ -26,12 +26,15 @@ struct LayoutArea {
   Vec roof{0.5f, 0.4f, 0.3f};
   // The view point: the camera's height above the enclosure and how far south of its centre.
   float viewHeight = 14, viewBack = 8;
+  // Pools sunk into the enclosure below the water's level (offset x z from the centre, radius).
+  std::vector<LayoutShape> pools;
 };
 
 struct Layout {
   float groundMin[2] = {0, 0}, groundMax[2] = {0, 0}, cell = 4;
   Int tilesX = 1, tilesZ = 1;
   std::vector<LayoutShape> islands, flats, lakes, channels, decks, houses;
+  std::vector<std::vector<Vec2>> paths;  // earth paths, as polylines
   Vec2 berth{0, 0}, pier{0, 0};
   std::vector<Vec2> boatOut, boatBack;
   std::vector<LayoutArea> areas;

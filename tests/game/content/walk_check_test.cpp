@@ -117,8 +117,11 @@ class WalkCheck : public ::testing::Test {
     XmlElement* tiles = data->findElement(u"ground");
     ASSERT_NE(tiles, nullptr);
     for (Int i = 0; i < tiles->children.count; i++) {
+      // The ground tiles; the scatter of plants and rocks stands on them.
+      const Str path = tiles->children[i].findAttribute(u"path")->value;
+      if (!Starts(path.data, u"Obj/Ground/Ground")) continue;
       Mesh m;
-      ASSERT_TRUE(m.load(tiles->children[i].findAttribute(u"path")->value));
+      ASSERT_TRUE(m.load(path));
       for (Int p = 0; p < m.parts.count; p++) {
         MeshBase b;
         b.create(m.parts[p].render);
