@@ -27,6 +27,12 @@ Vec2 Turn(const Vec2& v, float a) {
   return Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
+// The plant beds stand in a row beyond the fence's far side, the well at the row's west end
+// (offsets from the enclosure's centre): one screen line of the view point's middle band,
+// clear of the heads-up display's top row.
+Vec2 BedSpot(float fence3, Int j) { return Vec2(4.2f * float(j - 2) + 1.5f, fence3 + 2.5f); }
+Vec2 WellSpot(float fence3) { return Vec2(-11, fence3 + 1.5f); }
+
 Vec2 Normalised(Vec2 v) {
   const float l = std::sqrt(v.x * v.x + v.y * v.y);
   return l > 0 ? Vec2(v.x / l, v.y / l) : Vec2(0, 1);
@@ -405,8 +411,10 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
     for (const LayoutArea& a : l.areas) {
       const float da = std::hypot(x - a.centre.x, z - a.centre.y);
       if (da < a.fence3 + 5 + margin) return false;
-      // The beds' arc and the well keep clear.
-      if (std::fabs(da - (a.fence3 + 2.5f)) < 4 && z > a.centre.y) return false;
+      // The beds' row and the well keep clear.
+      const float rx = x - a.centre.x, rz = z - a.centre.y;
+      if (rx > WellSpot(a.fence3).x - 4 && rx < BedSpot(a.fence3, 4).x + 4 && std::fabs(rz - (a.fence3 + 2)) < 4.5f)
+        return false;
     }
     return true;
   };
@@ -639,7 +647,7 @@ bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
   for (Int k = 0; k < a.routes; k++) {
     const float u = a.routes > 1 ? float(k) / float(a.routes - 1) * 2 - 1 : 0;  // -1 .. 1, west to east
     const float angle = u * 1.25f;
-    const Vec2 spot = c + Vec2(std::sin(angle), -std::cos(angle) * 0.75f) * (a.fence1 * 0.5f);
+    const Vec2 spot = c + Vec2(std::sin(angle), 0.85f - std::cos(angle) * 0.75f) * (a.fence1 * 0.5f);
     const float way = (u > 0 || (u == 0 && k % 2)) ? -1.0f : 1.0f;
     const Vec2 bend = c + Vec2(way * a.fence1 * 0.62f, a.fence1 * 0.05f);
     plan.routes.push_back({ground(door), ground(door), ground(bend), ground(spot), ground(spot)});
@@ -698,13 +706,13 @@ bool WritePark(const Layout& l, const std::string& recipes) {
            "\" maintenance=\"" + std::to_string(price / 20) + "\"/>\n";
       w += "      <base><mesh path=\"" + Building(a, level) + "\">" + Transform(Vec(c.x, base, c.y), Vec(0, 0, 0)) +
            "</mesh></base>\n";
-      // Animal spots inside the fence, plant beds on an arc beyond its far side, where the view
+      // Animal spots inside the fence, plant beds in a row beyond its far side, where the view
       // point sees them (relative to the base).
       for (Int type = 0; type < 2; type++) {
         w += "      <sector type=\"" + std::to_string(type) + "\"><grid>\n";
         for (Int j = 0; j < 5; j++) {
           Vec2 p = type == 0 ? Turn(g, 1.2566f * float(j) + 0.6f) * (a.fence1 * 0.5f)
-                             : Turn(Vec2(0, a.fence3 + 2.5f), float(j - 2) * 0.5f);
+                             : BedSpot(a.fence3, j);
           const float y = l.height(c.x + p.x, c.y + p.y);
           w += "        <p x=\"" + Num(p.x) + "\" y=\"" + Num(y) + "\" z=\"" + Num(p.y) +
                "\" ltx=\"-0.04\" lty=\"0.05\" rbx=\"0.04\" rby=\"-0.03\"/>\n";
@@ -744,7 +752,7 @@ bool WritePark(const Layout& l, const std::string& recipes) {
     w += "    <prices><plant cash=\"30\"/><water cash=\"5\"/></prices>\n";
     w += "    <harbour x=\"" + Num(plan.shore.x - g.x) + "\" y=\"0\" z=\"" + Num(plan.shore.y - g.y) + "\" ry=\"" +
          Num(Heading(g)) + "\"/>\n";
-    const Vec2 well = c + side * (a.fence3 + 6);
+    const Vec2 well = c + WellSpot(a.fence3);
     w += "    <well x=\"" + Num(well.x) + "\" y=\"" + Num(l.height(well.x, well.y)) + "\" z=\"" + Num(well.y) +
          "\" ry=\"0\" col_ltx=\"-0.05\" col_lty=\"0.08\" col_rbx=\"0.05\" col_rby=\"-0.02\"/>\n";
     w += "  </area>\n";
