@@ -176,7 +176,8 @@ bool ReadLayout(const std::string& file, Layout& l) {
       if (!numeric || n.size() < 4 || n.size() % 2) return fail("path needs two or more x z pairs");
       l.paths.emplace_back();
       for (size_t i = 0; i < n.size(); i += 2) l.paths.back().push_back(Vec2(n[i], n[i + 1]));
-    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view" || op == "pool") {
+    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view" || op == "pool" ||
+               op == "walk") {
       if (l.areas.empty()) return fail(op + " before the first area");
       LayoutArea& a = l.areas.back();
       if (op == "animal") {
@@ -190,6 +191,9 @@ bool ReadLayout(const std::string& file, Layout& l) {
         LayoutShape p;
         std::copy(n.begin(), n.end(), p.a);
         a.pools.push_back(p);
+      } else if (op == "walk") {
+        if (!need(1) || !(n[0] > 0)) return fail("walk needs a length");
+        a.walk = n[0];
       } else if (op == "view") {
         if (!need(2) || !(n[0] > 0)) return fail("view needs a height and a distance back");
         a.viewHeight = n[0], a.viewBack = n[1];
@@ -351,7 +355,8 @@ bool ScatterMaterials() {
                {"Canopy", Color(92, 124, 52, 255), Color(70, 98, 40, 255)},
                {"Bush", Color(104, 120, 56, 255), Color(130, 140, 70, 255)},
                {"Rock", Color(150, 142, 128, 255), Color(118, 110, 100, 255)},
-               {"Tuft", Color(188, 170, 96, 255), Color(150, 140, 70, 255)}};
+               {"Tuft", Color(188, 170, 96, 255), Color(150, 140, 70, 255)},
+               {"Soil", Color(96, 66, 42, 255), Color(70, 48, 32, 255)}};
   for (const auto& k : kinds) {
     const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
     if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
@@ -361,7 +366,7 @@ bool ScatterMaterials() {
   return true;
 }
 
-enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_KINDS };
+enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_SOIL, SCATTER_KINDS };
 
 // One thing of the scatter at p (ground height included), of kind 0 acacia, 1 bush, 2 rock,
 // 3 tuft of dry grass, sized by s and turned by r.
@@ -392,7 +397,7 @@ void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind
 // tufts and rocks inside each fence, in the yard's front corners the routes leave free.
 bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
   if (!ScatterMaterials()) return false;
-  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft"};
+  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft", "Soil"};
   std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(l.tilesX * l.tilesZ));
   for (auto& parts : byTile) {
     parts.resize(SCATTER_KINDS);
@@ -440,6 +445,12 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
       if (!free(x, z, kind == 0 ? 2.5f : 0)) continue;
       ScatterThing(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.7f + 0.5f * Hash(Int(n), k, 9),
                    6.2831853f * Hash(Int(n), k, 10));
+    }
+    // The plant beds: a low mound of dug earth each, seen before anything grows there.
+    for (Int j = 0; j < 5; j++) {
+      const Vec2 b = a.centre + BedSpot(a.fence3, j);
+      byTile[tileOf(b.x, b.y)][SCATTER_SOIL].first.sphere(Vec(b.x, l.height(b.x, b.y) - 0.05f, b.y), 1.5f,
+                                                             Vec(1, 0.14f, 0.8f));
     }
     for (Int k = 0; k < 6; k++) {
       const float side = k % 2 ? 1.0f : -1.0f, t = float(k / 2);
@@ -524,7 +535,8 @@ bool AreaMaterials(const Layout& l) {
   return true;
 }
 
-float GateGap(const LayoutArea& a) { return float(a.routes) * 0.75f + 2.5f; }
+// Half the gate's width: the animals stay inside, the keepers come and go.
+float GateGap(const LayoutArea&) { return 1.6f; }
 
 // The shelter's door, relative to the enclosure's centre: the animals come out there.
 Vec Shelter(const LayoutArea& a) { return Vec(0, 0, a.fence1 * 0.55f); }
@@ -641,16 +653,30 @@ bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
   }
   plan.shore = Vec2(c.x + g.x * t, c.y + g.y * t);
   plan.stop = Vec(plan.shore.x + g.x * 14, BOAT_Y, plan.shore.y + g.y * 14);
-  // The routes stay inside the smallest fence: from the shelter's door, round by one side of
-  // the yard, to a spot of their own in its front half (towards the camera, south).
+  // The routes stay inside the smallest fence: from the shelter's door round the yard on an
+  // oval (westwards or eastwards) until the walk has its length, then to a spot of the route's
+  // own in the yard's middle. The walk's length sets how long an animal is out on its way,
+  // which the visitors' pay counts on.
   const Vec2 door = c + Vec2(Shelter(a).x, Shelter(a).z);
+  const float rx = a.fence1 * 0.55f, rz = a.fence1 * 0.3f, cz = a.fence1 * 0.2f;
   for (Int k = 0; k < a.routes; k++) {
     const float u = a.routes > 1 ? float(k) / float(a.routes - 1) * 2 - 1 : 0;  // -1 .. 1, west to east
     const float angle = u * 1.25f;
     const Vec2 spot = c + Vec2(std::sin(angle), 0.85f - std::cos(angle) * 0.75f) * (a.fence1 * 0.5f);
     const float way = (u > 0 || (u == 0 && k % 2)) ? -1.0f : 1.0f;
-    const Vec2 bend = c + Vec2(way * a.fence1 * 0.62f, a.fence1 * 0.05f);
-    plan.routes.push_back({ground(door), ground(door), ground(bend), ground(spot), ground(spot)});
+    const float length = a.walk * (1 + 0.2f * std::fabs(u));
+    std::vector<Vec> route = {ground(door), ground(door)};
+    Vec2 last = door;
+    float walked = 0;
+    for (float t = 1.5707963f; walked + Dist(last, spot) < length && t < 100; t += way * 0.4f) {
+      const Vec2 p = c + Vec2(std::cos(t) * rx, cz + std::sin(t) * rz);
+      walked += Dist(last, p);
+      last = p;
+      route.push_back(ground(p));
+    }
+    route.push_back(ground(spot));
+    route.push_back(ground(spot));
+    plan.routes.push_back(route);
   }
   return true;
 }

@@ -323,3 +323,77 @@ TEST(ParkFrames, OverviewAndAreasAtEachLevelMatchTheReferences) {
   w.clear();
   (void)game.stop();
 }
+
+// A contact sheet per model group (animals; people and boats; plants; buildings and props):
+// each model the park's pack ships drawn close up from a three-quarter view in the park's sun,
+// in name order, four to a row. Plants show their growth stages and withered bed (their
+// wilting stages only bend them); the areas' buildings show at their last level.
+TEST(ParkFrames, ModelGroupsMatchTheirContactSheets) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    EXPECT_TRUE(box.run()) << box.output;
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  {
+    TheWater.ocean = 0;
+    Sky.enabled = 0;
+    struct Group {
+      const char* sheet;
+      std::vector<std::string> prefixes;
+    };
+    const Group groups[] = {
+        {"models_animals", {"Anim/Animals/", "Obj/Animal/"}},
+        {"models_people", {"Anim/People/", "Anim/Boat"}},
+        {"models_plants", {"Obj/Plant/"}},
+        {"models_buildings", {"Obj/Area/", "Obj/Bar", "Obj/Harbour", "Obj/Souvenirs", "Obj/Well", "Obj/Wet", "Obj/Select"}},
+    };
+    Pak pak;
+    ASSERT_TRUE(pak.load(u"Data/Desc.pak"));
+    std::vector<std::string> names;
+    for (Int i = 0; i < pak.files.count; i++) {
+      std::string name = Utf8(pak.entryPath(i));
+      std::replace(name.begin(), name.end(), '\\', '/');
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".mesh") == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    TheRenderer.type(RT_FORWARD);
+    for (const Group& g : groups) {
+      SCOPED_TRACE(g.sheet);
+      std::vector<std::string> members;
+      for (const std::string& n : names) {
+        const bool in = std::any_of(g.prefixes.begin(), g.prefixes.end(), [&](const std::string& p) { return n.rfind(p, 0) == 0; });
+        const bool wilting = n.find("Wilt") != std::string::npos;
+        const bool lowerLevel = n.rfind("Obj/Area/", 0) == 0 && n.find("3.mesh") == std::string::npos;
+        if (in && !wilting && !lowerLevel) members.push_back(n);
+      }
+      ASSERT_FALSE(members.empty()) << names.size() << " meshes, the first " << (names.empty() ? "" : names[0]);
+      constexpr int COLUMNS = 4, CELL_W = 240, CELL_H = 150;
+      const int rows = int(members.size() + COLUMNS - 1) / COLUMNS;
+      Picture sheet;
+      sheet.w = COLUMNS * CELL_W, sheet.h = rows * CELL_H;
+      sheet.rgba.assign(size_t(sheet.w) * sheet.h * 4, 255);
+      for (size_t k = 0; k < members.size(); k++) {
+        Mesh mesh;
+        ASSERT_TRUE(mesh.load(Str(OS::Utf8ToUtf16(members[k]).c_str()))) << members[k];
+        mesh.setShader();
+        AnimatedSkeleton pose;
+        if (mesh.skeleton) {
+          pose.create(mesh.skeleton, 1, Matrix().identity());
+          pose.updateMatrix(Matrix().identity());
+        }
+        Model = &mesh;
+        ModelSkeleton = mesh.skeleton ? &pose : nullptr;
+        const float radius = std::max(mesh.box.size().length() * 0.5f, 0.1f);
+        const Picture p = Frame(mesh.box.center(), 0.6f, -0.35f, radius * 1.25f, radius * 8 + 10);
+        Model = nullptr;
+        ModelSkeleton = nullptr;
+        ASSERT_FALSE(p.rgba.empty());
+        Place(sheet, Shrink(p, CELL_W, CELL_H), int(k) % COLUMNS, int(k) / COLUMNS);
+      }
+      EXPECT_TRUE(MatchesReference(sheet, std::string(OE_TEST_DIR "/") + g.sheet + ".png"));
+    }
+  }
+  (void)game.stop();
+}
