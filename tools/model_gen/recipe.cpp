@@ -12,6 +12,7 @@
 #include "engine/mesh/skeleton.h"
 #include "tools/model_gen/geometry.h"
 #include "tools/model_gen/model_kit.h"
+#include "tools/model_gen/smooth_body.h"
 
 namespace ModelGen {
 
@@ -150,6 +151,11 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
         in.word();
         p.dry = true;
       }
+      if (in.peek("smooth")) {
+        in.word();
+        p.smooth = in.number();
+        if (!(p.smooth > 0)) in.fail("a smooth part needs a positive radius");
+      }
       if (std::none_of(r.materials.begin(), r.materials.end(), [&](const RecipeMaterial& m) { return m.name == p.material; }))
         in.fail("unknown material \"" + p.material + "\"");
       r.parts.push_back(p);
@@ -223,9 +229,11 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
   (void)Colour255;
   // Shape values are all lengths; turns, sphere factors and bone directions keep.
   if (r.size != 1) {
-    for (RecipePart& p : r.parts)
+    for (RecipePart& p : r.parts) {
+      p.smooth *= r.size;
       for (RecipeShape& sh : p.shapes)
         for (float& v : sh.values) v *= r.size;
+    }
     for (RecipeBone& b : r.bones) b.pos *= r.size;
     for (RecipeKey& k : r.keys) k.move *= r.size;
   }
@@ -241,6 +249,61 @@ Int BoneIndex(const Recipe& r, const std::string& name) {
 }
 
 Vec At(const std::vector<float>& v, size_t i) { return Vec(v[i], v[i + 1], v[i + 2]); }
+
+// A smooth part's shapes as one body; false (with a message) for shapes it cannot blend.
+bool BuildSmoothPart(const Recipe& r, const RecipePart& part, Geometry& g) {
+  std::vector<BodyShape> shapes;
+  for (const RecipeShape& s : part.shapes) {
+    const std::vector<float>& v = s.values;
+    BodyShape b;
+    if (s.kind == "sphere") {
+      b.kind = BodyShape::Ellipsoid;
+      b.a = At(v, 0);
+      b.radii = s.scale * v[3];
+    } else if (s.kind == "capsule" || s.kind == "cylinder" || s.kind == "cone") {
+      b.a = At(v, 0), b.b = At(v, 3);
+      b.r0 = v[6];
+      // A cone's tip keeps a little roundness.
+      b.r1 = s.kind != "cone" ? v[6] : std::fmax(v.size() > 7 ? v[7] : 0, v[6] * 0.15f);
+    } else if (s.kind == "box") {
+      b.kind = BodyShape::Block;
+      b.a = At(v, 0);
+      b.radii = At(v, 3) * 0.5f;
+      b.turn.identity();
+      if (s.hasRot) b.turn.rotateX(s.rot.x).rotateY(s.rot.y).rotateZ(s.rot.z);
+    } else {
+      std::fprintf(stderr, "model_gen: %s: part \"%s\": a smooth part takes spheres, capsules, cylinders, cones and boxes, not %s\n",
+                   r.file.c_str(), part.name.c_str(), s.kind.c_str());
+      return false;
+    }
+    if (!r.bones.empty()) {
+      b.boneA = s.boneA.empty() ? 0 : BoneIndex(r, s.boneA);
+      b.boneB = s.boneB.empty() ? -1 : BoneIndex(r, s.boneB);
+    }
+    shapes.push_back(b);
+  }
+  if (shapes.empty()) return true;
+  Vec lo = shapes[0].lower(), hi = shapes[0].upper();
+  for (const BodyShape& b : shapes)
+    lo = Vec(std::fmin(lo.x, b.lower().x), std::fmin(lo.y, b.lower().y), std::fmin(lo.z, b.lower().z)),
+    hi = Vec(std::fmax(hi.x, b.upper().x), std::fmax(hi.y, b.upper().y), std::fmax(hi.z, b.upper().z));
+  BodySettings settings;
+  settings.blend = part.smooth;
+  // About sixty cells along the body's longest side, finer where a shape is thinner than two
+  // cells (at most 160 along the side).
+  float thinnest = 1e9f;
+  for (const BodyShape& b : shapes)
+    thinnest = std::fmin(thinnest, b.kind == BodyShape::Segment ? std::fmax(std::fmin(b.r0, b.r1), 0.001f)
+                                                                 : std::fmin(b.radii.x, std::fmin(b.radii.y, b.radii.z)));
+  const Vec size = hi - lo;
+  const float longest = std::fmax(size.x, std::fmax(size.y, size.z));
+  settings.cell = std::fmax(std::fmin(longest / 60, thinnest), longest / 160);
+  if (!SmoothBody(shapes, settings, !r.bones.empty(), g)) {
+    std::fprintf(stderr, "model_gen: %s: part \"%s\": no smooth body\n", r.file.c_str(), part.name.c_str());
+    return false;
+  }
+  return true;
+}
 
 // The shapes of a part, skinned to the recipe's bones when it has any.
 void BuildPart(const Recipe& r, const RecipePart& part, Geometry& g) {
@@ -387,7 +450,11 @@ bool WriteMesh(const Recipe& r, const std::string& base, const std::string& mate
   for (const RecipePart& p : r.parts) {
     if (p.dry != dry) continue;
     Geometry g;
-    BuildPart(r, p, g);
+    if (p.smooth > 0) {
+      if (!BuildSmoothPart(r, p, g)) return false;
+    } else {
+      BuildPart(r, p, g);
+    }
     if (scale.x != 1 || scale.y != 1 || scale.z != 1) {
       Matrix s;
       s.identity();

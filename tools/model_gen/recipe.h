@@ -4,7 +4,9 @@
 //
 //   material NAME r g b [spec S] [pattern stripes|spots|speckle|checker r g b CELL] [wilt r g b]
 //   bone NAME PARENT|- x y z [dx dy dz]       a bone at (x, y, z) pointing along d (default up)
-//   part NAME MATERIAL [dry]                  the shapes below go into this part
+//   part NAME MATERIAL [dry] [smooth R]       the shapes below go into this part; smooth: one
+//                                              smooth body of its round shapes and boxes, the
+//                                              joints rounded by R (smooth_body.h)
 //   box cx cy cz sx sy sz [rot rx ry rz]      centre and full size
 //   sphere cx cy cz r [scale sx sy sz]
 //   capsule x0 y0 z0 x1 y1 z1 r
@@ -57,6 +59,7 @@ struct RecipeShape {
 struct RecipePart {
   std::string name, material;
   bool dry = false;
+  float smooth = 0;  // > 0: one smooth body of the shapes, joints rounded by this radius
   std::vector<RecipeShape> shapes;
 };
 

@@ -195,6 +195,8 @@ TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
       {"material A 1 1 1\npart P A\nsphere 0 0 0 1 bone\n", ":3: missing value after \"bone\""},
       {"material A 1 1 1\npart P A\nteapot 1\n", ":3: unknown statement \"teapot\""},
       {"size 0\n", ":1: a size needs a positive factor"},
+      {"material A 1 1 1\npart P A smooth 0\n", ":2: a smooth part needs a positive radius"},
+      {"material A 1 1 1\npart P A smooth 0.1\nring 0 1 2\n", "a smooth part takes spheres, capsules, cylinders, cones and boxes, not ring"},
       {"bone A - 0 0 0\nmaterial M 1 1 1\npart P M\nbox 0 0 0 1 1 1\nlength 1\nclip c 0 1.5 1\n",
        "clip \"c\" ends at 1.5, past the animation's 1"},
   };
@@ -204,4 +206,47 @@ TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
+}
+
+// A smooth part through the tool: one body of the recipe's shapes, skinned to both bones, the
+// same bytes on a second run.
+TEST(ModelGen, SmoothPartIsOneSkinnedBodyWrittenTheSameEachRun) {
+  const std::string recipe =
+      "material Skin 0.8 0.6 0.5\nbone Upper - 0 0 0\nbone Lower Upper 0 1 0\n"
+      "part Arm Skin smooth 0.15\ncapsule 0 0 0 0 1 0 0.2 bone Upper\nsphere 0 1.4 0 0.3 scale 1 0.8 1 bone Lower\n"
+      "length 1\nclip c 0 1 1\n";
+  const fs::path out = Root / "smooth", again = Root / "smooth2";
+  fs::remove_all(out);
+  fs::remove_all(again);
+  TestSupport::ToolRun run = Make("model", recipe, "Anim/Arm", out);
+  ASSERT_EQ(run.code, 0) << run.out;
+  ASSERT_EQ(Make("model", recipe, "Anim/Arm", again).code, 0);
+  EXPECT_TRUE(Bytes(out / "Anim/Arm.mesh") == Bytes(again / "Anim/Arm.mesh"));
+
+  ASSERT_TRUE(AttachBareDevice());
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  SetDataFolder(Name(out.string() + "/"));
+  Mesh m;
+  ASSERT_TRUE(m.load(u"Anim/Arm.mesh"));
+  ASSERT_EQ(m.parts.count, 1);
+  // From the capsule's foot (-0.2) to the ball's top (1.4 + 0.24), as wide as the ball.
+  EXPECT_NEAR(m.box.min.y, -0.2f, 0.05f);
+  EXPECT_NEAR(m.box.max.y, 1.64f, 0.05f);
+  EXPECT_NEAR(m.box.max.x, 0.3f, 0.05f);
+  MeshBase b;
+  b.create(m.parts[0].render);
+  ASSERT_TRUE(b.vtxBone && b.vtxBlend);
+  bool upper = false, lower = false;
+  for (Int i = 0; i < b.vtxs; i++) {
+    upper = upper || (b.vtxBone[i].x == 1 && b.vtxBlend[i] > 0.99f);
+    lower = lower || (b.vtxBone[i].x == 2 && b.vtxBlend[i] > 0.99f);
+  }
+  EXPECT_TRUE(upper && lower);
+  EXPECT_LT(b.tris, 3000) << "the simplifier reduced the surface";
+  ClearMeshCache();
+  ClearMaterialCache();
+  ClearSkeletonCache();
+  SetDataFolder(u"");
 }
