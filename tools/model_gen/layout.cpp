@@ -304,6 +304,21 @@ bool GroundMaterials() {
   return true;
 }
 
+// The cells of the ground's grid that touch a pool's bowl are drawn four times finer, so
+// that the round pool and its bank read as round. Their neighbours lie wholly on the yard's
+// flat ground, where the finer cells' edges meet theirs without a gap.
+constexpr Int POOL_SPLIT = 4;
+bool NearPool(const Layout& l, float x0, float z0) {
+  for (const LayoutArea& a : l.areas)
+    for (const LayoutShape& p : a.pools) {
+      const float px = a.centre.x + p.a[0], pz = a.centre.y + p.a[1];
+      const float dx = std::fmax(std::fmax(x0 - px, px - x0 - l.cell), 0.0f);
+      const float dz = std::fmax(std::fmax(z0 - pz, pz - z0 - l.cell), 0.0f);
+      if (std::hypot(dx, dz) < 1.3f * p.a[2]) return true;
+    }
+  return false;
+}
+
 bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
   if (!GroundMaterials()) return false;
   const Int cellsX = Int(std::lround((l.groundMax[0] - l.groundMin[0]) / l.cell));
@@ -329,6 +344,26 @@ bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
         for (Int x = x0; x < x1; x++) {
           const Int a = (z - z0) * row + (x - x0);
           const float cx = l.groundMin[0] + (float(x) + 0.5f) * l.cell, cz = l.groundMin[1] + (float(z) + 0.5f) * l.cell;
+          if (NearPool(l, cx - l.cell * 0.5f, cz - l.cell * 0.5f)) {
+            const float sub = l.cell / POOL_SPLIT, x0w = cx - l.cell * 0.5f, z0w = cz - l.cell * 0.5f;
+            for (auto& p : parts) {
+              for (Int j = 0; j <= POOL_SPLIT; j++)
+                for (Int i = 0; i <= POOL_SPLIT; i++) {
+                  const float wx = x0w + float(i) * sub, wz = z0w + float(j) * sub, e = sub * 0.5f;
+                  const Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e,
+                              l.height(wx, wz - e) - l.height(wx, wz + e));
+                  p.first.vertex(Vec(wx, l.height(wx, wz), wz), n, Vec2(wx / 8, wz / 8));
+                }
+            }
+            const Int first = parts[0].first.count() - (POOL_SPLIT + 1) * (POOL_SPLIT + 1);
+            for (Int j = 0; j < POOL_SPLIT; j++)
+              for (Int i = 0; i < POOL_SPLIT; i++) {
+                const Int v = first + j * (POOL_SPLIT + 1) + i;
+                const Int kind = GroundKind(l, x0w + (float(i) + 0.5f) * sub, z0w + (float(j) + 0.5f) * sub);
+                parts[size_t(kind)].first.quad(v, v + 1, v + POOL_SPLIT + 2, v + POOL_SPLIT + 1);
+              }
+            continue;
+          }
           parts[size_t(GroundKind(l, cx, cz))].first.quad(a, a + 1, a + row + 1, a + row);
         }
       const std::string file = "Obj/Ground/Ground" + std::to_string(tz * l.tilesX + tx) + ".mesh";
@@ -356,7 +391,8 @@ bool ScatterMaterials() {
                {"Bush", Color(104, 120, 56, 255), Color(130, 140, 70, 255)},
                {"Rock", Color(150, 142, 128, 255), Color(118, 110, 100, 255)},
                {"Tuft", Color(188, 170, 96, 255), Color(150, 140, 70, 255)},
-               {"Soil", Color(96, 66, 42, 255), Color(70, 48, 32, 255)}};
+               {"Soil", Color(96, 66, 42, 255), Color(70, 48, 32, 255)},
+               {"Reed", Color(86, 128, 56, 255), Color(120, 150, 70, 255)}};
   for (const auto& k : kinds) {
     const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
     if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
@@ -366,10 +402,10 @@ bool ScatterMaterials() {
   return true;
 }
 
-enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_SOIL, SCATTER_KINDS };
+enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_SOIL, SCATTER_REED, SCATTER_KINDS };
 
 // One thing of the scatter at p (ground height included), of kind 0 acacia, 1 bush, 2 rock,
-// 3 tuft of dry grass, sized by s and turned by r.
+// 3 tuft of dry grass, 4 clump of reeds, sized by s and turned by r.
 void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind, const Vec& p, float s, float r) {
   const Vec2 lean = Turn(Vec2(0.45f * s, 0), r);
   switch (kind) {
@@ -383,6 +419,13 @@ void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind
     }
     case 1: parts[SCATTER_BUSH].first.sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1)); break;
     case 2: parts[SCATTER_ROCK].first.sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1)); break;
+    case 4:
+      for (Int k = 0; k < 7; k++) {
+        const Vec2 o = Turn(Vec2(0.12f * s + 0.05f * float(k) * s, 0), r + 2.4f * float(k));
+        const float tall = (1.4f + 0.25f * float(k % 3)) * s;
+        parts[SCATTER_REED].first.cone(p + Vec(o.x, -0.2f, o.y), p + Vec(o.x * 2.5f, tall, o.y * 2.5f), 0.07f * s, 0);
+      }
+      break;
     default:
       for (Int k = 0; k < 3; k++) {
         const Vec2 o = Turn(Vec2(0.3f * s, 0), r + 2.1f * float(k));
@@ -397,7 +440,7 @@ void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind
 // tufts and rocks inside each fence, in the yard's front corners the routes leave free.
 bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
   if (!ScatterMaterials()) return false;
-  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft", "Soil"};
+  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft", "Soil", "Reed"};
   std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(l.tilesX * l.tilesZ));
   for (auto& parts : byTile) {
     parts.resize(SCATTER_KINDS);
@@ -455,7 +498,21 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
     for (Int k = 0; k < 6; k++) {
       const float side = k % 2 ? 1.0f : -1.0f, t = float(k / 2);
       const float x = a.centre.x + side * a.fence1 * (0.62f + 0.08f * t), z = a.centre.y - a.fence1 * (0.45f + 0.1f * t);
+      if (l.height(x, z) < 0.5f) continue;  // not in a pool
       ScatterThing(byTile[tileOf(x, z)], k == 2 ? 2 : 3, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
+    }
+    // Reeds and stones along a pool's shore, the reeds standing in the shallows.
+    for (const LayoutShape& pool : a.pools) {
+      const Vec2 pc = a.centre + Vec2(pool.a[0], pool.a[1]);
+      for (Int k = 0; k < 14; k++) {
+        const float angle = 6.2831853f * (float(k) + 0.6f * Hash(Int(n), k, 11)) / 14;
+        const bool reed = k % 3 != 2;
+        const float r = pool.a[2] * (reed ? 0.9f + 0.15f * Hash(Int(n), k, 12) : 1.15f);
+        const float x = pc.x + std::sin(angle) * r, z = pc.y + std::cos(angle) * r;
+        ScatterThing(byTile[tileOf(x, z)], reed ? 4 : 2, Vec(x, std::fmax(l.height(x, z), -0.3f), z),
+                     reed ? 0.8f + 0.4f * Hash(Int(n), k, 13) : 0.5f + 0.3f * Hash(Int(n), k, 13),
+                     6.2831853f * Hash(Int(n), k, 14));
+      }
     }
   }
   for (size_t t = 0; t < byTile.size(); t++) {

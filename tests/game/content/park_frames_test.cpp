@@ -369,7 +369,7 @@ TEST(ParkFrames, ModelGroupsMatchTheirContactSheets) {
         if (in && !wilting && !lowerLevel) members.push_back(n);
       }
       ASSERT_FALSE(members.empty()) << names.size() << " meshes, the first " << (names.empty() ? "" : names[0]);
-      constexpr int COLUMNS = 4, CELL_W = 240, CELL_H = 150;
+      constexpr int COLUMNS = 4, CELL_W = 320, CELL_H = 220;
       const int rows = int(members.size() + COLUMNS - 1) / COLUMNS;
       Picture sheet;
       sheet.w = COLUMNS * CELL_W, sheet.h = rows * CELL_H;
@@ -386,7 +386,7 @@ TEST(ParkFrames, ModelGroupsMatchTheirContactSheets) {
         Model = &mesh;
         ModelSkeleton = mesh.skeleton ? &pose : nullptr;
         const float radius = std::max(mesh.box.size().length() * 0.5f, 0.1f);
-        const Picture p = Frame(mesh.box.center(), 0.6f, -0.35f, radius * 1.25f, radius * 8 + 10);
+        const Picture p = Frame(mesh.box.center(), 2.55f, -0.35f, radius * 1.7f, radius * 8 + 10);
         Model = nullptr;
         ModelSkeleton = nullptr;
         ASSERT_FALSE(p.rgba.empty());

@@ -26,9 +26,12 @@ using namespace OE;
 
 namespace {
 
-// The ground's height on its grid, from the vertices of the shipped ground tiles.
+// The ground's height on its grid, from the vertices of the shipped ground tiles. The grid's
+// cell is the step most vertices take from the one before (a pool's finer bowl of rings lies
+// in the tiles too).
 struct Ground {
   std::map<std::pair<long, long>, float> heights;
+  std::map<long, Int> steps;
   float cell = 0;
 
   static std::pair<long, long> Key(float x, float z) { return {std::lround(x * 10), std::lround(z * 10)}; }
@@ -38,9 +41,12 @@ struct Ground {
       heights[Key(b.vtxPos[i].x, b.vtxPos[i].z)] = b.vtxPos[i].y;
       if (i > 0) {
         const float d = std::fabs(b.vtxPos[i].x - b.vtxPos[i - 1].x);
-        if (d > 0.01f && (cell == 0 || d < cell)) cell = d;
+        if (d > 0.01f) steps[std::lround(d * 10)]++;
       }
     }
+    Int most = 0;
+    for (const auto& [step, n] : steps)
+      if (n > most) most = n, cell = float(step) / 10;
   }
   // Bilinear between the four grid points around (x, z); false off the ground.
   bool at(float x, float z, float& h) const {
