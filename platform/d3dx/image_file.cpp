@@ -49,9 +49,15 @@ D3DXIMAGE_FILEFORMAT Kind(const uint8_t* d, size_t n) {
 constexpr uint64_t kMaxPixels = 64ull << 20;
 
 // stb_image builds each JPEG Huffman table into arrays of 257 entries without checking the
-// table's symbol count: a count above 256 writes past them. Walks the segments (and the
-// entropy-coded data between them) and refuses such a table before stb_image sees it.
+// table's symbol count: a count above 256 writes past them. It also decodes a scan with the
+// tables its components name whether the file defined them or not, reading unset memory.
+// Walks the segments (and the entropy-coded data between them) and refuses such a table, and
+// a scan naming a table not defined before it, before stb_image sees the file.
 bool JpegTablesFit(const uint8_t* d, size_t n) {
+  // A file cut short reads as zeros, as the decoder reads it.
+  auto at = [&](size_t i) -> size_t { return i < n ? d[i] : 0; };
+  bool defined[2][4] = {};  // [DC, AC][table id]
+  bool progressive = false;
   size_t p = JpegBody(d, n);
   while (p + 4 <= n) {
     if (d[p] != 0xFF) {  // entropy-coded data: on to the next marker
@@ -66,13 +72,24 @@ bool JpegTablesFit(const uint8_t* d, size_t n) {
     if (m == 0xD9) return true;  // end of image
     size_t len = (size_t)d[p + 2] << 8 | d[p + 3];
     if (len < 2) return true;  // stb_image refuses it
-    if (m == 0xC4) {  // tables follow one another while the segment lasts; a file cut
-                      // short reads as zeros, as the decoder reads it
+    if (m == 0xC2) progressive = true;
+    if (m == 0xC4) {  // tables follow one another while the segment lasts
       for (size_t q = p + 4; q < p + 2 + len;) {
         size_t count = 0;
-        for (size_t i = 1; i <= 16; i++) count += q + i < n ? d[q + i] : 0;
+        for (size_t i = 1; i <= 16; i++) count += at(q + i);
         if (count > 256) return false;
+        const size_t kind = at(q) >> 4, id = at(q) & 15;
+        if (kind <= 1 && id <= 3) defined[kind][id] = true;
         q += 17 + count;
+      }
+    }
+    if (m == 0xDA) {  // a scan: its components' DC tables (baseline, or a progressive DC scan)
+                      // and AC tables (baseline, or a progressive AC scan)
+      const size_t components = at(p + 4), ss = at(p + 5 + 2 * components);
+      const bool dc = !progressive || ss == 0, ac = !progressive || ss != 0;
+      for (size_t i = 0; i < components; i++) {
+        const size_t tables = at(p + 6 + 2 * i), td = tables >> 4, ta = tables & 15;
+        if ((dc && (td > 3 || !defined[0][td])) || (ac && (ta > 3 || !defined[1][ta]))) return false;
       }
     }
     p += 2 + len;

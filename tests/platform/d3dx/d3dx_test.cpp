@@ -331,6 +331,15 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   cases.push_back({"jpeg huffman table cut short", cut});
   // The decoder skips fill bytes FF before the start of image: the tables are checked there too.
   cases.push_back({"jpeg with a fill byte, huffman table too large", {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF}});
+  // A scan naming Huffman tables the file never defines (id 3): the decoder would read its
+  // unset table memory.
+  std::vector<uint8_t> undefinedTable = Encoded(D3DXIFF_JPG, 4, 4, Pattern(4, 4));
+  for (size_t i = 2; i + 6 < undefinedTable.size(); i++)
+    if (undefinedTable[i] == 0xFF && undefinedTable[i + 1] == 0xDA) {
+      undefinedTable[i + 6] = 0x33;
+      break;
+    }
+  cases.push_back({"jpeg scan with an undefined huffman table", undefinedTable});
   // TGA headers claiming more pixels than the bytes behind them hold (the decoder would fill
   // the rest with zeros): 8192 x 1544 run-length and 64 x 64 raw, 32-bit.
   std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x08, 0x06, 32, 8};
