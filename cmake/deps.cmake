@@ -13,10 +13,14 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(meshoptimizer QUIET)
 
+# What the engine's core needs (files, compression, threads): all the server links.
+add_library(oe_core_deps INTERFACE)
+target_link_libraries(oe_core_deps INTERFACE Threads::Threads ZLIB::ZLIB ${CMAKE_DL_LIBS})
+
 add_library(oe_deps INTERFACE)
 target_link_libraries(oe_deps INTERFACE
-  Threads::Threads ZLIB::ZLIB PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::VORBIS
-  PkgConfig::BULLET OpenGL::GL ${CMAKE_DL_LIBS})
+  oe_core_deps PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::VORBIS
+  PkgConfig::BULLET OpenGL::GL)
 if(TARGET meshoptimizer::meshoptimizer)
   target_link_libraries(oe_deps INTERFACE meshoptimizer::meshoptimizer)
 endif()

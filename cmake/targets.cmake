@@ -29,9 +29,13 @@ target_compile_options(orvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${OE_WARNINGS}>)
 set(OE_LIBS orvane)
 
 # The synchronisation messages: shared by the world editor and the server, engine core only.
+# They take the engine's archive without its window, GPU and sound libraries: a program
+# links only the archive members it calls, and the server calls none of those.
 oe_glob(OE_SYNC_SOURCES editor/sync)
 add_library(orvane_sync STATIC ${OE_SYNC_SOURCES})
-target_link_libraries(orvane_sync PUBLIC orvane)
+target_include_directories(orvane_sync PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvane_sync PUBLIC $<TARGET_FILE:orvane> oe_core_deps)
+add_dependencies(orvane_sync orvane)
 target_compile_options(orvane_sync PRIVATE ${OE_WARNINGS})
 
 # The editor suite and the game, when they have sources.
@@ -71,7 +75,7 @@ oe_glob(OE_SERVER_SOURCES server)
 list(FILTER OE_SERVER_SOURCES EXCLUDE REGEX "/server/main\\.cpp$")
 if(OE_SERVER_SOURCES)
   add_library(oe_server_core STATIC ${OE_SERVER_SOURCES})
-  target_link_libraries(oe_server_core PUBLIC orvane_sync orvane)
+  target_link_libraries(oe_server_core PUBLIC orvane_sync)
   target_compile_options(oe_server_core PRIVATE ${OE_WARNINGS})
   add_executable(oe_server ${CMAKE_SOURCE_DIR}/server/main.cpp)
   target_link_libraries(oe_server PRIVATE oe_server_core)

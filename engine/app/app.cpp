@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/app/app_steps.h"
+#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/file_system.h"
 #include "engine/core/frame_clock.h"
 #include "platform/os/instance_lock.h"
@@ -19,10 +21,27 @@ constinit App TheApp;
 
 namespace {
 
+[[noreturn]] void AppFatal(const Char* text) {
+  App::setError(TheApp.errorText, text);
+  TheApp.exitNow();
+}
+
+// The core ends, speaks and finds the executable through the application object.
+const Bool CoreHooksSet = [] {
+  TheCoreHooks = CoreHooks{&AppFatal, &TheApp.language, &TheApp.exePath};
+  return true;
+}();
+
 // Held from a successful single-instance check to the end of the process.
 constinit OS::InstanceLock InstanceLock;
 
 }  // namespace
+
+void LoadExeDataPak() {
+  if (!TheApp.pakResourceId) return;
+  // Executables of this system carry no resources: a "DATA" resource is never found.
+  Exit(PickLanguageText(u"Can't load resource data from exe", 21, u"Nie można wczytać danych z pliku exe"));
+}
 
 void App::name(Str n) {
   if (!appName.length && n.length) appName = n;

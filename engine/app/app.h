@@ -65,7 +65,6 @@ struct App {
   Int windowedClientW = 0, windowedClientH = 0;
   Int windowX = 0, windowY = 0;
   Int frameExtraW = 0, frameExtraH = 0;
-  Int liveAllocations = 0;     // changed only by OE::Alloc/OE::Free, atomically
   Int pendingW = 0, pendingH = 0;
   UInt windowedStyle = 0, maximizedStyle = 0, fullScreenStyle = 0;
   UInt processId = 0;
@@ -123,5 +122,9 @@ struct Random;
 // in that place to seed the generator.
 using SeedFunc = void (*)(Random& shared);
 extern constinit SeedFunc SeedRandom;
+
+// Mounts the pak that the executable carries as a resource (when pakResourceId names one).
+// Executables here carry no such resources: a named one is missing and ends the program.
+void LoadExeDataPak();
 
 }  // namespace OE

@@ -9,6 +9,7 @@
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/core/chars.h"
+#include "engine/core/memory.h"
 #include "engine/core/number_text.h"
 #include "platform/os/message_box.h"
 #include "platform/os/utf.h"
@@ -63,11 +64,11 @@ void App::exitNow() {
 }
 
 void App::showError(Bool atExit) {
-  Bool leakReport = (flags & APP_LEAK_REPORT) && liveAllocations != 0 && !errorText[0] && atExit;
+  Bool leakReport = (flags & APP_LEAK_REPORT) && LiveAllocations() != 0 && !errorText[0] && atExit;
   UInt leaks = 0;
   if (leakReport) {
     __cxa_finalize(nullptr);
-    Int count = std::atomic_ref<Int>(liveAllocations).load();
+    Int count = LiveAllocations();
     leaks = count < 0 ? 0u - UInt(count) : UInt(count);
     if (leaks) {
       Char temp[256];
@@ -82,27 +83,6 @@ void App::showError(Bool atExit) {
   }
   // Exit code 0 when the destruction of the globals released every block.
   if (leakReport) EndProcess(leaks ? -1 : 0, true);
-}
-
-void Exit(Str text) {
-  App::setError(TheApp.errorText, text.data);
-  text.del();
-  TheApp.exitNow();
-}
-
-Str PickLanguageText(Str english, Int language, Str other) {
-  return TheApp.language == language ? other : english;
-}
-
-Str PickLanguageText(Str english, Int lang1, Str text1, Int lang2, Str text2, Int lang3, Str text3) {
-  const Int l = TheApp.language;
-  return l == lang1 ? text1 : l == lang2 ? text2 : l == lang3 ? text3 : english;
-}
-
-Str PickLanguageText(Str english, Int lang1, Str text1, Int lang2, Str text2, Int lang3, Str text3, Int lang4,
-                     Str text4) {
-  const Int l = TheApp.language;
-  return l == lang1 ? text1 : l == lang2 ? text2 : l == lang3 ? text3 : l == lang4 ? text4 : english;
 }
 
 }  // namespace OE

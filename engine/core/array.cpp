@@ -1,6 +1,6 @@
 #include "engine/core/array.h"
 
-#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/file.h"
 #include "engine/core/integer.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"

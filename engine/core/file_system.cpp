@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "engine/app/app.h"
 #include "engine/core/chars.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/file_name.h"
 #include "engine/core/pak.h"
 #include "platform/os/file_path.h"
@@ -178,7 +178,7 @@ Str CurrentFolder() {
 }
 
 Str ExeFolder() {
-  if (TheApp.exePath.length) return FolderPart(TheApp.exePath);
+  if (const Str* exe = TheCoreHooks.exePath; exe && exe->length) return FolderPart(*exe);
   return FolderPart(FromSystem(OS::ExecutablePath()));
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/memory.h"
 
 namespace OE {

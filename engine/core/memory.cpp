@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
-#include "engine/app/app.h"
 #include "engine/core/chars.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/number_text.h"
 
 namespace OE {
 
 namespace {
 
-void CountUp() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_add(1); }
-void CountDown() { std::atomic_ref<Int>(TheApp.liveAllocations).fetch_sub(1); }
+// Constant-initialised: blocks are counted before any dynamic initialisation has run.
+constinit std::atomic<Int> LiveBlocks{0};
+
+void CountUp() { LiveBlocks.fetch_add(1); }
+void CountDown() { LiveBlocks.fetch_sub(1); }
 
 // Bytes of the counted blocks: live, the most since the last reset, and the limit (0 none).
 std::atomic<ULong> LiveBytes{0}, PeakBytes{0}, LimitBytes{0};
@@ -120,12 +124,14 @@ void StoreWord(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
 // "Can't allocate 1 048 576 bytes of memory." then the fatal end. Nothing
 // here allocates: the text is built in the error buffer and a stack temporary.
 void AllocFailed(ULong size) {
-  Char temp[256];
-  App::setError(TheApp.errorText, u"Can't allocate ");
-  Append(TheApp.errorText, FormatULong(size, temp, -1, 3), ERROR_TEXT_SIZE);
-  Append(TheApp.errorText, u" bytes of memory.", ERROR_TEXT_SIZE);
-  TheApp.exitNow();
+  Char temp[256], text[128];
+  Set(text, u"Can't allocate ", Int(std::size(text)));
+  Append(text, FormatULong(size, temp, -1, 3), Int(std::size(text)));
+  Append(text, u" bytes of memory.", Int(std::size(text)));
+  FatalError(text);
 }
+
+Int LiveAllocations() { return LiveBlocks.load(); }
 
 ULong AllocatedBytes() { return LiveBytes.load(std::memory_order_relaxed); }
 ULong PeakAllocatedBytes() { return PeakBytes.load(std::memory_order_relaxed); }

@@ -4,8 +4,8 @@
 
 namespace OE {
 
-// Allocation. Every block comes from the C heap and is counted in
-// TheApp.liveAllocations; an exhausted heap ends the program. The global
+// Allocation. Every block comes from the C heap and is counted (LiveAllocations); an
+// exhausted heap ends the program. The global
 // new and delete operators go through here too; of their blocks, those asked
 // for by shared libraries the program loads (not the engine's) are not counted.
 void* Alloc(UInt size);
@@ -15,6 +15,8 @@ void* AllocZero(UInt size);
 void* AllocLarge(UInt size);
 void FreeBlock(void* data);  // releases one block from Alloc; null does nothing
 void ReallocBlock(void*& data, Int newSize, Int oldSize);
+// Counted blocks not yet freed (the leak report at exit).
+Int LiveAllocations();
 // Bytes held in counted blocks now, and the most since the last reset.
 ULong AllocatedBytes();
 ULong PeakAllocatedBytes();

@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "engine/app/app.h"
-#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/memory.h"
@@ -512,12 +511,6 @@ Bool OpenFromLoadedPaks(File& f, const Char* name) {
     }
   }
   return pak && f.openRead(*pak, *entry);
-}
-
-void LoadExeDataPak() {
-  if (!TheApp.pakResourceId) return;
-  // Executables of this system carry no resources: a "DATA" resource is never found.
-  Exit(PickLanguageText(u"Can't load resource data from exe", 21, u"Nie można wczytać danych z pliku exe"));
 }
 
 }  // namespace OE

@@ -192,8 +192,4 @@ extern PakRegistry LoadedPaks;
 // f; false when no pak holds it or the entry cannot be opened.
 Bool OpenFromLoadedPaks(File& f, const Char* name);
 
-// Mounts the pak that the executable carries as a resource (when the application names one).
-// Executables here carry no such resources: a named one is missing and ends the program.
-void LoadExeDataPak();
-
 }  // namespace OE

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/app/fatal.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/chars.h"
 
 namespace OE {

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/mouse.h"
@@ -283,7 +284,7 @@ class GameHarness {
     OE::SeedRandom = nullptr;
     Self() = nullptr;
     EmptyGlobals();
-    const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -
+    const int after = OE::LiveAllocations() - (OE::TheApp.exePath.data ? 1 : 0) -
                       (OE::TheApp.appName.data ? 1 : 0) - (OE::D.adapterDesc.data ? 1 : 0);
     if (after == liveBefore_) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "live blocks: " << liveBefore_ << " before create, " << after

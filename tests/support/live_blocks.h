@@ -4,6 +4,7 @@
 // the rest of the process once a first window and a first Direct3D object have existed is made
 // before the count is taken.
 
+#include "engine/core/memory.h"
 #include "engine/app/app.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/video.h"
@@ -27,7 +28,7 @@ inline int LiveBlocksBeforeRun() {
     }
     OS::VideoQuit();
   }
-  return OE::TheApp.liveAllocations;
+  return OE::LiveAllocations();
 }
 
 }  // namespace TestSupport

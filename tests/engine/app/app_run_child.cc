@@ -8,6 +8,7 @@
 // same way once a Direct3D object has asked for them.
 #include <cstdio>
 
+#include "engine/core/memory.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
@@ -62,7 +63,7 @@ int main() {
   OE::ShaderFolder.del();
   // The application object keeps its path and name, and the display its adapter's
   // description, until the program's globals go.
-  const int after = OE::TheApp.liveAllocations - (OE::TheApp.exePath.data ? 1 : 0) -
+  const int after = OE::LiveAllocations() - (OE::TheApp.exePath.data ? 1 : 0) -
                     (OE::TheApp.appName.data ? 1 : 0) - (OE::D.adapterDesc.data ? 1 : 0);
   std::fprintf(stderr, "frames %d, live allocations %d before, %d after\n", Frames, before, after);
   return Frames != 20 ? 3 : after != before ? 1 : 0;

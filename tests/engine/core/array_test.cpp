@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/array.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using namespace OE;
 
 namespace {
 
-Int Live() { return TheApp.liveAllocations; }
+Int Live() { return LiveAllocations(); }
 
 using ElementLog::Build;
 using ElementLog::Destroy;

@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/grid.h"
 
 #include <gtest/gtest.h>
@@ -217,10 +218,10 @@ TEST_F(GridTest, CellRect) {
 }
 
 TEST_F(GridTest, DeleteFreesEveryLeaf) {
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   g.create(RectI(-3, -3, 3, 3), CreateXY, nullptr, nullptr);
   g.get(VecI2(100, 100), nullptr);  // a leaf without data
-  EXPECT_GT(TheApp.liveAllocations, before);
+  EXPECT_GT(LiveAllocations(), before);
   static Int deleted;
   deleted = 0;
   g.del([](Cell& c) {
@@ -229,12 +230,12 @@ TEST_F(GridTest, DeleteFreesEveryLeaf) {
   });
   EXPECT_EQ(deleted, 49);  // the leaf without data is not passed
   EXPECT_EQ(g.root, nullptr);
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 
   // With no callback the data is freed with Free.
   g.create(RectI(0, 0, 4, 4), CreateXY, nullptr, nullptr);
   g.del(nullptr);
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }
 
 TEST(GridOf, TypedElements) {

@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/map.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(Map, CreatesOnceAndKeepsAddresses) {
 }
 
 TEST(Map, RemoveAndDelete) {
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     Maker maker;
     Map<Int, Str> map(4, MakeText, MapCompareKeys<Int>, &maker);
@@ -128,7 +129,7 @@ TEST(Map, RemoveAndDelete) {
     EXPECT_NE(map.get(7), nullptr);  // usable again after del
     EXPECT_EQ(map.count, 1);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);  // keys, values and the order array are freed
+  EXPECT_EQ(LiveAllocations(), before);  // keys, values and the order array are freed
 }
 
 TEST(Map, CreateRunsUnderTheLockAndMayUseTheMap) {

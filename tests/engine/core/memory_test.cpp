@@ -14,7 +14,7 @@ using namespace OE;
 
 namespace {
 
-Int Live() { return TheApp.liveAllocations; }
+Int Live() { return LiveAllocations(); }
 
 std::vector<Byte> Bytes(const void* p, Int n) {
   const Byte* b = static_cast<const Byte*>(p);

@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/pool.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using namespace OE;
 
 namespace {
 
-Int Live() { return TheApp.liveAllocations; }
+Int Live() { return LiveAllocations(); }
 
 using ElementLog::Build;
 using ElementLog::Destroy;

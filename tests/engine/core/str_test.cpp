@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/str.h"
 
 #include <gtest/gtest.h>
@@ -252,15 +253,15 @@ TEST(Str, NarrowStr) {
 }
 
 TEST(Str, BuffersAreCounted) {
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     Str s(u"abc");
     s += u"defghijklmnopqrstuvwxyz";
     Str t = s + s;
     NarrowStr n("abc");
-    EXPECT_EQ(TheApp.liveAllocations, before + 3);
+    EXPECT_EQ(LiveAllocations(), before + 3);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }
 
 TEST(Str, SplitGivesOneMorePieceThanSeparators) {
@@ -273,12 +274,12 @@ TEST(Str, SplitGivesOneMorePieceThanSeparators) {
       {u"a,,b", {u"a", u"", u"b"}},
       {u",x,", {u"", u"x", u""}},
   };
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   for (const Case& c : cases) {
     _Memc<Str> pieces = Split(Str(c.text), u',');
     std::vector<std::u16string> got;
     for (Int i = 0; i < pieces.count; i++) got.push_back(U(pieces[i]));
     EXPECT_EQ(got, c.pieces) << S(c.text);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }

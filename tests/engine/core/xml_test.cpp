@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/core/xml.h"
 
 #include <gtest/gtest.h>
@@ -354,7 +355,7 @@ TEST(Xml, DocumentStorageEqualsElementsLoadedOneByOne) {
   for (Int i = 0; i < 9000; i++) text += "<i n=\"" + std::to_string(i) + "\">w" + std::to_string(i % 7) + " x</i> " + std::to_string(i);
   text += "</Long>";
   WriteBytes(dir / "s.xml", Ascii(text));
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     XmlDocument doc;
     ASSERT_TRUE(doc.load(EngineName(dir / "s.xml")));
@@ -392,7 +393,7 @@ TEST(Xml, DocumentStorageEqualsElementsLoadedOneByOne) {
     ASSERT_TRUE(copy.load(EngineName(dir / "s.xml")));
     EXPECT_EQ(Dump(copy), Dump(expect));
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }
 
 TEST(Xml, FindByNameAndIndex) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/memory.h"
 #include "engine/app/app.h"
 #include "engine/core/chars.h"
 #include "font_fixture.h"
@@ -173,7 +174,7 @@ TEST(Font, EmptyFontLoadsAndMissingFileEmpties) {
 }
 
 TEST(Font, PageArrayReleasesAndStartsEmpty) {
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     Mems<Image> pages;
     pages.setCount(3);
@@ -181,9 +182,9 @@ TEST(Font, PageArrayReleasesAndStartsEmpty) {
     pages[1].createSoft(4, 4, IMAGE_L8);
     pages[2].createSoft(4, 4, IMAGE_L8);
     pages.setCount(1);
-    EXPECT_EQ(TheApp.liveAllocations, before + 1) << "surplus images are released";
+    EXPECT_EQ(LiveAllocations(), before + 1) << "surplus images are released";
     pages.setCount(-1);
     EXPECT_EQ(pages.count, 0);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }

@@ -365,20 +365,20 @@ TEST(ImageDeath, MustCreateNamesSizeTypeAndMode) {
 }
 
 TEST(ImageArray, DelReleasesEveryImage) {
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     Mems<Image> images;
     images.setCount(3);
     ZeroMem(images.data, 3 * Int(sizeof(Image)));
     images[0].createSoft(4, 4, IMAGE_L8);
     images[2].createSoft(2, 2, IMAGE_F32_4);
-    EXPECT_EQ(TheApp.liveAllocations, before + 3);
+    EXPECT_EQ(LiveAllocations(), before + 3);
     images.del();
     EXPECT_EQ(images.count, 0);
-    EXPECT_EQ(TheApp.liveAllocations, before);
+    EXPECT_EQ(LiveAllocations(), before);
     images.setCount(1);
     ZeroMem(images.data, Int(sizeof(Image)));
     images[0].createSoft(1, 1, IMAGE_A8);
   }  // the destructor deletes too
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/app/app.h"
+#include "engine/core/memory.h"
 #include "engine/core/frame_clock.h"
 #include "engine/math/scalar.h"
 #include "engine/mesh/skeleton.h"
@@ -263,14 +264,14 @@ TEST(AnimatedSkeleton, PerFrameStepsAllocateNothing) {
   Matrix world;
   world.identity();
   as.create(&s, 1, world);
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   for (Int i = 0; i < 100; i++) {
     as.clear();
     as.animate(&b, float(i) * 0.01f, 1, false);
     as.updateMatrix(world);
     as.updateVelocities(true);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
 }
 
 TEST(AnimatedSkeletonDeathTest, MissingBindingEndsTheProgram) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/core/memory.h"
 #include "engine/core/file_system.h"
 #include "tests/engine/core/file_test_helpers.h"
 
@@ -94,7 +95,7 @@ TEST(ImportMaterial, AnimationCopies) {
   three.setEvents(1);
   three.flags = ANIM_LOOP;
   three.length = 4;
-  Int before = TheApp.liveAllocations;
+  Int before = LiveAllocations();
   {
     // The two removed bones free their keys: nothing is left behind.
     Animation five;
@@ -102,7 +103,7 @@ TEST(ImportMaterial, AnimationCopies) {
     five = three;
     EXPECT_EQ(five.bones.count, 3);
   }
-  EXPECT_EQ(TheApp.liveAllocations, before);
+  EXPECT_EQ(LiveAllocations(), before);
   Animation five;
   five.getBone("q");
   five = three;
