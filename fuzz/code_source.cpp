@@ -4,7 +4,11 @@
 // keep is read after each step.
 #include "editor/code/keyword_symbols.h"
 #include "editor/code/source.h"
+#include "engine/app/game_hooks.h"
 #include "fuzz/support/target.h"
+
+// The target runs no game: no start-up hooks.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
 
 namespace {
 
