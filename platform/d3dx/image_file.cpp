@@ -103,7 +103,9 @@ bool JpegTablesFit(const uint8_t* d, size_t n) {
 bool TgaHoldsPixels(const uint8_t* d, size_t n, uint64_t pixels) {
   stbi__context s;
   stbi__start_mem(&s, d, (int)n);
-  if (n < 18 || Kind(d, n) != D3DXIFF_TGA || !stbi__tga_test(&s)) return true;  // not a TGA
+  if (Kind(d, n) != D3DXIFF_TGA || !stbi__tga_test(&s)) return true;  // not a TGA
+  // The decoder reads a header cut short as zeros: such a file holds no pixel at all.
+  if (n < 18) return pixels == 0;
   uint64_t mapBytes = d[1] ? (uint64_t)(d[5] | d[6] << 8) * ((d[7] + 7) / 8) : 0;
   uint64_t head = 18 + d[0] + mapBytes, left = n > head ? n - head : 0;
   uint64_t bytes = d[16] >= 8 ? (d[16] + 7) / 8 : 1;

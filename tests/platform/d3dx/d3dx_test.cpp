@@ -340,6 +340,9 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
       break;
     }
   cases.push_back({"jpeg scan with an undefined huffman table", undefinedTable});
+  // A run-length TGA header cut at 17 bytes claiming 2576 x 4112 pixels (the decoder reads the
+  // missing byte and every pixel as zeros).
+  cases.push_back({"tga header cut short", {0, 0, 0x0A, 0, 0x03, 0, 0, 0, 0, 0x01, 0, 0x10, 0x10, 0x0A, 0x10, 0x10, 0x0F}});
   // TGA headers claiming more pixels than the bytes behind them hold (the decoder would fill
   // the rest with zeros): 8192 x 1544 run-length and 64 x 64 raw, 32-bit.
   std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x08, 0x06, 32, 8};
