@@ -151,8 +151,10 @@ bool SmoothBody(const std::vector<BodyShape>& shapes, const BodySettings& s, boo
           const float a = v[e[0]], b = v[e[1]];
           if ((a < 0) == (b < 0)) continue;
           const float t = a / (a - b);
-          const Vec pa(float(CORNER[e[0]][0]), float(CORNER[e[0]][1]), float(CORNER[e[0]][2]));
-          const Vec pb(float(CORNER[e[1]][0]), float(CORNER[e[1]][1]), float(CORNER[e[1]][2]));
+          const Vec pa(static_cast<float>(CORNER[e[0]][0]), static_cast<float>(CORNER[e[0]][1]),
+                       static_cast<float>(CORNER[e[0]][2]));
+          const Vec pb(static_cast<float>(CORNER[e[1]][0]), static_cast<float>(CORNER[e[1]][1]),
+                       static_cast<float>(CORNER[e[1]][2]));
           sum += pa + (pb - pa) * t;
           n++;
         }
