@@ -284,15 +284,7 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
       } else if (t.is('{') && !typedef_mode) {
         makeFunction();
         bits |= MODIF_FUNC_BODY;
-        Int level = 0;
-        for (; i < n; i++) {
-          tokens[i]->scope = sym();
-          if (tokens[i]->is('{')) level++;
-          if (tokens[i]->is('}') && --level == 0) {
-            i++;
-            break;
-          }
-        }
+        i = MarkBody(tokens, i, sym());
         body = true;
       } else {
         break;

@@ -58,6 +58,9 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
                       const _Memc<SymbolType>& template_arguments, Symbol* qualifier, Bool typedef_mode);
 void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& owner);
 void SetTemplateBrackets(TokenList& tokens, Int i);
+// Marks the tokens of the body "{" ... "}" starting at pos with the scope; returns the index
+// after its closing "}" (the list's end without one).
+Int MarkBody(const TokenList& tokens, Int pos, Symbol* scope);
 // The index after the last ";", "{" or "}" at or before token i (0 without one, -1 past the end).
 Int StatementStart(const TokenList& tokens, Int i);
 

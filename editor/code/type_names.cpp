@@ -432,15 +432,7 @@ void ReadConversionOperator(Symbol* cls, SymbolList& defined, const TokenList& t
   overload->value.templates = bindings;
   if (p < n && tokens[p]->is('{')) {
     overload->modifiers |= MODIF_FUNC_BODY;
-    Int level = 0;
-    for (; p < n; p++) {
-      tokens[p]->scope = overload();
-      if (tokens[p]->is('{')) level++;
-      if (tokens[p]->is('}') && --level == 0) {
-        p++;
-        break;
-      }
-    }
+    p = MarkBody(tokens, p, overload());
   }
   pos = p;
 }
@@ -532,6 +524,16 @@ void SetTemplateBrackets(TokenList& tokens, Int i) {
     if (tokens[j]->is('<')) Retag(*tokens[j], TemplateOpen);
     if (tokens[j]->is('>')) Retag(*tokens[j], TemplateClose);
   }
+}
+
+Int MarkBody(const TokenList& tokens, Int pos, Symbol* scope) {
+  Int level = 0;
+  for (; pos < tokens.count; pos++) {
+    tokens[pos]->scope = scope;
+    if (tokens[pos]->is('{')) level++;
+    if (tokens[pos]->is('}') && --level == 0) return pos + 1;
+  }
+  return pos;
 }
 
 Int StatementStart(const TokenList& tokens, Int i) {

@@ -12,7 +12,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/number_text.h"
 #include "platform/os/message_box.h"
-#include "platform/os/utf.h"
 #include "platform/os/window.h"
 
 // The C++ run-time's exit processing: with a null handle it runs every
@@ -23,17 +22,6 @@ extern "C" void __cxa_finalize(void* dso);
 namespace OE {
 
 namespace {
-
-void WriteToStderr(const Char* text) {
-  char utf8[4 * ERROR_TEXT_SIZE + 2];
-  Int n = OS::Utf16ToUtf8(text, utf8, 4 * ERROR_TEXT_SIZE);
-  utf8[n++] = '\n';
-  for (Int done = 0; done < n;) {
-    ssize_t w = write(STDERR_FILENO, utf8 + done, size_t(n - done));
-    if (w <= 0) break;
-    done += Int(w);
-  }
-}
 
 // flush: the leak report ends a normal exit, whose buffered output is due;
 // a fatal error ends at once (another thread may hold a stream's lock).

@@ -17,6 +17,10 @@ constexpr Int FATAL_TEXT_SIZE = 1024;
 // Exit's copy of its text, which it frees before the end.
 constinit Char ExitText[FATAL_TEXT_SIZE] = {};
 
+Int Language() { return TheCoreHooks.language ? *TheCoreHooks.language : 9; }
+
+}  // namespace
+
 void WriteToStderr(const Char* text) {
   char utf8[4 * FATAL_TEXT_SIZE + 2];
   Int n = OS::Utf16ToUtf8(text, utf8, 4 * FATAL_TEXT_SIZE);
@@ -27,10 +31,6 @@ void WriteToStderr(const Char* text) {
     done += Int(w);
   }
 }
-
-Int Language() { return TheCoreHooks.language ? *TheCoreHooks.language : 9; }
-
-}  // namespace
 
 void FatalError(const Char* text) {
   if (TheCoreHooks.fatal) TheCoreHooks.fatal(text);

@@ -18,6 +18,10 @@ struct CoreHooks {
 
 extern constinit CoreHooks TheCoreHooks;
 
+// Writes the text and a line end to standard error in UTF-8 (up to 1024 characters), without
+// allocating or taking a stream's lock.
+void WriteToStderr(const Char* text);
+
 // Fatal error: the text goes to the application's end (or standard error), then the process
 // ends at once with exit code -1. Nothing here allocates.
 [[noreturn]] void FatalError(const Char* text);
