@@ -72,16 +72,20 @@ vec3 WaterNormal(vec2 tex) {
   return normalize(WaterWorldDirToCam(n));
 }
 
-// The reflection (the reflection pass's image "Col1" with "WaterRfl", else the fixed
-// "Rfl" with "WaterRflFake") and the refraction of the scene behind ("Col2") at a pixel of
-// camera-space position p and normal n (fragXY: the pixel's window position).
-vec3 WaterReflection(vec2 fragXY, vec3 p, vec3 n) {
+// The reflection (the reflection pass's image "Col1" and the fixed "Rfl") at a pixel of
+// camera-space position p and normal n (fragXY: the pixel's window position): the two images
+// weighted by their powers "WaterRfl" and "WaterRflFake", so what is reflected keeps its
+// brightness and the Fresnel term alone says how much of it the surface shows; alpha 0 when
+// neither image is there.
+vec4 WaterReflection(vec2 fragXY, vec3 p, vec3 n) {
+  float power = WaterRfl + WaterRflFake;
+  if (power <= 0.0002) return vec4(0.0);
   vec2 size = vec2(textureSize(Col1, 0));
   vec2 uv = (fragXY + n.xz * 16.0) / WaterRes / size;
   if (WaterClamp.z > WaterClamp.x) uv = clamp(uv, WaterClamp.xy, WaterClamp.zw);
   vec3 r = texture(Col1, uv).rgb * WaterRfl;
   vec3 dir = WaterCamDirToWorld(reflect(normalize(p), n));
-  return r + texture(Rfl, dir).rgb * WaterRflFake;
+  return vec4((r + texture(Rfl, dir).rgb * WaterRflFake) / power, 1.0);
 }
 
 vec3 WaterFresnel(vec3 p, vec3 n) {
@@ -175,7 +179,8 @@ void main() {
   float opacity = WaterOpacity(8.0);
 #endif
   vec3 body = mix(behind, lit, opacity);
-  vec3 c = mix(body, WaterReflection(gl_FragCoord.xy, vPos, n), WaterFresnel(vPos, n));
+  vec4 rfl = WaterReflection(gl_FragCoord.xy, vPos, n);
+  vec3 c = mix(body, rfl.rgb, WaterFresnel(vPos, n) * rfl.a);
   vec3 h = normalize(Light_dir_dir - normalize(vPos));
   vec3 glint = Light_dir_color * (pow(max(dot(n, h), 0.0), 64.0 / max(WaterRgh_2 * 2.0, 0.05)) * WaterSpc);
   // Only the highlight glows.
@@ -233,7 +238,8 @@ void main() {
   vec3 body = mix(behind, lit, WaterOpacity(zs - zw));
   // The lights' highlights (the light image's alpha); only they glow.
   float glint = light.a * WaterSpc;
-  vec4 water = vec4(mix(body, WaterReflection(gl_FragCoord.xy, p, n), WaterFresnel(p, n)) + glint, clamp(glint, 0.0, 1.0));
+  vec4 rfl = WaterReflection(gl_FragCoord.xy, p, n);
+  vec4 water = vec4(mix(body, rfl.rgb, WaterFresnel(p, n) * rfl.a) + glint, clamp(glint, 0.0, 1.0));
   oC0 = mix(scene, water, cover);
 }
 

@@ -477,14 +477,17 @@ TEST_F(SceneShot, EmittersBrightenTheirArea) {
 }
 
 TEST_F(SceneShot, WaterMatchesItsReferences) {
+  // The ocean and the lake under the sky, so that their pictures show what they mirror (the lake
+  // from its second frame, when its reflection pass runs).
   const struct {
-    Int water;
+    Int water, sky;
     const char* reference;
-  } cases[] = {{SceneView::SCENE_OCEAN, OE_TEST_DIR "/scene_ocean.png"},
-               {SceneView::SCENE_UNDER, OE_TEST_DIR "/scene_under_water.png"},
-               {SceneView::SCENE_LAKE, OE_TEST_DIR "/scene_lake.png"}};
+  } cases[] = {{SceneView::SCENE_OCEAN, SceneView::SKY_DOME, OE_TEST_DIR "/scene_ocean.png"},
+               {SceneView::SCENE_UNDER, 0, OE_TEST_DIR "/scene_under_water.png"},
+               {SceneView::SCENE_LAKE, SceneView::SKY_DOME, OE_TEST_DIR "/scene_lake.png"}};
   for (const auto& c : cases) {
-    const Shot s = Draw(RT_DEFERRED, 1, 0, 0, false, false, 0, c.water);
+    if (c.water == SceneView::SCENE_LAKE) Draw(RT_DEFERRED, 1, 0, c.sky, false, false, 0, c.water);
+    const Shot s = Draw(RT_DEFERRED, 1, 0, c.sky, false, false, 0, c.water);
     EXPECT_TRUE(TestSupport::MatchesReference(s.picture(), c.reference)) << c.reference;
   }
 }
@@ -527,6 +530,34 @@ TEST_F(SceneShot, OceanReflectsTheBoxAndTintsTheViewUnderWater) {
     ASSERT_TRUE(Pixel(Vec(-3, 0, -4), ground));
     const uint8_t *a = dry.at(ground.x, ground.y), *b = under.at(ground.x, ground.y);
     EXPECT_GT(int(b[2]) - int(b[0]), int(a[2]) - int(a[0]) + 20) << "type " << type;
+  }
+}
+
+// Under the sky, seen at a low angle, the lake mirrors the sky: its middle turns from the sand of
+// its bed to the sky's light blue, brighter than the bed, in both render types.
+TEST_F(SceneShot, LakeMirrorsTheSky) {
+  ASSERT_GT(scene.lake.base.vtxs, 0) << "the lake is in the pack";
+  const float level = scene.lake.box.max.y;
+  // Mean red, green, blue over the 7 x 7 pixels around p (the ripples vary pixel by pixel).
+  auto mean = [](const Shot& s, const VecI2& p) {
+    Vec m(0, 0, 0);
+    for (Int y = -3; y <= 3; y++)
+      for (Int x = -3; x <= 3; x++) {
+        const uint8_t* c = s.at(p.x + x, p.y + y);
+        m += Vec(c[0], c[1], c[2]) / 49.0f;
+      }
+    return m;
+  };
+  for (Int type : {RT_FORWARD, RT_DEFERRED}) {
+    const Shot dry = Draw(type, 1, 0, SceneView::SKY_DOME);
+    // A lake asks for the reflection pass while it is drawn: the pass runs from the next frame.
+    Draw(type, 1, 0, SceneView::SKY_DOME, false, false, 0, SceneView::SCENE_LAKE);
+    const Shot wet = Draw(type, 1, 0, SceneView::SKY_DOME, false, false, 0, SceneView::SCENE_LAKE);
+    VecI2 in;
+    ASSERT_TRUE(Pixel(Vec(-4, level, -3.5f), in));
+    const Vec w = mean(wet, in), d = mean(dry, in);
+    EXPECT_GT(w.z, w.x + 20) << "bluish, type " << type << ": " << w.x << " " << w.y << " " << w.z;
+    EXPECT_GT(w.x + w.y + w.z, d.x + d.y + d.z + 30) << "brighter than the bed, type " << type;
   }
 }
 
