@@ -8,6 +8,7 @@
 #include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/uid.h"
+#include "engine/gui/text.h"
 
 namespace OE {
 namespace Edit {
@@ -31,9 +32,9 @@ struct LineMode {
   void create(const Str& text, Line& line, Bool starts_in_comment, Bool continued);
 };
 
-// Stand-in: the drawn row (the line's text object) and the text editing operations come with
-// the source document.
-struct Line : Str, LineMode {
+// One row of a source: its text, the drawn row with syntax colours and the current
+// tokenization; the alternative one and the preprocessor's records follow.
+struct Line : Str, Text, LineMode {
   Bool dirty = true;
   Bool colored = false;
   Bool expanded = false;
@@ -53,6 +54,29 @@ struct Line : Str, LineMode {
   const Str& text() const { return *this; }
   // Replaces the text; both tokenizations and the expansion are emptied and the line is dirty.
   void setText(const Str& text);
+
+  // Text operations: each marks the line dirty and keeps both kind lists as long as the text.
+  void insertText(Int x, const Str& text, Int kind);
+  void appendText(const Str& text, Int kind) { insertText(length, text, kind); }
+  void appendChar(Char c);
+  void removeChars(Int x, Int n);
+  void clip(Int x);
+  void trimRight();
+
+  // Queries.
+  Int indent() const;         // first non-space index; 0 for an all-space line
+  Int trimmedLength() const;  // index after the last non-space; 0 for a blank line
+  Bool blank() const;
+  Char lastChar() const;
+  Char prevNonSpace(Int x, Int* at) const;
+  Char nextNonSpace(Int x, Int* at) const;
+  Int wordStart(Int x) const;
+  Int wordEnd(Int x) const;
+  Int tokenStart(Int x) const;
+
+  // The row's text with colour codes for the current tokenization.
+  Str colorCode() const;
+  void draw(const GuiCtx& ctx) override;
   // Makes the current tokenization match starts_in_comment: a dirty line builds both, a clean
   // one at most exchanges them.
   void tokenize(Bool starts_in_comment, Bool continued);

@@ -1,13 +1,48 @@
 #include "editor/code/source.h"
 
+#include "editor/code/code_style.h"
+#include "engine/gui/gui.h"
+
 namespace OE {
 namespace Edit {
+
+constinit Bool Overwrite = false;
+constinit Bool ClipLine = false;
+Str ClipText;
 
 SourceMode::SourceMode() : lines(Int(sizeof(Line)), 32, ElementConstructor<Line>(), ElementDestructor<Line>()) {}
 
 SourceMode::~SourceMode() { lines.del(); }
 
+Source::Source() {
+  edit_time.setNowUTC();
+  Region::create();
+  if (TheGui.desktop) TheGui.desktop->addChild(this);
+  sug_region.create();
+  Region::addChild(&sug_region);
+  static const ListColumn column(&Suggestion::display, -1, Str());
+  sug_list.create();
+  sug_list.setColumns(&column, 1, true);
+  sug_region.addChild(&sug_list);
+  sug_region.hide();
+  layoutLines();
+  setVirtualSize();
+}
+
+void Source::hide() {
+  closeSuggestions();
+  Region::hide();
+}
+
+void Source::closeSuggestions() {
+  prefix.clear();
+  suggestions.clear();
+  sug_list.setData(suggestions);
+  sug_region.hide();
+}
+
 Source::~Source() {
+  opened = false;
   {
     // Symbols that this source declared forget it.
     CacheLocker lock(Symbols);
@@ -73,6 +108,63 @@ Token* Source::tokenAt(const VecI2& pos, Int& index) const {
   }
   index = lo - 1;
   return index >= 0 ? tokens[index] : nullptr;
+}
+
+void Source::selOrdered(VecI2& a, VecI2& b) const {
+  a = sel;
+  b = cursor;
+  if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
+}
+
+void Source::padLine(Int x, Int y) {
+  if (y < 0) return;
+  while (lineCount() <= y) addLine(Str());
+  Line& l = line(y);
+  if (l.length < x) {
+    Str spaces;
+    for (Int i = l.length; i < x; i++) spaces += u' ';
+    l.appendText(spaces, 0);
+  }
+}
+
+Bool Source::posInText(const VecI2& p) const { return p.y >= 0 && p.y < lineCount() && p.x >= 0 && p.x < line(p.y).length; }
+
+void Source::stepBack(VecI2& p) const {
+  if (p.y >= lineCount()) {
+    p.y = lineCount();
+    p.x = 0;
+  }
+  if (p.y >= 0 && p.x > 0) {
+    p.x--;
+    if (p.x >= line(p.y).length) p.x = line(p.y).length - 1;
+    if (p.x >= 0) return;
+  }
+  // The last character of the nearest line above that has one.
+  for (p.y--; p.y >= 0; p.y--)
+    if (line(p.y).length) {
+      p.x = line(p.y).length - 1;
+      return;
+    }
+  p.x = 0;
+}
+
+void Source::stepFwd(VecI2& p) const {
+  if (p.y < 0) {
+    p.y = 0;
+    p.x = -1;
+  }
+  if (p.y < lineCount() && p.x + 1 < line(p.y).length) {
+    p.x++;
+    return;
+  }
+  // The first character of the nearest line below that has one.
+  for (p.y++; p.y < lineCount(); p.y++)
+    if (line(p.y).length) {
+      p.x = 0;
+      return;
+    }
+  p.y = lineCount();
+  p.x = 0;
 }
 
 Symbol* Source::newLocalSpace(Symbol* parent, Int token) {

@@ -1,20 +1,31 @@
 #pragma once
 
-// A source of the code editor as the tokenizer, the preprocessor and the symbol table see it:
-// its lines, their tokens collected in text order, and the symbols it defined.
+// A source of the code editor: a region showing its lines, the cursor and the selection, the
+// scroll position, the undo snapshots, the suggestion popup, its tokens collected in text order
+// and the symbols it defined.
 
 #include "editor/code/line.h"
 #include "editor/code/macro.h"
 #include "editor/code/symbol.h"
 #include "engine/core/date_time.h"
+#include "engine/core/file.h"
 #include "engine/core/pool.h"
+#include "engine/gui/list.h"
+#include "engine/gui/region.h"
 #include "engine/math/vec.h"
 
 namespace OE {
 namespace Edit {
 
-// Stand-in: the region, cursor, undo and suggestion parts of a source come with the source
-// document; this holds the lines.
+// Columns per indentation level; loading turns a tab into this many spaces.
+constexpr Int INDENT_SIZE = 3;
+
+// Editing state shared by every source: overwrite mode and the whole-line copy.
+extern Bool Overwrite;
+extern Bool ClipLine;
+extern Str ClipText;
+
+// The lines of a source.
 struct SourceMode {
   MemPool lines;  // Line elements, 32 per block; addresses never move
 
@@ -36,17 +47,66 @@ struct TokenStream {
   Int token = 0;   // the next token of that line
 };
 
-struct Source : SourceMode {
+// The kinds of undo snapshots: merged while equal, except 0 and 3.
+enum : Int {
+  UNDO_EDIT = 0,   // commands, Enter, Tab, paste, cut, deleting a selection: never merged
+  UNDO_TYPE = 1,   // an ordinary typed character
+  UNDO_DELETE = 2, // Delete and Backspace
+  UNDO_BRACE = 3,  // typing one of { ( [ ; " ': never merged
+};
+
+struct Source : Region, SourceMode {
+  // One undo snapshot: the compressed lines with their ids, the cursor, the selection, the time.
+  struct Undo {
+    File data;
+    VecI2 cursor{0, 0};
+    VecI2 sel{-1, -1};
+    DateTime edit_time;
+
+    Undo() = default;
+    Undo(const Undo& o) { *this = o; }
+    Undo& operator=(const Undo& o);
+  };
+  // One entry of the suggestion popup.
+  struct Suggestion {
+    Int score = 0;
+    Int history = -1;
+    Str text;
+    Str display;
+    Symbol* symbol = nullptr;  // not counted
+  };
+
   Bool in_project = false;  // takes part in parsing
+  Bool was_in_project = false;
   Bool builtin = false;
   Bool foreign = false;     // C++ rather than the script language
+  Bool opened = false;
+  Bool read_only = false;
+  Int flash_line = -1;
+  float flash_time = 0;
+  Str name, path;
+  Str prefix;               // the word typed so far for autocomplete
   VecI2 cursor{0, 0};
-  DateTime edit_time;       // UTC time of the last parse
+  VecI2 sel{-1, -1};
+  VecI2 drag{-1, -1};
+  Vec2 scroll{0, 0};        // the view's position in cells
+  _Memc<Undo> undos;
+  Int undo_pos = 0;         // snapshots before the current state
+  Int undo_saved = 0;       // undo_pos at loading; -1 when that state can no longer be reached
+  Int undo_type = 0;
+  VecI2 sug_pos{0, 0};
+  Region sug_region;
+  List<Suggestion> sug_list;
+  float popup_margin = 0;
+  _Memc<Suggestion> suggestions;
+  DateTime edit_time;       // UTC time of the last parse, or the file's time after loading
   _Memc<SymbolPtr> symbols;  // symbols defined by this source
   _Memc<Token*> tokens;      // every token of the text, in order
 
-  Source() = default;
-  ~Source();
+  Source();
+  ~Source() override;
+
+  void hide() override;
 
   // Lines: added at the end or inserted at row i with a text, removed at row i.
   Line& addLine(const Str& text);
@@ -64,9 +124,33 @@ struct Source : SourceMode {
   void parseDeclarations(SymbolPtr scope);
   void clearSymbols();
   void parseFunctionAtCursor();
-  // Stand-in: laying the lines out, the virtual size and the suggestion panel come with the
-  // source document.
-  void refresh() {}
+  // The layout after a reparse: the lines laid out and the virtual size set.
+  void refresh();
+
+  // Positions and text.
+  void selOrdered(VecI2& a, VecI2& b) const;
+  void padLine(Int x, Int y);
+  Bool posInText(const VecI2& p) const;
+  void stepBack(VecI2& p) const;
+  void stepFwd(VecI2& p) const;
+
+  // Undo snapshots: stored by kind, restored, the forward and the backward step.
+  void addUndo(Int type);
+  void restore(const Undo& u);
+  void redo();
+  void undo();
+  // True while the title shows the star.
+  Bool changed() const { return undo_pos != undo_saved; }
+
+  // Layout and scrolling.
+  void place(const Rect& r);
+  void layoutLines();
+  void setVirtualSize();
+  void setScrollOptions(Bool immediate_scroll);
+  void scrollToCursor(Bool center, Bool immediate);
+  Bool cursorVisible() const;
+  void gotoLine(Int row, Bool immediate);
+  void closeSuggestions();
 
   // Function bodies.
   void parseFunctionBody(Symbol& function);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "editor/code/code_style.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_text_styles.h"
@@ -125,6 +126,7 @@ void CreateEditorSuite() {
   SuiteCreated = true;
   ModelEditorClass& e = ModelEditor;
   ApplyEditorTextStyles();
+  SetCodeStyle();
 
   // The frame: corner anchor, mode tabs, then the menu bar that lays both out.
   CornerCombo.create();

@@ -34,7 +34,7 @@ struct Pool {
   }
 };
 
-const char* const Text =
+const char* const SourceText =
     "namespace RN {\n"
     "class RBase { public: int base_value; virtual void run(int times); };\n"
     "template<typename T, int N> class RArr { T items[N]; int count; };\n"
@@ -56,7 +56,7 @@ const char* const Text =
 
 TEST(CodeReparse, ChangedLineIsRetokenizedAloneAndTheTableEqualsAFullParse) {
   Pool pool;
-  Source& s = AddSource(Text);
+  Source& s = AddSource(SourceText);
   CodeEditor.parseAll();
   const std::string full = CodeTest::TableText(s);
   ASSERT_NE(full.find("RN/RK/sum"), std::string::npos) << full;
