@@ -457,6 +457,27 @@ File& File::getVarInt(Int& value) {
   return *this;
 }
 
+File& File::putVarInt(Int value) {
+  // The first byte: 6 bits, the sign (set for values above 0, which store value - 1), more.
+  const Bool positive = value > 0;
+  UInt m = positive ? UInt(value) - 1 : 0u - UInt(value);
+  Byte bytes[5];
+  Int n = 0;
+  bytes[n] = Byte((m & 0x3F) | (positive ? 0x40 : 0));
+  m >>= 6;
+  for (Int i = 0; i < 3 && m; i++) {
+    bytes[n++] |= 0x80;
+    bytes[n] = Byte(m & 0x7F);
+    m >>= 7;
+  }
+  if (m) {
+    bytes[n++] |= 0x80;
+    bytes[n] = Byte(m);
+  }
+  put(bytes, n + 1);
+  return *this;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Strings
 

@@ -143,6 +143,7 @@ struct File {
   File& putVarUInt(UInt value);
   File& getVarUInt(UInt& value);
   File& getVarInt(Int& value);
+  File& putVarInt(Int value);
 
   // The string form: u32 length, bit 31 set when UTF-16 characters follow, else one byte
   // per character; no terminator. A null text is written as the empty string. Reads never

@@ -90,4 +90,53 @@ void StrTable::getStr(File& f, Str& s) const {
   s.length = n;
 }
 
+Int StrTableWriter::add(const Str& text) {
+  std::u16string key(text.data ? text.data : u"", size_t(text.length));
+  auto found = index.find(key);
+  if (found != index.end()) return found->second;
+  Bool wide = false;
+  for (Int i = 0; i < text.length; i++)
+    if (text.data[i] >= 128 || !text.data[i]) wide = true;
+  const UInt at = UInt(data.size());
+  if (wide) {
+    for (Int i = 0; i < text.length; i++) {
+      data.push_back(Byte(text.data[i]));
+      data.push_back(Byte(text.data[i] >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+  } else {
+    for (Int i = 0; i < text.length; i++) data.push_back(Byte(text.data[i]));
+    data.push_back(0);
+  }
+  const Int n = count();
+  offsets.push_back(Int(wide ? at | 0x80000000u : at));
+  index.emplace(std::move(key), n);
+  return n;
+}
+
+Bool StrTableWriter::save(File& f) const {
+  f.putVarUInt(0);
+  f << Byte(0);
+  f.putInt(count());
+  f.putInt(Int(data.size()));
+  return f.put(offsets.data(), count() * 4) && f.put(data.data(), Int(data.size()));
+}
+
+void StrTableWriter::putStr(File& f, const Str& text) const {
+  auto found = index.find(std::u16string(text.data ? text.data : u"", size_t(text.length)));
+  const Int n = count();
+  const UInt i = found != index.end() ? UInt(found->second) : UInt(n);
+  if (n < 256) {
+    f << Byte(i);
+  } else if (n < 65536) {
+    f << UShort(i);
+  } else if (n > 16777215) {
+    f << i;
+  } else {
+    f << UShort(i) << Byte(i >> 16);
+  }
+  if (found == index.end()) f.putString(text);
+}
+
 }  // namespace OE

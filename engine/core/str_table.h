@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "engine/core/str.h"
 #include "engine/core/types.h"
 
@@ -28,6 +32,23 @@ struct StrTable {
   // Reads an index (1 to 4 bytes by count) and gives its text; an index not below count
   // means the text follows in the stream's string form.
   void getStr(File& f, Str& s) const;
+};
+
+// Builds a table that StrTable loads: texts added once each (8-bit when every character is
+// ASCII, else UTF-16), saved, then referenced by index with the index width of the count.
+struct StrTableWriter {
+  // The index of text, added when new.
+  Int add(const Str& text);
+  Int count() const { return Int(offsets.size()); }
+  Bool save(File& f) const;
+  // The index of text in the table's width, or past the count with the text inline when the
+  // table lacks it.
+  void putStr(File& f, const Str& text) const;
+
+ private:
+  std::unordered_map<std::u16string, Int> index;
+  std::vector<Int> offsets;
+  std::vector<Byte> data;
 };
 
 }  // namespace OE

@@ -73,7 +73,7 @@ TEST(FileVarInt, UnsignedFormsAndReadBack) {
   }
 }
 
-TEST(FileVarInt, SignedFormsRead) {
+TEST(FileVarInt, SignedFormsReadAndWritten) {
   struct Case {
     Int value;
     Bytes bytes;
@@ -97,6 +97,14 @@ TEST(FileVarInt, SignedFormsRead) {
     f.getVarInt(v);
     EXPECT_EQ(v, c.value);
     EXPECT_TRUE(f.atEnd()) << c.value;
+    // The writer gives the same bytes.
+    File w;
+    w.openGrowingMemory(64);
+    w.putVarInt(c.value);
+    Bytes written(size_t(w.size));
+    w.seek(0);
+    w.get(written.data(), Int(w.size));
+    EXPECT_EQ(written, c.bytes) << c.value;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/file.h"
@@ -123,4 +124,38 @@ TEST(StrTable, UnterminatedTextStopsAtTheDataEnd) {
   Str s;
   table.getStr(f, s);
   EXPECT_EQ(U(s), u"xy");
+}
+
+TEST(StrTableWriter, RoundTripsInEachIndexWidthWithInlineTexts) {
+  // 1, 2 and 3 index bytes by count; an 8-bit text, a UTF-16 one, the empty one, a repeat, and
+  // a text the table lacks (inline after an index past the count).
+  for (Int count : {3, 300, 70000}) {
+    StrTableWriter w;
+    EXPECT_EQ(w.add(Str(u"first")), 0);
+    EXPECT_EQ(w.add(Str(u"\u00e9t\u00e9")), 1);
+    EXPECT_EQ(w.add(Str()), 2);
+    EXPECT_EQ(w.add(Str(u"first")), 0);
+    for (Int i = 3; i < count; i++) w.add(Str(u"n") + Str(Char(u'a' + i % 26)) + Str().operator+=(i));
+    ASSERT_EQ(w.count(), count);
+    File f;
+    f.openGrowingMemory(1 << 16);
+    ASSERT_TRUE(w.save(f));
+    const Str texts[] = {Str(u"\u00e9t\u00e9"), Str(u"first"), Str(), Str(u"not in \u4e2d table"), Str(u"first")};
+    for (const Str& t : texts) w.putStr(f, t);
+    const Long after_refs = Long(f.pos);
+    f.seek(0);
+    StrTable table;
+    ASSERT_TRUE(table.load(f)) << count;
+    EXPECT_EQ(table.count, count);
+    for (const Str& t : texts) {
+      Str s(u"junk");
+      table.getStr(f, s);
+      EXPECT_EQ(std::u16string(s.data, size_t(s.length)), std::u16string(t.data ? t.data : u"", size_t(t.length))) << count;
+    }
+    EXPECT_EQ(Long(f.pos), after_refs);
+    File again;
+    again.openGrowingMemory(64);
+    w.putStr(again, Str(u"first"));
+    EXPECT_EQ(again.size, count < 256 ? 1u : count < 65536 ? 2u : 3u);
+  }
 }
