@@ -1,6 +1,6 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
-// the world editor and its edit modes, the editors' stand-ins and the material editor, the rename window, the model editor, then
+// the world editor, its edit modes and the object mode's windows, the editors' stand-ins and the material editor, the rename window, the model editor, then
 // its particle editor and tool windows, its snapshot and the language window; the code
 // editor's word tables, default macros and symbol table come before the code editor. The program and
 // the test programs link them from here.
@@ -23,6 +23,7 @@
 #include "editor/common/model_snapshot.h"
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
+#include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 
@@ -50,6 +51,8 @@ EditModeHeightmap ModeHeightmap;
 EditModeWater ModeWater;
 EditModeWaypoint ModeWaypoint;
 EditModePath ModePath;
+ObjectPos ObjPos;
+ObjectGrid ObjGrid;
 BrushToolsClass BrushTools;
 MaterialBrushClass MaterialBrush;
 WordTable Keywords(KeywordList, 73);

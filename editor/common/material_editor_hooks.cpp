@@ -64,7 +64,7 @@ void MaterialEditor2::apply() {
           WorldObject* o = WorldEdit.selection[i];
           if (!o) continue;
           o->saveUndo();
-          o->object.setMaterial(true, edited);
+          o->setMaterial(true, edited);
           o->changed();
         }
         ObjectProperties::refresh();
@@ -93,7 +93,7 @@ void MaterialEditor2::pickNext() {
       if (WorldEdit.curEditMode == 0) {
         set(MaterialBrush.material(true));
       } else if (WorldEdit.curEditMode == 1 && WorldEdit.selection.count && WorldEdit.selection[0]) {
-        const Object& o = WorldEdit.selection[0]->object;
+        const Object& o = *WorldEdit.selection[0];
         if (o.overrides & OBJ_OVR_MATERIAL) {
           set(o.material);
         } else if (o.mesh) {

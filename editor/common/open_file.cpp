@@ -132,6 +132,21 @@ void StorePhysBody(const PhysBody& body, Str name) {
   ObjectProperties::refreshPhysList();
 }
 
+namespace {
+
+// The world objects of one area take the reloaded template again.
+void UpdatePlacedObjects(Grid::Cell& cell, void*) {
+  const Area* a = static_cast<const Area*>(cell.data);
+  if (!a) return;
+  for (Int k = a->objects.count - 1; k >= 0; k--)
+    if (WorldObject* o = a->objects[k]) {
+      o->updateBase().updateBaseAll();
+      o->createInstance();
+    }
+}
+
+}  // namespace
+
 void ReloadObject(const Object& obj, Str path) {
   const Str rel = SkipStartPath(path, GetDataFolder());
   Bool found = false;
@@ -142,10 +157,7 @@ void ReloadObject(const Object& obj, Str path) {
     Object& held = ObjectCache[i];
     if (&held != &obj) held = obj;
     for (Int k = ObjectCache.elms() - 1; k >= 0; k--) ObjectCache[k].updateBase().updateBaseAll();
-    MemPool& placed = WorldEdit.worldObjects;
-    for (Int k = placed.count() - 1; k >= 0; k--)
-      static_cast<WorldObject*>(placed[k])->object.updateBase().updateBaseAll();
-    for (Int k = placed.count() - 1; k >= 0; k--) static_cast<WorldObject*>(placed[k])->createInstance();
+    WorldEdit.areas.grid.func(UpdatePlacedObjects, nullptr);
     break;
   }
   ObjectCache.unlock();

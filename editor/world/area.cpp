@@ -7,6 +7,7 @@
 
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
+#include "editor/world/world_object.h"
 #include "engine/core/chunk.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"
@@ -56,6 +57,28 @@ Bool ListChunks(File& f, _Memc<ReadChunk>& out) {
     out.add(c);
     if (!f.skip(Long(c.size))) return false;
   }
+}
+
+// The records of an "Object" chunk (a count, then the objects) into the world objects, not
+// placed yet; on failure nothing is added.
+Bool ReadObjects(File& f, _Memc<WorldObject*>& out) {
+  if (f.left() < 4) return false;
+  const UInt count = UInt(f.getInt());
+  if (ULong(count) > f.left()) return false;  // every record takes at least one byte
+  const Int before = out.count;
+  MemPool& pool = WorldEdit.worldObjects;
+  for (UInt i = 0; i < count; i++) {
+    WorldObject* o = static_cast<WorldObject*>(pool.addNew());
+    out.add(o);
+    if (!o->Object::load(f, nullptr)) {
+      while (out.count > before) {
+        pool.removeData(out[out.count - 1], false);
+        out.removeLast();
+      }
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -147,6 +170,7 @@ Bool Area::read(File& f) {
   // Everything is read aside first: a chunk that fails leaves the area as it was.
   Game::AreaPath* path = nullptr;
   _Memc<AreaChunk> kept;
+  _Memc<WorldObject*> placed;  // read, placed once the whole file was read
   Bool ok = true;
   for (Int i = 0; i < list.count && ok; i++) {
     ReadChunk& c = list[i];
@@ -157,10 +181,13 @@ Bool Area::read(File& f) {
     }
     f.pushLimit(savedSize, savedPos, Long(c.size));
     Bool keep = false;
-    if (c.name == "Heightmap" || c.name == "Object") {
-      // Stand-in: until the heightmap and object readers exist a version-0 chunk of these
-      // names is kept as it was and written back in its place.
+    if (c.name == "Heightmap") {
+      // Stand-in: until the heightmap reader exists a version-0 chunk is kept as it was and
+      // written back in its place.
       keep = c.version == 0;
+    } else if (c.name == "Object") {
+      // A damaged chunk places none of its objects and is kept as it was.
+      if (c.version == 0) keep = !ReadObjects(f, placed);
     } else if (c.name == "AreaPath") {
       if (c.version == 0 && data) {
         delete path;
@@ -182,9 +209,15 @@ Bool Area::read(File& f) {
     }
     f.popLimit(savedSize, savedPos);
   }
-  if (!ok || !data) {
+  if (!ok) {
+    for (Int i = placed.count - 1; i >= 0; i--) WorldEdit.worldObjects.removeData(placed[i], false);
     delete path;
-    return ok;
+    return false;
+  }
+  for (Int i = 0; i < placed.count; i++) placed[i]->place();
+  if (!data) {
+    delete path;
+    return true;
   }
   delete data->areaPath;
   data->areaPath = path;
@@ -196,13 +229,9 @@ Bool Area::read(File& f) {
 Bool Area::write(File& f, Bool allObjects) {
   ChunkWriter w(f);
   const AreaChunk* keptHeightmap = nullptr;
-  const AreaChunk* keptObjects = nullptr;
   if (data) {
-    for (Int i = 0; i < data->chunks.count; i++) {
-      const AreaChunk& c = data->chunks[i];
-      if (c.name == "Heightmap") keptHeightmap = &c;
-      if (c.name == "Object") keptObjects = &c;
-    }
+    for (Int i = 0; i < data->chunks.count; i++)
+      if (data->chunks[i].name == "Heightmap") keptHeightmap = &data->chunks[i];
   }
   if (keptHeightmap) {
     File* b = w.beginChunk(keptHeightmap->name, keptHeightmap->version);
@@ -221,17 +250,15 @@ Bool Area::write(File& f, Bool allObjects) {
     File* b = w.beginChunk(u"Object", 0);
     b->putInt(written);
     for (Int i = 0; i < objects.count; i++)
-      if (objects[i] && (allObjects || !objects[i]->selected)) objects[i]->object.save(*b, nullptr);
-  } else if (keptObjects) {
-    File* b = w.beginChunk(keptObjects->name, keptObjects->version);
-    b->put(keptObjects->data, Int(keptObjects->size));
+      if (objects[i] && (allObjects || !objects[i]->selected)) objects[i]->save(*b, nullptr);
   }
   if (data && data->areaPath) data->areaPath->save(*w.beginChunk(u"AreaPath", 0));
   if (data) {
     data->saveChunks(w);
+    // Kept chunks, a damaged "Object" chunk among them, go back as they were read.
     for (Int i = 0; i < data->chunks.count; i++) {
       const AreaChunk& c = data->chunks[i];
-      if (&c == keptHeightmap || &c == keptObjects) continue;
+      if (&c == keptHeightmap) continue;
       w.beginChunk(c.name, c.version)->put(c.data, Int(c.size));
     }
   }
@@ -262,8 +289,9 @@ void Area::unloadData(Bool completely) {
     WorldObject* o = objects[i];
     if (!o) continue;
     if (!completely && o->selected) continue;
-    WorldEdit.worldObjects.removeData(o, true);
     objects.remove(i, true);
+    o->areaCell = nullptr;  // taken out here: its destructor finds no area
+    WorldEdit.worldObjects.removeData(o, true);
   }
   if (completely) objects.clear();
   delete heightmap;

@@ -1,4 +1,4 @@
-// The edit modes' names and their stand-in operations.
+// The edit modes' names and the stand-in operations of the modes not built yet.
 
 #include "editor/world/edit_mode.h"
 
@@ -20,7 +20,6 @@ void StandInEditMode::createWindows() { StandInCall(("EditMode.createWindows " +
 void StandInEditMode::set(Bool on) { StandInCall(("EditMode.set " + Name(*this) + " " + std::to_string(Int(on))).c_str()); }
 void StandInEditMode::update() { StandInCall(("EditMode.update " + Name(*this)).c_str()); }
 
-EditModeObject::EditModeObject() { name = u"Objects"; }
 EditModeHeightmap::EditModeHeightmap() { name = u"Heightmap"; }
 EditModeWater::EditModeWater() { name = u"Water"; }
 EditModeWaypoint::EditModeWaypoint() { name = u"Waypoints"; }

@@ -32,8 +32,12 @@ struct StandInEditMode : EditMode {
   void update() override;
 };
 
-struct EditModeObject : StandInEditMode {
+// The object mode: shows and hides the object windows (object_mode.h) as it is entered and left.
+struct EditModeObject : EditMode {
   EditModeObject();
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override;
 };
 struct EditModeHeightmap : StandInEditMode {
   EditModeHeightmap();

@@ -133,6 +133,7 @@ void WorldEditor::clearUndo() {
 void WorldEditor::reset() {
   worldNotLoaded = true;
   loadedRect = RectI(0, 0, 0, 0);
+  loadedRectSet = false;
   areas.del();
   clearUndo();
   selection.clear();

@@ -31,6 +31,7 @@ namespace Edit {
 struct WorldEditor {
   // Draws the cursor information over the views.
   struct Custom : GuiCustom {
+    void update(const GuiCtx& ctx) override;  // the per-frame driver (world_driver.cpp)
     void draw(const GuiCtx& ctx) override;
   };
 
@@ -70,6 +71,7 @@ struct WorldEditor {
   Memb<WorldObject*> storeList{32};
   MemPool worldObjects{Int(sizeof(WorldObject)), 32, ElementConstructor<WorldObject>(),
                        ElementDestructor<WorldObject>()};
+  _Memc<ObjClassCreator> creators;  // by object type index; empty entries allowed
   Memb<ObjGlobalKind> kinds{8};
   Window progressWindow;
   OE::Text progressText;
@@ -98,6 +100,8 @@ struct WorldEditor {
   // a new area links with its neighbours here).
   Area* areaGet(const VecI2& xy);
   Area* areaFind(const VecI2& xy) const { return areas.find(xy); }
+  // The grid cell of an area, created (with its area) when missing.
+  Grid::Cell* areaCell(const VecI2& xy);
   VecI2 areaAt(const Vec& pos) const;
   RectI areaRect(const Rect& r) const;  // Floor of each coordinate over the area size
   Matrix areaMatrix(const VecI2& area) const;
@@ -142,7 +146,32 @@ struct WorldEditor {
   void flush();
   void flushAndUnload();
   void listAreas(_Memc<VecI2>& list) const;
+  // ---- selection (world_selection.cpp)
+  void setSelected(WorldObject* o, Bool on);
   void deselectAll();
+  void endSelectionChange();
+  void beginObjectEdit();
+  // Puts the current undo step back: every area copy and global-object copy (world_undo.cpp).
+  void undo();
+
+  // ---- the per-frame driver (world_driver.cpp)
+  using View = Viewport4::View;
+  Bool loadedRectSet = false;  // the loaded rectangle was set since the reset
+  void update();
+  // The ray from a view's camera through a screen position (direction of length 1).
+  Bool viewRay(const View& v, const Vec2& screen, Vec& origin, Vec& dir) const;
+  // The first point along the ray where it meets the ground of heightAt, within range.
+  Bool groundHit(const Vec& origin, const Vec& dir, float range, Vec& hit) const;
+  float sampleSize() const;  // world units between heightmap samples
+  // The visible world object whose final-matrix box the ray meets first, or null.
+  WorldObject* pick(const Vec& origin, const Vec& dir) const;
+  // The areas around the shown views' camera targets out to their far distance.
+  RectI viewsRect() const;
+  // Sets the loaded rectangle from the views; areas entering it load, areas leaving it unload.
+  void updateLoadedRect();
+  Box areaBox(const Area& a) const;
+  // The loaded areas in the current frustum.
+  void visibleAreas(_Memc<Area*>& out) const;
   // Flushes and copies the session folder into the world's "Edit" folder; false on failure
   // (reported in a message box) or while a world never saved waits for its folder.
   Bool saveInPlace();
@@ -155,6 +184,9 @@ struct WorldEditor {
 inline constexpr Int AREA_SCRATCH_SIZE = 1996920;  // bytes of each areasMtFunc worker's block
 
 extern WorldEditor WorldEdit;
+
+// The world views' render callback.
+void DrawWorldView(Viewport& viewport);
 
 // The editor frame's open-by-type for worlds.
 void OpenWorld(Str path);

@@ -46,6 +46,7 @@ void NewChosen(void*) { WorldEdit.newWorldWindow.activate(); }
 void GoToChosen(void*) { WorldEdit.goTo.show(); }
 void MiniMapChosen(void*) { WorldEdit.miniMap.show(); }
 void SaveChosen(void*) { WorldEdit.saveInPlace(); }
+void UndoChosen(void*) { WorldEdit.undo(); }
 
 Str DetailItem(Int i) { return Str(u"WE View/Detail Reduction/") + FormatInt(i); }
 
@@ -87,7 +88,7 @@ void AddWorldEditorMenus(MenuNode& root) {
     n.item.userFunc = DetailChosen;
     n.item.user = AsUser(i);
   }
-  root.add(u"WE Edit");
+  root.add(u"WE Edit").add(u"Undo").item.userFunc = UndoChosen;
 }
 
 void CreateWorldEditor() {
@@ -106,9 +107,9 @@ void CreateWorldEditor() {
   w.views.selected = -1;
   for (Int i = 0; i < 4; i++) {
     Viewport4::View& v = w.views.views[i];
-    v.viewport.create(nullptr, &v);
+    v.viewport.create(DrawWorldView, &v);
     v.viewport.nearZ = 0.25f;
-    v.viewport.farZ = 2000;
+    v.viewport.farZ = 512;  // also the reach of the loaded rectangle around the camera target
     v.viewport.fov = 0.9f;
     v.viewport.frameColor = Color(0, 0, 0, 255);
     v.camera.setSpherical(Vec(0, 0, 0), 0.6f * float(i), -0.6f, 0, 60);
@@ -188,7 +189,7 @@ void WorldEditor::visible(Bool on) {
     Clouds.vol.set(ImagePtr(), ImagePtr());
     // Stand-in: the environment window is enabled and applied to the scene here once it exists.
     if (sessions.rows.count()) sessions.activate();
-    // Stand-in: the world objects' type instances are recreated here once they exist.
+    for (Int i = worldObjects.count() - 1; i >= 0; i--) static_cast<WorldObject*>(worldObjects[i])->createInstance();
   } else {
     goTo.hide();
     newWorldWindow.hide();

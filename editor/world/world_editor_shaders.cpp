@@ -90,8 +90,8 @@ void WorldEditor::setShaders() {
   RectI all;
   if (areas.grid.cellRect(all)) areasMtFunc(all, ReselectTerrain, nullptr, CpuCores() > 1 ? CpuCores() : 1);
   RestoreShaderHooks(previous);
-  // Stand-in: every world object's type instance re-selects its techniques here once the
-  // world objects exist.
+  for (Int i = worldObjects.count() - 1; i >= 0; i--)
+    if (ObjClass* c = static_cast<WorldObject*>(worldObjects[i])->instance) c->shadersChanged();
 }
 
 void ExclusiveBrushTool(Int tool) {

@@ -182,13 +182,6 @@ void WorldEditor::saveTemp() {
     if (kinds[i].pool) WriteKindPak(*kinds[i].pool, kinds[i].removed, tempFolder, kinds[i].name);
 }
 
-void WorldEditor::deselectAll() {
-  // Stand-in: the selection change of the world objects (store list, areas) comes with them.
-  for (Int i = 0; i < selection.count; i++)
-    if (selection[i]) selection[i]->selected = false;
-  selection.clear();
-}
-
 namespace {
 
 void SaveIfNeeded(Grid::Cell& cell, void*) {

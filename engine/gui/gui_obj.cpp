@@ -453,6 +453,10 @@ Bool GuiObj::takesKbFocus() const {
   }
 }
 
+void GuiObj::hideFunc(void* user) {
+  if (user) static_cast<GuiObj*>(user)->hide();
+}
+
 void GuiObj::setKeyboardFocus(GuiObj* obj) {
   Gui& g = TheGui;
   if (!obj) {

@@ -170,6 +170,8 @@ struct GuiObj {
   Bool canKbFocus() const;
   Bool takesKbFocus() const;
   static void setKeyboardFocus(GuiObj* obj);
+  // Button callback: hides the object given as the user pointer.
+  static void hideFunc(void* user);
   void toFront();
   void windowsToFront();
   void resortInParent();

@@ -251,17 +251,29 @@ TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   EXPECT_EQ(WorldEdit.areaCopies.count, 0) << "the undo step ended";
   EXPECT_FALSE(WorldEdit.areaFind(VecI2(0, 0))->undoCopied);
 
+  // Two selected objects in one area: one undo copy of it, the area changed.
   WorldObject* objects[2];
-  for (WorldObject*& o : objects) *WorldEdit.selection.addNew() = o = static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+  for (WorldObject*& o : objects) {
+    o = static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+    o->matrix.pos = Vec(1.5f * WorldEdit.settings.areaSize, 0, 10);
+    o->attach(false);
+    WorldEdit.setSelected(o, true);
+  }
+  ASSERT_NE(objects[0]->areaCell, nullptr);
+  Area& area = *static_cast<Area*>(objects[0]->areaCell->data);
+  ASSERT_EQ(area.xy(), VecI2(1, 0));
+  ASSERT_FALSE(area.modified);
   StandInCalls.clear();
   m.apply();
-  EXPECT_EQ(StandInCalls,
-            (std::vector<std::string>{"WorldObject.saveUndo", "WorldObject.changed",
-                                      "WorldObject.saveUndo", "WorldObject.changed", "ObjectProperties.refresh"}));
+  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refresh"}));
+  ASSERT_EQ(WorldEdit.areaCopies.count, 1);
+  EXPECT_EQ(WorldEdit.areaCopies[0].xy, VecI2(1, 0));
+  EXPECT_TRUE(area.modified);
+  EXPECT_EQ(area.objects.count, 2);
   for (const WorldObject* p : objects) {
     const WorldObject& o = *p;
-    EXPECT_EQ(o.object.material, a);
-    EXPECT_TRUE(o.object.overrides & OBJ_OVR_MATERIAL);
+    EXPECT_EQ(o.material, a);
+    EXPECT_TRUE(o.overrides & OBJ_OVR_MATERIAL);
   }
   // pickNext: the first selected object's overriding material...
   m.set(b);
@@ -273,7 +285,7 @@ TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   mesh->parts[0].materials[0] = a;
   mesh->parts[1].materials[0] = b;
   mesh->parts[2].materials[0] = a;
-  Object& o = objects[0]->object;
+  Object& o = *objects[0];
   o.overrides = 0;
   o.material.clear();
   o.mesh.mesh = mesh;  // not a cache element

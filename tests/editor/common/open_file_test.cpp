@@ -168,7 +168,7 @@ class StoreBack : public DisplayTest {
     ClearAnimCaches();
     ClearPhysBodyCache();
     StandInCalls.clear();
-    WorldEdit.worldObjects.clear();
+    WorldEdit.reset();
     DisplayTest::TearDown();
   }
   Str name(const char* file) { return EngineName(dir / file); }
@@ -260,7 +260,14 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ObjectPtr derivedHeld;
   derivedHeld.require(u"Derived.obj");
   EXPECT_TRUE(derivedHeld->type == "Old");
-  for (Int i = 0; i < 2; i++) static_cast<WorldObject*>(WorldEdit.worldObjects.addNew())->object.setBase(baseHeld);
+  // Two placed objects in two areas, based on it.
+  for (Int i = 0; i < 2; i++) {
+    WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+    o.setBase(baseHeld);
+    o.matrix.pos = Vec(1.5f * WorldEdit.settings.areaSize * float(i), 0, 0);
+    o.attach(false);
+  }
+  ASSERT_NE(WorldEdit.areaFind(VecI2(1, 0)), nullptr);
 
   Object saved;
   saved.setType(true, NarrowStr("New"));
@@ -268,8 +275,8 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ReloadObject(saved, name("BASE.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
   EXPECT_TRUE(derivedHeld->type == "New") << "re-derived from its base";
-  for (Int i = 0; i < 2; i++) EXPECT_TRUE(static_cast<WorldObject*>(WorldEdit.worldObjects[i])->object.type == "New");
-  EXPECT_EQ(StandInCalls, std::vector<std::string>(2, "WorldObject.createInstance"));
+  for (Int i = 0; i < 2; i++) EXPECT_TRUE(static_cast<WorldObject*>(WorldEdit.worldObjects[i])->type == "New") << i;
+  EXPECT_EQ(StandInCalls, std::vector<std::string>{}) << "found: the object list stays";
 
   // No template of that path: nothing copied, the object list rebuilt.
   StandInCalls.clear();
@@ -278,7 +285,7 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
   ReloadObject(other, name("Nobody.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
   EXPECT_EQ(StandInCalls, std::vector<std::string>{"ObjectProperties.refreshObjectList"});
-  WorldEdit.worldObjects.clear();
+  WorldEdit.reset();
   derivedHeld.clear();
   baseHeld.clear();
   SetDataFolder(Str());

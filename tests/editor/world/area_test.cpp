@@ -76,14 +76,15 @@ TEST_F(WorldFilesTest, SaveAndLoadKeepUnknownChunksAndDropOtherVersions) {
   EXPECT_EQ(a.data->areaPath->image.w, 32) << "resized to the world's path resolution";
   ASSERT_TRUE(a.saveTemp());
   const auto chunks = ChunkList(ReadBytes(areaFile(temp, "2, 3")));
-  const std::vector<std::pair<std::u16string, UInt>> want = {{u"Object", 0}, {u"AreaPath", 0}, {u"Custom", 3}};
+  // No object chunk: the empty one was read, and one is written only for at least one object.
+  const std::vector<std::pair<std::u16string, UInt>> want = {{u"AreaPath", 0}, {u"Custom", 3}};
   EXPECT_EQ(chunks, want);
 
   // Read back: the kept chunk's bytes are unchanged.
   a.unloadData(true);
   ASSERT_TRUE(a.load());
-  ASSERT_EQ(a.data->chunks.count, 2);  // the passed-through object chunk and the custom one
-  const AreaChunk& c = a.data->chunks[1];
+  ASSERT_EQ(a.data->chunks.count, 1);
+  const AreaChunk& c = a.data->chunks[0];
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.data), c.size), "kept bytes");
   EXPECT_EQ(c.version, 3u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/common/editor_mode.h"
+#include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/enum.h"
@@ -74,9 +75,13 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
     EXPECT_TRUE(MainMenu.exists(Str(u"WE View/Objects/") + Str(types->elements[i].name))) << types->elements[i].name;
   SetDataFolder(Str());
   EXPECT_EQ(Calls("EditMode.createWindows"),
-            (std::vector<std::string>{"EditMode.createWindows Heightmap", "EditMode.createWindows Objects",
-                                      "EditMode.createWindows Paths", "EditMode.createWindows Waypoints",
-                                      "EditMode.createWindows Water"}));
+            (std::vector<std::string>{"EditMode.createWindows Heightmap", "EditMode.createWindows Paths",
+                                      "EditMode.createWindows Waypoints", "EditMode.createWindows Water"}));
+  // The object mode's own windows, hidden until used.
+  for (Window* w : {static_cast<Window*>(&ObjPos), static_cast<Window*>(&ObjGrid)}) {
+    EXPECT_NE(w->parent, nullptr);
+    EXPECT_TRUE(w->hidden);
+  }
 }
 
 TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {

@@ -133,7 +133,8 @@ TEST_F(WorldShadersTest, SwitchingEditModes) {
   EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Heightmap 1"}));
   StandInCalls.clear();
   WorldEdit.setEditMode(1);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Heightmap 0", "EditMode.set Objects 1"}));
+  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Heightmap 0"}));
+  EXPECT_FALSE(WorldEdit.imageTabs.hidden) << "the object mode shows the image tabs";
   EXPECT_EQ(WorldEdit.modeTabs.selected, 1);
   for (const char* item : {"World/Heightmap", "World/Objects", "World/Paths", "World/Waypoints", "World/Water"})
     EXPECT_EQ(MainMenu.get(Str(reinterpret_cast<const Char8*>(item))), std::string(item) == "World/Objects") << item;
@@ -142,7 +143,8 @@ TEST_F(WorldShadersTest, SwitchingEditModes) {
   StandInCalls.clear();
   WorldEdit.setEditMode(7);
   EXPECT_EQ(WorldEdit.curEditMode, 7);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Objects 0"}));
+  EXPECT_EQ(SetCalls(), (std::vector<std::string>{}));
+  EXPECT_TRUE(WorldEdit.imageTabs.hidden) << "leaving the object mode hides them";
   for (const char* item : {"World/Heightmap", "World/Objects", "World/Paths", "World/Waypoints", "World/Water"})
     EXPECT_FALSE(MainMenu.get(Str(reinterpret_cast<const Char8*>(item)))) << item;
 

@@ -1,0 +1,319 @@
+// The world editor's per-frame driver: the cursor from the mouse ray against the ground, the
+// current edit mode's update, the loaded rectangle of areas around the views, picking of world
+// objects with the mouse ray, the undo key; and the world views' drawing.
+
+#include <cmath>
+
+#include "editor/common/editor_mode.h"
+#include "editor/world/heightmap.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/display.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/gui/gui.h"
+#include "engine/math/scalar.h"
+#include "engine/render/camera.h"
+#include "engine/render/instances.h"
+#include "engine/render/lights.h"
+#include "engine/render/renderer.h"
+#include "engine/render/view.h"
+#include "platform/os/key_codes.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+constexpr float REFINE_FRACTION = 1.0f / 64;  // of a sample: the cursor's accuracy
+constexpr Int MAX_RAY_STEPS = 65536;
+
+// Runs func with the display's view and the active camera of one world view, then puts both
+// back (as the viewport's own drawing does).
+template <typename F>
+void WithView(const Viewport4::View& v, F func) {
+  const Camera camera = ActiveCamera;
+  const RectI viewRect = D.viewRectI;
+  const Int viewMode = D.viewMode;
+  const Vec2 viewFov = D.viewFov;
+  const float viewNear = D.viewNear, viewFar = D.viewFar;
+  D.view(v.viewport.rect, v.viewport.nearZ, v.viewport.farZ, Vec2(v.viewport.fov, v.viewport.fov), v.viewport.fovMode);
+  v.camera.set();
+  func();
+  D.view(viewRect, viewNear, viewFar, viewFov, viewMode);
+  camera.set();
+}
+
+// Ray against a box in local space: the entry distance along dir (0 when the origin is inside).
+Bool RayBox(const Vec& o, const Vec& d, const Box& b, float& t) {
+  float lo = 0, hi = 3.4e38f;
+  const float* po = &o.x;
+  const float* pd = &d.x;
+  const float* bmin = &b.min.x;
+  const float* bmax = &b.max.x;
+  for (Int a = 0; a < 3; a++) {
+    if (pd[a] == 0) {
+      if (po[a] < bmin[a] || po[a] > bmax[a]) return false;
+      continue;
+    }
+    float t0 = (bmin[a] - po[a]) / pd[a], t1 = (bmax[a] - po[a]) / pd[a];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > lo) lo = t0;
+    if (t1 < hi) hi = t1;
+    if (lo > hi) return false;
+  }
+  t = lo;
+  return true;
+}
+
+void ListLoaded(Grid::Cell& cell, void* user) {
+  Area* a = static_cast<Area*>(cell.data);
+  if (a && a->loaded) static_cast<_Memc<Area*>*>(user)->add(a);
+}
+
+WorldEditor::View* ViewOf(Viewport& viewport) { return static_cast<Viewport4::View*>(viewport.user); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- rays
+
+Bool WorldEditor::viewRay(const Viewport4::View& v, const Vec2& screen, Vec& origin, Vec& dir) const {
+  WithView(v, [&] {
+    origin = ScreenToPos(screen, 0);
+    dir = ScreenToPos(screen, 1) - origin;
+  });
+  const float l = dir.length();
+  if (!(l > 0)) return false;
+  dir = dir / l;
+  return true;
+}
+
+float WorldEditor::sampleSize() const {
+  const Int res = settings.heightmapRes > 1 ? settings.heightmapRes : 2;
+  return settings.areaSize / float(res - 1);
+}
+
+Bool WorldEditor::groundHit(const Vec& origin, const Vec& dir, float range, Vec& hit) const {
+  const float step = sampleSize() / 2;
+  auto above = [&](float t) {
+    const Vec p = origin + dir * t;
+    return p.y - heightAt(p);
+  };
+  float prev = 0, prevAbove = above(0);
+  if (prevAbove < 0) return false;  // the ray starts under the ground
+  Int steps = Int(range / step) + 1;
+  if (steps > MAX_RAY_STEPS) steps = MAX_RAY_STEPS;
+  for (Int i = 1; i <= steps; i++) {
+    const float t = Min(float(i) * step, range);
+    const float a = above(t);
+    if (a <= 0) {
+      // Bisect between the last point above and this one.
+      float lo = prev, hi = t;
+      while ((hi - lo) > sampleSize() * REFINE_FRACTION) {
+        const float mid = (lo + hi) / 2;
+        if (above(mid) > 0)
+          lo = mid;
+        else
+          hi = mid;
+      }
+      hit = origin + dir * hi;
+      hit.y = heightAt(hit);
+      return true;
+    }
+    prev = t;
+    prevAbove = a;
+  }
+  return false;
+}
+
+WorldObject* WorldEditor::pick(const Vec& origin, const Vec& dir) const {
+  WorldObject* best = nullptr;
+  float bestT = 0;
+  for (Int i = worldObjects.count() - 1; i >= 0; i--) {
+    WorldObject* o = static_cast<WorldObject*>(worldObjects[i]);
+    if (!o->visible) continue;
+    Box box;
+    if (!ObjectBox(o->mesh, o->physBody, box)) continue;
+    Matrix m, inv;
+    o->finalMatrix(m);
+    m.inverseGeneral(inv);
+    const Vec lo = origin * inv;
+    const Vec ld = (origin + dir) * inv - lo;
+    float t;
+    if (RayBox(lo, ld, box, t) && (!best || t < bestT)) {
+      best = o;
+      bestT = t;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------- per frame
+
+void WorldEditor::Custom::update(const GuiCtx& ctx) {
+  GuiCustom::update(ctx);
+  if (ctx.hidden || hidden) return;
+  WorldEdit.update();
+}
+
+void WorldEditor::update() {
+  // The view under the mouse: over a world view and no window.
+  View* over = nullptr;
+  for (View& v : views.views)
+    if (TheGui.underMouse == &v.viewport) over = &v;
+  cursorOverView = over != nullptr;
+  cursorValid = false;
+  Vec origin, dir;
+  const Bool ray = over && viewRay(*over, TheMouse.pos, origin, dir);
+  if (ray) {
+    Vec hit;
+    if (groundHit(origin, dir, over->viewport.farZ, hit)) {
+      cursorValid = true;
+      cursorPos = hit;
+      cursorArea = areaAt(hit);
+    }
+  }
+
+  if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->update();
+
+  updateLoadedRect();
+
+  // Picking in the object mode.
+  if (ray && curEditMode == 1 && (TheMouse.buttons[0] & KEY_PUSHED)) {
+    WorldObject* o = pick(origin, dir);
+    selectionChangeDepth++;
+    if (TheKeyboard.ctrl) {
+      if (o) setSelected(o, !o->selected);
+    } else {
+      for (Int i = selection.count - 1; i >= 0; i--)
+        if (selection[i] != o) setSelected(selection[i], false);
+      if (o) setSelected(o, true);
+    }
+    endSelectionChange();
+  }
+
+  // Ctrl+Z while the world editor has the focus (no window is active).
+  if (!TheGui.activeWindow && ModifiersHeld(1) && (TheKeyboard.states[OS::DIK_Z] & KEY_PUSHED)) {
+    TheKeyboard.eat(OS::DIK_Z);
+    undo();
+  }
+}
+
+RectI WorldEditor::viewsRect() const {
+  RectI out(0, 0, 0, 0);
+  Bool any = false;
+  for (Int i = 0; i < 4; i++) {
+    if (views.selected != -1 && views.selected != i) continue;
+    const View& v = views.views[i];
+    const float r = v.viewport.farZ;
+    const Vec& at = v.camera.at;
+    const RectI ri = areaRect(Rect(at.x - r, at.z - r, at.x + r, at.z + r));
+    if (!any) {
+      out = ri;
+      any = true;
+    } else {
+      out.min.x = Min(out.min.x, ri.min.x);
+      out.min.y = Min(out.min.y, ri.min.y);
+      out.max.x = Max(out.max.x, ri.max.x);
+      out.max.y = Max(out.max.y, ri.max.y);
+    }
+  }
+  return out;
+}
+
+void WorldEditor::updateLoadedRect() {
+  if (!tempFolder.length) return;  // no world open
+  const RectI r = viewsRect();
+  const Bool same = r.min.x == loadedRect.min.x && r.min.y == loadedRect.min.y && r.max.x == loadedRect.max.x &&
+                    r.max.y == loadedRect.max.y;
+  if (same && loadedRectSet) return;
+  loadedRect = r;
+  loadedRectSet = true;
+  // Areas that left the rectangle: saved when needed, then unloaded.
+  _Memc<Area*> loaded;
+  areas.grid.func(ListLoaded, &loaded);
+  for (Int i = 0; i < loaded.count; i++) {
+    Area* a = loaded[i];
+    if (a->x < r.min.x || a->x > r.max.x || a->y < r.min.y || a->y > r.max.y) a->unload();
+  }
+  for (Int y = r.min.y; y <= r.max.y; y++)
+    for (Int x = r.min.x; x <= r.max.x; x++)
+      if (Area* a = areaGet(VecI2(x, y))) a->load();
+}
+
+// ---------------------------------------------------------------- drawing
+
+Box WorldEditor::areaBox(const Area& a) const {
+  const float s = settings.areaSize;
+  const Vec2 p = a.position();
+  float lo = 0, hi = 0;
+  if (a.heightmap && a.heightmap->mesh.box.min.y <= a.heightmap->mesh.box.max.y) {
+    lo = a.heightmap->mesh.box.min.y * s;
+    hi = a.heightmap->mesh.box.max.y * s;
+  }
+  return Box(Vec(p.x, lo, p.y), Vec(p.x + s, hi, p.y + s));
+}
+
+void WorldEditor::visibleAreas(_Memc<Area*>& out) const {
+  out.clear();
+  _Memc<Area*> loaded;
+  areas.grid.func(ListLoaded, &loaded);
+  Matrix identity;
+  identity.identity();
+  for (Int i = 0; i < loaded.count; i++)
+    if (FrustumMain.intersects(areaBox(*loaded[i]), identity)) out.add(loaded[i]);
+}
+
+namespace {
+
+void CollectWorld() {
+  if (TheRenderer.pass != RENDER_COLLECT) return;
+  WorldEditor& w = WorldEdit;
+  LightDir sun;
+  sun.vol = 0;
+  sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
+  sun.dir = Vec(-0.4f, -1, -0.6f);
+  sun.dir.normalize();
+  sun.color = Vec(0.9f, 0.9f, 0.85f);
+  sun.add(false, 0);
+  const Bool early = !TheRenderer.additiveLight;
+  _Memc<Area*> visible;
+  w.visibleAreas(visible);
+  for (Int i = 0; i < visible.count; i++) {
+    Area& a = *visible[i];
+    if (a.heightmap && a.heightmap->mesh.parts.count)
+      a.heightmap->mesh.draw(w.areaMatrix(a.xy()), Vec(0, 0, 0), Vec(0, 0, 0), early);
+  }
+  for (Int i = w.worldObjects.count() - 1; i >= 0; i--) {
+    const WorldObject& o = *static_cast<const WorldObject*>(w.worldObjects[i]);
+    if (!o.visible || !o.mesh.mesh) continue;
+    Matrix m;
+    o.finalMatrix(m);
+    if (!FrustumMain.intersects(o.mesh->box, m)) continue;
+    o.mesh->draw(m, Vec(0, 0, 0), Vec(0, 0, 0), early);
+  }
+}
+
+}  // namespace
+
+void DrawWorldView(Viewport& viewport) {
+  Viewport4::View* view = ViewOf(viewport);
+  if (!view) return;
+  view->camera.set();
+  const Byte type = TheRenderer.mainType;
+  TheRenderer.type(RT_FORWARD);
+  TheRenderer(CollectWorld);
+  TheRenderer.type(type);
+  // The selected objects' boxes as outlines.
+  const WorldEditor& w = WorldEdit;
+  for (Int i = w.selection.count - 1; i >= 0; i--) {
+    const WorldObject* o = w.selection[i];
+    Box box;
+    if (!o || !o->visible || !ObjectBox(o->mesh, o->physBody, box)) continue;
+    Matrix m;
+    o->finalMatrix(m);
+    OrientedBox(box, m).draw(Color(255, 255, 0, 255), false);
+  }
+}
+
+}  // namespace Edit
+}  // namespace OE

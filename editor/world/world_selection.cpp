@@ -1,0 +1,92 @@
+// The selection of world objects: selecting and deselecting, the store list of objects
+// deselected outside the loaded rectangle, the end of a selection change and the start of an
+// undoable edit of the selection.
+
+#include "editor/world/object_mode.h"
+#include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_editor.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+// Removes the match nearest the end; the last element takes its place.
+void RemoveFrom(Memb<WorldObject*>& list, const WorldObject* o) {
+  for (Int i = list.count - 1; i >= 0; i--)
+    if (list[i] == o) {
+      list.remove(i, false);
+      return;
+    }
+}
+
+Bool Contains(const Memb<WorldObject*>& list, const WorldObject* o) {
+  for (Int i = list.count - 1; i >= 0; i--)
+    if (list[i] == o) return true;
+  return false;
+}
+
+void Include(Memb<WorldObject*>& list, WorldObject* o) {
+  if (!Contains(list, o)) *list.addNew() = o;
+}
+
+}  // namespace
+
+Grid::Cell* WorldEditor::areaCell(const VecI2& xy) {
+  areaGet(xy);
+  return areas.grid.find(xy);
+}
+
+void WorldEditor::setSelected(WorldObject* o, Bool on) {
+  if (!o || o->selected == on) return;
+  o->selected = on;
+  ObjPos.apply();  // on the selection as it was
+  if (on)
+    Include(selection, o);
+  else
+    RemoveFrom(selection, o);
+  Bool inside = false;
+  if (const Area* a = o->areaCell ? static_cast<const Area*>(o->areaCell->data) : nullptr)
+    inside = a->x >= loadedRect.min.x && a->x <= loadedRect.max.x && a->y >= loadedRect.min.y && a->y <= loadedRect.max.y;
+  if (!on && !inside)
+    Include(storeList, o);
+  else
+    RemoveFrom(storeList, o);
+}
+
+void WorldEditor::deselectAll() {
+  selectionChangeDepth++;
+  for (Int i = selection.count - 1; i >= 0; i--) setSelected(selection[i], false);
+  endSelectionChange();
+}
+
+void WorldEditor::endSelectionChange() {
+  if (--selectionChangeDepth != 0) return;
+  _Memc<WorldObject*> group;
+  while (storeList.count) {
+    Grid::Cell* c = storeList[storeList.count - 1]->areaCell;
+    group.clear();
+    for (Int i = storeList.count - 1; i >= 0; i--)
+      if (storeList[i]->areaCell == c) {
+        group.add(storeList[i]);
+        storeList.remove(i, false);
+      }
+    if (c && group.count)
+      if (Area* a = static_cast<Area*>(c->data)) {
+        a->load();
+        a->saveTemp();
+        a->unloadData(false);
+      }
+  }
+  ObjectProperties::refresh();
+  ObjPos.refresh();
+}
+
+void WorldEditor::beginObjectEdit() {
+  clearUndo();
+  for (Int i = selection.count - 1; i >= 0; i--)
+    if (selection[i]) selection[i]->saveUndo();
+}
+
+}  // namespace Edit
+}  // namespace OE
