@@ -1,4 +1,4 @@
-// The world editor's files: area files ("CHNK" chunks) and global-object kind paks; the first
+// The world editor's files: area files ("CHNK" chunks with their objects) and global-object kind paks; the first
 // byte chooses the reader.
 #include "editor/world/world_editor.h"
 #include "engine/app/game_hooks.h"
@@ -31,6 +31,8 @@ FUZZ_TARGET(data, size) {
       out.openGrowingMemory(4096);
       a.write(out, true);
     }
+    // The objects read went into the world's areas and pool: forgotten again.
+    OE::Edit::WorldEdit.reset();
   } else {
     OE::Pak pak;
     if (!pak.loadFromMemory(data + 1, OE::Int(size - 1))) return;

@@ -1094,6 +1094,22 @@ void WorldFiles() {
   Blob area = AreaFileBytes({{u"Heightmap", 0, "terrain"}, {u"AreaPath", 0, AreaPathBody(16)}, {u"Custom", 3, "kept"}});
   area.insert(area.begin(), 0);
   Seed("world_files", "area_file", area);
+  {
+    File objects;
+    objects.openGrowingMemory(1024);
+    objects.putInt(2);
+    for (Int i = 0; i < 2; i++) {
+      Object o;
+      o.matrix.pos = Vec(70.0f * float(i), 1, 10);
+      o.setType(true, NarrowStr("OBJ_ITEM"));
+      o.setAccess(true, Byte(i + 2));
+      o.save(objects, nullptr);
+    }
+    Blob body = All(objects);
+    Blob withObjects = AreaFileBytes({{u"Object", 0, std::string(body.begin(), body.end())}});
+    withObjects.insert(withObjects.begin(), 0);
+    Seed("world_files", "area_objects", withObjects);
+  }
   TempFolder dir;
   const float bounds[4] = {-10, 5, 40, 70};
   if (WriteTestPak(dir / "Tests.pak", {{u"00112233445566778899AABBCCDDEEFF", GlobalEntry(1, bounds, 3)},

@@ -105,3 +105,67 @@ TEST_F(WorldFilesTest, DamagedKindPaksAddNothing) {
   EXPECT_EQ(tests->pool.count(), 1);
   EXPECT_EQ(tests->kind->removed.count, 1);
 }
+
+namespace {
+
+// The body of an "Object" chunk: the count, then the records.
+std::string ObjectChunkBody(UInt count, Int records) {
+  File f;
+  f.openGrowingMemory(4096);
+  f.putInt(Int(count));
+  for (Int i = 0; i < records; i++) {
+    Object o;
+    o.matrix.pos = Vec(float(i), 0, 1);
+    o.setType(true, NarrowStr("OBJ_ITEM"));
+    o.save(f, nullptr);
+  }
+  std::vector<Byte> b = Contents(f);
+  return std::string(b.begin(), b.end());
+}
+
+}  // namespace
+
+TEST_F(WorldFilesTest, DamagedObjectChunksPlaceNothingAndGoBackUnchanged) {
+  const std::string good = ObjectChunkBody(2, 2);
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"record of an unknown version", [&] { std::string b = good; b[4] = char(9); return b; }()},
+      {"second record cut short", good.substr(0, good.size() - 3)},
+      {"count beyond the bytes", ObjectChunkBody(0x7FFFFFFF, 2)},
+      {"count above the records", ObjectChunkBody(3, 2)},
+      {"count cut short", std::string("\x01\x00", 2)},
+  };
+  open();
+  for (const auto& c : cases) {
+    Area& a = *WorldEdit.areaGet(VecI2(0, 0));
+    a.unloadData(true);
+    // A good chunk before the damaged one still places its objects.
+    WriteBytes(areaFile(temp, "0, 0"), AreaFileBytes({{u"Object", 0, ObjectChunkBody(1, 1)}, {u"Object", 0, c.body}}));
+    ASSERT_TRUE(a.load()) << c.what;
+    EXPECT_EQ(a.objects.count, 1) << c.what;
+    EXPECT_EQ(WorldEdit.worldObjects.count(), 1) << c.what;
+    ASSERT_EQ(a.data->chunks.count, 1) << c.what;
+    a.changed(false, nullptr);
+    ASSERT_TRUE(a.saveTemp());
+    // Saved: the live object in its own chunk, the damaged bytes as they were.
+    std::vector<Byte> saved = ReadBytes(areaFile(temp, "0, 0"));
+    File f;
+    f.openMemory(saved.data(), Int(saved.size()));
+    ChunkReader r;
+    ASSERT_TRUE(r.start(f));
+    std::vector<std::string> bodies;
+    while (File* b = r.next()) {
+      EXPECT_TRUE(r.name == "Object") << c.what;
+      std::string body(size_t(b->left()), '\0');
+      b->get(body.data(), Int(body.size()));
+      bodies.push_back(body);
+    }
+    ASSERT_EQ(bodies.size(), 2u) << c.what;
+    EXPECT_EQ(bodies[0], ObjectChunkBody(1, 1)) << c.what;
+    EXPECT_EQ(bodies[1], c.body) << c.what;
+    a.unloadData(true);
+    EXPECT_EQ(WorldEdit.worldObjects.count(), 0) << c.what;
+  }
+}
