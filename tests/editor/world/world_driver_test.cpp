@@ -1,0 +1,184 @@
+// The world editor's per-frame driver on the offscreen device: the cursor from the mouse ray
+// against the ground, the loaded rectangle following the camera, picking with the ray, and
+// taking back the undo step.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor/world/heightmap.h"
+#include "editor/world/object_mode.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "tests/editor/common/editor_display_fixture.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+// A terrain of heights h(x, z) in world units over the area's samples.
+template <typename F>
+void Terrain(Area& a, F h) {
+  const Int res = WorldEdit.settings.heightmapRes;
+  const float s = WorldEdit.settings.areaSize;
+  delete a.heightmap;
+  a.heightmap = new Heightmap;
+  a.heightmap->heights.createSoft(res, res, IMAGE_F32);
+  for (Int y = 0; y < res; y++)
+    for (Int x = 0; x < res; x++) {
+      const float wx = (float(a.x) + float(x) / float(res - 1)) * s;
+      const float wz = (float(a.y) + float(y) / float(res - 1)) * s;
+      a.heightmap->heights.setPixelF(UInt(x), UInt(y), h(wx, wz) / s);
+    }
+}
+
+float Hill(float x, float z) { return 4 + 3 * std::sin(x * 0.05f) + 2 * std::cos(z * 0.07f); }
+
+}  // namespace
+
+class WorldDriverTest : public EditorDisplayTest {
+ protected:
+  void SetUp() override {
+    EditorDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    WorldEdit.openWorld(Str(), EngineName(dir / "Session"));
+    WorldEdit.settings.areaSize = 64;
+    WorldEdit.settings.heightmapRes = 33;
+    SetMode(2);
+    // One view over the whole area, looking down at its target.
+    Viewport4& v = WorldEdit.views;
+    v.selected = 0;
+    v.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
+    v.visible(true);
+    v.current = &v.views[0];
+    view().viewport.farZ = 100;
+    look(Vec(40, 0, 40));
+  }
+  void TearDown() override {
+    TheGui.underMouse = nullptr;
+    TheMouse.buttons[0] = 0;
+    TheKeyboard.ctrl = false;
+    WorldEdit.views.selected = -1;
+    WorldEdit.setFolders(Str(), Str());
+    SetMode(-1);
+    EditorDisplayTest::TearDown();
+  }
+  Viewport4::View& view() { return WorldEdit.views.views[0]; }
+  void look(const Vec& at) { view().camera.setSpherical(at, 0.3f, -0.7f, 0, 30); }
+  Vec2 centre() { return (view().viewport.rect.min + view().viewport.rect.max) / 2; }
+  // One frame of the driver with the mouse at p over the view (or over nothing).
+  void frame(const Vec2& p, Bool over = true, Bool click = false) {
+    TheMouse.pos = p;
+    TheGui.underMouse = over ? &view().viewport : nullptr;
+    TheMouse.buttons[0] = click ? Byte(KEY_PUSHED | KEY_ON) : 0;
+    WorldEdit.update();
+    TheMouse.buttons[0] = 0;
+  }
+};
+
+TEST_F(WorldDriverTest, CursorFollowsTheGroundAlongTheMouseRay) {
+  frame(centre());  // loads the areas around the target
+  for (Int y = -1; y <= 1; y++)
+    for (Int x = -1; x <= 1; x++) Terrain(*WorldEdit.areaFind(VecI2(x, y)), Hill);
+  const float sample = 64.0f / 32;
+  const Vec2 points[] = {centre(), centre() + Vec2(0.3f, 0.2f), centre() + Vec2(-0.5f, -0.3f)};
+  for (const Vec2& p : points) {
+    frame(p);
+    ASSERT_TRUE(WorldEdit.cursorValid) << p.x << "," << p.y;
+    const Vec c = WorldEdit.cursorPos;
+    EXPECT_NEAR(c.y, WorldEdit.heightAt(c), 1e-4f) << "on the ground";
+    // On the ray through the mouse: the camera, the cursor and a point further along line up.
+    Vec o, d;
+    ASSERT_TRUE(WorldEdit.viewRay(view(), p, o, d));
+    const Vec along = o + d * Dist(o, c);
+    EXPECT_LT(Dist(along, c), sample / 32) << "within a small fraction of a sample";
+    EXPECT_EQ(WorldEdit.cursorArea, WorldEdit.areaAt(c));
+  }
+  EXPECT_TRUE(WorldEdit.cursorOverView);
+  frame(centre(), false);
+  EXPECT_FALSE(WorldEdit.cursorOverView);
+  EXPECT_FALSE(WorldEdit.cursorValid);
+}
+
+TEST_F(WorldDriverTest, LoadedRectangleFollowsTheCameraAndSavesWhatLeaves) {
+  frame(centre());
+  // 100 around (40, 40): areas -1 .. 2.
+  EXPECT_EQ(WorldEdit.loadedRect.min, VecI2(-1, -1));
+  EXPECT_EQ(WorldEdit.loadedRect.max, VecI2(2, 2));
+  Area& a = *WorldEdit.areaFind(VecI2(-1, 0));
+  EXPECT_TRUE(a.loaded);
+  a.changed(false, nullptr);
+  look(Vec(400, 0, 40));
+  frame(centre());
+  EXPECT_EQ(WorldEdit.loadedRect.min, VecI2(4, -1));
+  EXPECT_FALSE(a.loaded) << "left the rectangle";
+  EXPECT_FALSE(a.modified) << "saved first";
+  EXPECT_TRUE(FileExists(WorldEdit.tempFolder + u"/Area/-1, 0"));
+  EXPECT_TRUE(WorldEdit.areaFind(VecI2(7, 2))->loaded);
+  EXPECT_FALSE(FileExists(WorldEdit.tempFolder + u"/Area/0, 0")) << "unchanged areas are not written";
+}
+
+TEST_F(WorldDriverTest, ClickPicksTheNearestObjectUnderTheMouse) {
+  WorldEdit.setEditMode(1);
+  frame(centre());
+  Mesh box;
+  box.box = Box(Vec(-1, 0, -1), Vec(1, 2, 1));
+  auto place = [&](const Vec& p) {
+    WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+    o.matrix.pos = p;
+    o.mesh.mesh = &box;  // not a cache element
+    o.attach(false);
+    return &o;
+  };
+  WorldObject* target = place(Vec(40, 0, 40));
+  WorldObject* behind = place(Vec(40, -6, 40));  // under the first along the ray
+  WorldObject* aside = place(Vec(10, 0, 70));
+  frame(centre(), true, true);
+  EXPECT_TRUE(target->selected);
+  EXPECT_FALSE(behind->selected) << "the nearest hit only";
+  WorldEdit.setSelected(aside, true);
+  frame(centre(), true, true);
+  EXPECT_FALSE(aside->selected) << "a plain click deselects the others";
+  ASSERT_EQ(WorldEdit.selection.count, 1);
+
+  // Ctrl toggles.
+  TheKeyboard.ctrl = true;
+  frame(centre(), true, true);
+  EXPECT_FALSE(target->selected);
+  frame(centre(), true, true);
+  EXPECT_TRUE(target->selected);
+  TheKeyboard.ctrl = false;
+
+  // A click on nothing deselects all; outside the object mode a click picks nothing.
+  frame(centre() + Vec2(0.6f, 0.5f), true, true);
+  EXPECT_EQ(WorldEdit.selection.count, 0);
+  WorldEdit.setEditMode(0);
+  frame(centre(), true, true);
+  EXPECT_FALSE(target->selected);
+  for (WorldObject* o : {target, behind, aside}) o->mesh.mesh = nullptr;
+}
+
+TEST_F(WorldDriverTest, UndoPutsTheAreaCopiesBack) {
+  frame(centre());
+  Area& a = *WorldEdit.areaFind(VecI2(0, 0));
+  Terrain(a, [](float, float) { return 2.0f; });
+  WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+  o.matrix.pos = Vec(10, 2, 10);
+  o.attach(false);
+  WorldEdit.setSelected(&o, true);
+  WorldEdit.beginObjectEdit();
+  o.setPosition(Vec(80, 2, 10));  // into the next area
+  ASSERT_EQ(WorldEdit.areaCopies.count, 2);
+  EXPECT_EQ(a.objects.count, 0);
+
+  WorldEdit.undo();
+  EXPECT_EQ(WorldEdit.areaCopies.count, 0) << "the step ended";
+  EXPECT_EQ(WorldEdit.selection.count, 0);
+  ASSERT_EQ(a.objects.count, 1);
+  EXPECT_FLOAT_EQ(a.objects[0]->matrix.pos.x, 10);
+  EXPECT_EQ(WorldEdit.areaFind(VecI2(1, 0))->objects.count, 0);
+  EXPECT_EQ(WorldEdit.worldObjects.count(), 1);
+  EXPECT_TRUE(a.modified);
+  EXPECT_TRUE(a.loaded);
+}
