@@ -44,6 +44,9 @@ void Source::parseFunctionAtCursor() {
 }
 
 void Source::reparse(Int from, Int count) {
+  // The source's symbols are undefined and mostly declared again under the same keys: the
+  // table keeps them in place meanwhile and drops the rest in one pass at the end.
+  Symbols.beginBatch();
   tokenizeLines();
   clearSymbols();
   preprocess(from, count);
@@ -53,6 +56,7 @@ void Source::reparse(Int from, Int count) {
     ParseMembers(symbols, tokens);
   }
   parseFunctionAtCursor();
+  Symbols.endBatch();
   refresh();
   edit_time.setNowUTC();
 }

@@ -1,5 +1,8 @@
 #include "engine/core/array.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/core/fatal_error.h"
 #include "engine/core/file.h"
 #include "engine/core/integer.h"
@@ -194,7 +197,14 @@ void _Memb::grow(Int n, Bool zero) {
       Int blockBytes = ArrayBytes(blockElements, elementSize);
       Int table = CapacityFor(Int(needed), Int(sizeof(Byte*)));
       Realloc(blockTable, table, blocks);
-      for (; blocks < table; blocks++) blockTable[blocks] = static_cast<Byte*>(Alloc(UInt(blockBytes)));
+      Realloc(blockOrder, table * Int(sizeof(Int)), blocks * Int(sizeof(Int)));
+      for (; blocks < table; blocks++) {
+        blockTable[blocks] = static_cast<Byte*>(Alloc(UInt(blockBytes)));
+        blockOrder[blocks] = blocks;
+      }
+      std::sort(blockOrder, blockOrder + blocks, [this](Int a, Int b) {
+        return reinterpret_cast<std::uintptr_t>(blockTable[a]) < reinterpret_cast<std::uintptr_t>(blockTable[b]);
+      });
     }
     Int old = count;
     count = n;
@@ -228,16 +238,22 @@ void* _Memb::operator()(Int i) {
 Int _Memb::index(const void* element) const {
   const Byte* e = static_cast<const Byte*>(element);
   if (!e || elementSize <= 0) return -1;
-  Int used = Int((Long(count) + blockElements - 1) >> shift);
-  Long blockBytes = Long(blockElements) * elementSize;
-  for (Int b = 0; b < used; b++) {
-    const Byte* start = blockTable[b];
-    if (e >= start && e < start + blockBytes) {
-      Int i = (b << shift) + Int((e - start) / elementSize);
-      return i < count ? i : -1;
-    }
+  // The last block that starts at or before the address, by a binary search.
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(e);
+  Int lo = 0, hi = blocks;
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    if (reinterpret_cast<std::uintptr_t>(blockTable[blockOrder[mid]]) <= at)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  return -1;
+  if (!lo) return -1;
+  Int b = blockOrder[lo - 1];
+  std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(blockTable[b]);
+  if (offset >= std::uintptr_t(Long(blockElements) * elementSize)) return -1;
+  Long i = (Long(b) << shift) + Long(offset / std::uintptr_t(elementSize));
+  return i < count ? Int(i) : -1;
 }
 
 void _Memb::remove(Int i, Bool keepOrder) {
@@ -261,6 +277,7 @@ void _Memb::del() {
   clear();
   while (blocks > 0) Free(blockTable[--blocks]);
   Free(blockTable);
+  Free(blockOrder);
 }
 
 // ---------------------------------------------------------------------------

@@ -166,6 +166,7 @@ struct _Memb {
   Int blocks = 0;         // 0 or a power of two: every table entry has a block
   Int shift = 0;          // log2 of blockElements
   Byte** blockTable = nullptr;
+  Int* blockOrder = nullptr;  // block numbers sorted by address, for index
   ElementFunc construct = nullptr;
   ElementFunc destruct = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
+#include "engine/core/array.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"
@@ -83,18 +84,45 @@ Int Cache<void>::orderPosition(const Char* name, Bool& found) const {
   return lo;
 }
 
-CacheElm* Cache<void>::searchOne(const Char* name) const {
-  Bool found;
-  Int i = orderPosition(name, found);
-  return found ? order[i] : nullptr;
+namespace {
+
+// Names stored exactly alike, letter case and separators included.
+Bool SameName(const Str& a, const Char* b) {
+  if (!b) return !a.length;
+  for (Int i = 0; i < a.length; i++)
+    if (a.data[i] != b[i]) return false;
+  return !b[a.length];
 }
 
-CacheElm* Cache<void>::search(const Char* name, const Char* path) const {
+}  // namespace
+
+CacheElm* Cache<void>::searchOne(const Char* name) const {
+  CacheElm* unused;
+  return searchOne(name, unused);
+}
+
+CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) const {
+  exactReleased = nullptr;
+  Bool found;
+  Int i = orderPosition(name, found);
+  if (!found) return nullptr;
+  if (!released) return order[i];
+  // Released elements of a batch may stand beside the live one of the same name.
+  for (; i < count && !ComparePath(order[i]->name.data, name, caseSensitive); i++) {
+    CacheElm* e = order[i];
+    if (!(e->flags & CACHE_ELM_RELEASED)) return e;
+    if (!exactReleased && SameName(e->name, name)) exactReleased = e;
+  }
+  return nullptr;
+}
+
+CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exactReleased) const {
   if (path) {
     Str candidate = JoinPath(RelativeName(path), name);
     if (CacheElm* e = searchOne(candidate.data)) return e;
   }
-  if (CacheElm* e = searchOne(name)) return e;
+  CacheElm* unused;
+  if (CacheElm* e = searchOne(name, exactReleased ? *exactReleased : unused)) return e;
   const Char* folder = GetDataFolder();
   if (folder[0] && StartsPath(name, folder)) {
     Str relative = RelativeName(name);
@@ -159,12 +187,22 @@ void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
   DisplayHandOff handOff;
   SectionHold hold(section);
 
-  if (CacheElm* e = search(name.data, path)) {
+  CacheElm* kept = nullptr;
+  if (CacheElm* e = search(name.data, path, &kept)) {
     if (e->flags & CACHE_ELM_LOADING) return nullptr;
     addReference(e, counted);
     return resourceOf(e);
   }
   if (mode == CACHE_FIND) return nullptr;
+
+  // Released in the open batch under exactly the name it would be stored under: kept as it
+  // is instead of destroyed and loaded anew.
+  if (kept && !path && SameName(kept->name, RelativeName(name.data).data)) {
+    kept->flags &= ~CACHE_ELM_RELEASED;
+    released--;
+    kept->refs = counted ? 1 : CACHE_PERMANENT;
+    return resourceOf(kept);
+  }
 
   CacheElm* e = addElement();
   e->refs = counted ? 1 : CACHE_PERMANENT;
@@ -247,7 +285,9 @@ void Cache<void>::incRef(const void* resource) {
   if (!resource) return;
   DisplayHandOff handOff;
   SectionHold hold(section);
-  if (CacheElm* e = elementOf(resource)) addReference(e, true);
+  CacheElm* e = elementOf(resource);
+  // A released element of an open batch is gone for everyone but get.
+  if (e && !(e->flags & CACHE_ELM_RELEASED)) addReference(e, true);
 }
 
 void Cache<void>::decRef(const void* resource) {
@@ -260,6 +300,13 @@ void Cache<void>::decRef(const void* resource) {
   if (e->refs > 0) e->refs--;
   if (e->refs != 0) return;
   if (canDelete && !canDelete(resourceOf(e))) return;
+  if (batch) {
+    if (!(e->flags & CACHE_ELM_RELEASED)) {
+      e->flags |= CACHE_ELM_RELEASED;
+      released++;
+    }
+    return;
+  }
   removeOrder(e);
   elements.removeData(e, false);
 }
@@ -269,7 +316,7 @@ const Char* Cache<void>::name(const void* resource, const Char* path) {
   DisplayHandOff handOff;
   SectionHold hold(section);
   CacheElm* e = elementOf(resource);
-  if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
+  if (!e || (e->flags & (CACHE_ELM_LOADING | CACHE_ELM_RELEASED))) return nullptr;
   if (!NotEmpty(path)) return e->name.data ? e->name.data : u"";
   Str relativePath = RelativeName(path);
   const Char* rest = SkipStartPath(e->name.data, relativePath.data);
@@ -301,12 +348,43 @@ void Cache<void>::unlock() {
   }
 }
 
+void Cache<void>::beginBatch() {
+  DisplayHandOff handOff;
+  SectionHold hold(section);
+  batch++;
+}
+
+void Cache<void>::endBatch() {
+  DisplayHandOff handOff;
+  SectionHold hold(section);
+  if (batch <= 0 || --batch > 0) return;
+  // Destructors below may release more elements: they are gathered for the next round.
+  batch = 1;
+  _Memc<CacheElm*> gone;
+  while (released > 0) {
+    gone.clear();
+    Int kept = 0;
+    for (Int i = 0; i < count; i++) {
+      CacheElm* e = order[i];
+      if (e->flags & CACHE_ELM_RELEASED)
+        gone.add(e);
+      else
+        order[kept++] = e;
+    }
+    count = kept;
+    released = 0;
+    for (Int i = 0; i < gone.count; i++) elements.removeData(gone[i], false);
+  }
+  batch = 0;
+}
+
 void Cache<void>::del() {
   SectionHold hold(section);
   if (deleting) return;
   // Resources destroyed here may release references into this cache: those are ignored.
   deleting = true;
   count = 0;
+  released = 0;
   elements.del();
   Free(order);
   orderCapacity = 0;

@@ -22,6 +22,7 @@ enum : Int {
 enum : UInt {
   CACHE_ELM_DUMMY = 1,    // kept without a successful load
   CACHE_ELM_LOADING = 2,  // its loader is running
+  CACHE_ELM_RELEASED = 4, // its last reference went during a batch: gone for look-ups
 };
 
 constexpr Int CACHE_PERMANENT = -1;  // reference count of an element never released by counting
@@ -89,15 +90,24 @@ struct Cache<void> {
   void unlock();
   // Every element destroyed.
   void del();
+  // A batch of many releases and new names: an element whose last reference goes stays
+  // in place, invisible to look-ups, until the outermost endBatch removes all of them in one
+  // pass over the name order. Asked for again by get or require under exactly the same name
+  // before that, it is kept as it is instead of being destroyed and loaded anew.
+  void beginBatch();
+  void endBatch();
 
  private:
   Int orderCapacity = 0;  // follows the capacity of the pool's valid list
   Bool deleting = false;  // del is destroying the elements
+  Int batch = 0;          // open beginBatch calls
+  Int released = 0;       // elements flagged CACHE_ELM_RELEASED
 
   void* resourceOf(CacheElm* e) const { return reinterpret_cast<Byte*>(e) + dataOffset; }
   Int orderPosition(const Char* name, Bool& found) const;
   CacheElm* searchOne(const Char* name) const;
-  CacheElm* search(const Char* name, const Char* path) const;
+  CacheElm* searchOne(const Char* name, CacheElm*& exactReleased) const;
+  CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr) const;
   void insertOrder(CacheElm* e);
   void removeOrder(CacheElm* e);
   CacheElm* addElement();

@@ -388,8 +388,14 @@ Bool Equal(const Char* a, const Char8* b, Bool cs) { return CompareT(a, b, cs) =
 Int ComparePath(const Char* a, const Char* b, Bool cs) {
   if (!a) return (!b || !b[0]) ? 0 : -1;
   if (!b) return a[0] ? 1 : 0;
+  // Long shared beginnings (keys under one folder) are stepped over without the collation.
+  Int i = 0;
+  while (a[i] == b[i]) {
+    if (!a[i]) return 0;
+    i++;
+  }
   Ensure();
-  for (Int i = 0;; i++) {
+  for (;; i++) {
     Char ca = a[i], cb = b[i];
     UInt va = cs ? ca : Collation[ca], vb = cs ? cb : Collation[cb];
     if (va == vb) {

@@ -70,6 +70,10 @@ TEST(CodeReparse, ChangedLineIsRetokenizedAloneAndTheTableEqualsAFullParse) {
       {6, "   int a, b, c;"},                                               // a new member
       {11, "enum RColor { R_RED, R_GREEN = 5, R_BLUE, R_WHITE };"},         // a new element
       {6, "   int a, b;"},                                                  // and back
+      {6, "   int A, b;"},                                                  // a name's letter case
+      {3, "class Rk : public RBase {"},                                     // a class's letter case
+      {3, "class RK : public RBase {"},
+      {6, "   int a, b;"},
   };
   for (const Edit& e : edits) {
     s.line(e.line).setText(Str(e.text));

@@ -164,6 +164,90 @@ TEST_F(CacheTest, CanDeleteMayKeepAnElementAtZero) {
   EXPECT_EQ(cache.elms(), 0);
 }
 
+TEST_F(CacheTest, BatchKeepsReleasedElementsUntilItsEnd) {
+  Loadable = {u"a", u"b", u"B", u"c", u"d"};
+  int before = Res::live;
+  Res* a = cache.get(Str(u"a"), nullptr, true);
+  Res* b = cache.get(Str(u"b"), nullptr, true);
+  Res* c = cache.get(Str(u"c"), nullptr, true);
+  a->value = 42;
+  size_t asked = Asked.size();
+
+  cache.beginBatch();
+  cache.decRef(a);
+  cache.decRef(b);
+  EXPECT_EQ(cache.elms(), 3) << "released elements stay until the batch ends";
+  EXPECT_EQ(cache.find(Str(u"a")), nullptr);
+  EXPECT_EQ(cache.name(b), nullptr);
+  cache.incRef(b);  // gone for everyone but get
+  EXPECT_EQ(cache.find(Str(u"b")), nullptr);
+
+  // The same name again: the element as it was, not loaded anew.
+  EXPECT_EQ(cache.get(Str(u"a"), nullptr, true), a);
+  EXPECT_EQ(a->value, 42);
+  EXPECT_EQ(Asked.size(), asked);
+  // Another letter case would be stored differently: a new element beside the released one.
+  Res* big = cache.get(Str(u"B"), nullptr, true);
+  ASSERT_NE(big, nullptr);
+  EXPECT_NE(big, b);
+  EXPECT_EQ(cache.find(Str(u"b")), big);
+  EXPECT_EQ(cache.count, 4);
+
+  cache.beginBatch();
+  cache.endBatch();
+  EXPECT_EQ(cache.elms(), 4) << "only the outermost end removes";
+  cache.endBatch();
+  EXPECT_EQ(cache.elms(), 3);
+  EXPECT_EQ(cache.count, 3);
+  EXPECT_EQ(Res::live, before + 3);
+  EXPECT_EQ(cache.find(Str(u"A")), a);
+  EXPECT_EQ(cache.find(Str(u"b")), big);
+  EXPECT_EQ(cache.find(Str(u"C")), c);
+  EXPECT_EQ(nameOf(big), u"B");
+
+  // Outside a batch the last release destroys at once again.
+  Res* d = cache.get(Str(u"d"), nullptr, true);
+  cache.decRef(d);
+  EXPECT_EQ(cache.elms(), 3);
+  cache.endBatch();  // unmatched: nothing
+  EXPECT_EQ(cache.elms(), 3);
+}
+
+namespace {
+
+// A resource that holds a counted reference to another element of its cache.
+struct Link {
+  static inline Cache<Link>* table = nullptr;
+  Link* next = nullptr;
+  ~Link() {
+    if (next) table->decRef(next);
+  }
+};
+
+Bool LoadLink(void*, Str) { return true; }
+
+}  // namespace
+
+TEST(Cache, BatchEndRemovesWhatDestroyedElementsRelease) {
+  Cache<Link> links(4, LoadLink);
+  Link::table = &links;
+  // A chain x -> y -> z, each held only by the one before it (and x by us).
+  Link* x = links.get(Str(u"x"), nullptr, true);
+  Link* y = links.get(Str(u"y"), nullptr, true);
+  Link* z = links.get(Str(u"z"), nullptr, true);
+  Link* w = links.get(Str(u"w"), nullptr, true);
+  x->next = y;
+  y->next = z;
+  links.beginBatch();
+  links.decRef(x);
+  EXPECT_EQ(links.elms(), 4);
+  links.endBatch();
+  EXPECT_EQ(links.elms(), 1) << "the chain went in rounds";
+  EXPECT_EQ(links.count, 1);
+  EXPECT_EQ(links.find(Str(u"w")), w);
+  Link::table = nullptr;
+}
+
 TEST_F(CacheTest, FailureModes) {
   // Mode 1 (and 0 for get): null, nothing kept.
   cache.mode = CACHE_NULL;
