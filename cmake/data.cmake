@@ -337,7 +337,7 @@ set(OE_GUI_SKIN
   list_group 64 32  menu 64 64  cmenu 64 64  desc 64 64  slidebar 32 64  slider0 64 32  slider1 32 32
   shadow 48 48  win_bar 64 32  win_back 128 128  win_minimize 32 32  win_maximize 32 32  win_close 32 32
   shape_check 32 32  shape_arrow_down 32 32  shape_arrow_left 32 32  shape_arrow_right 32 32
-  shape_arrow_up 32 32  drive 32 32  folder 32 32  file 32 32)
+  shape_arrow_up 32 32  drive 32 32  folder 32 32  file 32 32  project 32 32)
 list(LENGTH OE_GUI_SKIN n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 3)
@@ -353,6 +353,21 @@ endforeach()
 foreach(name brush_circle brush_square object_position object_grid object_list)
   oe_art_in(engine gui/${name}.svg Gui/${name}.gfx 32 32 --mips 1)
 endforeach()
+
+# The code editor's built-in knowledge, "Code Editor.dat": the keyword table, the predefined
+# macros and the script interface headers of data/code, parsed by the code editor's own
+# tokenizer, preprocessor and parsers (the namespace OE is used by default).
+file(GLOB OE_CODE_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/code/Engine/*.h)
+set(OE_CODE_DATA "${OE_DATA_BUILD_DIR}/engine/Code Editor.dat")
+add_custom_command(OUTPUT ${OE_CODE_DATA}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OE_DATA_BUILD_DIR}/engine
+  COMMAND $<TARGET_FILE:code_data> ${OE_CODE_DATA} ${CMAKE_SOURCE_DIR}/data/code/keywords.txt
+          ${CMAKE_SOURCE_DIR}/data/code/macros.h OE ${OE_CODE_HEADERS}
+  DEPENDS code_data ${OE_CODE_HEADERS} ${CMAKE_SOURCE_DIR}/data/code/keywords.txt
+          ${CMAKE_SOURCE_DIR}/data/code/macros.h
+  COMMENT "Writing the code editor's data file"
+  VERBATIM)
+oe_pak_input(engine ${OE_CODE_DATA})
 
 # The park's pictures and their sprite lists (the game's "Desc/*.dat" lists). An atlas step
 # draws its drawings (under data/art) into one texture "Image/Park/<name>.gfx" and writes the

@@ -2,6 +2,10 @@
 
 #include "editor/code/code_editor.h"
 
+#include "editor/code/code_data.h"
+#include "engine/core/fatal_error.h"
+#include "engine/core/file.h"
+
 #include "editor/common/editor_mode.h"
 #include "editor/common/stand_in_log.h"
 #include "engine/core/chars.h"
@@ -10,6 +14,43 @@
 
 namespace OE {
 namespace Edit {
+
+CodeEditorClass::Filter& CodeEditorClass::Filter::setProject(const Str& n) {
+  expanded = true;
+  type = 2;
+  name = FileNamePart(n);
+  icon.get(u"gui/project.gfx");
+  return *this;
+}
+
+CodeEditorClass::Filter& CodeEditorClass::Filter::setFolder(const Str& n) {
+  type = 3;
+  name = FileNamePart(n);
+  icon.get(u"gui/folder.gfx");
+  return *this;
+}
+
+CodeEditorClass::Filter& CodeEditorClass::Filter::setFile(const Str& p, Bool b) {
+  path = p;
+  type = 4;
+  name = FileNamePart(p);
+  icon.get(u"gui/file.gfx");
+  builtin = b;
+  return *this;
+}
+
+Bool CodeEditorClass::loadData(Str name) {
+  File f;
+  return f.openRead(name) && LoadCodeData(f, *this);
+}
+
+void CodeEditorClass::requireData(Str name) {
+  if (!loadData(name)) Exit(u"Error loading \"Code Editor.dat\".");
+}
+
+void CodeEditorClass::requireData(File& f) {
+  if (!LoadCodeData(f, *this)) Exit(u"Error loading \"Code Editor.dat\".");
+}
 
 void CodeEditorClass::visible(Bool on) { StandInCall("Code.visible", Int(on)); }
 

@@ -183,14 +183,25 @@ UID NewStamp() {
   return u;
 }
 
-Str UniqueName() {
-  static const Char digits[] = u"0123456789ABCDEF";
-  // A generator seeded once from a new UID: random names without a system call each.
+namespace {
+
+// A generator seeded once per thread from a new UID: random names without a system call each.
+ULong& UniqueNameState() {
   thread_local ULong state = [] {
     UID seed;
     seed.generate();
     return (ULong(seed.i[1]) << 32) | seed.i[0];
   }();
+  return state;
+}
+
+}  // namespace
+
+void SeedUniqueNames(ULong seed) { UniqueNameState() = seed; }
+
+Str UniqueName() {
+  static const Char digits[] = u"0123456789ABCDEF";
+  ULong& state = UniqueNameState();
   state += 0x9E3779B97F4A7C15ull;
   ULong z = state;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

@@ -127,6 +127,8 @@ extern SymbolTable Symbols;
 
 // Eight random hexadecimal digits.
 Str UniqueName();
+// The names that follow on this thread from a fixed seed (a data tool's repeatable output).
+void SeedUniqueNames(ULong seed);
 // A look-up stamp that differs from every stamp made before (never zero).
 UID NewStamp();
 // The folder part of a key ("a/b/c" -> "a/b"; empty without a separator).

@@ -247,6 +247,7 @@ void CodeSources() {
              "typedef int* P; enum { R, G = 2 };\nint f(int a, int b = 3) { int i; { float j; } return a; }\n"
              "\x02\x01\x03\x02\x01\x05\x02\x03"));
   Seed("code_keywords", "keywords.txt", ReadPath(std::string(OE_SOURCE_DIR) + "/data/code/keywords.txt"));
+  Seed("code_data", "shipped", ReadPath(std::string(OE_BINARY_DIR) + "/data/engine/Code Editor.dat"));
 }
 
 void Shapes() {
