@@ -1,9 +1,10 @@
-// The world editor's files: area files ("CHNK" chunks with their objects) and global-object kind paks; the first
-// byte chooses the reader.
+// The world editor's files: area files ("CHNK" chunks with their heightmaps and objects) and
+// global-object kind paks; the first byte chooses the reader.
 #include "editor/world/world_editor.h"
 #include "engine/app/game_hooks.h"
 #include "engine/core/file.h"
 #include "engine/core/pak.h"
+#include "engine/graphics/material.h"
 #include "fuzz/support/target.h"
 
 // The target starts no game.
@@ -22,6 +23,8 @@ struct Plain : OE::Edit::ObjGlobal {
 FUZZ_TARGET(data, size) {
   if (!size) return;
   if (data[0] % 2 == 0) {
+    // Material names of heightmaps are only looked up, never loaded from the disk.
+    OE::MaterialCache.mode = OE::CACHE_FIND;
     OE::File f;
     f.openMemory(data + 1, OE::Int(size - 1));
     OE::Edit::Area a(OE::VecI2(0, 0));

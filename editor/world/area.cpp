@@ -169,6 +169,7 @@ Bool Area::read(File& f) {
 
   // Everything is read aside first: a chunk that fails leaves the area as it was.
   Game::AreaPath* path = nullptr;
+  Heightmap* terrain = nullptr;
   _Memc<AreaChunk> kept;
   _Memc<WorldObject*> placed;  // read, placed once the whole file was read
   Bool ok = true;
@@ -182,9 +183,17 @@ Bool Area::read(File& f) {
     f.pushLimit(savedSize, savedPos, Long(c.size));
     Bool keep = false;
     if (c.name == "Heightmap") {
-      // Stand-in: until the heightmap reader exists a version-0 chunk is kept as it was and
-      // written back in its place.
-      keep = c.version == 0;
+      if (c.version == 0) {
+        // A heightmap that fails to read is not taken: its bytes are kept and written back
+        // unchanged, until a new heightmap of the area replaces them.
+        delete terrain;
+        terrain = new Heightmap;
+        if (!terrain->load(f)) {
+          delete terrain;
+          terrain = nullptr;
+          keep = true;
+        }
+      }
     } else if (c.name == "Object") {
       // A damaged chunk places none of its objects and is kept as it was.
       if (c.version == 0) keep = !ReadObjects(f, placed);
@@ -211,8 +220,13 @@ Bool Area::read(File& f) {
   }
   if (!ok) {
     for (Int i = placed.count - 1; i >= 0; i--) WorldEdit.worldObjects.removeData(placed[i], false);
+    delete terrain;
     delete path;
     return false;
+  }
+  if (terrain) {
+    delete heightmap;
+    heightmap = terrain;
   }
   for (Int i = 0; i < placed.count; i++) placed[i]->place();
   if (!data) {
@@ -233,7 +247,9 @@ Bool Area::write(File& f, Bool allObjects) {
     for (Int i = 0; i < data->chunks.count; i++)
       if (data->chunks[i].name == "Heightmap") keptHeightmap = &data->chunks[i];
   }
-  if (keptHeightmap) {
+  if (heightmap) {
+    heightmap->save(*w.beginChunk(u"Heightmap", 0));
+  } else if (keptHeightmap) {
     File* b = w.beginChunk(keptHeightmap->name, keptHeightmap->version);
     b->put(keptHeightmap->data, Int(keptHeightmap->size));
   }

@@ -90,6 +90,11 @@ struct Area {
   Bool needsSave() const;
   // Terrain height at world x, z (0 without a heightmap).
   float height(float worldX, float worldZ) const;
+  // A new heightmap, when the area has none, painted with the material brush's material.
+  void createHeightmap(Bool matchNeighbours, Bool undo);
+  // The renderer's draw of blend kind 7: a loaded area's terrain for the brush overlay, an
+  // area not loaded as a flat quad over its square.
+  void draw() const;
 
   Bool load();
   Bool loadFile(const Str& folder);

@@ -9,6 +9,7 @@
 #include "engine/core/file_system.h"
 #include "engine/math/matrix.h"
 #include "engine/math/scalar.h"
+#include "engine/render/instances.h"
 
 namespace OE {
 namespace Edit {
@@ -16,6 +17,7 @@ namespace Edit {
 WorldEditor::WorldEditor() {
   settings.reset();
   settings.areaSize = 64.0f;
+  EditorAreaDraw = [](const void* area) { static_cast<const Area*>(area)->draw(); };
 }
 
 WorldEditor::~WorldEditor() { del(); }

@@ -29,6 +29,7 @@ _Memc<DrawableObject*> OverlayObjects, OverlayObjects2, Palette0Objects, Palette
     Palette1Objects2, SolidObjects, LightBufferObjects, OutlineObjects, BehindObjects;
 
 Color HighlightCache{0, 0, 0, 0};
+void (*EditorAreaDraw)(const void* area) = nullptr;
 
 // Owner indexes: a material's solid, light-buffer and shadow lists, a skeleton's skinned
 // solid, skinned light-buffer, blend and skinned shadow lists.
@@ -243,8 +244,10 @@ void DrawFurLayers(const MeshPart& part, const Matrix* matrix) {
   if (CurrentShaderTech) Fur.draw(Render(part), *CurrentShaderTech, matrix ? *matrix : ObjMatrix);
 }
 
-// Stand-in: the world editor's area draws its heightmap, until the world editor is built.
-void DrawEditorArea(const void*) {}
+// The world editor's area draws its terrain.
+void DrawEditorArea(const void* area) {
+  if (EditorAreaDraw && area) EditorAreaDraw(area);
+}
 
 void BeginBlend(const Material& m, ShaderTech* tech) {
   m.setBlend();
@@ -333,6 +336,15 @@ BlendInstance& AddBlend(UInt kind, const MeshPart& part, Material& m, uintptr_t 
   b.tech = tech;
   m.instanceCount++;
   if (kind == BLEND_FUR) TheRenderer.blendPartsAdded = true;
+  return b;
+}
+
+BlendInstance& AddBlendArea(const void* area, const Vec& centre) {
+  BlendInstance& b = *BlendInstances.addNew();
+  b.kind = BLEND_AREA;
+  if (TheRenderer.sortBlend) b.dist = BlendDist(centre);
+  b.obj = area;
+  b.matrix.identity();
   return b;
 }
 

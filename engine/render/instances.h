@@ -134,6 +134,12 @@ void AddSkinnedShadow(const AnimatedSkeleton& s, Material& m, ShaderTech* tech, 
 // plane when the renderer sorts the blend list.
 BlendInstance& AddBlend(UInt kind, const MeshPart& part, Material& m, uintptr_t tech, const Matrix& matrix,
                         const Vec& vel);
+// A blend record of kind 7 for the world editor's area, at the distance of its centre when the
+// renderer sorts the blend list.
+BlendInstance& AddBlendArea(const void* area, const Vec& centre);
+// The draw of a kind-7 record, installed by the world editor (the engine does not link the
+// editor); nothing is drawn while it is null.
+extern void (*EditorAreaDraw)(const void* area);
 // An entry of the skeleton's blend record, made with the first entry of the frame.
 void AddBlendPart(const AnimatedSkeleton& s, UInt kind, const MeshPart& part, Material& m, uintptr_t tech);
 

@@ -56,6 +56,7 @@
 #include "tests/game/frame/save_fixture.h"
 #include "tests/game/park/description_texts.h"
 #include "tests/support/replay.h"
+#include "editor/world/heightmap.h"
 #include "tests/editor/world/world_files_fixture.h"
 #include "tools/prtc_write/prtc_writer.h"
 #include "game/frame/define_globals.h"
@@ -1110,6 +1111,31 @@ void WorldFiles() {
     Blob withObjects = AreaFileBytes({{u"Object", 0, std::string(body.begin(), body.end())}});
     withObjects.insert(withObjects.begin(), 0);
     Seed("world_files", "area_objects", withObjects);
+  }
+  {
+    // A 5 x 5 heightmap with a colour map and two material names.
+    OE::Edit::WorldEdit.settings.heightmapRes = 5;
+    OE::Edit::Area terrainArea(OE::VecI2(0, 0));
+    OE::Edit::Heightmap hm;
+    hm.create(terrainArea, OE::MaterialPtr(), false);
+    hm.colours.mustCreate(5, 5, 1, OE::IMAGE_R8G8B8, OE::IMAGE_MODE_SOFT, 1);
+    hm.height(2, 2) = 0.25f;
+    OE::File body;
+    body.openGrowingMemory(4096);
+    hm.save(body);
+    Blob b = All(body);
+    b.resize(b.size() - 8);  // the count and the null material's empty name, written again
+    OE::File names;
+    names.openGrowingMemory(64);
+    names.putInt(2);
+    names.putString(u"");
+    names.putString(u"Mat\\Grass");
+    Blob n = All(names);
+    b.insert(b.end(), n.begin(), n.end());
+    Blob withHeightmap = AreaFileBytes({{u"Heightmap", 0, std::string(b.begin(), b.end())}});
+    withHeightmap.insert(withHeightmap.begin(), 0);
+    Seed("world_files", "area_heightmap", withHeightmap);
+    OE::Edit::WorldEdit.settings.reset();
   }
   TempFolder dir;
   const float bounds[4] = {-10, 5, 40, 70};

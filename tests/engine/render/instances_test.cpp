@@ -186,6 +186,28 @@ TEST_F(Lists, BlendOrder) {
   EXPECT_EQ(CompareBlendInstances(BlendInstances[0], BlendInstances[0]), 0);
 }
 
+TEST_F(Lists, AreaRecordsDrawThroughTheEditorsHook) {
+  static std::vector<const void*> drawn;
+  drawn.clear();
+  void (*previous)(const void*) = EditorAreaDraw;
+  EditorAreaDraw = [](const void* area) { drawn.push_back(area); };
+  int near = 0, far = 0;
+  EXPECT_FLOAT_EQ(AddBlendArea(&near, Vec(0, 0, 2)).dist, 3) << "the camera plane at z = -1";
+  BlendInstance& f = AddBlendArea(&far, Vec(5, 0, 9));
+  EXPECT_EQ(f.kind, UInt(BLEND_AREA));
+  EXPECT_EQ(f.obj, &far);
+  DrawBlendList();
+  EXPECT_EQ(drawn, (std::vector<const void*>{&far, &near}));
+  EXPECT_EQ(BlendInstances.count, 0);
+
+  // Without the hook (a program without the world editor) the records draw nothing.
+  EditorAreaDraw = nullptr;
+  AddBlendArea(&near, Vec(0, 0, 2));
+  DrawBlendList();
+  EXPECT_EQ(drawn.size(), 2u);
+  EditorAreaDraw = previous;
+}
+
 TEST_F(Lists, BlendRunsShareOneBegin) {
   ShaderTech* t = box.tech[MESH_MODE_DEFERRED];
   ASSERT_NE(t, nullptr);
