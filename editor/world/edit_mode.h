@@ -39,8 +39,12 @@ struct EditModeObject : EditMode {
   void set(Bool on) override;
   void update() override;
 };
-struct EditModeHeightmap : StandInEditMode {
+// The heightmap mode: the brush, import and resize windows and the "Heightmap" menu.
+struct EditModeHeightmap : EditMode {
   EditModeHeightmap();
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override {}
 };
 struct EditModeWater : StandInEditMode {
   EditModeWater();

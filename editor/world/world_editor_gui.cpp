@@ -89,6 +89,9 @@ void AddWorldEditorMenus(MenuNode& root) {
     n.item.user = AsUser(i);
   }
   root.add(u"WE Edit").add(u"Undo").item.userFunc = UndoChosen;
+  // The heightmap mode's menu, shown while that mode is.
+  MenuNode& heightmap = root.add(u"Heightmap");
+  for (const Char* name : {u"Affect Objects", u"Affect Waypoints"}) heightmap.add(name).item.flag(MENU_TOGGLE);
 }
 
 void CreateWorldEditor() {

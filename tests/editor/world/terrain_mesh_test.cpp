@@ -71,10 +71,12 @@ class TerrainMeshTest : public EditorDisplayTest {
  protected:
   std::vector<Byte> work = std::vector<Byte>(size_t(TERRAIN_WORK_SIZE));
   MaterialPtr grass, rock;
+  Byte detail = 0;
 
   void SetUp() override {
     EditorDisplayTest::SetUp();
     if (HasFatalFailure()) return;
+    detail = WorldEdit.detailReduction;
     WorldEdit.settings.heightmapRes = 33;
     WorldEdit.settings.areaSize = 64;
     WorldEdit.detailReduction = 0;
@@ -85,7 +87,7 @@ class TerrainMeshTest : public EditorDisplayTest {
     WorldEdit.reset();
     WorldEdit.settings.reset();
     WorldEdit.settings.areaSize = 64;
-    WorldEdit.detailReduction = 255;
+    WorldEdit.detailReduction = detail;
     WorldEdit.meshWarningTime = 0;
     grass.clear(), rock.clear();
     EditorDisplayTest::TearDown();

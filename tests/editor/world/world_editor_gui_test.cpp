@@ -103,6 +103,24 @@ TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {
   EXPECT_TRUE(WorldEdit.miniMap.hidden);
 }
 
+TEST_F(WorldEditorTest, TheHeightmapModeShowsItsMenuAndTheBrushSettings) {
+  ASSERT_TRUE(MainMenu.exists(u"Heightmap/Affect Objects"));
+  ASSERT_TRUE(MainMenu.exists(u"Heightmap/Affect Waypoints"));
+  EXPECT_TRUE(Hidden(u"Heightmap")) << "hidden from creation on";
+  SetMode(2);
+  WorldEdit.setEditMode(0);
+  EXPECT_FALSE(Hidden(u"Heightmap"));
+  EXPECT_TRUE(BrushTools.settingsVisible);
+  SetMode(1);  // the editor hidden takes the mode's menu with it
+  EXPECT_TRUE(Hidden(u"Heightmap"));
+  SetMode(2);
+  EXPECT_FALSE(Hidden(u"Heightmap"));
+  WorldEdit.setEditMode(3);
+  EXPECT_TRUE(Hidden(u"Heightmap"));
+  EXPECT_FALSE(BrushTools.settingsVisible);
+  WorldEdit.setEditMode(-1);
+}
+
 
 TEST_F(WorldEditorTest, CursorInformationLines) {
   WorldEdit.cursorPos = Vec(1.5f, -2, 100.25f);
