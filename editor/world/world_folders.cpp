@@ -44,12 +44,24 @@ Bool MakeFolder(const Str& name, Bool tree) {
   return IsFolder(name);
 }
 
+// A session folder of this editor's own, made here: when another editor took the name in the
+// same second (the folder exists, so making it fails), the next second's name.
+Str OwnTempFolder(const Str& prefix) {
+  DateTime t;
+  t.setNowUTC();
+  for (Int i = 0; i < 60; i++, t.addSecond()) {
+    Str name = prefix + t.toFileNameText();
+    if (FolderCreate(name)) return name;
+  }
+  return prefix + TempDate();
+}
+
 }  // namespace
 
 void WorldEditor::newWorld(Int areaSize, Int heightmapRes, Int pathRes) {
   reset();
   if (tempFolder.length) FolderDelete(tempFolder);
-  setFolders(Str(), InExeFolder(u"World Editor Temp " + TempDate()));
+  setFolders(Str(), OwnTempFolder(InExeFolder(u"World Editor Temp ")));
   createFolders();
   settings.reset();
   settings.areaSize = float(NextPowerOf2(UInt(Clamp(areaSize, 32, 128))));
@@ -60,10 +72,10 @@ void WorldEditor::newWorld(Int areaSize, Int heightmapRes, Int pathRes) {
 void WorldEditor::openWorld(Str world, Str temp) {
   sessions.clearRows();
   if (world.length && IsFolder(world + u"/Edit")) {
-    if (!temp.length) temp = world + u"/Temp " + TempDate();
+    if (!temp.length) temp = OwnTempFolder(world + u"/Temp ");
   } else {
     world.clear();
-    if (!temp.length) temp = u"World Editor Temp " + TempDate();
+    if (!temp.length) temp = OwnTempFolder(InExeFolder(u"World Editor Temp "));
     if (!IsAbsolutePath(temp.data)) temp = InExeFolder(temp);
   }
   if (tempFolder.length && !ComparePath(temp.data, tempFolder.data)) return;

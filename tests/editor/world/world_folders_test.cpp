@@ -52,6 +52,28 @@ TEST(WorldFolders, NewWorldClampsToPowersOfTwo) {
   WorldEdit.settings.areaSize = 64;
 }
 
+TEST(WorldFolders, ASessionFolderInUseIsNeverShared) {
+  // Another editor's sessions took this second's name and the next two.
+  Str exe = ExeFolder();
+  exe.tailSlash(true);
+  DateTime t;
+  t.setNowUTC();
+  std::vector<Str> taken;
+  for (Int i = 0; i < 3; i++, t.addSecond()) {
+    taken.push_back(exe + u"World Editor Temp " + t.toFileNameText());
+    FolderCreate(taken.back());
+  }
+  WorldEdit.newWorld(64, 33, 16);
+  const Str mine = WorldEdit.tempFolder;
+  for (const Str& other : taken) EXPECT_NE(Utf8(mine), Utf8(other));
+  EXPECT_TRUE(IsFolder(mine + u"/Area"));
+  WorldEdit.del();
+  for (const Str& other : taken) EXPECT_TRUE(IsFolder(other)) << "the other sessions' folders stay";
+  for (const Str& other : taken) FolderDelete(other);
+  WorldEdit.settings.reset();
+  WorldEdit.settings.areaSize = 64;
+}
+
 TEST_F(WorldFilesTest, OpeningAFolderWithoutEditStartsAnUnsavedWorld) {
   TempFolder plain;
   WorldEdit.openWorld(EngineName(plain.path), Str());
