@@ -18,6 +18,8 @@ namespace Edit {
 
 namespace {
 
+static_assert(TERRAIN_WORK_SIZE == AREA_SCRATCH_SIZE, "an area walk's scratch block is a build's work buffer");
+
 constexpr UShort PAIR_END = 65535;
 constexpr float DROP_RATIO = 0.065f;
 constexpr UInt TERRAIN_COMPONENTS = MESH_VTX_POSITION | MESH_VTX_NORMAL | MESH_TRI_INDEXES;  // 0x8003
@@ -246,30 +248,27 @@ void BorderStrips(Int e, Int s, Int s0, F&& tri) {
   }
 }
 
-// Smooths the normals of the four border lines at step s, in two passes.
-void SmoothBorders(TerrainSample* samples, Int r, Int s) {
+// Smooths the normals of the four border lines at step s, in two passes: each adds to a border
+// sample's normal the normals its line had before the pass one step before and after it.
+// normal(i) is the normal of sample i (row-major).
+template <typename N>
+void SmoothBorders(Int r, Int s, N&& normal) {
   const Int e = r - 1, n = e / s + 1;
   Vec copy[4][HEIGHTMAP_MAX_RES];
-  auto sample = [&](Int line, Int i) -> TerrainSample& {
+  auto at = [&](Int line, Int i) -> Vec& {
     const Int a = i * s;
-    switch (line) {
-      case 0: return samples[a];                // row 0
-      case 1: return samples[e * r + a];        // row e
-      case 2: return samples[a * r];            // column 0
-      default: return samples[a * r + e];       // column e
-    }
+    return normal(line == 0 ? a : line == 1 ? e * r + a : line == 2 ? a * r : a * r + e);
   };
   for (Int pass = 0; pass < 2; pass++) {
     for (Int line = 0; line < 4; line++)
-      for (Int i = 0; i < n; i++) copy[line][i] = sample(line, i).nrm;
+      for (Int i = 0; i < n; i++) copy[line][i] = at(line, i);
     for (Int line = 0; line < 4; line++)
       for (Int i = 0; i < n; i++) {
-        Vec& v = sample(line, i).nrm;
-        if (i > 0) v += copy[line][i - 1];
-        if (i + 1 < n) v += copy[line][i + 1];
+        if (i > 0) at(line, i) += copy[line][i - 1];
+        if (i + 1 < n) at(line, i) += copy[line][i + 1];
       }
     for (Int line = 0; line < 4; line++)
-      for (Int i = 0; i < n; i++) sample(line, i).nrm.normalize();
+      for (Int i = 0; i < n; i++) at(line, i).normalize();
   }
 }
 
@@ -495,7 +494,7 @@ void Heightmap::build(Area& area, void* work, Bool ambientOcclusion, Bool compac
     }
 
     if (li + 1 < lods) {
-      SmoothBorders(samples, r, s);
+      SmoothBorders(r, s, [&](Int i) -> Vec& { return samples[i].nrm; });
       HalveColours(colour);
     }
   }
@@ -543,26 +542,7 @@ void Heightmap::updateHeights(Area& area) {
       }
       rd.vb.unlock();
     }
-    if (li + 1 < mesh.lodCount()) {
-      // The border lines at this LOD's step, smoothed as the build does.
-      const Int s = s0 << li, n = e / s + 1;
-      Vec copy[4][HEIGHTMAP_MAX_RES];
-      auto at = [&](Int l, Int i) -> Vec& {
-        const Int a = i * s;
-        return l == 0 ? normals[a] : l == 1 ? normals[e * r + a] : l == 2 ? normals[a * r] : normals[a * r + e];
-      };
-      for (Int pass = 0; pass < 2; pass++) {
-        for (Int l = 0; l < 4; l++)
-          for (Int i = 0; i < n; i++) copy[l][i] = at(l, i);
-        for (Int l = 0; l < 4; l++)
-          for (Int i = 0; i < n; i++) {
-            if (i > 0) at(l, i) += copy[l][i - 1];
-            if (i + 1 < n) at(l, i) += copy[l][i + 1];
-          }
-        for (Int l = 0; l < 4; l++)
-          for (Int i = 0; i < n; i++) at(l, i).normalize();
-      }
-    }
+    if (li + 1 < mesh.lodCount()) SmoothBorders(r, s0 << li, [&](Int i) -> Vec& { return normals[i]; });
   }
 }
 
