@@ -187,7 +187,7 @@ oe_pak_input(testscene ${OE_TEST_SCENE_OUTPUTS})
 set(OE_EDITOR_FIXTURE_DIR ${OE_DATA_BUILD_DIR}/editorfixtures)
 set(OE_EDITOR_FIXTURE_FILES Material/Rock.mtrl Material/Grass.mtrl Mesh/Box.mesh Mesh/Dense.mesh Mesh/Huge.mesh
   Phys/Box.phys Enum/kind.enum Object/Base.obj Object/Middle.obj Object/Top.obj Object/Grass.obj Water/Pond.wmtl
-  Image/Pattern.gfx Image/Ramp.gfx Image/Colour.gfx)
+  Image/Pattern.gfx Image/Ramp.gfx Image/Colour.gfx Material/Sand.mtrl Material/Soil.mtrl World/Savanna/Edit/Settings)
 list(TRANSFORM OE_EDITOR_FIXTURE_FILES PREPEND ${OE_EDITOR_FIXTURE_DIR}/ OUTPUT_VARIABLE OE_EDITOR_FIXTURE_OUTPUTS)
 add_custom_command(OUTPUT ${OE_EDITOR_FIXTURE_OUTPUTS}
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:editor_fixtures> ${OE_EDITOR_FIXTURE_DIR}

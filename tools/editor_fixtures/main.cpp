@@ -15,19 +15,29 @@
 //   Image/Pattern.gfx                          a brush pattern (grey spots, I8)
 //   Image/Ramp.gfx                             a grey ramp for heightmap import (L8, 64 x 32)
 //   Image/Colour.gfx                           a colour image for colour-map import (R8G8B8)
+//   Material/Sand.mtrl, Material/Soil.mtrl     two plain terrain materials with their textures
+//   World/Savanna/Edit/Settings, .../Area/x, y a world of 3 x 3 areas (size 32, heightmaps of
+//                                              33 x 33 samples with one hill landscape across
+//                                              them, sand, soil and rock blended by height,
+//                                              and a colour map)
 //   editor_fixtures OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something failed
 // (told on standard error), 2 for bad usage.
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "editor/world/heightmap.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/game_hooks.h"
 #include "engine/core/enum.h"
 #include "engine/core/file_system.h"
 #include "engine/core/text_file.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
 #include "engine/math/ball.h"
+#include "engine/math/scalar.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/object.h"
 #include "engine/mesh/phys_body.h"
@@ -191,6 +201,64 @@ bool WriteImages() {
          WriteImage("Image/Colour.gfx", 32, 32, IMAGE_R8G8B8, colour);
 }
 
+// The fixture world: heights, materials and colours are functions of the world's sample, so
+// neighbouring areas share their border samples.
+bool WriteWorld() {
+  using namespace OE::Edit;
+  if (!ModelKit::WritePatternTexture("Material/Sand.gfx", ModelKit::Pattern::Speckle, Color(210, 190, 140, 255),
+                                     Color(190, 170, 120, 255), 4) ||
+      !ModelKit::WritePatternTexture("Material/Soil.gfx", ModelKit::Pattern::Spots, Color(120, 90, 60, 255),
+                                     Color(100, 75, 50, 255), 8))
+    return Fail("terrain textures");
+  if (!ModelKit::WriteMaterial("Material/Sand.mtrl", Vec4(1, 1, 1, 1), 0.1f, "Material/Sand.gfx") ||
+      !ModelKit::WriteMaterial("Material/Soil.mtrl", Vec4(1, 1, 1, 1), 0.1f, "Material/Soil.gfx"))
+    return false;
+  const Str edit(u"World/Savanna/Edit");
+  if (!FolderCreateTree(edit + u"/Area") || !FolderCreateTree(edit + u"/Global")) return Fail("World/Savanna/Edit");
+  WorldEditor& w = WorldEdit;
+  w.reset();
+  w.settings.reset();
+  w.settings.areaSize = 32;
+  w.settings.heightmapRes = 33;
+  w.settings.pathRes = 16;
+  if (!w.settings.save(edit + u"/Settings")) return Fail("World/Savanna/Edit/Settings");
+  const MaterialPtr sand = MaterialPtr().require(Str(u"Material/Sand.mtrl"));
+  const MaterialPtr soil = MaterialPtr().require(Str(u"Material/Soil.mtrl"));
+  const MaterialPtr rock = MaterialPtr().require(Str(u"Material/Rock.mtrl"));
+  auto heightAt = [](Int X, Int Y) {
+    return 0.06f * std::sin(float(X) * 0.09f) * std::cos(float(Y) * 0.07f) + 0.04f * float(X + Y) / 192.0f;
+  };
+  bool ok = true;
+  for (Int ay = 0; ay < 3; ay++)
+    for (Int ax = 0; ax < 3; ax++) {
+      Area& a = *w.areaGet(VecI2(ax, ay));
+      a.heightmap = new Heightmap;
+      Heightmap& h = *a.heightmap;
+      h.create(a, sand, false);
+      const Byte iSoil = Byte(h.materialIndex(soil)), iRock = Byte(h.materialIndex(rock));
+      h.colours.mustCreate(33, 33, 1, IMAGE_R8G8B8, IMAGE_MODE_SOFT, 1);
+      for (Int y = 0; y < 33; y++)
+        for (Int x = 0; x < 33; x++) {
+          const Int X = ax * 32 + x, Y = ay * 32 + y;
+          const float v = heightAt(X, Y);
+          h.height(x, y) = v;
+          // Sand low, rock high, soil between, blended.
+          const float t = Sat((v + 0.06f) / 0.16f);
+          const float wSand = Sat(1 - 2 * t), wRock = Sat(2 * t - 1), wSoil = 1 - wSand - wRock;
+          Byte* i = h.index(x, y);
+          i[0] = 1, i[1] = iSoil, i[2] = iRock;
+          float* wt = h.weight(x, y);
+          wt[0] = wSand, wt[1] = wSoil, wt[2] = wRock;
+          h.colours.setColor(UInt(x), UInt(y), Color(Byte(255 - X), Byte(200 + Y / 2), Byte(150 + X / 2), 255));
+        }
+      a.modified = true;
+      a.modTime.setNowUTC();
+      ok = (a.save(edit) || Fail("World/Savanna/Edit/Area")) && ok;
+    }
+  w.reset();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +272,7 @@ int main(int argc, char** argv) {
   ModelKit::NoTechniques();
   bool ok = WriteMaterials() && WriteBoxMesh("Mesh/Box.mesh", Box(Vec(-0.5f, 0, -0.5f), Vec(0.5f, 1, 0.5f))) &&
             WriteDense() && WriteBoxMesh("Mesh/Huge.mesh", Box(Vec(-40, 0, -40), Vec(40, 1, 40))) && WriteBody() &&
-            WriteEnum() && WriteObjects() && WriteWater() && WriteImages();
+            WriteEnum() && WriteObjects() && WriteWater() && WriteImages() && WriteWorld();
   ClearObjectCache();
   ClearMeshCache();
   ClearMaterialCache();
@@ -212,3 +280,6 @@ int main(int argc, char** argv) {
   ClearEnumCache();
   return ok ? 0 : 1;
 }
+
+// The fixture writer runs no game: no start-up hooks.
+const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};

@@ -2,6 +2,8 @@
 // what the editors' tests rely on.
 #include <gtest/gtest.h>
 
+#include "editor/world/heightmap.h"
+#include "editor/world/world_editor.h"
 #include "engine/app/bare_device.h"
 #include "engine/app/display.h"
 #include "engine/core/enum.h"
@@ -149,4 +151,43 @@ TEST_F(EditorFixtures, WaterMaterialAndImagesLoad) {
   EXPECT_EQ(ramp.color(63, 5).r, 255);
   EXPECT_LT(ramp.color(20, 5).r, ramp.color(40, 5).r);
   ramp.unlock();
+}
+
+TEST_F(EditorFixtures, TheWorldHasNineAreasOfOneLandscape) {
+  using namespace OE::Edit;
+  const Str edit(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES "/World/Savanna/Edit"));
+  WorldEditor& w = WorldEdit;
+  ASSERT_TRUE(w.settings.load(edit + u"/Settings"));
+  EXPECT_EQ(w.settings.areaSize, 32);
+  EXPECT_EQ(w.settings.heightmapRes, 33);
+  Heightmap* h[3][3] = {};
+  float heaviest[4] = {0, 0, 0, 0};
+  for (Int y = 0; y < 3; y++)
+    for (Int x = 0; x < 3; x++) {
+      Area& a = *w.areaGet(VecI2(x, y));
+      ASSERT_TRUE(a.loadFile(edit)) << x << "," << y;
+      ASSERT_NE(a.heightmap, nullptr);
+      Heightmap& t = *(h[y][x] = a.heightmap);
+      ASSERT_TRUE(t.valid());
+      EXPECT_EQ(t.res(), 33);
+      EXPECT_EQ(t.colours.type, IMAGE_R8G8B8);
+      ASSERT_EQ(t.materials.count, 4);
+      const char16_t* names[3] = {u"Material/Sand.mtrl", u"Material/Soil.mtrl", u"Material/Rock.mtrl"};
+      for (Int i = 0; i < 3; i++) EXPECT_EQ(t.material(i + 1).material, MaterialCache.find(Str(names[i]))) << i;
+      for (Int s = 0; s < 33 * 33; s++)
+        for (Int k = 0; k < 3; k++) {
+          const Int idx = t.index(s % 33, s / 33)[k];
+          if (t.weight(s % 33, s / 33)[k] > heaviest[idx]) heaviest[idx] = t.weight(s % 33, s / 33)[k];
+        }
+    }
+  for (Int i = 1; i < 4; i++) EXPECT_GT(heaviest[i], 0.5f) << "material " << i << " leads somewhere";
+  // Neighbours share their border samples.
+  for (Int i = 0; i < 33; i++) {
+    EXPECT_EQ(h[0][0]->height(32, i), h[0][1]->height(0, i)) << i;
+    EXPECT_EQ(h[1][1]->height(i, 32), h[2][1]->height(i, 0)) << i;
+  }
+  EXPECT_NEAR(w.heightAt(Vec2(31.99f, 40)), w.heightAt(Vec2(32.01f, 40)), 0.05f);
+  w.reset();
+  w.settings.reset();
+  w.settings.areaSize = 64;
 }
