@@ -214,7 +214,8 @@ bool WriteWorld() {
       !ModelKit::WriteMaterial("Material/Soil.mtrl", Vec4(1, 1, 1, 1), 0.1f, "Material/Soil.gfx"))
     return false;
   const Str edit(u"World/Savanna/Edit");
-  if (!FolderCreateTree(edit + u"/Area") || !FolderCreateTree(edit + u"/Global")) return Fail("World/Savanna/Edit");
+  FolderCreateTree(edit + u"/Area");  // false when it is there already; the saves below tell
+  FolderCreateTree(edit + u"/Global");
   WorldEditor& w = WorldEdit;
   w.reset();
   w.settings.reset();
