@@ -169,7 +169,7 @@ Symbol* Symbol::enclosingFunction() {
   return nullptr;
 }
 
-SymbolTable::SymbolTable() : Cache<Symbol>(64, LoadSymbol) {}
+SymbolTable::SymbolTable() : Cache<Symbol>(64, LoadSymbol) { useHash(); }
 
 Symbol* SymbolTable::requireUncounted(const Str& key) { return require(key, nullptr, false); }
 

@@ -5,7 +5,9 @@
 #include "engine/core/array.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_system.h"
+#include "engine/core/integer.h"
 #include "engine/core/memory.h"
+#include "engine/core/path_part.h"
 
 namespace OE {
 
@@ -103,6 +105,21 @@ CacheElm* Cache<void>::searchOne(const Char* name) const {
 
 CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) const {
   exactReleased = nullptr;
+  if (hashed && name && name[0]) {
+    Int end = Length(name);
+    if (!IsSeparator(name[end - 1])) {
+      if (!hashCapacity) return nullptr;
+      UInt h = HashPath(name, caseSensitive);
+      UInt mask = UInt(hashCapacity - 1);
+      for (UInt i = h & mask; hashSlots[i]; i = (i + 1) & mask) {
+        CacheElm* e = hashSlots[i];
+        if (e->hash != h || ComparePath(e->name.data, name, caseSensitive)) continue;
+        if (!(e->flags & CACHE_ELM_RELEASED)) return e;
+        if (!exactReleased && SameName(e->name, name)) exactReleased = e;
+      }
+      return nullptr;
+    }
+  }
   Bool found;
   Int i = orderPosition(name, found);
   if (!found) return nullptr;
@@ -137,6 +154,12 @@ void Cache<void>::insertOrder(CacheElm* e) {
   CopyMem(order + i + 1, order + i, (count - i) * Int(sizeof(CacheElm*)));
   order[i] = e;
   count++;
+  if (hashed) {
+    if (count * 2 > hashCapacity)
+      hashRebuild(Int(NextPowerOf2(UInt(count) * 4)));
+    else
+      hashInsert(e);
+  }
 }
 
 void Cache<void>::removeOrder(CacheElm* e) {
@@ -152,6 +175,51 @@ void Cache<void>::removeOrder(CacheElm* e) {
   }
   CopyMem(order + i, order + i + 1, (count - i - 1) * Int(sizeof(CacheElm*)));
   count--;
+  if (hashed) hashRemove(e);
+}
+
+void Cache<void>::useHash() {
+  // Called from constructors of global tables: no display hand-off.
+  SectionHold hold(section);
+  hashed = true;
+  hashRebuild(Int(NextPowerOf2(UInt(count) * 4 + 16)));
+}
+
+void Cache<void>::hashInsert(CacheElm* e) {
+  e->hash = HashPath(e->name.data, caseSensitive);
+  UInt mask = UInt(hashCapacity - 1);
+  UInt i = e->hash & mask;
+  while (hashSlots[i]) i = (i + 1) & mask;
+  hashSlots[i] = e;
+}
+
+void Cache<void>::hashRemove(CacheElm* e) {
+  if (!hashCapacity) return;
+  UInt mask = UInt(hashCapacity - 1);
+  UInt i = e->hash & mask;
+  while (hashSlots[i] && hashSlots[i] != e) i = (i + 1) & mask;
+  if (!hashSlots[i]) return;
+  // Linear probing without tombstones: later entries of the run move back into the hole.
+  hashSlots[i] = nullptr;
+  for (UInt j = (i + 1) & mask; hashSlots[j]; j = (j + 1) & mask) {
+    UInt home = hashSlots[j]->hash & mask;
+    Bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    hashSlots[i] = hashSlots[j];
+    hashSlots[j] = nullptr;
+    i = j;
+  }
+}
+
+void Cache<void>::hashRebuild(Int capacity) {
+  Free(hashSlots);
+  hashSlots = nullptr;
+  hashCapacity = 0;
+  if (capacity < 16) capacity = 16;
+  hashSlots = static_cast<CacheElm**>(Alloc(UInt(capacity) * UInt(sizeof(CacheElm*))));
+  ZeroMem(hashSlots, capacity * Int(sizeof(CacheElm*)));
+  hashCapacity = capacity;
+  for (Int k = 0; k < count; k++) hashInsert(order[k]);
 }
 
 CacheElm* Cache<void>::addElement() {
@@ -373,6 +441,8 @@ void Cache<void>::endBatch() {
     }
     count = kept;
     released = 0;
+    if (hashed)
+      for (Int i = 0; i < gone.count; i++) hashRemove(gone[i]);
     for (Int i = 0; i < gone.count; i++) elements.removeData(gone[i], false);
   }
   batch = 0;
@@ -388,6 +458,9 @@ void Cache<void>::del() {
   elements.del();
   Free(order);
   orderCapacity = 0;
+  Free(hashSlots);
+  hashSlots = nullptr;
+  hashCapacity = 0;
   deleting = false;
 }
 

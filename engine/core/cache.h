@@ -32,6 +32,7 @@ struct CacheElm {
   Str name;  // relative to the data folder
   UInt flags = 0;
   Int refs = 0;  // counted references, or CACHE_PERMANENT
+  UInt hash = 0; // HashPath of the name, for a hashed cache
 };
 
 constexpr Int CACHE_DATA_OFFSET = Int(sizeof(CacheElm));
@@ -63,6 +64,8 @@ struct Cache<void> {
   CacheCanDelete canDelete = nullptr;
 
   Cache(Int blockElements, Int dataOffset, CacheLoad load);
+  // Look-ups of names through a hash index beside the name order (set while empty).
+  void useHash();
   ~Cache();
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
@@ -102,6 +105,13 @@ struct Cache<void> {
   Bool deleting = false;  // del is destroying the elements
   Int batch = 0;          // open beginBatch calls
   Int released = 0;       // elements flagged CACHE_ELM_RELEASED
+  Bool hashed = false;
+  CacheElm** hashSlots = nullptr;  // open addressing by CacheElm::hash, null when free
+  Int hashCapacity = 0;            // a power of two, above twice the count
+
+  void hashInsert(CacheElm* e);
+  void hashRemove(CacheElm* e);
+  void hashRebuild(Int capacity);
 
   void* resourceOf(CacheElm* e) const { return reinterpret_cast<Byte*>(e) + dataOffset; }
   Int orderPosition(const Char* name, Bool& found) const;

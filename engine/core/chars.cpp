@@ -410,6 +410,24 @@ Int ComparePath(const Char* a, const Char* b, Bool cs) {
 
 Bool EqualPath(const Char* a, const Char* b, Bool cs) { return ComparePath(a, b, cs) == 0; }
 
+UInt HashPath(const Char* path, Bool cs) {
+  UInt h = 2166136261u;
+  if (!path) return h;
+  Ensure();
+  for (Int i = 0; path[i]; i++) {
+    Char c = path[i];
+    UInt v;
+    if (IsSeparator(c)) {
+      if (!path[i + 1]) break;
+      v = 0x10000;  // either separator
+    } else {
+      v = cs ? c : Collation[c];
+    }
+    h = (h ^ v) * 16777619u;
+  }
+  return h;
+}
+
 Bool StartsPath(const Char* path, const Char* start) {
   if (!path || !start) return false;
   if (!start[0]) return true;

@@ -72,6 +72,9 @@ Bool Equal(const Char* a, const Char8* b, Bool cs = false);
 // Paths: slash and backslash are the same separator.
 Int ComparePath(const Char* a, const Char* b, Bool cs = false);
 Bool EqualPath(const Char* a, const Char* b, Bool cs = false);
+// A hash that paths equal by ComparePath share, one trailing separator left out; names
+// that end with a separator match more than one stripped form and are not hashed alike.
+UInt HashPath(const Char* path, Bool cs = false);
 Bool StartsPath(const Char* path, const Char* start);
 const Char* SkipStartPath(const Char* path, const Char* start);
 // Folder part of name into a buffer of 260 characters; returns the buffer.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/core/file_system.h"
+#include "engine/core/path_part.h"
 #include "file_test_helpers.h"
 #include "text_helpers.h"
 
@@ -246,6 +248,52 @@ TEST(Cache, BatchEndRemovesWhatDestroyedElementsRelease) {
   EXPECT_EQ(links.count, 1);
   EXPECT_EQ(links.find(Str(u"w")), w);
   Link::table = nullptr;
+}
+
+TEST(Cache, HashedLookUpsFindWhatTheNameOrderFinds) {
+  // The same random gets, releases and finds on a hashed and a plain cache: names of a few
+  // letters in both cases, either separator (never two in a row), some ending with one.
+  Cache<Res> plain(8, [](void*, Str) { return true; });
+  Cache<Res> hashed(8, [](void*, Str) { return true; });
+  hashed.useHash();
+  std::mt19937 random(5);
+  const char16_t parts[] = u"aAbB/\\";
+  std::vector<std::pair<Res*, Res*>> held;
+  for (int step = 0; step < 4000; step++) {
+    std::u16string name;
+    for (int k = 0, n = 1 + int(random() % 5); k < n; k++) {
+      char16_t c = parts[random() % 6];
+      if (!(IsSeparator(c) && !name.empty() && IsSeparator(name.back()))) name += c;
+    }
+    Str key(name.c_str());
+    switch (random() % 4) {
+      case 0:
+      case 1: {
+        Res* p = plain.get(key, nullptr, true);
+        Res* h = hashed.get(key, nullptr, true);
+        ASSERT_EQ(U(plain.name(p)), U(hashed.name(h)));
+        held.push_back({p, h});
+        break;
+      }
+      case 2:
+        if (!held.empty()) {
+          size_t i = random() % held.size();
+          plain.decRef(held[i].first);
+          hashed.decRef(held[i].second);
+          held.erase(held.begin() + long(i));
+        }
+        break;
+      default: {
+        Res* p = plain.find(key);
+        Res* h = hashed.find(key);
+        ASSERT_EQ(p == nullptr, h == nullptr);
+        if (p) {
+          ASSERT_EQ(U(plain.name(p)), U(hashed.name(h)));
+        }
+      }
+    }
+    ASSERT_EQ(plain.count, hashed.count);
+  }
 }
 
 TEST_F(CacheTest, FailureModes) {
