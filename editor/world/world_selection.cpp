@@ -33,6 +33,9 @@ void Include(Memb<WorldObject*>& list, WorldObject* o) {
 }  // namespace
 
 Grid::Cell* WorldEditor::areaCell(const VecI2& xy) {
+  // A position far outside any world (or not a number) has no area: its object stays unplaced.
+  constexpr Int LIMIT = 1 << 20;
+  if (xy.x <= -LIMIT || xy.x >= LIMIT || xy.y <= -LIMIT || xy.y >= LIMIT) return nullptr;
   areaGet(xy);
   return areas.grid.find(xy);
 }

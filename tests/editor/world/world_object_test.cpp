@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "editor/world/heightmap.h"
 #include "editor/world/object_mode.h"
 #include "engine/app/display.h"
@@ -89,6 +91,16 @@ TEST_F(WorldObjectTest, AreaCoordinatesPutBordersInTheHigherArea) {
     EXPECT_FALSE(AreaOf(o).modified) << "placed without an undo copy or change";
   }
   EXPECT_EQ(S(WorldEdit.areaRect(Rect(-0.5f, 64.0f, 127.9f, 128.0f))), S(RectI(-1, 1, 1, 2)));
+
+  // A position far outside any world, or not a number, has no area: the object stays unplaced.
+  for (const Vec& p : {Vec(3e38f, 0, 0), Vec(0, 0, -1e12f), Vec(std::nanf(""), 0, 0)}) {
+    WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+    o.matrix.pos = p;
+    EXPECT_FALSE(o.attach(false)) << p.x << "," << p.z;
+    EXPECT_EQ(o.areaCell, nullptr);
+    o.changed(true);
+    EXPECT_EQ(o.areaCell, nullptr);
+  }
 }
 
 TEST_F(WorldObjectTest, MovesWithinAndAcrossAreas) {
