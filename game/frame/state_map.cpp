@@ -141,11 +141,13 @@ Bool StateMap::init() {
   p.dotEmpty.scaleX = p.dotEmpty.scaleY = 0.5f;
   p.dotFull.scaleX = p.dotFull.scaleY = 0.5f;
   for (TextStyle& s : p.styles) s = textStyle;
-  const Color brown(141, 112, 24, 255);
+  // A darker brown and green than the heads-up display's: (141, 112, 24) and the cash's green
+  // read at under 4.5 : 1 on the panels' cream; these reach 5 : 1.
+  const Color brown(112, 86, 18, 255);
   p.styles[0].color = brown, p.styles[0].size = Vec2(0.08f, 0.08f);
   p.styles[1].color = brown, p.styles[1].size = Vec2(0.06f, 0.06f);
   p.styles[2].color = brown, p.styles[2].size = Vec2(0.04f, 0.04f);
-  p.styles[3].size = Vec2(0.06f, 0.06f);
+  p.styles[3].color = Color(36, 100, 0, 255), p.styles[3].size = Vec2(0.06f, 0.06f);
   p.styles[4] = p.styles[2];
   p.title = Str();
   p.level = 1;

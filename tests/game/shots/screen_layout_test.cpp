@@ -5,7 +5,7 @@
 // frame and overlaps no other text, and has a contrast of at least 4.5 : 1 against what is
 // drawn around it on the rendered picture. The opening story's captions are pictures of text:
 // their sprites must lie inside the story's frame picture and the screen. Full-screen
-// pictures keep their aspect. The task board says what the task's rule asks. The menu, the
+// pictures keep their aspect (the intro's splashes measured on the picture). The task board says what the task's rule asks. The menu, the
 // story, the task board and the game screen at 5:4 and 16:9 are compared with references
 // that only make references writes.
 
@@ -21,6 +21,7 @@
 #include "game/frame/settings.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
+#include "game/frame/state_intro.h"
 #include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
 #include "game/park/game_loader.h"
@@ -47,6 +48,7 @@ struct Size {
 };
 constexpr Size SIZES[] = {{1024, 768}, {1280, 1024}, {1280, 800}, {1920, 1080}, {1280, 720}};
 
+bool InIntro() { return OE::CurrentState == &SVGame::Intro.state; }
 bool InGame() { return OE::CurrentState == &GameScreen.state; }
 bool InMenu() { return OE::CurrentState == &Menu.state; }
 bool InCutScene() { return OE::CurrentState == &CutScene.state; }
@@ -175,6 +177,43 @@ void SunIsRound(Screens& s) {
   EXPECT_NEAR(r1 / r2, 1.0f, 0.06f) << "the sun's radius is " << r1 << " pixels from the chord " << d1
                                    << " below its top and " << r2 << " from the chord " << d2 << " below at "
                                    << s.size;
+}
+
+// The intro's splashes, each at its full show. They are pictures of text fitted to the screen:
+// what the rendered frame shows that is not black (the picture's bounds) must lie inside the
+// screen with the picture's own aspect, letterboxed and never stretched, and no text is drawn.
+void IntroScreens(Screens& s) {
+  SVGame::StateIntro& intro = SVGame::Intro;
+  ASSERT_TRUE(s.game.runUntil(InIntro, 20));
+  ASSERT_GT(intro.splashes.count, 0);
+  for (int k = 0; k < intro.splashes.count; k++) {
+    const std::string name = "intro splash " + std::to_string(k) + " at " + s.size;
+    // A splash is fully shown when the next begins to fade in.
+    ASSERT_TRUE(s.game.runUntil([&] { return intro.showing == k + 1; }, 300)) << name;
+    ASSERT_TRUE(s.drawn());
+    EXPECT_TRUE(s.texts().empty()) << name << ": a text over the splash";
+    const Picture shot = s.game.shot();
+    ASSERT_FALSE(shot.rgba.empty());
+    int x0 = shot.w, y0 = shot.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < shot.h; y++)
+      for (int x = 0; x < shot.w; x++) {
+        const uint8_t* c = shot.at(x, y);
+        if (std::max({c[0], c[1], c[2]}) <= 8) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    ASSERT_GE(x1, x0) << name << ": nothing drawn";
+    // The picture fitted to the screen: its full width or its full height, centred.
+    const OE::Image& image = *intro.splashes[k].image;
+    const double k0 = double(image.w) / double(image.h);
+    const double fw = std::min(double(shot.w), k0 * shot.h), fh = fw / k0;
+    const double fx = (shot.w - fw) / 2, fy = (shot.h - fh) / 2;
+    EXPECT_NEAR(x0, fx, 2.0) << name;
+    EXPECT_NEAR(x1 + 1, fx + fw, 2.0) << name;
+    EXPECT_NEAR(y0, fy, 2.0) << name;
+    EXPECT_NEAR(y1 + 1, fy + fh, 2.0) << name;
+    EXPECT_NEAR(double(x1 + 1 - x0) / double(y1 + 1 - y0), k0, 0.01 * k0) << name << ": the splash is stretched";
+  }
+  ASSERT_TRUE(s.game.runUntil(InMenu, 300)) << "the intro ends in the menu";
 }
 
 void MenuScreens(Screens& s) {
@@ -316,47 +355,102 @@ void PopupScreen(Screens& s) {
   ASSERT_TRUE(s.game.runUntil([&] { return !p.visible; }, 120));
 }
 
-void MapScreens(Screens& s) {
+bool MapPanelText(const DrawnText& t) {
+  return t.style >= &MapScreen.mapPanel.styles[0] && t.style <= &MapScreen.mapPanel.styles[4];
+}
+
+// The map as the task-done board's click leaves the park for it: the next task set, the cash the
+// task left carried over, the park kept. Each task from the second to the eighth opens the map
+// with its hint, whose lines lie in the message panel.
+void MapAfterTask(Screens& s, int carried) {
+  GameScreen.carryCash = carried;
+  GameScreen.nextLevel();
+  GameScreen.clearOnLeave = 0;
   MapScreen.game = &GameScreen;
-  MapScreen.state.set(0.5f, true);
+  MapScreen.state.set(SVGame::StateMenu::FADE, true);
   ASSERT_TRUE(s.game.runUntil(InMap, 5));
   SVGame::MapPanel& p = MapScreen.mapPanel;
-  ASSERT_TRUE(s.game.runUntil([&] { return p.panel.alphaDone && p.messagePanel.alphaDone; }, 200));
+  const std::string hint = "map hint of task " + std::to_string(GameScreen.player.currentTask);
+  ASSERT_TRUE(p.messageMode) << hint << ": none shown";
+  ASSERT_TRUE(s.game.runUntil([&] { return p.messagePanel.alphaDone; }, 200)) << hint;
+  s.pointerAway();
   ASSERT_TRUE(s.game.step(5));
   ASSERT_TRUE(s.drawn());
-  auto panelText = [](const DrawnText& t) {
-    return t.style >= &MapScreen.mapPanel.styles[0] && t.style <= &MapScreen.mapPanel.styles[4];
-  };
-  if (p.messageMode) {
-    s.check("map hint", s.texts(), {{"message panel", SpriteRect(p.messagePanel), panelText, 0.01f}});
-    s.click(OE::Vec2(p.messagePanel.x, p.messagePanel.y));
-    ASSERT_TRUE(s.game.runUntil([&] { return !p.messageMode && p.panel.alphaDone && p.messagePanel.alphaDone; }, 200));
+  s.check(hint, s.texts(), {{"message panel", SpriteRect(p.messagePanel), MapPanelText, 0.01f}});
+  s.click(OE::Vec2(p.messagePanel.x, p.messagePanel.y));
+  ASSERT_TRUE(s.game.runUntil([&] { return !p.messageMode && p.panel.alphaDone && p.messagePanel.alphaDone; }, 200))
+      << hint;
+}
+
+// An offer of the page opened by its button: the panel's title, lines, labels and values inside
+// the panel, crossing none of its buttons, its title picture or its level dots; then closed.
+void CheckOffer(Screens& s, const std::string& name, const Sprite& button) {
+  SVGame::MapPanel& p = MapScreen.mapPanel;
+  s.click(OE::Vec2(button.x, button.y));
+  ASSERT_TRUE(p.visible) << name << ": its button opened no panel";
+  ASSERT_TRUE(s.game.runUntil([&] { return p.panel.alphaDone; }, 60)) << name;
+  s.pointerAway();
+  ASSERT_TRUE(s.game.step(5));
+  ASSERT_TRUE(s.drawn());
+  std::vector<LayoutMark> marks = {{"the close button", SpriteRect(p.closeButton)}};
+  if (p.showAction) marks.push_back({"the action button", SpriteRect(p.actionButton)});
+  if (p.titleAsPicture) marks.push_back({"the title picture", SpriteRect(p.titlePicture)});
+  if (p.showLevel) {
+    // The row of dots as the panel draws it, right-aligned at its last line.
+    const float w = p.dotFull.screenWidth(), h = p.dotFull.screenHeight();
+    const float first = p.panel.x + 0.38f * p.panel.screenWidth() - SVGame::MapPanel::LEVEL_DOTS * w;
+    const float y = p.dotFull.y;
+    marks.push_back({"the level dots", OE::Rect(first - 0.5f * w, y - 0.5f * h,
+                                                first + (SVGame::MapPanel::LEVEL_DOTS - 0.5f) * w, y + 0.5f * h)});
   }
-  // Each page, and on each area page the offer of the area's next level in the panel.
+  s.check(name, s.texts(MapPanelText), {{"panel", SpriteRect(p.panel), MapPanelText, 0.01f}}, marks);
+  s.click(OE::Vec2(p.closeButton.x, p.closeButton.y));
+  ASSERT_TRUE(s.game.runUntil([&] { return !p.visible && p.panel.alphaDone; }, 60)) << name << ": not closed";
+}
+
+// The map between the tasks, each task's hint; at the eighth task (every area may be visited,
+// the assistant, feeding and building buttons shown) each page with its offers: an area's next
+// level, the assistant of an active area, the boat's next level and the three buildings.
+void MapScreens(Screens& s) {
+  const int carried = 25000;  // enough for every offer: each shows its buy button
+  for (int task = 1; task <= 7; task++) {
+    if (task > 1) {
+      // Back to the park through the map's back button, which starts the task's level.
+      s.click(OE::Vec2(MapScreen.upgradeIcons[10].x, MapScreen.upgradeIcons[10].y));
+      ASSERT_TRUE(s.game.runUntil(InGame, 5)) << "the back button";
+    }
+    MapAfterTask(s, carried);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(GameScreen.player.currentTask, task);
+  }
+  std::vector<OE::UInt> pages;
   for (int i = 0; i < 6; i++) {
     s.pointerAway();
     ASSERT_TRUE(s.game.step(20));
     ASSERT_TRUE(s.drawn());
-    const std::string page = "map page " + std::to_string(MapScreen.currentPage);
+    const OE::UInt shown = MapScreen.currentPage;
+    pages.push_back(shown);
+    const std::string page = "map page " + std::to_string(shown);
     s.check(page, s.texts(), {}, {{"the cash icon", SpriteRect(MapScreen.upgradeIcons[11])}});
-    if (MapScreen.currentPage < SVGame::StateMap::PARK_PAGE) {
-      const OE::Int level = MapScreen.pageAreaActive ? OE::Int(MapScreen.pageAreaLevel) + 1 : 0;
-      if (level <= 2) {
-        const Sprite& offer = MapScreen.upgradeIcons[level];
-        s.click(OE::Vec2(offer.x, offer.y));
-        if (p.visible) {
-          ASSERT_TRUE(s.game.runUntil([&] { return p.panel.alphaDone; }, 60));
-          s.pointerAway();
-          ASSERT_TRUE(s.game.step(5));
-          ASSERT_TRUE(s.drawn());
-          s.check(page + " offer", s.texts(panelText), {{"panel", SpriteRect(p.panel), panelText, 0.01f}});
-          s.click(OE::Vec2(p.closeButton.x, p.closeButton.y));
-          ASSERT_TRUE(s.game.runUntil([&] { return !p.visible || p.panel.alphaDone; }, 60));
-        }
-      }
+    if (shown < SVGame::StateMap::PARK_PAGE) {
+      const SVGame::Gplay::Area* a = MapScreen.area(OE::Int(shown));
+      ASSERT_NE(a, nullptr) << page;
+      // The next level is offered while the area's level list holds one.
+      const OE::Int next = MapScreen.pageAreaActive ? OE::Int(MapScreen.pageAreaLevel) + 1 : 0;
+      const OE::Int listed = MapScreen.pageAreaActive ? next : 1;
+      if (next <= 2 && listed < a->levels.count) CheckOffer(s, page + " level offer", MapScreen.upgradeIcons[next]);
+      if (MapScreen.pageAreaActive) CheckOffer(s, page + " assistant offer", MapScreen.upgradeIcons[6]);
+    } else {
+      if (MapScreen.boatStep < 2) CheckOffer(s, page + " boat offer", MapScreen.upgradeIcons[16 + MapScreen.boatStep]);
+      static const char* const BUILDINGS[] = {"stall", "bar", "vet"};
+      for (int b = 0; b < 3; b++)
+        CheckOffer(s, page + " " + BUILDINGS[b] + " offer", MapScreen.upgradeIcons[21 + b]);
     }
+    if (::testing::Test::HasFatalFailure()) return;
     s.click(OE::Vec2(MapScreen.mapSprites[2].x, MapScreen.mapSprites[2].y));
   }
+  // The right arrow visits every area (each may be visited at this task) and the park.
+  EXPECT_EQ(pages, (std::vector<OE::UInt>{0, 1, 2, 3, 4, 5}));
 }
 
 
@@ -407,7 +501,8 @@ void ClosingStoryScreens(Screens& s) {
 
 // Every screen on the way through a new game at each size: the menu and its windows, the
 // opening story step by step, the task board, the park with its heads-up display, the pause
-// pop-up, the bonus and time-up boards and the map screen's hint.
+// pop-up, the bonus and time-up boards, then the map screen between the tasks: each task's
+// hint, each page and its offers.
 TEST(ScreenLayout, EveryScreenAtFiveSizes) {
   if (!InGameChild()) {
     for (const Size& z : SIZES) {
@@ -448,8 +543,8 @@ TEST(ScreenLayout, EveryScreenAtFiveSizes) {
   (void)s.game.stop();
 }
 
-// Off that path: the profile-name window of a first start (no profile yet) and the closing
-// story that a completed game shows.
+// Off that path: the intro's splashes and the profile-name window of a first start (no profile
+// yet), and the closing story that a completed game shows.
 TEST(ScreenLayout, FirstStartAndClosingStoryAtFiveSizes) {
   if (!InGameChild()) {
     for (const Size& z : SIZES) {
@@ -465,8 +560,7 @@ TEST(ScreenLayout, FirstStartAndClosingStoryAtFiveSizes) {
   s.game.drawEvery = 1000;
   ASSERT_TRUE(s.game.start());
   s.size = std::to_string(OE::D.resW) + "x" + std::to_string(OE::D.resH);
-  s.game.tapKey(OS::DIK_RETURN, 1);
-  ASSERT_TRUE(s.game.runUntil(InMenu, 20));
+  IntroScreens(s);
   NameWindowScreen(s);
   ClosingStoryScreens(s);
   EXPECT_TRUE(s.failures.empty()) << Joined(s.failures);
