@@ -9,6 +9,9 @@
 
 #include "editor/world/heightmap.h"
 #include "engine/app/gpu_buffer.h"
+#include "engine/graphics/shader.h"
+#include "engine/render/camera.h"
+#include "engine/render/instances.h"
 #include "tests/editor/common/editor_display_fixture.h"
 
 using namespace OE;
@@ -331,4 +334,31 @@ TEST_F(TerrainMeshTest, CompactDropsWhatNoCellUses) {
     ASSERT_EQ(h.mesh.lod(i).parts.count, 1);
     EXPECT_EQ(h.mesh.lod(i).parts[0].materials[0], grass);
   }
+}
+
+TEST_F(TerrainMeshTest, TheBlendListDrawsAnAreaAsItsOverlayOrAFlatQuad) {
+  auto draws = [](const Area& a) {
+    D3D9GlResetStats(D3DDevice);
+    EditorAreaDraw(&a);
+    return D3D9GlGetStats(D3DDevice)->draws;
+  };
+  Area& far = *WorldEdit.areaGet(VecI2(5, 5));
+  EXPECT_EQ(draws(far), 1u) << "not loaded: one flat quad";
+
+  Area& a = *WorldEdit.areaGet(VecI2(0, 0));
+  a.load();
+  Heightmap& h = terrain(VecI2(0, 0), grass);
+  build(VecI2(0, 0));
+  EXPECT_EQ(draws(a), 0u) << "loaded, no brush: the solid pass draws the terrain";
+  // With a brush the terrain is drawn again for its overlay, while its box is in the frustum.
+  WorldEdit.brushTech = ShaderCache.require(u"World Editor")->getTech(reinterpret_cast<const Char8*>("Grid"));
+  h.mesh.setShader();
+  Camera cam;
+  cam.setSpherical(Vec(32, 0, 32), 0, -1.2f, 0, 80);
+  cam.set();
+  EXPECT_GT(draws(a), 0u);
+  cam.setSpherical(Vec(5000, 0, 5000), 0, -1.2f, 0, 80);  // beyond the view's range
+  cam.set();
+  EXPECT_EQ(draws(a), 0u) << "outside the frustum";
+  WorldEdit.brushTech = nullptr;
 }
