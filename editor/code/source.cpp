@@ -1,5 +1,6 @@
 #include "editor/code/source.h"
 
+#include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
 #include "engine/gui/gui.h"
 
@@ -42,6 +43,7 @@ void Source::closeSuggestions() {
 }
 
 Source::~Source() {
+  CodeEditor.sourceRemoved(*this);
   opened = false;
   {
     // Symbols that this source declared forget it.

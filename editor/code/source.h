@@ -82,6 +82,8 @@ struct Source : Region, SourceMode {
   Bool foreign = false;     // C++ rather than the script language
   Bool opened = false;
   Bool read_only = false;
+  UInt encoding = 0;        // the file's text encoding (TEXT_*), kept for saving
+  Bool crlf = false;        // the file's lines end with CR LF
   Int flash_line = -1;
   float flash_time = 0;
   Str name, path;
@@ -124,6 +126,12 @@ struct Source : Region, SourceMode {
   void parseDeclarations(SymbolPtr scope);
   void clearSymbols();
   void parseFunctionAtCursor();
+  // The file: loaded (the text before kept as an undo step), read, written back in its own
+  // encoding and line ends through a temporary (false when that fails).
+  Bool load(Str path);
+  Bool loadText();
+  Bool saveFile(const Str& path);
+
   // The layout after a reparse: the lines laid out and the virtual size set.
   void refresh();
 

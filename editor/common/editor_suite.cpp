@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
@@ -165,6 +166,7 @@ void CreateEditorSuite() {
   root.add(u"GE Edit");
   root.add(u"GE View").add(u"Screen Proportions").item.flag(MENU_TOGGLE);
   AddWorldEditorMenus(root);
+  CodeEditorClass::AddMenus(root);
   MainMenu.create(root);
   desktop->addChild(&MainMenu);
   for (Int i = 0; i < MainMenu.elms.count; i++) MainMenu.setState(MainMenu.elms[i].name, false, false);
@@ -231,6 +233,7 @@ void CreateEditorSuite() {
   CreateGuiEditor();
   CreateDataBrowser();
   CreateWorldEditor();
+  CodeEditor.create();
   e.visible(false);
 }
 
@@ -239,6 +242,7 @@ void DeleteEditorSuite() {
   RestoreTextStyles();
   ModelEditorClass& e = ModelEditor;
   EditorMode = -1;
+  CodeEditor.del();
   DeleteWorldEditor();
   DeleteDataBrowser();
   DeleteGuiEditor();

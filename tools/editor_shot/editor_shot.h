@@ -11,7 +11,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "editor/code/code_editor.h"
 
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
@@ -26,12 +30,14 @@
 #include "engine/core/file.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
+#include "engine/core/xml.h"
 #include "engine/gui/gui.h"
 #include "engine/math/matrix.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/renderer.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/os/utf.h"
 
 namespace EditorShot {
 
@@ -190,6 +196,50 @@ inline bool PrepareBrowser() {
   Edit::SetMode(0);
   Edit::DataBrowser.go(BrowserShotFolder(), u"Mesh");
   return Edit::DataBrowser.files[Edit::LIST_FOLDER].count > 0;
+}
+
+// The folder of the code editor picture's project: a project file and one source.
+inline const char* CodeShotFolder() { return "/tmp/oe-editor-shot-code"; }
+
+// The code editor with its data file, the fixture project "Shot.ovproj" (one folder holding
+// "Park.h") loaded, its panel shown and "Park.h" open; false when it does not open.
+inline bool PrepareCode() {
+  const std::string dir = CodeShotFolder();
+  mkdir(dir.c_str(), 0755);
+  {
+    FILE* f = std::fopen((dir + "/Park.h").c_str(), "wb");
+    if (!f) return false;
+    std::fputs("// The park's gate.\n"
+               "#define GATES 2\n"
+               "struct Gate\n"
+               "{\n"
+               "   int   visitors;\n"
+               "   float price = 12.5;\n"
+               "   Str   name  = \"North\";\n"
+               "\n"
+               "   bool open(char key = 'o');\n"
+               "};\n",
+               f);
+    std::fclose(f);
+  }
+  const Str folder(OS::Utf8ToUtf16(dir).c_str());
+  XmlDocument project;
+  XmlElement& app = *project.elements.addNew();
+  app.setName(u"Application");
+  app.attributes.addNew()->set(u"Name", u"Savanora");
+  XmlElement& sub = *app.children.addNew();
+  sub.setName(u"Folder");
+  sub.attributes.addNew()->set(u"Name", u"Park");
+  sub.attributes.addNew()->set(u"opened", u"1");
+  XmlElement& file = *sub.children.addNew();
+  file.setName(u"File");
+  file.attributes.addNew()->set(u"Name", u"Park.h");
+  if (!project.save(folder + u"/Shot.ovproj", false, TEXT_UTF16)) return false;
+  SetDataFolder(folder + u"/");
+  Edit::CreateEditorSuite();
+  Edit::MainMenu.set(u"CE View/Project", true, true);
+  Edit::CodeEditor.open(folder + u"/Shot.ovproj");
+  return Edit::CodeEditor.openSource(folder + u"/Park.h", true, false);
 }
 
 // The editor suite with the model editor in its mesh mode over a model imported from file

@@ -31,12 +31,7 @@ struct Pool {
     Clear();
     DefaultMacros = macros;
     CodeEditor.usings = usings;
-    // A loaded keyword source replaced the keywords' definition counts with its own; going
-    // away, it took their last definition: they are defined again.
-    if (!CodeTest::Defined("int")) {
-      CodeEditor.keywords.clear();
-      CodeTest::UseKeywordSymbols();
-    }
+    CodeTest::UseKeywordSymbols();
   }
   static void Clear() {
     CodeEditor.sources.clear();

@@ -69,9 +69,12 @@ struct OneLine {
 
 namespace CodeTest {
 
-// The keyword symbols of data/code, defined once for the test program.
+// The keyword symbols of data/code, defined once for the test program, and again when a loaded
+// data file's keyword source took their definitions with it.
 inline void UseKeywordSymbols() {
-  if (OE::Edit::CodeEditor.keywords.count) return;
+  OE::_Memc<OE::Edit::SymbolPtr>& k = OE::Edit::CodeEditor.keywords;
+  if (k.count && k[0]->definitions) return;
+  k.clear();
   OE::Edit::LoadKeywordSymbols(OE::Str(OE_SOURCE_DIR "/data/code/keywords.txt"), OE::Edit::CodeEditor.keywords);
 }
 

@@ -4,6 +4,7 @@
 // its input devices (the keyboard's exclusive mode needs the device), and the stand-ins'
 // records emptied.
 
+#include "editor/code/code_editor.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
 #include "editor/common/model_editor.h"
@@ -17,6 +18,9 @@ class EditorTest : public GuiInputTest {
     if (HasFatalFailure()) return;
     OE::TheApp.language = 9;
     OE::Edit::CreateEditorSuite();
+    // The code editor's first show reads its data file from the packs, which these tests do
+    // not mount: its own tests read it.
+    OE::Edit::CodeEditor.data_loaded = true;
     OE::Edit::StandInCalls.clear();
   }
   void TearDown() override {

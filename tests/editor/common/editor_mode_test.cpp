@@ -71,7 +71,7 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       EXPECT_EQ(Bool(MainMenu.hidden), !(to >= 1 && to <= 4));
       EXPECT_EQ(Bool(MainMenu.disabled), to == -1);
       EXPECT_EQ(Reset(), to == 0 || to == 1);
-      const std::vector<std::string> visible = {"Code.visible " + std::to_string(to == 4)};
+      const std::vector<std::string> visible;
       std::vector<std::string> got;
       for (const std::string& c : StandInCalls)
         if (c.find(".visible") != std::string::npos && c.compare(0, 14, "ParticleEditor")) got.push_back(c);
@@ -83,6 +83,8 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       EXPECT_EQ(Bool(DataBrowser.region.hidden), to != 0);
       EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(u"GE View")].hidden), to != 3);
       EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(u"ME File")].hidden), to != 1);
+      for (const Char* m : {u"CE File", u"CE Edit", u"CE View", u"CE Play"})
+        EXPECT_EQ(Bool(MainMenu.elms[MainMenu.element(m)].hidden), to != 4);
       EXPECT_EQ((TheApp.flags & APP_ALT_ENTER_SWITCH) != 0, to != 4);
       EXPECT_EQ((TheApp.flags & APP_EXCLUSIVE_KEYBOARD) != 0, to >= 1 && to <= 3);
       EXPECT_EQ(ModeTabs.selected, to);
@@ -117,7 +119,7 @@ TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
   ModelEditor.skelName = data + u"Skel/Lion.skel";
   ModelEditor.animName = u"/elsewhere/Walk.anim";
   GuiEditor.fileName = data + u"Gui/Menu.gobj";
-  CodeEditor.fileName = u"Code/Game.ovproj";
+  CodeEditor.project_path = u"Code/Game.ovproj";
   WorldEdit.worldFolder.clear();
   const struct {
     Int mode;
@@ -126,7 +128,7 @@ TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
       {1, "Editor - Mesh: Mesh/Lion.mesh (Linked Skeleton: Skel/Lion.skel), Animation: /elsewhere/Walk.anim"},
       {2, "Editor - World: Temp"},
       {3, "Editor - Gui Objects: Gui/Menu.gobj"},
-      {4, "Editor - Project: Code/Game.ovproj"},
+      {4, "Editor - Project: Game.ovproj"},
       {0, "Editor"},
       {-1, "Editor"},
   };
@@ -141,7 +143,7 @@ TEST_F(EditorTest, TitleNamesWhatEachModeHasOpen) {
   EXPECT_EQ(Title(), "Editor - World: Savanna");
   SetDataFolder(Str());
   GuiEditor.fileName.clear();
-  CodeEditor.fileName.clear();
+  CodeEditor.project_path.clear();
   WorldEdit.worldFolder.clear();
 }
 

@@ -39,8 +39,8 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
       {"Folder/A.GFX", {}, 0},
       {"b.Pak", {}, 0},
       {"c.font", {}, 0},
-      {"Code/a.ov", {"Code.open Code/a.ov"}, 4},
-      {"p.OVPROJ", {"Code.open p.OVPROJ"}, 4},
+      {"Code/a.ov", {}, 4},  // missing: the code editor says so
+      {"p.OVPROJ", {}, 4},
       {"s.txds", {}, -2},
       {"s.gstl", {}, -2},
       {"Gui/g.Gobj", {}, 3},

@@ -1,0 +1,115 @@
+// The code editor's panels, file button and dialogs, and its menus "CE File", "CE Edit",
+// "CE View" and "CE Play" with their commands.
+
+#include "editor/code/code_editor.h"
+#include "editor/common/editor_mode.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/menu.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+Str BuildText(const void* record) { return static_cast<const CodeEditorClass::BuildResult*>(record)->text[0]; }
+
+void OpenSourceChosen(Str path, void*) { CodeEditor.openSource(path, false, false); }
+void OpenProjectChosen(Str path, void*) { CodeEditor.loadProject(path); }
+void SaveAsChosen(Str path, void*) {
+  if (CodeEditor.cur) CodeEditor.saveSource(*CodeEditor.cur, path);
+}
+
+void OpenItem(void*) { CodeEditor.io_source.load().activate(); }
+void SaveItem(void*) {
+  if (CodeEditor.cur) CodeEditor.saveSource(*CodeEditor.cur, CodeEditor.cur->path);
+}
+void SaveAsItem(void*) {
+  if (CodeEditor.cur) CodeEditor.io_save.save().activate();
+}
+void CloseItem(void*) {
+  if (CodeEditor.cur) CodeEditor.closeSource(*CodeEditor.cur);
+}
+void OpenProjectItem(void*) { CodeEditor.io_project.load().activate(); }
+void SaveProjectItem(void*) { CodeEditor.saveProject(); }
+void CloseProjectItem(void*) { CodeEditor.loadProject(Str()); }
+void UndoItem(void*) {
+  if (CodeEditor.cur && !CodeEditor.cur->read_only) CodeEditor.cur->undo();
+}
+void RedoItem(void*) {
+  if (CodeEditor.cur && !CodeEditor.cur->read_only) CodeEditor.cur->redo();
+}
+void GoToLineItem(void*) {
+  if (CodeEditor.cur) CodeEditor.goto_window.activate();
+}
+void OptionsItem(void*) { CodeEditor.options.activate(); }
+void PanelItem(void*) {
+  if (EditorMode == 4) CodeEditor.setVisible(true);
+}
+
+}  // namespace
+
+void CodeEditorClass::AddMenus(MenuNode& root) {
+  MenuNode& file = root.add(u"CE File");
+  file.add(u"Open").item.userFunc = OpenItem;
+  file.add(u"Save").item.userFunc = SaveItem;
+  file.add(u"Save As").item.userFunc = SaveAsItem;
+  file.add(u"Close").item.userFunc = CloseItem;
+  file.add(u"Open Project").item.userFunc = OpenProjectItem;
+  file.add(u"Save Project").item.userFunc = SaveProjectItem;
+  file.add(u"Close Project").item.userFunc = CloseProjectItem;
+  MenuNode& edit = root.add(u"CE Edit");
+  edit.add(u"Undo").item.userFunc = UndoItem;
+  edit.add(u"Redo").item.userFunc = RedoItem;
+  edit.add(u"Go To Line").item.userFunc = GoToLineItem;
+  MenuNode& view = root.add(u"CE View");
+  for (const Char* name : {u"Project", u"Build Result"}) {
+    MenuNode& n = view.add(name);
+    n.item.flag(MENU_TOGGLE);
+    n.item.userFunc = PanelItem;
+  }
+  view.add(u"Options").item.userFunc = OptionsItem;
+  root.add(u"CE Play");
+}
+
+void CodeEditorClass::create() {
+  Desktop* desktop = TheGui.desktop;
+  if (!desktop) return;
+  file_button.create(u"File");
+  file_button.func = OpenItem;
+  desktop->addChild(&file_button);
+  io_source.create(Str(), Str(), Str(), OpenSourceChosen, nullptr);
+  io_project.create(u"ovproj", Str(), Str(), OpenProjectChosen, nullptr);
+  io_save.create(Str(), Str(), Str(), nullptr, SaveAsChosen);
+  for (WindowIO* io : {&io_source, &io_project, &io_save}) {
+    desktop->addChild(io);
+    io->hide();
+  }
+
+  static const ListColumn item_columns[] = {
+      ListColumn(DATA_IMAGE_HANDLE, MemberOffset(&Filter::icon), UInt(sizeof(ImagePtr)), 0.05f, Str()),
+      ListColumn(&Filter::name, 0.3f, Str()),
+  };
+  project_region.create();
+  item_list.create();
+  item_list.setColumns(item_columns, 2, true);
+  project_region.addChild(&item_list);
+  desktop->addChild(&project_region);
+
+  static const ListColumn build_columns[] = {ListColumn(BuildText, 1.0f, u"Message")};
+  build_region.create();
+  build_list.create();
+  build_list.setColumns(build_columns, 1);
+  build_list.setData(build_results);
+  build_region.addChild(&build_list);
+  desktop->addChild(&build_region);
+  build_button.create(u"x");
+  desktop->addChild(&build_button);
+
+  for (GuiObj* o : {static_cast<GuiObj*>(&file_button), static_cast<GuiObj*>(&project_region),
+                    static_cast<GuiObj*>(&build_region), static_cast<GuiObj*>(&build_button)})
+    o->hide();
+  createWindows();
+}
+
+}  // namespace Edit
+}  // namespace OE

@@ -1,0 +1,97 @@
+// A source's file: loading it into lines (tabs as spaces, line ends and encoding noted) and
+// saving it back in the same encoding with the same line ends.
+
+#include "editor/code/source.h"
+
+#include "editor/common/editor_mode.h"
+#include "engine/core/chars.h"
+#include "engine/core/file_name.h"
+#include "engine/core/file_replace.h"
+#include "engine/core/file_system.h"
+#include "engine/core/text_file.h"
+
+namespace OE {
+namespace Edit {
+
+Bool Source::load(Str file) {
+  if (lineCount()) {
+    // The text before loading stays reachable by the undo steps.
+    if (undos.count > undo_pos) undos.setCount(undo_pos);
+    undo_type = UNDO_EDIT;
+    addUndo(UNDO_EDIT);
+  }
+  for (Int i = 0; i < file.length; i++)
+    if (file.data[i] == u'/') file.data[i] = u'\\';
+  path = file;
+  name = FileNamePart(path);
+  undo_saved = undo_pos;
+  return loadText();
+}
+
+Bool Source::loadText() {
+  lines.clear();
+  TextFile f;
+  const Bool read = f.openRead(path);
+  encoding = read ? f.encoding : TEXT_8BIT;
+  crlf = false;
+  if (read) {
+    Line* l = nullptr;
+    Bool cr = false;
+    for (;;) {
+      if (f.atEnd()) break;
+      const Char c = f.getChar();
+      if (!c) break;
+      if (!l) l = &addLine(Str());
+      if (c == u'\t') {
+        for (Int i = 0; i < INDENT_SIZE; i++) l->Str::operator+=(u' ');
+      } else if (c == u'\n') {
+        if (cr) crlf = true;
+        l = &addLine(Str());
+      } else if (c >= 32) {
+        AppendChar(*l, c);
+      }
+      cr = c == u'\r';
+    }
+  }
+  foreign = !Equal(ExtensionPart(path).data, u"ov");
+  cursor = VecI2(0, 0);
+  sel = VecI2(-1, -1);
+  reparse(0, -1);
+  closeSuggestions();
+  scrollToCursor(false, true);
+  if (read) {
+    FileStat st;
+    if (st.readOS(path)) {
+      edit_time = st.modified;
+      read_only = (st.attributes & FATTRIB_READ_ONLY) != 0;
+    }
+  }
+  return read;
+}
+
+Bool Source::saveFile(const Str& file) {
+  FileReplace out;
+  Bool ok = out.open(file);
+  if (ok) {
+    // The text encoded in memory, then written through the temporary in one piece.
+    TextFile text;
+    text.encoding = encoding;
+    text.file.openGrowingMemory(1 << 16);
+    WriteBOM(encoding, text.file);
+    for (Int i = 0; i < lineCount(); i++) {
+      if (i) text.put(Str(crlf ? u"\r\n" : u"\n"));
+      text.put(static_cast<const Str&>(line(i)));
+    }
+    text.file.seek(0);
+    ok = text.file.copyTo(out.file);
+  }
+  if (!out.commit(ok)) return false;
+  FileStat st;
+  if (st.readOS(file)) edit_time = st.modified;
+  undo_saved = undo_pos;
+  UpdateTitle();
+  return true;
+}
+
+}  // namespace Edit
+}  // namespace OE

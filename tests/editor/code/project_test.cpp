@@ -1,0 +1,298 @@
+// Projects, settings and the small windows of the code editor: project files read and written,
+// the sources kept in step, renaming items, the settings grammar and file, Visual Studio
+// detection, and the go-to-line window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "code_fixture.h"
+#include "editor/code/code_editor.h"
+#include "editor/code/code_style.h"
+#include "engine/app/keyboard.h"
+#include "engine/core/chars.h"
+#include "engine/core/file_system.h"
+#include "engine/core/xml.h"
+#include "engine/graphics/text_style.h"
+#include "platform/os/key_codes.h"
+#include "tests/editor/common/editor_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
+
+using namespace OE;
+using namespace OE::Edit;
+using CodeTest::Narrow;
+using Filter = CodeEditorClass::Filter;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+// UTF-16 with its mark, as the editor writes project files.
+std::string Utf16(const std::string& ascii) {
+  std::string r = "\xff\xfe";
+  for (char c : ascii) {
+    r += c;
+    r += '\0';
+  }
+  return r;
+}
+
+class ProjectTest : public EditorTest {
+ protected:
+  TempFolder dir;
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetDefaultTextStyle();
+    SetCodeStyle();
+    CodeEditor.data_loaded = true;
+  }
+  void TearDown() override {
+    while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
+    EditorTest::TearDown();
+    DefaultTextStyle = TextStyle(nullptr);
+    SetCodeStyle();
+    SuggestionHistory.clear();
+  }
+  Str file(const std::string& name, const std::string& bytes = "int x;\n") {
+    WriteBytes(dir / name.c_str(), bytes);
+    return EngineName(dir / name.c_str());
+  }
+  // Paths as the editor keeps them (backslashes) against the test's.
+  static bool Same(const Str& a, const Str& b) { return EqualPath(a.data, b.data); }
+  static Filter* Root() { return CodeEditor.findProjectRoot(); }
+  static std::string LastMessage() {
+    if (!TheGui.msgBoxes()) return "";
+    GuiMsgBox* b = TheGui.msgBoxAt(TheGui.msgBoxes() - 1);
+    return Narrow(b->title) + ": " + Narrow(b->message.text);
+  }
+};
+
+TEST_F(ProjectTest, ProjectFileNamesRelativeAbsoluteAndOtherRootsIgnored) {
+  FolderCreate(EngineName(dir / "sub"));
+  file("sub/rel.h");
+  TempFolder other;
+  WriteBytes(other / "abs.h", "int y;\n");
+  const std::string abs = other / "abs.h";
+  const std::string xml = "<Library Name=\"Lib\"><File Name=\"lib.h\"/></Library>"
+                          "<APPLICATION Name=\"C:\\\\Games\\\\Game\">"
+                          "<Folder Name=\"Code\" opened=\"1\"><File Name=\"sub\\rel.h\"/><File Name=\"" + abs + "\"/>"
+                          "<File Name=\"D:\\x\\drive.h\"/><File Name=\"\\\\server\\share\\net.h\"/><File/></Folder>"
+                          "<Folder Name=\"Closed\" opened=\"0\"><File Name=\"c.h\"/></Folder>"
+                          "</APPLICATION>";
+  WriteBytes(dir / "game.ovproj", Utf16(xml));
+  CodeEditor.loadProject(EngineName(dir / "game.ovproj"));
+  ASSERT_EQ(CodeEditor.items.count(), 1);  // the Library root is not read
+  Filter* root = Root();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Narrow(root->name), "Game");
+  ASSERT_EQ(root->childCount(), 2);
+  // The list's order: "Closed" before "Code", files by name.
+  const Filter& code = root->child(1);
+  EXPECT_TRUE(code.expanded);
+  EXPECT_FALSE(root->child(0).expanded);
+  ASSERT_EQ(code.childCount(), 4);
+  std::vector<std::string> paths;
+  for (Int i = 0; i < 4; i++) paths.push_back(Narrow(code.child(i).path));
+  std::sort(paths.begin(), paths.end());
+  const std::vector<std::string> expected = {abs, "D:\\x\\drive.h", Narrow(EngineName(dir.path)) + "\\sub\\rel.h",
+                                             "\\\\server\\share\\net.h"};
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(paths, sorted);
+  // The readable files became project sources.
+  ASSERT_EQ(CodeEditor.sourceCount(), 2);
+  for (Int i = 0; i < 2; i++) EXPECT_TRUE(CodeEditor.source(i).in_project);
+  EXPECT_EQ(Narrow(CodeEditor.title()), " - Project: game.ovproj");
+  // The list: every item a row, a closed folder's file there but not shown; folders before
+  // files, each sorted by name.
+  EXPECT_EQ(CodeEditor.item_list.elms, 8);
+  EXPECT_EQ(CodeEditor.item_list.visibleElms, 7);
+  EXPECT_EQ(Narrow(root->child(0).name), "Closed");
+  EXPECT_EQ(Narrow(root->child(1).child(0).name), "abs.h");
+}
+
+TEST_F(ProjectTest, SavedProjectsKeepInsideNamesRelativeAndOthersFull) {
+  const Str inside = file("in.h");
+  CodeEditor.setProject(EngineName(dir / "p.ovproj"));
+  Filter& root = *static_cast<Filter*>(CodeEditor.items.addNew());
+  root.setProject(u"App");
+  Filter& folder = root.addChild().setFolder(u"Src");
+  folder.expanded = true;
+  folder.addChild().setFile(inside, false);
+  folder.addChild().setFile(u"/elsewhere/out.h", false);
+  Filter& builtin = *static_cast<Filter*>(CodeEditor.items.addNew());
+  builtin.builtin = true;
+  builtin.type = 1;
+  builtin.name = u"Library";
+  ASSERT_TRUE(CodeEditor.saveProject(EngineName(dir / "p.ovproj")));
+  const std::string bytes = ReadBytes(dir / "p.ovproj");
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe");
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  EXPECT_NE(text.find("<Application Name=\"App\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Folder Name=\"Src\" opened=\"1\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<File Name=\"in.h\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<File Name=\"/elsewhere/out.h\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Library"), std::string::npos) << text;
+  // Read back: the same tree.
+  CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
+  ASSERT_TRUE(Root());
+  ASSERT_EQ(Root()->childCount(), 1);
+  EXPECT_TRUE(Same(Root()->child(0).child(0).path, inside));
+}
+
+TEST_F(ProjectTest, ClosingAProjectKeepsOpenedAndBuiltinSources) {
+  const Str a = file("a.h"), b = file("b.h");
+  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"b.h\"/></Application>"));
+  CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
+  ASSERT_EQ(CodeEditor.sourceCount(), 2);
+  ASSERT_TRUE(CodeEditor.openSource(a, false, false));
+  CodeEditor.loadProject(Str());
+  EXPECT_EQ(CodeEditor.items.count(), 0);
+  ASSERT_EQ(CodeEditor.sourceCount(), 1);
+  EXPECT_EQ(CodeEditor.cur, &CodeEditor.source(0));
+  EXPECT_FALSE(CodeEditor.cur->in_project);
+  EXPECT_EQ(Narrow(CodeEditor.title()).find("Project"), std::string::npos);
+  // A project that does not load: a message, the sources and the project stay.
+  CodeEditor.loadProject(EngineName(dir / "missing.ovproj"));
+  EXPECT_EQ(LastMessage(), "Error: Error loading \"" + Narrow(EngineName(dir / "missing.ovproj")) + "\" project.");
+  EXPECT_EQ(CodeEditor.sourceCount(), 1);
+  (void)b;
+}
+
+TEST_F(ProjectTest, RenamingAnItem) {
+  const Str a = file("a.h");
+  file("taken.h");
+  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"taken.h\"/></Application>"));
+  CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
+  Filter& item = Root()->child(0);
+  CodeEditor.rename_id = item.id;
+  // Only the letter case: nothing.
+  CodeEditor.renameItem(u"A.H");
+  EXPECT_EQ(Narrow(item.name), "a.h");
+  // Onto an existing file: refused with the message.
+  CodeEditor.renameItem(u"taken.h");
+  EXPECT_NE(LastMessage().find("File already exists!"), std::string::npos);
+  EXPECT_TRUE(Same(item.path, a));
+  // "<" and ">" go; the file, the source and the project follow.
+  CodeEditor.renameItem(u"<b>.h");
+  const std::string renamed = dir / "b.h";
+  EXPECT_EQ(Narrow(item.name), "b.h");
+  EXPECT_TRUE(Same(item.path, EngineName(renamed)));
+  EXPECT_EQ(ReadBytes(renamed), "int x;\n");
+  EXPECT_TRUE(CodeEditor.findSource(EngineName(renamed)));
+  EXPECT_NE(ReadBytes(dir / "p.ovproj").find(std::string("b\0.\0h\0", 6)), std::string::npos);
+}
+
+TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
+  const Str a = file("a.h", "0\n1\n2\n3\n"), b = file("b.h");
+  TempFolder vs;
+  FolderCreateTree(EngineName(vs / "Common7/IDE"));
+  WriteBytes(vs / "Common7/IDE/VCExpress.exe", "x");
+  XmlElement s;
+  const std::string xml = "<Settings><Theme Color=\"1\"/><Edit SimpleMode=\"true\" ImmediateScroll=\"2\"/>"
+                          "<OpenedFiles><File Cursor=\"1 1\"/><File Name=\"" + Narrow(b) + "\"/>"
+                          "<File Name=\"" + Narrow(a) + "\" Const=\"1\" Cursor=\"5 2\"/>"
+                          "<File Name=\"/missing.h\" Cursor=\"3 3\"/></OpenedFiles>"
+                          "<VisualStudio Path=\"" + vs.path + "\"/>"
+                          "<SuggestionHistory>a b c d e f g h i j k l m n o p q r</SuggestionHistory></Settings>";
+  WriteBytes(dir / "s.xml", xml);
+  ASSERT_TRUE(CodeEditor.readSettings(EngineName(dir / "s.xml")));
+  CodeEditor.options.simple_mode.set(true);
+  CodeEditor.loadSettings(CodeEditor.settings);
+  EXPECT_TRUE(CodeEditor.options.color.on);
+  EXPECT_FALSE(CodeEditor.options.simple_mode.on);  // "true" is not a number
+  EXPECT_TRUE(CodeEditor.options.immediate_scroll.on);
+  ASSERT_TRUE(CodeEditor.cur);
+  EXPECT_TRUE(Same(CodeEditor.cur->path, a));  // the last reopened file stays current
+  EXPECT_EQ(CodeEditor.cur->cursor, VecI2(5, 2));
+  EXPECT_TRUE(CodeEditor.cur->read_only);
+  EXPECT_EQ(CodeEditor.sourceCount(), 2);
+  EXPECT_EQ(Narrow(CodeEditor.vs_exe), vs.path + "\\Common7\\IDE\\VCExpress.exe");
+  EXPECT_EQ(CodeEditor.vs_version, -1);
+  EXPECT_EQ(SuggestionHistory.count, 18);  // taken whole
+  // Visual Studio: both executables prefer devenv; a trailing slash is the same folder; an
+  // empty path finds nothing.
+  WriteBytes(vs / "Common7/IDE/devenv.exe", "x");
+  CodeEditor.setVisualStudioPath(Str((vs.path + "/").c_str()));
+  EXPECT_EQ(Narrow(CodeEditor.vs_exe), vs.path + "/Common7\\IDE\\devenv.exe");
+  EXPECT_EQ(Narrow(CodeEditor.options.vs_path_line.text), vs.path + "/");
+  CodeEditor.setVisualStudioPath(Str());
+  EXPECT_EQ(CodeEditor.vs_exe.length, 0);
+  EXPECT_EQ(CodeEditor.vs_version, -1);
+}
+
+TEST_F(ProjectTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
+  const Str a = file("a.h", "0\n1\n2\n");
+  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/></Application>"));
+  CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
+  ASSERT_TRUE(CodeEditor.openSource(a, false, true));
+  CodeEditor.cur->cursor = VecI2(1, 2);
+  CodeEditor.options.immediate_scroll.set(true);
+  SuggestionHistory.add(Str(u"Vec"));
+  CodeEditor.vs_path = u"/opt/vs";
+  const Str path = EngineName(dir / "settings/Code Editor.xml");
+  ASSERT_TRUE(CodeEditor.writeSettings(path));
+  // The next start: an empty editor reads and applies them.
+  CodeEditor.del();
+  CodeEditor.create();
+  CodeEditor.data_loaded = true;
+  SuggestionHistory.clear();
+  ASSERT_TRUE(CodeEditor.readSettings(path));
+  CodeEditor.loadSettings(CodeEditor.settings);
+  EXPECT_EQ(Narrow(CodeEditor.project_path), Narrow(EngineName(dir / "p.ovproj")));
+  ASSERT_TRUE(CodeEditor.cur);
+  EXPECT_TRUE(Same(CodeEditor.cur->path, a));
+  EXPECT_EQ(CodeEditor.cur->cursor, VecI2(1, 2));
+  EXPECT_TRUE(CodeEditor.cur->read_only);
+  EXPECT_TRUE(CodeEditor.options.immediate_scroll.on);
+  EXPECT_EQ(Narrow(CodeEditor.vs_path), "/opt/vs");
+  ASSERT_EQ(SuggestionHistory.count, 1);
+  EXPECT_EQ(Narrow(SuggestionHistory[0]), "Vec");
+}
+
+TEST_F(ProjectTest, GoToLineWindow) {
+  std::string text;
+  for (int i = 0; i < 250; i++) text += "line\n";
+  text.pop_back();
+  ASSERT_TRUE(CodeEditor.openSource(file("long.h", text), false, false));
+  Source& s = *CodeEditor.cur;
+  ASSERT_EQ(s.lineCount(), 250);
+  s.cursor = VecI2(2, 4);
+  CodeEditorClass::GotoLineWindow& w = CodeEditor.goto_window;
+  w.activate();
+  EXPECT_EQ(Narrow(w.title), "Go To Line (1..250)");
+  EXPECT_EQ(Narrow(w.text.text), "5");
+  EXPECT_EQ(w.text.edit.selStart, 0);
+  EXPECT_EQ(w.text.edit.cursor, 1);
+  const struct {
+    const char* typed;
+    Int row;
+  } cases[] = {{"0", 0}, {"-3", 0}, {"999", 249}, {"x", 0}, {"120", 119}};
+  for (const auto& c : cases) {
+    w.activate();
+    w.text.set(Str(c.typed));
+    TheKeyboard.key = OS::VK_RETURN;
+    const GuiCtx ctx;
+    w.update(ctx);
+    EXPECT_EQ(s.cursor.y, c.row) << c.typed;
+    EXPECT_EQ(s.cursor.x, 2) << c.typed;
+    EXPECT_TRUE(w.hidden);
+  }
+  // Enter remembered the place before each jump: back to the row before the last jump.
+  CodeEditor.goBack();
+  EXPECT_EQ(s.cursor.y, 0);
+}
+
+}  // namespace
