@@ -6,12 +6,23 @@
 namespace OE {
 namespace Edit {
 
-Bool Token::is(char c) const { return length == 1 && text[0] == NarrowToWideChar(Char8(c)); }
+namespace {
+
+// The words and marks the parsers ask for are ASCII, the same in every code page: only other
+// bytes go through the code page's table.
+inline Char Widen(char c) {
+  Byte b = Byte(c);
+  return b < 0x80 ? Char(b) : NarrowToWideChar(Char8(c));
+}
+
+}  // namespace
+
+Bool Token::is(char c) const { return length == 1 && text[0] == Widen(c); }
 
 Bool Token::is(const char* t) const {
   if (!t) return length == 0;
   for (Int i = 0; i < length; i++) {
-    if (!t[i] || text[i] != NarrowToWideChar(Char8(t[i]))) return false;
+    if (!t[i] || text[i] != Widen(t[i])) return false;
   }
   return t[length] == 0;
 }
