@@ -12,6 +12,7 @@
 
 #include "code_fixture.h"
 #include "symbol_table_text.h"
+#include "platform/os/utf.h"
 #include "tests/support/tool_run.h"
 
 using namespace OE;
@@ -444,4 +445,37 @@ TEST(CodeCorpus, RealHeadersParseIntoTheSymbolTable) {
   }
   CodeEditor.parseAll();
   for (const auto& [f, table] : edited) EXPECT_EQ(table, CodeTest::TableText(CodeEditor.source(f))) << files[f];
+}
+
+// The source loader reads the corpus as the tokenizer tests took it: the same lines (a line
+// with bytes above 127 is 8-bit text here, one character a byte, since the files have no
+// signature).
+TEST(CodeCorpus, SourceLoaderGivesTheSameLines) {
+  Corpus corpus = ListCorpus();
+  ASSERT_GT(corpus.files.size(), 100u);
+  long compared = 0;
+  for (const std::string& path : corpus.files) {
+    const std::string bytes = ReadFile(path);
+    std::vector<std::string> raw(1);
+    for (char c : bytes) {
+      if (c == '\n')
+        raw.emplace_back();
+      else
+        raw.back() += c;
+    }
+    const std::vector<std::u16string> expected = LoadLines(bytes);
+    Source s;
+    ASSERT_TRUE(s.load(Str(reinterpret_cast<const Char*>(OS::Utf8ToUtf16(path).c_str())))) << path;
+    ASSERT_EQ(size_t(s.lineCount()), expected.size()) << path;
+    for (size_t i = 0; i < expected.size(); i++) {
+      const Str& got = s.line(Int(i));
+      bool ascii = true;
+      for (unsigned char c : raw[i]) ascii = ascii && c < 128;
+      if (ascii) {
+        ASSERT_EQ(std::u16string(got.data ? got.data : u"", size_t(got.length)), expected[i]) << path << ":" << i + 1;
+        compared++;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
