@@ -156,6 +156,9 @@ void WorldEditor::Custom::update(const GuiCtx& ctx) {
 }
 
 void WorldEditor::update() {
+  // The areas around the views first, so that the cursor meets this frame's terrain.
+  updateLoadedRect();
+
   // The view under the mouse: over a world view and no window.
   View* over = nullptr;
   for (View& v : views.views)
@@ -174,8 +177,6 @@ void WorldEditor::update() {
   }
 
   if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->update();
-
-  updateLoadedRect();
 
   // Picking in the object mode.
   if (ray && curEditMode == 1 && (TheMouse.buttons[0] & KEY_PUSHED)) {
@@ -238,7 +239,20 @@ void WorldEditor::updateLoadedRect() {
   for (Int y = r.min.y; y <= r.max.y; y++)
     for (Int x = r.min.x; x <= r.max.x; x++)
       if (Area* a = areaGet(VecI2(x, y))) a->load();
+  buildTerrain(r);
 }
+
+namespace {
+
+// A loaded area's terrain mesh when it has none yet.
+void BuildMissingTerrain(Area& a, Int, void* scratch, void*) {
+  if (a.loaded && a.heightmap && !a.heightmap->mesh.parts.count)
+    a.heightmap->build(a, scratch, true, true);
+}
+
+}  // namespace
+
+void WorldEditor::buildTerrain(const RectI& rect) { areasMtFunc(rect, BuildMissingTerrain, nullptr, 1); }
 
 // ---------------------------------------------------------------- drawing
 
@@ -278,10 +292,13 @@ void CollectWorld() {
   const Bool early = !TheRenderer.additiveLight;
   _Memc<Area*> visible;
   w.visibleAreas(visible);
+  const float half = w.settings.areaSize / 2;
   for (Int i = 0; i < visible.count; i++) {
     Area& a = *visible[i];
     if (a.heightmap && a.heightmap->mesh.parts.count)
       a.heightmap->mesh.draw(w.areaMatrix(a.xy()), Vec(0, 0, 0), Vec(0, 0, 0), early);
+    const Vec2 p = a.position();
+    AddBlendArea(&a, Vec(p.x + half, 0, p.y + half));
   }
   for (Int i = w.worldObjects.count() - 1; i >= 0; i--) {
     const WorldObject& o = *static_cast<const WorldObject*>(w.worldObjects[i]);

@@ -169,6 +169,8 @@ struct WorldEditor {
   RectI viewsRect() const;
   // Sets the loaded rectangle from the views; areas entering it load, areas leaving it unload.
   void updateLoadedRect();
+  // Builds the terrain mesh of every loaded area of rect whose heightmap has none.
+  void buildTerrain(const RectI& rect);
   Box areaBox(const Area& a) const;
   // The loaded areas in the current frustum.
   void visibleAreas(_Memc<Area*>& out) const;

@@ -21,6 +21,7 @@ void WorldEditor::undo() {
     if (c.file.seek(0)) a->read(c.file);
     a->modTime = c.modTime;
     a->modified = true;
+    buildTerrain(RectI(c.xy.x, c.xy.y, c.xy.x, c.xy.y));
   }
   undoLock.leave();
   for (Int k = 0; k < kinds.count; k++) {

@@ -19,7 +19,9 @@
 //   World/Savanna/Edit/Settings, .../Area/x, y a world of 3 x 3 areas (size 32, heightmaps of
 //                                              33 x 33 samples with one hill landscape across
 //                                              them, sand, soil and rock blended by height,
-//                                              and a colour map)
+//                                              and a colour map; objects of every access mode
+//                                              on the ground, the four templates in the middle
+//                                              area and one in each other)
 //   editor_fixtures OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something failed
 // (told on standard error), 2 for bad usage.
@@ -252,6 +254,17 @@ bool WriteWorld() {
           wt[0] = wSand, wt[1] = wSoil, wt[2] = wRock;
           h.colours.setColor(UInt(x), UInt(y), Color(Byte(255 - X), Byte(200 + Y / 2), Byte(150 + X / 2), 255));
         }
+      // Objects of every access mode standing on the ground: the four templates in the
+      // middle area, one of them in each other area.
+      const Char* const templates[4] = {u"Object/Base.obj", u"Object/Middle.obj", u"Object/Top.obj", u"Object/Grass.obj"};
+      const bool middle = ax == 1 && ay == 1;
+      for (Int k = 0, n = middle ? 4 : 1; k < n; k++) {
+        WorldObject& o = *static_cast<WorldObject*>(w.worldObjects.addNew());
+        o.setBase(ObjectPtr().require(Str(templates[middle ? k : (ax + ay * 3) % 4])));
+        const Int x = 8 + 16 * (k % 2), y = 8 + 16 * (k / 2);
+        o.matrix.setScalePos(3, Vec(float(ax * 32 + x), h.height(x, y) * 32, float(ay * 32 + y)));
+        o.attach(false);
+      }
       a.modified = true;
       a.modTime.setNowUTC();
       ok = (a.save(edit) || Fail("World/Savanna/Edit/Area")) && ok;

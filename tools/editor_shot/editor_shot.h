@@ -23,6 +23,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/gui_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
 #include "engine/app/mouse.h"
@@ -261,9 +262,40 @@ inline bool PrepareImport(const Str& model, const Str& out) {
   return true;
 }
 
+// The session folder of the world picture, removed again by Finish.
+inline const Char* WorldShotSession() { return u"/tmp/oe-editor-shot-world"; }
+
+// The world editor in its object mode over the fixture world of the editors' fixture folder
+// (the folder becomes the data folder, so the objects find their templates): one view from
+// above the middle area, the grid overlay, the areas around the camera loaded, the first
+// object of the middle area selected. false when the world has no objects there.
+inline bool PrepareWorld(const Str& fixtures) {
+  SetDataFolder(fixtures + u"/");
+  Edit::CreateEditorSuite();
+  Edit::WorldEditor& w = Edit::WorldEdit;
+  FolderDelete(WorldShotSession());
+  w.openWorld(fixtures + u"/World/Savanna", WorldShotSession());
+  Edit::SetMode(2);
+  w.setEditMode(1);
+  w.views.selected = 0;
+  w.views.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
+  w.views.visible(true);
+  const float s = w.settings.areaSize;
+  const Vec at(1.5f * s, 0, 1.5f * s);
+  w.views.views[0].camera.setSpherical(Vec(at.x, w.heightAt(at), at.z), 0.5f, -0.75f, 0, 2.2f * s);
+  w.views.current = &w.views.views[0];
+  TheMouse.pos = Vec2(D.w, -D.h);  // over no view
+  w.update();
+  Edit::Area* middle = w.areaFind(VecI2(1, 1));
+  if (!middle || !middle->heightmap || !middle->objects.count) return false;
+  w.setSelected(middle->objects[0], true);
+  return true;
+}
+
 // The editor suite removed, the model and the material editor emptied; the material editor's
 // preview ball goes with the display its buffers were made on.
 inline void Finish() {
+  Edit::WorldEdit.del();  // the world picture's session folder goes with it
   Edit::MaterialEditor.edited = &Edit::MaterialEditor.own;
   Edit::MaterialEditor.meshes[0].del();
   Edit::DeleteEditorSuite();

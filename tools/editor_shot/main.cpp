@@ -1,14 +1,15 @@
 // editor_shot: draws an editor of the suite offscreen and writes it as a PNG: the model editor
 // in its animation mode (the two-bone tube of the test scene with a generated animation), the
-// GUI editor with a small loaded layout, the data browser listing the packs' top level, or the
-// code editor with a small project and one of its sources open. It
+// GUI editor with a small loaded layout, the data browser listing the packs' top level, the
+// code editor with a small project and one of its sources open, or the world editor in its
+// object mode over the fixture world of data/editorfixtures. It
 // opens the display in a window of the given size (SDL's off-screen driver works) and mounts
 // Data/Engine.pak and Data/TestScene.pak of the current folder, else of its own folder.
 // With --material it draws the material editor with the test scene's sphere material instead;
 // with --import, the model editor's mesh mode over that model file imported with its first part
 // selected: the engine files are written into the folder --out names (made when missing),
 // else into a temporary folder removed at the end; never beside the model.
-//   editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] [--view model|gui|browser|code]
+//   editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] [--view model|gui|browser|code|world]
 // Exit code 0 on success, 1 when something failed (told on standard error, as is an output
 // folder it cannot write), 2 for bad usage.
 
@@ -37,10 +38,13 @@
 
 namespace {
 
+// The editors' fixture folder beside the packs: data/editorfixtures of the build folder.
+OE::Str WorldShotFixtures() { return OE::CurrentFolder() + u"/data/editorfixtures"; }
+
 int Usage() {
   std::fprintf(stderr,
                "usage: editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] "
-               "[--view model|gui|browser|code]\n");
+               "[--view model|gui|browser|code|world]\n");
   return 2;
 }
 
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
     if ((a != "--size" && a != "--view") || i + 1 >= argc) return Usage();
     if (a == "--view") {
       view = argv[++i];
-      if (view != "model" && view != "gui" && view != "browser" && view != "code") return Usage();
+      if (view != "model" && view != "gui" && view != "browser" && view != "code" && view != "world") return Usage();
       continue;
     }
     const char* v = argv[++i];
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
                                 : view == "gui"     ? EditorShot::PrepareGuiEditor()
                                 : view == "browser" ? EditorShot::PrepareBrowser()
                                 : view == "code"    ? EditorShot::PrepareCode()
+                                : view == "world"   ? EditorShot::PrepareWorld(WorldShotFixtures())
                                                     : EditorShot::Prepare())) {
     std::fprintf(stderr, "editor_shot: the %s view could not be set up\n", material ? "material" : view.c_str());
     code = 1;

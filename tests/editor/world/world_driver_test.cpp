@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "editor/world/heightmap.h"
 #include "editor/world/object_mode.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/render/instances.h"
 #include "tests/editor/common/editor_display_fixture.h"
 
 using namespace OE;
@@ -181,4 +183,45 @@ TEST_F(WorldDriverTest, UndoPutsTheAreaCopiesBack) {
   EXPECT_EQ(WorldEdit.worldObjects.count(), 1);
   EXPECT_TRUE(a.modified);
   EXPECT_TRUE(a.loaded);
+}
+
+namespace {
+
+std::vector<const Area*> Submitted;
+
+}  // namespace
+
+TEST_F(WorldDriverTest, OnlyLoadedAreasInTheFrustumAreSubmittedAsKindSeven) {
+  frame(centre(), false);
+  _Memc<Area*> loaded;
+  for (Int y = WorldEdit.loadedRect.min.y; y <= WorldEdit.loadedRect.max.y; y++)
+    for (Int x = WorldEdit.loadedRect.min.x; x <= WorldEdit.loadedRect.max.x; x++)
+      if (Area* a = WorldEdit.areaFind(VecI2(x, y))) loaded.add(a);
+  ASSERT_EQ(loaded.count, 16);
+  WorldEdit.areaGet(VecI2(0, -5));  // in the grid, not loaded
+  void (*previous)(const void*) = EditorAreaDraw;
+  EditorAreaDraw = [](const void* a) { Submitted.push_back(static_cast<const Area*>(a)); };
+  Submitted.clear();
+  D.beginScene();
+  TheGui.draw();
+  D.endScene();
+  EditorAreaDraw = previous;
+  ASSERT_FALSE(Submitted.empty());
+  EXPECT_LT(Submitted.size(), size_t(loaded.count)) << "areas behind the camera are left out";
+  Bool middle = false;
+  for (const Area* a : Submitted) {
+    EXPECT_TRUE(a->loaded) << a->x << "," << a->y;
+    middle |= a->xy() == VecI2(0, 0);
+  }
+  EXPECT_TRUE(middle) << "the area under the camera's target";
+  // Turned the other way, the camera sees other areas.
+  const std::vector<const Area*> before = Submitted;
+  view().camera.setSpherical(Vec(40, 0, 40), 0.3f + 3.14159f, -0.7f, 0, 30);
+  EditorAreaDraw = [](const void* a) { Submitted.push_back(static_cast<const Area*>(a)); };
+  Submitted.clear();
+  D.beginScene();
+  TheGui.draw();
+  D.endScene();
+  EditorAreaDraw = previous;
+  EXPECT_NE(Submitted, before);
 }
