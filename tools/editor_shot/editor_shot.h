@@ -272,7 +272,13 @@ inline const Char* WorldShotSession() { return u"/tmp/oe-editor-shot-world"; }
 inline bool PrepareWorld(const Str& fixtures) {
   SetDataFolder(fixtures + u"/");
   Edit::CreateEditorSuite();
+  Edit::ResetEnvironment();  // whatever came before
   Edit::WorldEditor& w = Edit::WorldEdit;
+  w.views.locked = 0;
+  w.views.fpp = 0;
+  w.setDetailReduction(0);
+  for (const Char* item : {u"WE View/Textures", u"WE View/Heightmaps with no Material"}) Edit::MainMenu.set(item, true, true);
+  Edit::MainMenu.set(u"WE View/Heightmaps number of Materials", false, true);
   FolderDelete(WorldShotSession());
   w.openWorld(fixtures + u"/World/Savanna", WorldShotSession());
   Edit::SetMode(2);
@@ -295,6 +301,7 @@ inline bool PrepareWorld(const Str& fixtures) {
 // The editor suite removed, the model and the material editor emptied; the material editor's
 // preview ball goes with the display its buffers were made on.
 inline void Finish() {
+  Edit::WorldEdit.setEditMode(-1);  // no overlay technique left behind
   Edit::WorldEdit.del();  // the world picture's session folder goes with it
   Edit::MaterialEditor.edited = &Edit::MaterialEditor.own;
   Edit::MaterialEditor.meshes[0].del();

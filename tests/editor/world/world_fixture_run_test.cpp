@@ -45,6 +45,7 @@ class WorldFixtureRun : public EditorDisplayTest {
     TheGui.underMouse = nullptr;
     TheMouse.buttons[0] = 0;
     WorldEdit.views.selected = -1;
+    WorldEdit.setEditMode(-1);  // no overlay technique left for the next test
     WorldEdit.del();
     SetMode(-1);
     EditorDisplayTest::TearDown();
