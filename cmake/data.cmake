@@ -293,6 +293,8 @@ set(OE_PARK_OUTPUTS ${OE_DESC_DIR}/Desc/World.dat ${OE_DESC_DIR}/Desc/Camera.dat
 foreach(name Monkey Giraffe Zebra Bird Hippo Boat)
   list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Desc/Path/Path${name}.dat)
 endforeach()
+# The scatter's tiles are many more than these four, as many as hold something; the same step
+# writes them all.
 foreach(i 0 1 2 3)
   list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Obj/Ground/Ground${i}.mesh ${OE_DESC_DIR}/Obj/Ground/Scatter${i}.mesh)
 endforeach()

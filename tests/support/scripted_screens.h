@@ -126,6 +126,15 @@ inline ::testing::AssertionResult ClickBoard(ReplayInput& in, OE::Int b, int max
                                         : ::testing::AssertionFailure() << "the loop ended";
 }
 
+// The level's start as a player meets it: the task board clicked away, the heads-up display's
+// fade-in finished and the camera at rest over the park.
+inline ::testing::AssertionResult PastTheTaskBoard(ReplayInput& in) {
+  auto r = ClickBoard(in, SVGame::BOARD_TASK_START);
+  if (r) r = in.until([] { return !SVGame::GameScreen.taskStartBoard && !SVGame::GameScreen.board.active; }, 300);
+  if (r) r = in.until([] { return SVGame::GameScreen.hud.levelStart == 0 && SVGame::GameScreen.camera.arrived; }, 300);
+  return r;
+}
+
 // Escape: the pop-up opened and settled (its choices take clicks).
 inline ::testing::AssertionResult OpenPopup(ReplayInput& in) {
   in.tapKey(OS::DIK_ESCAPE);

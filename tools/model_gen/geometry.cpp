@@ -67,15 +67,14 @@ void Geometry::box(const Vec& centre, const Vec& size, const Matrix3& turn) {
     quad(first + b.quadInd[q].x, first + b.quadInd[q].y, first + b.quadInd[q].z, first + b.quadInd[q].w);
 }
 
-void Geometry::sphere(const Vec& centre, float r, const Vec& s) {
+void Geometry::sphere(const Vec& centre, float r, const Vec& s, Int rings, Int around) {
   std::vector<Profile> profile;
-  constexpr Int RINGS = 8;
-  for (Int k = 0; k <= RINGS; k++) {
-    const float a = -1.5707963f + 3.14159265f * float(k) / float(RINGS);
+  for (Int k = 0; k <= rings; k++) {
+    const float a = -1.5707963f + 3.14159265f * float(k) / float(rings);
     profile.push_back({r + r * std::sin(a), r * std::cos(a), std::sin(a), std::cos(a)});
   }
   const Int first = count();
-  lathe(Vec(0, -r, 0), Vec(0, r, 0), profile);
+  lathe(Vec(0, -r, 0), Vec(0, r, 0), profile, around);
   for (Int i = first; i < count(); i++) {
     pos[size_t(i)] = Vec(pos[size_t(i)].x * s.x, pos[size_t(i)].y * s.y, pos[size_t(i)].z * s.z) + centre;
     Vec n(nrm[size_t(i)].x / s.x, nrm[size_t(i)].y / s.y, nrm[size_t(i)].z / s.z);
@@ -125,20 +124,20 @@ void Geometry::capsule(const Vec& a, const Vec& b, float r) {
 
 void Geometry::cylinder(const Vec& a, const Vec& b, float r) { cone(a, b, r, r); }
 
-void Geometry::cone(const Vec& a, const Vec& b, float r0, float r1) {
+void Geometry::cone(const Vec& a, const Vec& b, float r0, float r1, Int around, Int sections) {
   const float len = Dist(a, b);
   Vec side(len, r0 - r1, 0);  // normal of the slanted side: (along, out)
   side.normalize();
   std::vector<Profile> profile = {{0, 0, -1, 0}, {0, r0, -1, 0}};
-  for (Int k = 0; k <= SHAFT_RINGS; k++) {
-    const float f = float(k) / float(SHAFT_RINGS);
+  for (Int k = 0; k <= sections; k++) {
+    const float f = float(k) / float(sections);
     profile.push_back({len * f, r0 + (r1 - r0) * f, side.y, side.x});
   }
   if (r1 > 0) {
     profile.push_back({len, r1, 1, 0});
     profile.push_back({len, 0, 1, 0});
   }
-  lathe(a, b, profile);
+  lathe(a, b, profile, around);
 }
 
 void Geometry::extrude(float y0, float y1, const std::vector<Vec2>& outline) {

@@ -29,7 +29,8 @@ struct Geometry {
 
   // Shapes.
   void box(const Vec& centre, const Vec& size, const Matrix3& turn);
-  void sphere(const Vec& centre, float r, const Vec& scale);
+  // `rings` from pole to pole and `around` sides; fewer for things seen only from afar.
+  void sphere(const Vec& centre, float r, const Vec& scale, Int rings = 8, Int around = 14);
   // A surface of revolution about the axis from a to b: profile points (distance along the
   // axis, radius, normal along the axis, normal outwards).
   struct Profile {
@@ -38,7 +39,7 @@ struct Geometry {
   void lathe(const Vec& a, const Vec& b, const std::vector<Profile>& profile, Int around = 14);
   void capsule(const Vec& a, const Vec& b, float r);
   void cylinder(const Vec& a, const Vec& b, float r);
-  void cone(const Vec& a, const Vec& b, float r0, float r1);
+  void cone(const Vec& a, const Vec& b, float r0, float r1, Int around = 14, Int sections = 4);
   void extrude(float y0, float y1, const std::vector<Vec2>& outline);
   void ring(float y, float r0, float r1, Int around = 32);
 

@@ -402,34 +402,39 @@ bool ScatterMaterials() {
   return true;
 }
 
+constexpr Int SCATTER_TILE_SPLIT = 4;  // scatter tiles across one ground tile
+
 enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, SCATTER_SOIL, SCATTER_REED, SCATTER_KINDS };
 
 // One thing of the scatter at p (ground height included), of kind 0 acacia, 1 bush, 2 rock,
-// 3 tuft of dry grass, 4 clump of reeds, sized by s and turned by r.
+// 3 tuft of dry grass, 4 clump of reeds, sized by s and turned by r. The island holds about a
+// thousand of them, so they are cut with few sides: rocks show their facets, blades are
+// four-sided spikes.
 void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind, const Vec& p, float s, float r) {
   const Vec2 lean = Turn(Vec2(0.45f * s, 0), r);
   switch (kind) {
     case 0: {
       const Vec top = p + Vec(lean.x, 3.4f * s, lean.y);
-      parts[SCATTER_BARK].first.cone(p - Vec(0, 0.3f, 0), top, 0.28f * s, 0.16f * s);
+      parts[SCATTER_BARK].first.cone(p - Vec(0, 0.3f, 0), top, 0.28f * s, 0.16f * s, 6, 1);
       parts[SCATTER_BARK].first.cone(top - Vec(0, 0.6f * s, 0), top + Vec(-lean.x * 2, 0.5f * s, -lean.y * 2), 0.12f * s,
-                                     0.08f * s);
-      parts[SCATTER_CANOPY].first.sphere(top + Vec(0, 0.35f * s, 0), 2.6f * s, Vec(1, 0.28f, 0.85f));
+                                     0.08f * s, 5, 1);
+      parts[SCATTER_CANOPY].first.sphere(top + Vec(0, 0.35f * s, 0), 2.6f * s, Vec(1, 0.28f, 0.85f), 6, 11);
       break;
     }
-    case 1: parts[SCATTER_BUSH].first.sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1)); break;
-    case 2: parts[SCATTER_ROCK].first.sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1)); break;
+    case 1: parts[SCATTER_BUSH].first.sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1), 5, 9); break;
+    case 2: parts[SCATTER_ROCK].first.sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1), 4, 7); break;
     case 4:
       for (Int k = 0; k < 7; k++) {
         const Vec2 o = Turn(Vec2(0.12f * s + 0.05f * float(k) * s, 0), r + 2.4f * float(k));
         const float tall = (1.4f + 0.25f * float(k % 3)) * s;
-        parts[SCATTER_REED].first.cone(p + Vec(o.x, -0.2f, o.y), p + Vec(o.x * 2.5f, tall, o.y * 2.5f), 0.07f * s, 0);
+        parts[SCATTER_REED].first.cone(p + Vec(o.x, -0.2f, o.y), p + Vec(o.x * 2.5f, tall, o.y * 2.5f), 0.07f * s, 0, 4, 1);
       }
       break;
     default:
       for (Int k = 0; k < 3; k++) {
         const Vec2 o = Turn(Vec2(0.3f * s, 0), r + 2.1f * float(k));
-        parts[SCATTER_TUFT].first.cone(p + Vec(o.x, -0.1f, o.y), p + Vec(o.x * 2.2f, 0.9f * s, o.y * 2.2f), 0.22f * s, 0);
+        parts[SCATTER_TUFT].first.cone(p + Vec(o.x, -0.1f, o.y), p + Vec(o.x * 2.2f, 0.9f * s, o.y * 2.2f), 0.22f * s, 0,
+                                       5, 1);
       }
       break;
   }
@@ -441,16 +446,19 @@ void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind
 bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
   if (!ScatterMaterials()) return false;
   const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft", "Soil", "Reed"};
-  std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(l.tilesX * l.tilesZ));
+  // Tiles of the scatter much smaller than the ground's, so that a view (and each shadow
+  // cascade) draws only the few near it.
+  const Int tilesX = SCATTER_TILE_SPLIT * l.tilesX, tilesZ = SCATTER_TILE_SPLIT * l.tilesZ;
+  std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(tilesX * tilesZ));
   for (auto& parts : byTile) {
     parts.resize(SCATTER_KINDS);
     for (Int k = 0; k < SCATTER_KINDS; k++) parts[size_t(k)].second = std::string("Material/Obj/Ground/") + names[k] + ".mtrl";
   }
   const float w = l.groundMax[0] - l.groundMin[0], d = l.groundMax[1] - l.groundMin[1];
   auto tileOf = [&](float x, float z) {
-    const Int tx = std::clamp(Int((x - l.groundMin[0]) / w * float(l.tilesX)), Int(0), l.tilesX - 1);
-    const Int tz = std::clamp(Int((z - l.groundMin[1]) / d * float(l.tilesZ)), Int(0), l.tilesZ - 1);
-    return size_t(tz * l.tilesX + tx);
+    const Int tx = std::clamp(Int((x - l.groundMin[0]) / w * float(tilesX)), Int(0), tilesX - 1);
+    const Int tz = std::clamp(Int((z - l.groundMin[1]) / d * float(tilesZ)), Int(0), tilesZ - 1);
+    return size_t(tz * tilesX + tx);
   };
   auto free = [&](float x, float z, float margin) {
     if (l.height(x, z) < 0.8f || PathDistance(l, x, z) < 3.5f + margin) return false;
@@ -515,9 +523,13 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
       }
     }
   }
-  for (size_t t = 0; t < byTile.size(); t++) {
-    const std::string file = "Obj/Ground/Scatter" + std::to_string(t) + ".mesh";
-    if (!SaveGeometry(byTile[t], file)) return false;
+  // Tiles with nothing on them (the sea) are left out; the others numbered in order.
+  Int written = 0;
+  for (const auto& parts : byTile) {
+    if (std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p.first.quads.empty() && p.first.tris.empty(); }))
+      continue;
+    const std::string file = "Obj/Ground/Scatter" + std::to_string(written++) + ".mesh";
+    if (!SaveGeometry(parts, file)) return false;
     tiles.push_back(file);
   }
   return true;
