@@ -159,6 +159,10 @@ bool ReadLayout(const std::string& file, Layout& l) {
       ok = shape(l.decks, 5);
     } else if (op == "house") {
       ok = shape(l.houses, 5);
+    } else if (op == "quay") {
+      ok = shape(l.quays, 4);
+    } else if (op == "parasol") {
+      ok = shape(l.parasols, 3);
     } else if (op == "berth" || op == "pier") {
       if (!need(2)) return fail(op + " needs x z");
       (op == "berth" ? l.berth : l.pier) = Vec2(n[0], n[1]);
@@ -612,7 +616,7 @@ Vec Shelter(const LayoutArea& a) { return Vec(0, 0, a.fence1 * 0.55f); }
 
 // The three buildings of an area: a fence with the animals' shelter at its back (north, where
 // the routes start); the fence with a trough and a bigger shelter; the larger fence with a
-// second hut, rocks and a pond.
+// second hut, rocks and a drinking pond (none where the yard has a pool of its own).
 bool WriteAreaBuildings(const LayoutArea& a) {
   const Vec2 g = a.gate, side(-g.y, g.x);
   auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
@@ -637,31 +641,168 @@ bool WriteAreaBuildings(const LayoutArea& a) {
       Hut(walls, roof, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
       rock.sphere(Vec(r * 0.8f, 0.2f, r * 0.3f), 1.6f, Vec(1.3f, 0.8f, 1));
       rock.sphere(Vec(r * 0.85f, 0.1f, r * 0.05f), 1.0f, Vec(1, 0.7f, 1.2f));
-      water.cylinder(Vec(-r * 0.78f, -0.1f, -r * 0.1f), Vec(-r * 0.78f, 0.08f, -r * 0.1f), 2.2f);
+      // A drinking pond, where the yard has no pool of its own.
+      if (a.pools.empty()) water.cylinder(Vec(-r * 0.78f, -0.1f, -r * 0.1f), Vec(-r * 0.78f, 0.08f, -r * 0.1f), 2.2f);
     }
     if (!SaveGeometry(parts, Building(a, level))) return false;
   }
   return true;
 }
 
-// The main harbour: decks and houses given in world coordinates, stored in the frame the game
-// places the model in.
+// A harbour house: walls with a door and two windows on the south side (the camera's), under
+// a hipped roof of four slopes reaching a little beyond the walls.
+void QuayHouse(Geometry& walls, Geometry& roof, Geometry& dark, const Vec& at, float w, float d, float h) {
+  walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
+  const float front = at.z - d * 0.5f - 0.03f;
+  dark.box(Vec(at.x, at.y + 1.05f, front), Vec(1.1f, 2.1f, 0.1f), Upright());
+  for (float side : {-1.0f, 1.0f})
+    dark.box(Vec(at.x + side * w * 0.3f, at.y + h * 0.6f, front), Vec(1.0f, 0.9f, 0.1f), Upright());
+  // The ridge runs along the longer side.
+  const float ox = w * 0.5f + 0.6f, oz = d * 0.5f + 0.6f, top = at.y + h + std::fmin(w, d) * 0.4f;
+  const bool alongX = w >= d;
+  const float rx = alongX ? ox - oz : 0, rz = alongX ? 0 : oz - ox;
+  const Vec c[4] = {at + Vec(-ox, h, -oz), at + Vec(ox, h, -oz), at + Vec(ox, h, oz), at + Vec(-ox, h, oz)};
+  const Vec r0(at.x - rx, top, at.z - rz), r1(at.x + rx, top, at.z + rz);
+  auto face = [&](const std::vector<Vec>& p) {
+    Vec n = Cross(p[1] - p[0], p[2] - p[0]);
+    n.normalize();
+    if (n.y < 0) n = -n;
+    std::vector<Int> v;
+    for (const Vec& q : p) v.push_back(roof.vertex(q, n, Vec2(q.x * 0.5f, q.z * 0.5f)));
+    if (v.size() == 4)
+      roof.quad(v[0], v[1], v[2], v[3]);
+    else
+      roof.tri(v[0], v[1], v[2]);
+  };
+  if (alongX) {
+    face({c[0], c[1], r1, r0});
+    face({c[2], c[3], r0, r1});
+    face({c[1], c[2], r1});
+    face({c[3], c[0], r0});
+  } else {
+    face({c[1], c[2], r1, r0});
+    face({c[3], c[0], r0, r1});
+    face({c[0], c[1], r0});
+    face({c[2], c[3], r1});
+  }
+}
+
+// A bench of three seat slats on two legs with a back rest at +z, its sitters facing -z,
+// turned by `turn` (radians about y) and sized for the park's visitors.
+void Bench(Geometry& wood, const Vec& at, float turn) {
+  Matrix3 m;
+  m.identity();
+  m.rotateY(turn);
+  auto box = [&](const Vec& p, const Vec& size) { wood.box(at + p * m, size, m); };
+  for (Int k = 0; k < 3; k++) box(Vec(0, 0.95f, -0.3f + 0.3f * float(k)), Vec(3.4f, 0.12f, 0.25f));
+  for (float side : {-1.4f, 1.4f}) box(Vec(side, 0.45f, 0), Vec(0.18f, 0.9f, 0.85f));
+  box(Vec(0, 1.55f, 0.48f), Vec(3.4f, 0.5f, 0.1f));
+}
+
+// A parasol: a pole and a canvas of eight panels, red and white in turn, with a hem below.
+void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
+  constexpr Int PANELS = 8;
+  constexpr float RADIUS = 3.2f, RIM = 4.6f, TOP = 5.7f;
+  pole.cylinder(at - Vec(0, 0.3f, 0), at + Vec(0, TOP + 0.3f, 0), 0.12f);
+  pole.cone(at + Vec(0, RIM - 0.15f, 0), at + Vec(0, RIM, 0), RADIUS + 0.05f, RADIUS - 0.2f, PANELS, 1);
+  const Vec apex = at + Vec(0, TOP, 0);
+  for (Int k = 0; k < PANELS; k++) {
+    const float a0 = 6.2831853f * float(k) / PANELS, a1 = 6.2831853f * float(k + 1) / PANELS;
+    const Vec p0 = at + Vec(std::cos(a0) * RADIUS, RIM, std::sin(a0) * RADIUS);
+    const Vec p1 = at + Vec(std::cos(a1) * RADIUS, RIM, std::sin(a1) * RADIUS);
+    Geometry& g = k % 2 ? white : red;
+    Vec n = Cross(p1 - apex, p0 - apex);
+    n.normalize();
+    if (n.y < 0) n = -n;
+    const Int v = g.vertex(apex, n, Vec2(0.5f, 0));
+    g.tri(v, g.vertex(p0, n, Vec2(0, 1)), g.vertex(p1, n, Vec2(1, 1)));
+    // The underside, seen from below the rim.
+    const Int u = g.vertex(apex - Vec(0, 0.02f, 0), -n, Vec2(0.5f, 0));
+    g.tri(u, g.vertex(p1 - Vec(0, 0.02f, 0), -n, Vec2(1, 1)), g.vertex(p0 - Vec(0, 0.02f, 0), -n, Vec2(0, 1)));
+  }
+}
+
+// The main harbour: a quay of planked decks on piles with mooring posts, a timber wall along
+// the basin's banks, the ticket house and the harbour office, and parasols on poles with a
+// bench on either side; given in world coordinates, stored in the frame the game places the
+// model in.
 bool WriteMainHarbour(const Layout& l) {
-  if (!ModelKit::WriteMaterial("Material/Obj/HarbourMain/Roof.mtrl", Vec4(0.62f, 0.3f, 0.22f, 1), 0.1f)) return false;
-  std::vector<std::pair<Geometry, std::string>> parts(3);
-  parts[0].second = "Material/Obj/Area/Wood.mtrl";
-  parts[1].second = "Material/Obj/Area/Wall.mtrl";
-  parts[2].second = "Material/Obj/HarbourMain/Roof.mtrl";
+  if (!ModelKit::WriteMaterial("Material/Obj/HarbourMain/Roof.mtrl", Vec4(0.62f, 0.3f, 0.22f, 1), 0.1f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Plank.mtrl", Vec4(0.64f, 0.49f, 0.33f, 1), 0.1f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/PlankDark.mtrl", Vec4(0.54f, 0.4f, 0.27f, 1), 0.1f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Post.mtrl", Vec4(0.3f, 0.22f, 0.16f, 1), 0.1f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Dark.mtrl", Vec4(0.2f, 0.17f, 0.15f, 1), 0.3f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Canvas.mtrl", Vec4(0.78f, 0.24f, 0.2f, 1), 0.05f) ||
+      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/CanvasLight.mtrl", Vec4(0.93f, 0.89f, 0.78f, 1), 0.05f))
+    return false;
+  enum { WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, KINDS };
+  std::vector<std::pair<Geometry, std::string>> parts(KINDS);
+  parts[WOOD].second = "Material/Obj/Area/Wood.mtrl";
+  parts[WALL].second = "Material/Obj/Area/Wall.mtrl";
+  parts[ROOF].second = "Material/Obj/HarbourMain/Roof.mtrl";
+  parts[PLANK].second = "Material/Obj/HarbourMain/Plank.mtrl";
+  parts[PLANK_DARK].second = "Material/Obj/HarbourMain/PlankDark.mtrl";
+  parts[POST].second = "Material/Obj/HarbourMain/Post.mtrl";
+  parts[DARK].second = "Material/Obj/HarbourMain/Dark.mtrl";
+  parts[CANVAS].second = "Material/Obj/HarbourMain/Canvas.mtrl";
+  parts[CANVAS_LIGHT].second = "Material/Obj/HarbourMain/CanvasLight.mtrl";
+  // Decks: planks across the deck's width with a gap between them, two joists under them,
+  // piles along both long sides standing up past the planks as mooring posts.
   for (const LayoutShape& d : l.decks) {
     const float x0 = d.a[0], z0 = d.a[1], x1 = d.a[2], z1 = d.a[3], top = d.a[4];
-    parts[0].first.box(Vec((x0 + x1) / 2, top - 0.2f, (z0 + z1) / 2), Vec(x1 - x0, 0.4f, z1 - z0), Upright());
-    for (float x = x0 + 0.4f; x <= x1; x += std::fmax(x1 - x0 - 0.8f, 1.0f))
-      for (float z = z0 + 0.4f; z <= z1; z += 4)
-        parts[0].first.cylinder(Vec(x, -4, z), Vec(x, top - 0.3f, z), 0.2f);
+    // Planks of two tones in an irregular order, as weathered boards come.
+    constexpr float WIDTH = 0.6f, GAP = 0.06f;
+    Int k = 0;
+    for (float z = z0; z + WIDTH <= z1 + 0.01f; z += WIDTH + GAP, k++)
+      parts[Hash(k, Int(x0), 21) < 0.45f ? PLANK_DARK : PLANK].first.box(
+          Vec((x0 + x1) / 2, top - 0.06f, z + WIDTH / 2), Vec(x1 - x0, 0.12f, WIDTH), Upright());
+    for (float x : {x0 + 0.6f, x1 - 0.6f})
+      parts[POST].first.box(Vec(x, top - 0.3f, (z0 + z1) / 2), Vec(0.3f, 0.35f, z1 - z0), Upright());
+    const Int piles = std::max<Int>(2, Int((z1 - z0) / 3.5f) + 1);
+    for (Int k = 0; k < piles; k++) {
+      const float z = z0 + 0.2f + (z1 - z0 - 0.4f) * float(k) / float(piles - 1);
+      for (float x : {x0 + 0.2f, x1 - 0.2f}) parts[POST].first.cylinder(Vec(x, -4, z), Vec(x, top + 0.7f, z), 0.2f);
+    }
+  }
+  // Quay walls: boards along the water's edge inside each rectangle, row by row from the
+  // north, on each side of the water, with a post at every second row.
+  for (const LayoutShape& q : l.quays) {
+    const float x0 = q.a[0], z0 = q.a[1], x1 = q.a[2], z1 = q.a[3];
+    std::vector<Vec> west, east;
+    for (float z = z1; z >= z0; z -= 2) {
+      // The water's edges on this row: where the ground crosses a little above the water.
+      std::vector<float> edges;
+      constexpr float LEVEL = 0.1f, STEP = 0.25f;
+      for (float x = x0; x + STEP <= x1; x += STEP) {
+        const float a = l.height(x, z) - LEVEL, b = l.height(x + STEP, z) - LEVEL;
+        if ((a < 0) != (b < 0)) edges.push_back(x + STEP * a / (a - b));
+      }
+      if (edges.size() != 2) continue;
+      west.push_back(Vec(edges[0], 0, z));
+      east.push_back(Vec(edges[1], 0, z));
+    }
+    std::vector<Vec> wall(west.begin(), west.end());
+    wall.insert(wall.end(), east.rbegin(), east.rend());
+    for (size_t k = 0; k + 1 < wall.size(); k++) {
+      if (k + 1 == west.size() && std::fabs(wall[k].z - wall[k + 1].z) < 0.01f && Dist(wall[k], wall[k + 1]) > 10) continue;
+      Beam(parts[WOOD].first, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.35f, 2.9f);
+    }
+    for (size_t k = 0; k < wall.size(); k += 2)
+      parts[POST].first.cylinder(wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);
   }
   for (const LayoutShape& h : l.houses) {
     const float ground = l.height(h.a[0], h.a[1]);
-    Hut(parts[1].first, parts[2].first, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3], h.a[4]);
+    QuayHouse(parts[WALL].first, parts[ROOF].first, parts[DARK].first, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3],
+              h.a[4]);
+  }
+  // Parasols, each with a bench to its north and one to its south, facing it.
+  for (const LayoutShape& p : l.parasols) {
+    const Vec at(p.a[0], l.height(p.a[0], p.a[1]), p.a[1]);
+    const float turn = p.a[2];
+    Parasol(parts[POST].first, parts[CANVAS].first, parts[CANVAS_LIGHT].first, at);
+    for (float side : {-1.0f, 1.0f})
+      Bench(parts[WOOD].first, at + Vec(std::sin(turn) * 2.3f * side, 0, std::cos(turn) * 2.3f * side),
+            turn + (side > 0 ? 0.0f : 3.1415927f));
   }
   Matrix place, inverse;
   place.identity();

@@ -1,9 +1,10 @@
 // What a player sees of the shipped park on a 1280 x 1024 screen: from each area's view point,
 // at every level, each animal of the area anywhere on the routes it walks stands fully on the
 // screen and at least 8 % of its height tall, and each plant bed in each of its looks is on the
-// screen and at least 1 % tall; from the overview the first five places of the harbour's queue
-// are fully on the screen, where the player boards the visitors. In ten minutes of play no
-// animal that is out steps past its fence.
+// screen and at least 1 % tall; from the overview, the harbour's view point, the first five
+// places of the harbour's queue are fully on the screen, where the player boards the visitors,
+// and every visitor seen in the queue stands at least 5 % of the screen's height tall. In ten
+// minutes of play no animal that is out steps past its fence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ using namespace OE;
 
 namespace {
 
-constexpr float ANIMAL_SHARE = 0.08f, PLANT_SHARE = 0.01f;
+constexpr float ANIMAL_SHARE = 0.08f, VISITOR_SHARE = 0.05f, PLANT_SHARE = 0.01f;
 // The narrowest screen looked at: 1280 x 1024. The view's height is fixed by its vertical field
 // of view, so a narrower screen only crops the sides of the off-screen one.
 constexpr float ASPECT = 1280.0f / 1024.0f;
@@ -194,7 +195,10 @@ TEST(ParkView, AnimalsVisitorsAndBedsAreReadableFromTheViewPoints) {
       if (k <= QUEUE_FRONT) {
         EXPECT_TRUE(s.inside()) << Where(s);
       }
-      if (s.centreOn()) seen++;
+      if (s.centreOn()) {
+        seen++;
+        EXPECT_GE(s.height(), VISITOR_SHARE) << Where(s);
+      }
     }
   }
   EXPECT_GE(seen, QUEUE_FRONT * SVGame::HumanModels.count);
