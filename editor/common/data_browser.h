@@ -136,8 +136,8 @@ struct DataBrowserClass {
   CriticalSection listsLock, previewLock;
   ServerLink links[3];
   Thread worker;  // the preview worker
-  // Stand-in: the synchronisation client's transfer lists (names of files in
-  // transfer); the client fills them.
+  // Names of files in transfer. Nothing fills the list: the browser starts no transfer of
+  // its own; `stop` clears it.
   _Memc<Str> transfers;
   Int progressCounters[4] = {0, 0, 0, 0};  // done A, total A, done B, total B
   _Memc<File*> queue;                      // entries waiting for their preview
