@@ -88,6 +88,9 @@ class LiveScreen {
  public:
   // A server that has just come up may refuse the first connections for a moment.
   explicit LiveScreen(const std::string& display) {
+    // Windows come and go while the tree is walked (a window manager makes and drops frames):
+    // an error about a vanished window is expected, not the end of the test program.
+    XSetErrorHandler(IgnoreXError);
     for (int i = 0; i < 50 && !dpy_; i++) {
       dpy_ = XOpenDisplay(display.c_str());
       if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -172,6 +175,8 @@ class LiveScreen {
 
  private:
   Display* dpy_ = nullptr;
+
+  static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
   Window findIn(Window w, const char* name) {
     char* n = nullptr;
