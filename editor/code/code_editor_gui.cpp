@@ -38,6 +38,15 @@ void UndoItem(void*) {
 void RedoItem(void*) {
   if (CodeEditor.cur && !CodeEditor.cur->read_only) CodeEditor.cur->redo();
 }
+void CutItem(void*) {
+  if (CodeEditor.cur) CodeEditor.cur->cut();
+}
+void CopyItem(void*) {
+  if (CodeEditor.cur) CodeEditor.cur->copy();
+}
+void PasteItem(void*) {
+  if (CodeEditor.cur) CodeEditor.cur->paste();
+}
 void GoToLineItem(void*) {
   if (CodeEditor.cur) CodeEditor.goto_window.activate();
 }
@@ -60,6 +69,9 @@ void CodeEditorClass::AddMenus(MenuNode& root) {
   MenuNode& edit = root.add(u"CE Edit");
   edit.add(u"Undo").item.userFunc = UndoItem;
   edit.add(u"Redo").item.userFunc = RedoItem;
+  edit.add(u"Cut").item.userFunc = CutItem;
+  edit.add(u"Copy").item.userFunc = CopyItem;
+  edit.add(u"Paste").item.userFunc = PasteItem;
   edit.add(u"Go To Line").item.userFunc = GoToLineItem;
   MenuNode& view = root.add(u"CE View");
   for (const Char* name : {u"Project", u"Build Result"}) {

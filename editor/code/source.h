@@ -160,6 +160,51 @@ struct Source : Region, SourceMode {
   void gotoLine(Int row, Bool immediate);
   void closeSuggestions();
 
+  // Editing commands (keys call them with the modifier states of the moment).
+  Bool hasSelection() const { return !(sel == VecI2(-1, -1)); }
+  // The character and its kind at p; 0 outside the text.
+  Char charAt(const VecI2& p) const;
+  Int kindAt(const VecI2& p) const;
+  // The first fully visible row and the last visible row (truncated) of the view.
+  Int firstVisibleRow() const;
+  Int lastVisibleRow() const;
+  void moveHome();
+  void moveEnd();
+  void moveWordLeft();
+  void moveWordRight();
+  void movePageUp();
+  void movePageDown();
+  void movePageTop();
+  void movePageBottom();
+  void moveDocStart();
+  void moveDocEnd();
+  void moveLeft();
+  void moveRight();
+  void moveUp();
+  void moveDown();
+  void prevBrace();
+  void nextBrace();
+  void blockStart();
+  void blockEnd();
+  void deleteSelection(Bool add_undo, Bool close_popup);
+  void deleteForward();
+  void deleteBack();
+  void deleteWordForward();
+  void deleteWordBack();
+  void copy();
+  void cut();
+  void paste();
+
+  // Suggestions: the list rebuilt for the cursor (force 1 asked for, 0 after typing, -1 after
+  // a space or a Backspace), the selected one inserted, the list cursor, the jump to the
+  // definition at the cursor.
+  void suggest(Int force);
+  void acceptSuggestion(Bool auto_space, Bool add_undo, Bool add_parens);
+  void setListCursor(Int row);
+  void goToDefinition();
+  // Whether p stands inside brackets opened since the nearest brace before it.
+  Bool insideBrackets(const VecI2& p) const;
+
   // Function bodies.
   void parseFunctionBody(Symbol& function);
   Bool isStatementStart(Int i) const;
@@ -178,6 +223,10 @@ struct Source : Region, SourceMode {
   static constexpr Int MAX_EXPANDED_TOKENS = 1 << 14;
 
  private:
+  void startMove();
+  void movePage(Int dir);
+  void moveSide(Int dir);
+  void moveRow(Int dir);
   Line* owner = nullptr;  // the line being preprocessed: keeps the texts of its expansion
   Int nesting = 0;     // expand calls running
   Int produced = 0;    // tokens inserted for the line being preprocessed

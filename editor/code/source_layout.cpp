@@ -102,6 +102,16 @@ void Source::scrollToCursor(Bool center, Bool immediate) {
   scroll.y = h > 0 ? vBar.wantedOffset() / h : 0;
 }
 
+Int Source::firstVisibleRow() const {
+  const float h = LineHeight();
+  return h > 0 ? CeilCells(vBar.offset / h) : 0;
+}
+
+Int Source::lastVisibleRow() const {
+  const float h = LineHeight();
+  return h > 0 ? TruncCells((vBar.offset + ViewHeight(*this)) / h) : 0;
+}
+
 Bool Source::cursorVisible() const {
   const float h = LineHeight(), w = CellWidth();
   if (h <= 0 || w <= 0) return false;
