@@ -48,9 +48,11 @@ struct EditModeHeightmap : EditMode {
 };
 struct EditModeWater : StandInEditMode {
   EditModeWater();
+  void createWindows() override;  // registers the "Lakes" and "Rivers" kinds
 };
 struct EditModeWaypoint : StandInEditMode {
   EditModeWaypoint();
+  void createWindows() override;  // registers the "Waypoints" kind
 };
 struct EditModePath : StandInEditMode {
   EditModePath();

@@ -58,6 +58,9 @@ struct ObjGlobalKind {
   ElementFunc construct = nullptr;
   ElementFunc destruct = nullptr;
   CopyFunc copy = nullptr;
+  // Puts an undo copy back over the live object; null uses copy.
+  CopyFunc restore = nullptr;
+  _Memc<UID> created;  // objects made in the current undo step: its undo removes them
 
   // Sets the element callbacks and the copy function and recreates the undo list with the
   // kind's element size.
@@ -66,6 +69,22 @@ struct ObjGlobalKind {
   ObjGlobal& undoCopy(Int i) const { return *static_cast<ObjGlobal*>(undo[i]); }
   ObjGlobal& object(Int i) const { return *static_cast<ObjGlobal*>((*pool)[i]); }
 };
+
+// The kind of that name, registered with the main object when it is not yet (the undo list
+// recreated with the element size).
+ObjGlobalKind& RegisterGlobalKind(const Char* name, MemPool& pool, Memb<ObjGlobal*>& list, Int elementSize,
+                                  ElementFunc construct, ElementFunc destruct, ObjGlobalKind::CopyFunc copy,
+                                  ObjGlobalKind::CopyFunc restore);
+// Creating and removing objects of a kind (obj_global_edit.cpp). A new object joins the pool
+// and the list and is removed again by the step's undo; a removed one leaves the pool and the
+// list with an undo copy and its removal record for the next pak.
+ObjGlobal* CreateGlobal(ObjGlobalKind& kind);
+void RemoveGlobal(ObjGlobal& o);
+// The list holds every object of the pool again (after a pak was read).
+void FillKindList(ObjGlobalKind& kind);
+// The kind's undo copies put back (removed objects come back with their UIDs), then the
+// objects made in the step removed.
+void UndoKind(ObjGlobalKind& kind);
 
 }  // namespace Edit
 }  // namespace OE

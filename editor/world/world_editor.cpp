@@ -129,7 +129,10 @@ void WorldEditor::clearUndo() {
   undoLock.enter();
   areaCopies.clear();
   undoLock.leave();
-  for (Int i = 0; i < kinds.count; i++) kinds[i].undo.clear();
+  for (Int i = 0; i < kinds.count; i++) {
+    kinds[i].undo.clear();
+    kinds[i].created.clear();
+  }
 }
 
 void WorldEditor::reset() {

@@ -7,8 +7,10 @@
 #include "editor/common/viewport4.h"
 #include "editor/world/area.h"
 #include "editor/world/edit_mode.h"
+#include "editor/world/lake_river.h"
 #include "editor/world/obj_global.h"
 #include "editor/world/small_windows.h"
+#include "editor/world/waypoint.h"
 #include "editor/world/world_sessions.h"
 #include "editor/world/world_object.h"
 #include "engine/core/grid.h"
@@ -73,6 +75,24 @@ struct WorldEditor {
                        ElementDestructor<WorldObject>()};
   _Memc<ObjClassCreator> creators;  // by object type index; empty entries allowed
   Memb<ObjGlobalKind> kinds{8};
+  // Lakes, rivers and waypoints with the water and waypoint modes' hover and selection; the
+  // lists and pointers before the pools, whose objects take themselves off them.
+  Memb<ObjGlobal*> lakeList{32}, riverList{32}, waypointList{32};
+  Lake* lakeHover = nullptr;
+  Int lakeHoverOutline = -1, lakeHoverPoint = -1;
+  Lake* lakeSel = nullptr;
+  Int lakeSelOutline = -1, lakeSelPoint = -1;
+  River* riverHover = nullptr;
+  Int riverHoverPoint = -1;
+  River* riverSel = nullptr;
+  Int riverSelPoint = -1;
+  Waypoint* waypointHover = nullptr;
+  Int waypointHoverPoint = -1;
+  Waypoint* waypointSel = nullptr;
+  Int waypointSelPoint = -1;
+  MemPool lakes{Int(sizeof(Lake)), 32, ElementConstructor<Lake>(), ElementDestructor<Lake>()};
+  MemPool rivers{Int(sizeof(River)), 32, ElementConstructor<River>(), ElementDestructor<River>()};
+  MemPool waypoints{Int(sizeof(Waypoint)), 32, ElementConstructor<Waypoint>(), ElementDestructor<Waypoint>()};
   Window progressWindow;
   OE::Text progressText;
   Progress progressBar;

@@ -6,6 +6,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
+#include "editor/world/global_commands.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -92,6 +93,7 @@ void AddWorldEditorMenus(MenuNode& root) {
   // The heightmap mode's menu, shown while that mode is.
   MenuNode& heightmap = root.add(u"Heightmap");
   for (const Char* name : {u"Affect Objects", u"Affect Waypoints"}) heightmap.add(name).item.flag(MENU_TOGGLE);
+  AddGlobalObjectMenus(root);
 }
 
 void CreateWorldEditor() {

@@ -119,6 +119,7 @@ void WorldEditor::loadIfNeeded() {
   if (!worldNotLoaded) return;
   loadSettings();
   for (Int i = 0; i < kinds.count; i++) loadKind(kinds[i]);
+  BuildWaterMeshes();
   worldNotLoaded = false;
 }
 
@@ -126,6 +127,7 @@ void WorldEditor::loadKind(ObjGlobalKind& kind) {
   if (!kind.pool) return;
   if (!ReadKindPak(*kind.pool, kind.removed, tempFolder, kind.name))
     ReadKindPak(*kind.pool, kind.removed, editFolder, kind.name);
+  FillKindList(kind);
 }
 
 namespace {

@@ -1145,6 +1145,16 @@ void WorldFiles() {
     pak.insert(pak.begin(), 1);
     Seed("world_files", "kind_pak", pak);
   }
+  // Hostile lake, river and waypoint entries, each alone in a pak of its kind.
+  Int n = 0;
+  for (const HostileWaterEntry& e : HostileWaterEntries()) {
+    const std::string name = dir / ("Hostile" + std::to_string(n) + ".pak");
+    if (!WriteTestPak(name, {{u"00112233445566778899AABBCCDDEEFF", e.bytes}})) continue;
+    Blob pak = ReadBytes(name);
+    const std::u16string kind = e.kind;
+    pak.insert(pak.begin(), Byte(kind == u"Lakes" ? 3 : kind == u"Rivers" ? 5 : 7));
+    Seed("world_files", "hostile_" + std::to_string(n++), pak);
+  }
 }
 
 // Two "gobj" files: version 1 with a window holding a button (the child's record first), and

@@ -139,3 +139,61 @@ class WorldFilesTest : public ::testing::Test {
   }
   std::string areaFile(const std::string& folder, const char* name) const { return folder + "/Area/" + name; }
 };
+
+// Entries of the "Lakes", "Rivers" and "Waypoints" paks built field by field (the base record
+// of version 1 with zero bounds first), well-formed or hostile.
+struct WaterEntryBytes {
+  std::string b;
+  WaterEntryBytes& var(OE::UInt v) {
+    b.push_back(char(v));  // versions and counts below 128
+    return *this;
+  }
+  WaterEntryBytes& i32(OE::Int v) {
+    b.append(reinterpret_cast<const char*>(&v), 4);
+    return *this;
+  }
+  WaterEntryBytes& f32(float v) {
+    b.append(reinterpret_cast<const char*>(&v), 4);
+    return *this;
+  }
+  WaterEntryBytes& frame() {
+    var(1);
+    b.append(16, '\0');
+    return *this;
+  }
+  WaterEntryBytes& cut(size_t n) {
+    b.resize(b.size() > n ? b.size() - n : 0);
+    return *this;
+  }
+};
+
+// One hostile entry: the kind ("Lakes", "Rivers", "Waypoints") and its bytes.
+struct HostileWaterEntry {
+  const char* what;
+  const char16_t* kind;
+  std::string bytes;
+};
+
+inline std::vector<HostileWaterEntry> HostileWaterEntries() {
+  using E = WaterEntryBytes;
+  std::vector<HostileWaterEntry> out;
+  out.push_back({"river edge index beyond its points", u"Rivers",
+                 E().frame().var(0).f32(1).i32(2).f32(1).f32(0).f32(0).f32(0).f32(1).f32(4).f32(0).f32(0).i32(1).i32(0).i32(2).i32(0).b});
+  out.push_back({"river edge index negative", u"Rivers",
+                 E().frame().var(0).f32(1).i32(1).f32(1).f32(0).f32(0).f32(0).i32(1).i32(-1).i32(0).i32(0).b});
+  out.push_back({"river point count negative", u"Rivers", E().frame().var(0).f32(1).i32(-5).i32(0).i32(0).b});
+  out.push_back({"river point count huge", u"Rivers", E().frame().var(0).f32(1).i32(0x7FFFFFFF).b});
+  out.push_back({"river edge count huge", u"Rivers", E().frame().var(0).f32(1).i32(0).i32(0x10000000).b});
+  out.push_back({"river body truncated", u"Rivers",
+                 E().frame().var(0).f32(1).i32(1).f32(1).f32(0).f32(0).f32(0).i32(0).i32(0).cut(6).b});
+  out.push_back({"lake outline count huge", u"Lakes", E().frame().var(0).f32(1).i32(-1).b});
+  out.push_back({"lake point count negative", u"Lakes", E().frame().var(0).f32(1).i32(1).i32(-3).i32(0).b});
+  out.push_back({"lake point count huge", u"Lakes", E().frame().var(0).f32(1).i32(1).i32(0x20000000).b});
+  out.push_back({"lake body truncated", u"Lakes",
+                 E().frame().var(0).f32(1).i32(1).i32(3).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(1).b});
+  out.push_back({"lake material name longer than the entry", u"Lakes", E().frame().var(0).f32(1).i32(0).i32(40).b});
+  out.push_back({"waypoint point count huge", u"Waypoints", E().var(1).frame().i32(0).var(0).i32(0x40000000).b});
+  out.push_back({"waypoint body truncated", u"Waypoints", E().var(1).frame().i32(0).var(0).i32(2).f32(0).f32(0).b});
+  out.push_back({"waypoint version 0 range truncated", u"Waypoints", E().var(0).i32(1).i32(2).b});
+  return out;
+}
