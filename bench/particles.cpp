@@ -3,6 +3,9 @@
 // with it in the blend pass beside the same frame without it, and with the particles a
 // hundredth of their size (the fill's share), on the off-screen device. Milliseconds per
 // frame, each printed with its ratio to the frame without particles.
+// What one batcher draw of particles costs is split further: particles that cover no pixel
+// (what a draw costs before any pixel), and, drawing other pixels than the display's filter
+// gives, the particle image filtered linearly and the image with a chain of mip levels.
 //   bench_particles   (run from the build folder: Data/Engine.pak and Data/TestScene.pak)
 #include <chrono>
 #include <cstdio>
@@ -87,12 +90,41 @@ int main() {
       Big = &big;
       Measure(scene, true, update, frame, draws);
       // The same particles a hundredth of their size: what the fill costs against the rest.
-      big.radius *= 0.01f;
+      const float radius = big.radius;
+      big.radius = radius * 0.01f;
       big.reset();
       double smallUpdate = 0, small = 0, smallDraws = 0;
       Measure(scene, true, smallUpdate, small, smallDraws);
+      // Particles that cover no pixel: the draws' own cost.
+      big.radius = radius * 0.0001f;
+      big.reset();
+      double noneUpdate = 0, none = 0, noneDraws = 0;
+      Measure(scene, true, noneUpdate, none, noneDraws);
+      big.radius = radius;
+      // Other pixels: the display's anisotropic filter of the particle image traded for
+      // linear filtering, then for a chain of mip levels under the anisotropic filter.
+      big.reset();
+      const Byte filter = D.texFilter;
+      D.texFilter = 1;
+      D.samplerDefault();
+      double linearUpdate = 0, linear = 0, linearDraws = 0;
+      Measure(scene, true, linearUpdate, linear, linearDraws);
+      D.texFilter = filter;
+      D.samplerDefault();
+      double mippedUpdate = 0, mipped = 0, mippedDraws = 0;
+      Image chain;
+      const Bool haveChain = big.image->copy(chain, -1, -1, ImageType(-1), ImageMode(-1), 0) && chain.mips > 1;
+      if (haveChain) {
+        Swap(*big.image, chain);
+        big.reset();
+        Measure(scene, true, mippedUpdate, mipped, mippedDraws);
+        Swap(*big.image, chain);
+      }
       Big = nullptr;
       std::printf("the same particles a hundredth of the size: frame %.2f ms, %.0f draws\n", small, smallDraws);
+      std::printf("the same particles covering no pixel: frame %.2f ms, %.0f draws\n", none, noneDraws);
+      std::printf("the image filtered linearly: frame %.2f ms; with %d mip levels: frame %.2f ms\n", linear,
+                  int(chain.mips), mipped);
       std::printf("ROW | frame with 100,000 particles of a hundredth of the size | %.2f ms | frame without %.2f ms | "
                   "%.2f | | | \n",
                   small, noFrame, noFrame > 0 ? small / noFrame : 0.0);
@@ -109,6 +141,14 @@ int main() {
                   added > 0 ? (frame - noFrame) * 1000 / added : 0.0);
       std::printf("ROW | one batcher draw, particle path, a hundredth of the size | %.1f us | | | | | \n",
                   addedSmall > 0 ? (small - noFrame) * 1000 / addedSmall : 0.0);
+      auto perDraw = [&](double ms, double n) { return n - noDraws > 0 ? (ms - noFrame) * 1000 / (n - noDraws) : 0.0; };
+      std::printf("ROW | one batcher draw, particle path, covering no pixel | %.1f us | | | | | \n",
+                  perDraw(none, noneDraws));
+      std::printf("ROW | one batcher draw, particle path, image filtered linearly (other pixels) | %.1f us | | | | | \n",
+                  perDraw(linear, linearDraws));
+      if (haveChain)
+        std::printf("ROW | one batcher draw, particle path, image with mip levels (other pixels) | %.1f us | | | | | \n",
+                    perDraw(mipped, mippedDraws));
     }
     scene.meshes.clear();
     for (Particles& e : scene.emitters) e.del();
