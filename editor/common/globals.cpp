@@ -23,6 +23,8 @@
 #include "editor/common/model_snapshot.h"
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
+#include "editor/world/brush.h"
+#include "editor/world/height_brush.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
@@ -53,6 +55,8 @@ EditModeWaypoint ModeWaypoint;
 EditModePath ModePath;
 ObjectPos ObjPos;
 ObjectGrid ObjGrid;
+BrushClass Brush;
+HeightBrushClass HeightBrush;
 BrushToolsClass BrushTools;
 MaterialBrushClass MaterialBrush;
 WordTable Keywords(KeywordList, 73);

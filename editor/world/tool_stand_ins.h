@@ -22,13 +22,9 @@ struct ObjectProperties {
   static Object templ;  // the window's template object
 };
 
-// The brush windows' state that the view options read: the brush settings window shown and its
-// shape, the height brush's mode, the colour and material brushes' slots, and the material
-// brush window's three tool buttons (-1: nothing selected).
+// The colour and material brushes' state that the view options read: their slots and the
+// material brush window's three tool buttons (-1: nothing selected).
 struct BrushToolsClass {
-  Bool settingsVisible = false;
-  Int shape = 0;
-  Int heightMode = -1;
   Int colourSlot = -1;
   Int materialSlot = -1;
   Bool toolButtons[3] = {false, false, false};

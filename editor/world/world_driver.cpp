@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editor/common/editor_mode.h"
+#include "editor/world/brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -176,6 +177,7 @@ void WorldEditor::update() {
     }
   }
 
+  Brush.updateStroke();
   if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->update();
 
   // Picking in the object mode.

@@ -55,7 +55,7 @@ struct WorldEditor {
   Int curEditMode = -1;
   Int pathBrushSize = 0;
   float meshWarningTime = 0;
-  RectI worldLimits{0, 0, 0, 0};
+  RectI worldLimits{-581130733, -581130733, 581130733, 581130733};  // the area grid's whole reach
   RectI loadedRect{0, 0, 0, 0};
   Viewport4 views;
   GoTo goTo;

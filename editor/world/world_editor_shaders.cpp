@@ -2,6 +2,8 @@
 // "World Editor" shader's colour techniques, the brush overlay techniques, and the brush-tool
 // exclusivity that decides whether a brush overlay is drawn.
 
+#include "editor/world/brush.h"
+#include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
@@ -74,11 +76,11 @@ void WorldEditor::setShaders() {
   ViewNoMaterial = item(u"WE View/Heightmaps with no Material");
   ViewMaterialCount = item(u"WE View/Heightmaps number of Materials");
   brushTech = brushOutlineTech = nullptr;
-  if (BrushTools.settingsVisible && (curEditMode != 0 || BrushToolActive())) {
-    if (BrushTools.shape == 0) {
+  if (!Brush.hidden && (curEditMode != 0 || BrushToolActive())) {
+    if (Brush.shapeTabs.selected == 0) {
       brushTech = EditorTech("Circle");
       brushOutlineTech = EditorTech("CircleT");
-    } else if (BrushTools.shape == 1) {
+    } else if (Brush.shapeTabs.selected == 1) {
       brushTech = EditorTech("Square");
       brushOutlineTech = EditorTech("SquareT");
     }
@@ -96,7 +98,7 @@ void WorldEditor::setShaders() {
 
 void ExclusiveBrushTool(Int tool) {
   BrushToolsClass& b = BrushTools;
-  if (tool != 0) b.heightMode = -1;
+  if (tool != 0) HeightBrush.setMode(-1);
   if (tool != 1) b.colourSlot = -1;
   if (tool != 2) b.materialSlot = -1;
   for (Int i = 0; i < 3; i++)
@@ -105,7 +107,7 @@ void ExclusiveBrushTool(Int tool) {
 
 Bool BrushToolActive() {
   const BrushToolsClass& b = BrushTools;
-  return b.heightMode >= 0 || b.colourSlot >= 0 || b.materialSlot >= 0 || b.toolButtons[0] || b.toolButtons[1] ||
+  return HeightBrush.selectedMode() >= 0 || b.colourSlot >= 0 || b.materialSlot >= 0 || b.toolButtons[0] || b.toolButtons[1] ||
          b.toolButtons[2];
 }
 

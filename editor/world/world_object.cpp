@@ -79,7 +79,10 @@ void WorldObject::detach(Bool undo) {
   areaCell = nullptr;
 }
 
+void (*WorldObjectChangedHook)(const WorldObject& object) = nullptr;
+
 void WorldObject::changed(Bool refreshProperties) {
+  if (WorldObjectChangedHook) WorldObjectChangedHook(*this);
   sortParams();
   createInstance();
   updateVisible();

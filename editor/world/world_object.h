@@ -58,6 +58,9 @@ struct WorldObject : Object {
   VecI2 areaXY() const;
 };
 
+// Called at the start of every WorldObject::changed (null: nothing); tests watch the threads.
+extern void (*WorldObjectChangedHook)(const WorldObject& object);
+
 // Area coordinates of a position: Floor of x and z times the reciprocal of the area size.
 VecI2 ObjectAreaXY(const Vec& position);
 

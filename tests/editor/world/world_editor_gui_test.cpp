@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/common/editor_mode.h"
+#include "editor/world/brush.h"
+#include "editor/world/height_brush.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
@@ -110,14 +112,16 @@ TEST_F(WorldEditorTest, TheHeightmapModeShowsItsMenuAndTheBrushSettings) {
   SetMode(2);
   WorldEdit.setEditMode(0);
   EXPECT_FALSE(Hidden(u"Heightmap"));
-  EXPECT_TRUE(BrushTools.settingsVisible);
+  EXPECT_FALSE(Brush.hidden);
+  EXPECT_FALSE(HeightBrush.hidden);
   SetMode(1);  // the editor hidden takes the mode's menu with it
   EXPECT_TRUE(Hidden(u"Heightmap"));
   SetMode(2);
   EXPECT_FALSE(Hidden(u"Heightmap"));
   WorldEdit.setEditMode(3);
   EXPECT_TRUE(Hidden(u"Heightmap"));
-  EXPECT_FALSE(BrushTools.settingsVisible);
+  EXPECT_TRUE(Brush.hidden);
+  EXPECT_TRUE(HeightBrush.hidden);
   WorldEdit.setEditMode(-1);
 }
 
@@ -199,14 +203,16 @@ TEST_F(WorldEditorTest, ExclusiveBrushTools) {
       {4, -1, -1, -1, {false, true, false}},
   };
   for (const auto& c : cases) {
-    BrushTools = BrushToolsClass{false, 0, 2, 4, 5, {true, true, true}};
+    BrushTools = BrushToolsClass{4, 5, {true, true, true}};
+    HeightBrush.setMode(2);
     ExclusiveBrushTool(c.tool);
-    EXPECT_EQ(BrushTools.heightMode, c.height) << c.tool;
+    EXPECT_EQ(HeightBrush.selectedMode(), c.height) << c.tool;
     EXPECT_EQ(BrushTools.colourSlot, c.colour) << c.tool;
     EXPECT_EQ(BrushTools.materialSlot, c.material) << c.tool;
     for (Int i = 0; i < 3; i++) EXPECT_EQ(BrushTools.toolButtons[i], c.buttons[i]) << c.tool << " " << i;
     EXPECT_TRUE(BrushToolActive());
   }
   BrushTools = BrushToolsClass();
+  HeightBrush.setMode(-1);
   EXPECT_FALSE(BrushToolActive());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/world/brush.h"
+#include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
@@ -35,6 +37,9 @@ class WorldShadersTest : public EditorDisplayTest {
     WorldEdit.reset();
     WorldEdit.setEditMode(-1);
     BrushTools = BrushToolsClass();
+    Brush.hide();
+    Brush.shapeTabs.set(0, true);
+    HeightBrush.setMode(-1);
     ViewTextures = ViewNoMaterial = true;
     ViewMaterialCount = false;
     WorldEdit.brushTech = WorldEdit.brushOutlineTech = nullptr;
@@ -99,9 +104,9 @@ TEST_F(WorldShadersTest, SetShadersPicksTheOverlayAndReselectsTheTerrain) {
       {false, 0, 4, false, nullptr},
   };
   for (const auto& c : cases) {
-    BrushTools.settingsVisible = c.settings;
-    BrushTools.shape = c.shape;
-    BrushTools.heightMode = c.tool ? 1 : -1;
+    Brush.hidden = !c.settings;
+    Brush.shapeTabs.selected = c.shape < 2 ? c.shape : -1;  // 2: no shape
+    HeightBrush.setMode(c.tool ? 1 : -1);
     WorldEdit.curEditMode = c.mode;
     WorldEdit.setShaders();
     EXPECT_EQ(WorldEdit.brushTech, Tech(c.brush)) << c.shape << " " << c.mode;
