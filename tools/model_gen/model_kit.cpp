@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +89,12 @@ bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Colo
   Image colour;
   if (!colour.create(TEXTURE_SIZE, TEXTURE_SIZE, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0) || !colour.lock(LOCK_WRITE))
     return Fail(file);
+  // Whole cells (and whole stripe periods) across the texture, so that it tiles without a seam.
+  const Int cells = std::max<Int>(1, Int(std::lround(float(TEXTURE_SIZE) / float(cell))));
+  const float size = float(TEXTURE_SIZE) / float(cells);
+  const Int periods = std::max<Int>(1, Int(std::lround(float(TEXTURE_SIZE) / float(2 * cell))));
+  const float period = float(TEXTURE_SIZE) / float(periods);
+  auto wrap = [cells](Int c) { return (c % cells + cells) % cells; };
   for (Int y = 0; y < TEXTURE_SIZE; y++)
     for (Int x = 0; x < TEXTURE_SIZE; x++) {
       float f = 0;
@@ -95,19 +102,41 @@ bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Colo
         case Pattern::Plain: break;
         case Pattern::Checker: f = ((x / cell) + (y / cell)) % 2 ? 1.0f : 0.0f; break;
         case Pattern::Stripes: {
-          // Wavy bands across v, a cell wide, with soft edges.
+          // Wavy bands across v, half a period wide, with soft edges.
           const float w = float(y) + 3.0f * std::sin(float(x) * 6.2831853f / float(TEXTURE_SIZE) * 2);
-          const float s = std::sin(w * 3.14159265f / float(cell));
+          const float s = std::sin(w * 6.2831853f / period);
           f = s > 0.25f ? 1.0f : s < -0.05f ? 0.0f : (s + 0.05f) / 0.3f;
           break;
         }
         case Pattern::Spots: {
           // One blotch per cell, its centre moved by the cell's hash.
-          const Int cx = x / cell, cy = y / cell;
-          const float px = (float(cx) + 0.3f + 0.4f * Hash(cx, cy, 1)) * float(cell);
-          const float py = (float(cy) + 0.3f + 0.4f * Hash(cx, cy, 2)) * float(cell);
-          const float d = std::hypot(float(x) - px, float(y) - py) / float(cell);
+          const Int cx = Int(float(x) / size), cy = Int(float(y) / size);
+          const float px = (float(cx) + 0.3f + 0.4f * Hash(cx, cy, 1)) * size;
+          const float py = (float(cy) + 0.3f + 0.4f * Hash(cx, cy, 2)) * size;
+          const float d = std::hypot(float(x) - px, float(y) - py) / size;
           f = d < 0.32f ? 1.0f : d < 0.38f ? (0.38f - d) / 0.06f : 0.0f;
+          break;
+        }
+        case Pattern::Patches: {
+          // A network: the cells of points scattered one per cell (wrapping round the texture)
+          // in the second colour, parted by thin lines of the first where two cells meet.
+          const Int cx = Int(float(x) / size), cy = Int(float(y) / size);
+          float d1 = 1e9f, d2 = 1e9f;
+          Int nearest = 0;
+          for (Int j = -2; j <= 2; j++)
+            for (Int i = -2; i <= 2; i++) {
+              const Int hx = wrap(cx + i), hy = wrap(cy + j);
+              const float px = (float(cx + i) + 0.15f + 0.7f * Hash(hx, hy, 5)) * size;
+              const float py = (float(cy + j) + 0.15f + 0.7f * Hash(hx, hy, 6)) * size;
+              const float d = std::hypot(float(x) + 0.5f - px, float(y) + 0.5f - py);
+              if (d < d1) d2 = d1, d1 = d, nearest = hy * cells + hx;
+              else if (d < d2) d2 = d;
+            }
+          // The line's half width against the two nearest points' difference in distance,
+          // smoothed over a pixel; each patch a little lighter or darker than the next.
+          const float edge = (d2 - d1) * 0.5f - size * 0.07f;
+          const float shade = 0.82f + 0.18f * Hash(nearest, 0, 7);
+          f = std::clamp(edge + 0.5f, 0.0f, 1.0f) * shade;
           break;
         }
         case Pattern::Speckle: f = Hash(x / cell, y / cell, 3) * 0.6f + Hash(x, y, 4) * 0.4f; break;

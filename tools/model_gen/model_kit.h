@@ -31,8 +31,10 @@ void MakeFolders(const std::string& file);
 constexpr Int TEXTURE_SIZE = 128;
 bool WriteCheckerTextures(const std::string& colourFile, const std::string& normalFile, Color a, Color b, Int cell);
 
-// Patterned colour textures: the second colour as stripes, spots or speckles on the first.
-enum class Pattern { Plain, Checker, Stripes, Spots, Speckle };
+// Patterned colour textures: the second colour as stripes, spots, patches (a network of cells
+// parted by lines of the first colour) or speckles on the first. Stripes, spots and patches
+// come in whole periods across the texture, so that they tile without a seam.
+enum class Pattern { Plain, Checker, Stripes, Spots, Patches, Speckle };
 bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell);
 
 // A material of the colour with the named textures (empty: none).

@@ -123,8 +123,12 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
           m.pattern = in.word();
           m.patternColour = in.vec();
           m.cell = Int(in.number());
-          if (m.pattern != "stripes" && m.pattern != "spots" && m.pattern != "speckle" && m.pattern != "checker")
+          if (m.pattern != "stripes" && m.pattern != "spots" && m.pattern != "patches" && m.pattern != "speckle" &&
+              m.pattern != "checker")
             in.fail("unknown pattern \"" + m.pattern + "\"");
+        } else if (w == "tile") {
+          m.tile = in.number();
+          if (!(m.tile > 0)) in.fail("a tile needs a positive length");
         } else if (w == "wilt") {
           m.hasWilt = true;
           m.wilt = in.vec();
@@ -235,6 +239,7 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
         for (float& v : sh.values) v *= r.size;
     }
     for (RecipeBone& b : r.bones) b.pos *= r.size;
+    for (RecipeMaterial& m : r.materials) m.tile *= r.size;
     for (RecipeKey& k : r.keys) k.move *= r.size;
   }
   return true;
@@ -289,6 +294,8 @@ bool BuildSmoothPart(const Recipe& r, const RecipePart& part, Geometry& g) {
     hi = Vec(std::fmax(hi.x, b.upper().x), std::fmax(hi.y, b.upper().y), std::fmax(hi.z, b.upper().z));
   BodySettings settings;
   settings.blend = part.smooth;
+  for (const RecipeMaterial& m : r.materials)
+    if (m.name == part.material) settings.tile = m.tile;
   // About sixty cells along the body's longest side, finer where a shape is thinner than two
   // cells (at most 160 along the side).
   float thinnest = 1e9f;
@@ -355,6 +362,7 @@ bool WriteMaterials(const Recipe& r, const std::string& base, bool wilted) {
     if (!m.pattern.empty()) {
       const ModelKit::Pattern p = m.pattern == "stripes" ? ModelKit::Pattern::Stripes
                                   : m.pattern == "spots" ? ModelKit::Pattern::Spots
+                                  : m.pattern == "patches" ? ModelKit::Pattern::Patches
                                   : m.pattern == "speckle" ? ModelKit::Pattern::Speckle
                                                            : ModelKit::Pattern::Checker;
       texture = "Material/" + base + "/" + m.name + ".gfx";

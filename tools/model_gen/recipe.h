@@ -2,7 +2,9 @@
 
 // Model recipes: text files of one statement per line ('#' starts a comment).
 //
-//   material NAME r g b [spec S] [pattern stripes|spots|speckle|checker r g b CELL] [wilt r g b]
+//   material NAME r g b [spec S] [pattern stripes|spots|patches|speckle|checker r g b CELL]
+//            [tile T] [wilt r g b]                a pattern's texture repeats once per T of a
+//                                              smooth body (default 1)
 //   bone NAME PARENT|- x y z [dx dy dz]       a bone at (x, y, z) pointing along d (default up)
 //   part NAME MATERIAL [dry] [smooth R]       the shapes below go into this part; smooth: one
 //                                              smooth body of its round shapes and boxes, the
@@ -44,6 +46,7 @@ struct RecipeMaterial {
   std::string pattern;  // empty: plain colour
   Vec patternColour{0, 0, 0};
   Int cell = 16;
+  float tile = 1;  // smooth bodies: the length one repeat of the texture covers
   bool hasWilt = false;
   Vec wilt{0, 0, 0};
 };

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 namespace ModelGen {
 
@@ -38,6 +40,70 @@ struct Field {
     return l > 0 ? g / l : Vec(0, 1, 0);
   }
 };
+
+
+// A texture chart: coordinates wrapped round an axis, `repeats` whole turns of the texture
+// round it (so the wrap-around seam does not show) and one texture along it per tile.
+struct Chart {
+  size_t id = 0;
+  Vec origin{0, 0, 0}, axis{0, 1, 0}, side{1, 0, 0}, up{0, 0, 1};
+  float tile = 1, repeats = 1;
+  Vec2 at(const Vec& p) const {
+    const Vec q = p - origin;
+    const float angle = std::atan2(Dot(q, up), Dot(q, side));
+    return Vec2(angle / 6.2831853f * repeats, Dot(q, axis) / tile);
+  }
+};
+
+// One chart per shape, round its long axis; a shape lying along the line of an earlier one
+// (the two halves of a trunk) shares that one's chart, so the pattern runs on across them.
+std::vector<Chart> Charts(const std::vector<BodyShape>& shapes, float tile) {
+  std::vector<Chart> charts;
+  std::vector<float> radius;
+  for (const BodyShape& sh : shapes) {
+    Chart c;
+    float r = 0;
+    switch (sh.kind) {
+      case BodyShape::Segment: {
+        const Vec d = sh.b - sh.a;
+        if (d.length() > 1e-6f) c.axis = d / d.length();
+        c.origin = sh.a;
+        r = (sh.r0 + sh.r1) * 0.5f;
+        break;
+      }
+      case BodyShape::Ellipsoid:
+      case BodyShape::Block: {
+        const Vec axes[3] = {sh.kind == BodyShape::Block ? sh.turn.x : Vec(1, 0, 0),
+                             sh.kind == BodyShape::Block ? sh.turn.y : Vec(0, 1, 0),
+                             sh.kind == BodyShape::Block ? sh.turn.z : Vec(0, 0, 1)};
+        const float radii[3] = {sh.radii.x, sh.radii.y, sh.radii.z};
+        const int longest = radii[0] >= radii[1] && radii[0] >= radii[2] ? 0 : radii[1] >= radii[2] ? 1 : 2;
+        c.axis = axes[longest];
+        c.origin = sh.a;
+        r = (radii[0] + radii[1] + radii[2] - radii[longest]) * 0.5f;
+        break;
+      }
+    }
+    c.side = Cross(std::fabs(c.axis.y) < 0.9f ? Vec(0, 1, 0) : Vec(1, 0, 0), c.axis);
+    c.side.normalize();
+    c.up = Cross(c.axis, c.side);
+    c.tile = tile;
+    c.repeats = std::fmax(1.0f, std::round(6.2831853f * r / tile));
+    c.id = charts.size();
+    for (size_t j = 0; j < charts.size(); j++) {
+      const Chart& o = charts[j];
+      if (o.id != j || std::fabs(Dot(o.axis, c.axis)) < 0.98f) continue;
+      const Vec off = c.origin - o.origin;
+      if ((off - o.axis * Dot(off, o.axis)).length() < std::fmax(r, radius[j])) {
+        c = o;
+        break;
+      }
+    }
+    charts.push_back(c);
+    radius.push_back(r);
+  }
+  return charts;
+}
 
 }  // namespace
 
@@ -201,49 +267,79 @@ bool SmoothBody(const std::vector<BodyShape>& shapes, const BodySettings& s, boo
                                   sizeof(float) * 3, target, s.error, 0, nullptr));
   if (reduced.empty()) return false;
 
-  // The kept vertices with normals, texture coordinates wrapped around the body's long axis
-  // (the seam underneath) and bones.
-  const Vec mid = (lo + hi) * 0.5f;
-  const bool upright = size.y > size.z && size.y > size.x;
-  std::vector<int32_t> remap(vertices, -1);
-  for (uint32_t& v : reduced) {
-    if (remap[v] < 0) {
-      const Vec p = position(v);
-      const Vec n = field.gradient(p, s.cell * 0.25f);
-      const float around = upright ? std::atan2(p.x - mid.x, p.z - mid.z) : std::atan2(p.x - mid.x, p.y - mid.y);
-      const float along = upright ? (p.y - lo.y) / size.y : (p.z - lo.z) / size.z;
-      remap[v] = int32_t(out.vertex(p, n, Vec2(around / 6.2831853f + 0.5f, along)));
-      if (skinned) {
-        size_t nearest = 0;
-        float d1 = 1e9f;
-        for (size_t i = 0; i < shapes.size(); i++) {
-          const float d = shapes[i].distance(p);
-          if (d < d1) d1 = d, nearest = i;
-        }
-        const Int b1 = std::max<Int>(shapes[nearest].boneAt(p), 0);
-        Int b2 = -1;
-        float d2 = 1e9f;
-        for (size_t i = 0; i < shapes.size(); i++) {
-          const Int b = std::max<Int>(shapes[i].boneAt(p), 0);
-          const float d = shapes[i].distance(p);
-          if (b != b1 && d < d2) d2 = d, b2 = b;
-        }
-        const size_t at = size_t(remap[v]);
-        if (b2 < 0) {
-          out.bone[at] = ByteVec4(Byte(b1 + 1), 0, 0, 0);
-          out.blend[at] = 1;
-        } else {
-          out.bone[at] = ByteVec4(Byte(b1 + 1), Byte(b2 + 1), 0, 0);
-          out.blend[at] = 0.5f + 0.5f * std::clamp((d2 - d1) / s.blend, 0.0f, 1.0f);
-        }
-      }
+  // The kept vertices with normals and bones.
+  const size_t kept = vertices;
+  std::vector<Vec> normal(kept);
+  std::vector<ByteVec4> bones(kept, ByteVec4(0, 0, 0, 0));
+  std::vector<float> weights(kept, 1);
+  std::vector<bool> used(kept, false);
+  for (uint32_t v : reduced) {
+    if (used[v]) continue;
+    used[v] = true;
+    const Vec p = position(v);
+    normal[v] = field.gradient(p, s.cell * 0.25f);
+    if (!skinned) continue;
+    size_t nearest = 0;
+    float d1 = 1e9f;
+    for (size_t i = 0; i < shapes.size(); i++) {
+      const float d = shapes[i].distance(p);
+      if (d < d1) d1 = d, nearest = i;
     }
-    v = uint32_t(remap[v]);
+    const Int b1 = std::max<Int>(shapes[nearest].boneAt(p), 0);
+    Int b2 = -1;
+    float d2 = 1e9f;
+    for (size_t i = 0; i < shapes.size(); i++) {
+      const Int b = std::max<Int>(shapes[i].boneAt(p), 0);
+      const float d = shapes[i].distance(p);
+      if (b != b1 && d < d2) d2 = d, b2 = b;
+    }
+    if (b2 < 0) {
+      bones[v] = ByteVec4(Byte(b1 + 1), 0, 0, 0);
+    } else {
+      bones[v] = ByteVec4(Byte(b1 + 1), Byte(b2 + 1), 0, 0);
+      weights[v] = 0.5f + 0.5f * std::clamp((d2 - d1) / s.blend, 0.0f, 1.0f);
+    }
   }
-  // The simplifier keeps the winding: the faces go in as they are (Geometry::tri would turn a
-  // sliver whose vertex normals lean away from it).
-  for (size_t t = 0; t + 2 < reduced.size(); t += 3)
-    out.tris.push_back(VecI(Int(reduced[t]), Int(reduced[t + 1]), Int(reduced[t + 2])));
+
+  // Texture coordinates: each triangle wrapped around the shape nearest to it (its chart), so
+  // that a pattern runs round every limb at the same scale. A vertex where charts meet, or on
+  // a chart's wrap-around seam, is split into one copy per chart and side.
+  const std::vector<Chart> charts = Charts(shapes, s.tile > 0 ? s.tile : 1.0f);
+  std::map<std::tuple<uint32_t, size_t, int>, Int> copies;
+  for (size_t t = 0; t + 2 < reduced.size(); t += 3) {
+    const uint32_t v[3] = {reduced[t], reduced[t + 1], reduced[t + 2]};
+    const Vec centre = (position(v[0]) + position(v[1]) + position(v[2])) / 3.0f;
+    size_t nearest = 0;
+    float best = 1e9f;
+    for (size_t i = 0; i < shapes.size(); i++) {
+      const float d = shapes[i].distance(centre);
+      if (d < best) best = d, nearest = i;
+    }
+    const Chart& chart = charts[nearest];
+    Vec2 uv[3];
+    float lowest = 1e9f, highest = -1e9f;
+    for (int c = 0; c < 3; c++) {
+      uv[c] = chart.at(position(v[c]));
+      lowest = std::fmin(lowest, uv[c].x), highest = std::fmax(highest, uv[c].x);
+    }
+    // A triangle across the seam: its corners on the low side moved one turn up.
+    const bool across = highest - lowest > chart.repeats * 0.5f;
+    Int corner[3];
+    for (int c = 0; c < 3; c++) {
+      const int shift = across && uv[c].x < (lowest + highest) * 0.5f ? 1 : 0;
+      uv[c].x += float(shift) * chart.repeats;
+      const auto key = std::make_tuple(v[c], chart.id, shift);
+      auto found = copies.find(key);
+      if (found == copies.end()) {
+        const Int at = out.vertex(position(v[c]), normal[v[c]], uv[c]);
+        out.bone[size_t(at)] = bones[v[c]];
+        out.blend[size_t(at)] = weights[v[c]];
+        found = copies.emplace(key, at).first;
+      }
+      corner[c] = found->second;
+    }
+    out.tris.push_back(VecI(corner[0], corner[1], corner[2]));
+  }
   return true;
 }
 

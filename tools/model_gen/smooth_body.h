@@ -3,7 +3,8 @@
 // A smooth body from round shapes: the shapes' signed distances joined by a smooth minimum (the
 // blend radius rounds every joint), the surface polygonised by surface nets on a grid, reduced
 // with meshoptimizer's simplifier and skinned by distance: each vertex on the bone of its
-// nearest shape, blended with the bone of the next nearest one near a joint.
+// nearest shape, blended with the bone of the next nearest one near a joint. Texture
+// coordinates wrap round the nearest shape's long axis at the same scale on every shape.
 
 #include <vector>
 
@@ -38,10 +39,11 @@ struct BodySettings {
   float cell = 0.05f;     // grid spacing
   float error = 0.015f;   // the simplifier's error, relative to the body's size
   float keep = 0.08f;     // share of the triangles the simplifier aims for
+  float tile = 1.0f;      // length of the body covered by one repeat of its texture
 };
 
-// The body's surface into `out` (positions, normals, wrap-around texture coordinates, and bones
-// when skinned). False when the shapes enclose nothing or the grid would be too large.
+// The body's surface into `out` (positions, normals, texture coordinates, and bones when
+// skinned). False when the shapes enclose nothing or the grid would be too large.
 bool SmoothBody(const std::vector<BodyShape>& shapes, const BodySettings& s, bool skinned, Geometry& out);
 
 }  // namespace ModelGen

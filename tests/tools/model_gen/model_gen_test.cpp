@@ -196,6 +196,7 @@ TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
       {"material A 1 1 1\npart P A\nteapot 1\n", ":3: unknown statement \"teapot\""},
       {"size 0\n", ":1: a size needs a positive factor"},
       {"material A 1 1 1\npart P A smooth 0\n", ":2: a smooth part needs a positive radius"},
+      {"material A 1 1 1 pattern patches 0 0 0 8 tile -1\n", ":1: a tile needs a positive length"},
       {"material A 1 1 1\npart P A smooth 0.1\nring 0 1 2\n", "a smooth part takes spheres, capsules, cylinders, cones and boxes, not ring"},
       {"bone A - 0 0 0\nmaterial M 1 1 1\npart P M\nbox 0 0 0 1 1 1\nlength 1\nclip c 0 1.5 1\n",
        "clip \"c\" ends at 1.5, past the animation's 1"},

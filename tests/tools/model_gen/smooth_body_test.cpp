@@ -1,10 +1,12 @@
 // The smooth body: a sphere comes out on its surface with outward faces and normals, closed
 // and reduced; two capsules at an elbow become one closed body that fills the joint and is
-// skinned to both bones, blended near the joint; shapes that cannot make a body are refused.
+// skinned to both bones, blended near the joint; the texture runs round a thin and a thick
+// limb at the same scale without a seam; shapes that cannot make a body are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,10 +17,15 @@ using namespace ModelGen;
 namespace {
 
 // Every edge of a closed surface is shared by exactly two triangles, once in each direction.
+// Copies of a vertex (split where the texture coordinates jump) count as one point.
 bool Closed(const Geometry& g) {
+  std::map<std::tuple<float, float, float>, Int> points;
+  std::vector<Int> point(g.pos.size());
+  for (size_t i = 0; i < g.pos.size(); i++)
+    point[i] = points.emplace(std::make_tuple(g.pos[i].x, g.pos[i].y, g.pos[i].z), Int(points.size())).first->second;
   std::map<std::pair<Int, Int>, int> edges;
   for (const VecI& t : g.tris) {
-    const Int v[3] = {t.x, t.y, t.z};
+    const Int v[3] = {point[size_t(t.x)], point[size_t(t.y)], point[size_t(t.z)]};
     for (int i = 0; i < 3; i++) edges[{v[i], v[(i + 1) % 3]}]++;
   }
   for (const auto& [e, n] : edges) {
@@ -107,6 +114,41 @@ TEST(SmoothBody, ElbowIsOneClosedBodyFilledAtTheJointAndSkinnedToBothBones) {
     blended = blended || (w0 > 0.2f && w0 < 0.8f);
   }
   EXPECT_TRUE(lowerOnly && upperOnly && blended);
+}
+
+TEST(SmoothBody, TextureRunsRoundThinAndThickLimbsAtOneScaleWithoutASeam) {
+  // A thick upright trunk and a thin level arm from its middle.
+  const std::vector<BodyShape> shapes = {Rod(Vec(0, 0, 0), Vec(0, 2, 0), 0.3f, 0), Rod(Vec(0, 1, 0), Vec(2, 1, 0), 0.08f, 0)};
+  BodySettings s;
+  s.cell = 0.02f;
+  s.blend = 0.05f;
+  s.tile = 0.25f;
+  Geometry g;
+  ASSERT_TRUE(SmoothBody(shapes, s, false, g));
+  ASSERT_TRUE(Closed(g));
+  // Away from the ends and the joint, every edge covers as much texture per metre on the arm
+  // as on the trunk (one repeat per tile, round and along), and no triangle spans half a
+  // repeat round its limb (as one smeared across a wrap-around seam would).
+  int trunk = 0, arm = 0;
+  for (const VecI& t : g.tris) {
+    const Int v[3] = {t.x, t.y, t.z};
+    const Vec c = (g.pos[size_t(v[0])] + g.pos[size_t(v[1])] + g.pos[size_t(v[2])]) / 3.0f;
+    const bool onTrunk = c.y > 0.3f && c.y < 0.7f, onArm = c.x > 0.6f && c.x < 1.6f;
+    if (!onTrunk && !onArm) continue;
+    (onTrunk ? trunk : arm)++;
+    for (int i = 0; i < 3; i++) {
+      const size_t a = size_t(v[i]), b = size_t(v[(i + 1) % 3]);
+      const float metres = (g.pos[a] - g.pos[b]).length();
+      const float texture = (g.uv[a] - g.uv[b]).length();
+      ASSERT_LT(std::fabs(g.uv[a].x - g.uv[b].x), 0.5f) << (onTrunk ? "trunk" : "arm") << " at " << c.x << " " << c.y;
+      if (metres > s.cell) {
+        EXPECT_GT(texture * s.tile / metres, 0.75f) << (onTrunk ? "trunk" : "arm");
+        EXPECT_LT(texture * s.tile / metres, 1.3f) << (onTrunk ? "trunk" : "arm");
+      }
+    }
+  }
+  EXPECT_GT(trunk, 10);
+  EXPECT_GT(arm, 10);
 }
 
 TEST(SmoothBody, ShapesThatMakeNoBodyAreRefused) {
