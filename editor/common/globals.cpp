@@ -1,6 +1,6 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
-// the world editor, its edit modes and the object mode's windows, the editors' stand-ins and the material editor, the rename window, the model editor, then
+// the world editor, its edit modes, the world build's thread, lock and lists, the object mode's windows, the editors' stand-ins and the material editor, the rename window, the model editor, then
 // its particle editor and tool windows, its snapshot and the language window; the code
 // editor's word tables, default macros and symbol table come before the code editor. The program and
 // the test programs link them from here.
@@ -27,6 +27,7 @@
 #include "editor/world/height_brush.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
 
 namespace OE {
@@ -53,6 +54,13 @@ EditModeHeightmap ModeHeightmap;
 EditModeWater ModeWater;
 EditModeWaypoint ModeWaypoint;
 EditModePath ModePath;
+Thread BuildThreadObj;
+CriticalSection BuildLock;
+Memb<BuildEmbed> BuildEmbeds{32};
+Memb<BuildOverlay> BuildOverlays{32};
+_Memc<VecI2> BuildOpened;
+Str BuildOutput;
+Str BuildFailure;
 ObjectPos ObjPos;
 ObjectGrid ObjGrid;
 BrushClass Brush;

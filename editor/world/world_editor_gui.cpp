@@ -8,6 +8,7 @@
 #include "editor/world/edit_mode.h"
 #include "editor/world/global_commands.h"
 #include "editor/world/tool_stand_ins.h"
+#include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
@@ -69,6 +70,8 @@ void AddWorldEditorMenus(MenuNode& root) {
   world.add(u"Go To").item.userFunc = GoToChosen;
   world.add(u"Mini Map").item.userFunc = MiniMapChosen;
   world.add(u"Save").item.userFunc = SaveChosen;
+  world.add(u"Build").item.userFunc = [](void*) { StartBuild(false); };
+  world.add(u"Build Loaded Areas").item.userFunc = [](void*) { StartBuild(true); };
 
   MenuNode& view = root.add(u"WE View");
   for (const Char* name : {u"Cursor Position Information", u"Textures", u"Heightmaps with no Material",
@@ -100,6 +103,7 @@ void CreateWorldEditor() {
   Desktop* desktop = TheGui.desktop;
   if (!desktop) return;
   WorldEditor& w = WorldEdit;
+  AddBuildCreators();
 
   // The edit modes in index order.
   w.editModes.clear();

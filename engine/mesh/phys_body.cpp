@@ -290,6 +290,23 @@ Bool PhysPart::createMesh(const MeshLod& lod) {
   return createMesh(&temp);
 }
 
+Bool PhysPart::createMeshSource(const MeshBase& mesh) {
+  del();
+  if (!mesh.vtxs || !mesh.vtxPos || (!mesh.tris && !mesh.quads)) return true;
+  if (!IndexesInside(mesh)) return false;
+  for (Int i = 0; i < mesh.quads; i++) {
+    const VecI4& q = mesh.quadInd[i];
+    if (UInt(q.x) >= UInt(mesh.vtxs) || UInt(q.y) >= UInt(mesh.vtxs) || UInt(q.z) >= UInt(mesh.vtxs) ||
+        UInt(q.w) >= UInt(mesh.vtxs))
+      return false;
+  }
+  source = new MeshBase;
+  source->create(mesh, MESH_VTX_POSITION | MESH_TRI_INDEXES | MESH_QUAD_INDEXES);
+  kind = PHYS_MESH;
+  density = 0;
+  return true;
+}
+
 PhysPart& PhysPart::mustCreateMesh(MeshBase* mesh) {
   if (!createMesh(mesh)) Exit(u"PhysPart::createMesh");
   return *this;

@@ -60,6 +60,10 @@ struct PhysPart {
   Bool createMesh(MeshBase* mesh);
   Bool createMesh(const MeshLod& lod);
   PhysPart& mustCreateMesh(MeshBase* mesh);
+  // A triangle-mesh part whose source is a copy of the positions and faces, without cooking
+  // (a program without the cooking interface saves it so); empty input gives an empty part,
+  // false (and an empty part) when a face names a missing vertex.
+  Bool createMeshSource(const MeshBase& mesh);
   // Brings the kept forms to the request; true when the result matches it.
   Bool createPhys(Bool keepSource, Bool keepCooked, Bool bvh);
 

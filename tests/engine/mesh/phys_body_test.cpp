@@ -252,6 +252,43 @@ TEST(PhysPart, KeptFormsAndTheHierarchy) {
   EXPECT_EQ(mesh.bvh, nullptr);
 }
 
+TEST(PhysPart, ATriangleMeshFromItsSourceWithoutCooking) {
+  MeshBase box;
+  box.createBox(Box(Vec(0, 0, 0), Vec(1, 2, 3)));
+  box.include(MESH_VTX_NORMAL);
+  PhysPart part;
+  ASSERT_TRUE(part.createMeshSource(box));
+  EXPECT_EQ(part.kind, PHYS_MESH);
+  EXPECT_EQ(part.density, 0.0f);
+  EXPECT_EQ(part.cooked, nullptr);
+  ASSERT_NE(part.source, nullptr);
+  EXPECT_EQ(part.source->flag() & MESH_VTX_ALL, UInt(MESH_VTX_POSITION));
+  EXPECT_EQ(part.source->quads, 6);
+  // Zero options keep the source alone; the part's file carries it and reads back.
+  EXPECT_TRUE(part.createPhys(false, false, false));
+  EXPECT_EQ(part.cooked, nullptr);
+  File f;
+  f.openGrowingMemory(256);
+  ASSERT_TRUE(part.saveData(f));
+  f.seek(0);
+  PhysPart back;
+  ASSERT_TRUE(back.load(f));
+  ASSERT_NE(back.source, nullptr);
+  EXPECT_EQ(back.kind, PHYS_MESH);
+  EXPECT_EQ(back.source->vtxs, 8);
+  Box b;
+  ASSERT_TRUE(back.getBox(b));
+  EXPECT_EQ(b.max.z, 3.0f);
+
+  MeshBase none, broken;
+  EXPECT_TRUE(part.createMeshSource(none));
+  EXPECT_EQ(part.kind, PHYS_NONE);
+  broken.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+  broken.quadInd[5].w = 8;
+  EXPECT_FALSE(part.createMeshSource(broken));
+  EXPECT_EQ(part.source, nullptr);
+}
+
 TEST(PhysPartDeathTest, CookingWithoutPhysicsEndsTheProgram) {
   EXPECT_EXIT(
       {
