@@ -24,7 +24,12 @@ Bool OpenedThisRun(const VecI2& xy) {
 void ReadTargets(const VecI2& xy, MeshGroup& group, Memb<Game::AreaObj>& embedded) {
   if (!OpenedThisRun(xy)) return;
   File f;
-  if (!f.openReadOS(BuildAreaFile(xy))) return;
+  if (f.openReadOS(BuildAreaFile(xy))) BuildReadTargets(f, group, embedded);
+}
+
+}  // namespace
+
+void BuildReadTargets(File& f, MeshGroup& group, Memb<Game::AreaObj>& embedded) {
   ChunkReader r;
   if (!r.start(f)) return;
   while (File* c = r.next()) {
@@ -44,8 +49,6 @@ void ReadTargets(const VecI2& xy, MeshGroup& group, Memb<Game::AreaObj>& embedde
     }
   }
 }
-
-}  // namespace
 
 Bool BuildSaveOverlays(File& f, const Memb<MeshOverlay>& overlays) {
   const UInt count = UInt(overlays.count);

@@ -114,6 +114,9 @@ Bool BuildSaveEmbedObjects(File& f, const Memb<Game::AreaObj>& records);
 Bool BuildLoadEmbedObjects(File& f, Memb<Game::AreaObj>& records);
 Bool BuildSaveGrass(File& f, const Memb<Game::AreaEmbed>& records);
 Bool BuildSaveOverlays(File& f, const Memb<MeshOverlay>& overlays);
+// What overlays are projected onto, from an area output file: the meshes of its "Mesh" and
+// "Terrain" chunks and the records of its "Embed Object" chunks (damaged chunks add nothing).
+void BuildReadTargets(File& f, MeshGroup& group, Memb<Game::AreaObj>& embedded);
 
 }  // namespace Edit
 }  // namespace OE

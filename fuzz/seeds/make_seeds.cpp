@@ -1092,6 +1092,29 @@ void WorldObjects() {
 }
 
 // The world editor's area files and kind paks, from the world tests' fixture builders.
+// An area output file of the world build: an embedded-object record and a small mesh group.
+void WorldBuildOutput() {
+  File records;
+  records.openGrowingMemory(256);
+  const UInt one = 1;
+  records.put(&one, 4);
+  Game::AreaObj r;
+  r.matrix.identity();
+  r.save(records);
+  Blob body = All(records);
+  File meshes;
+  meshes.openGrowingMemory(1024);
+  Mesh box;
+  box.create(1);
+  box.parts[0].base.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)));
+  box.setBox();
+  box.save(meshes, nullptr);
+  Blob mesh = All(meshes);
+  Seed("world_build_output", "embed_and_mesh",
+       AreaFileBytes({{u"Mesh", 0, std::string(mesh.begin(), mesh.end())},
+                      {u"Embed Object", 0, std::string(body.begin(), body.end())}}));
+}
+
 void WorldFiles() {
   Blob area = AreaFileBytes({{u"Heightmap", 0, "terrain"}, {u"AreaPath", 0, AreaPathBody(16)}, {u"Custom", 3, "kept"}});
   area.insert(area.begin(), 0);
@@ -1237,6 +1260,7 @@ int main(int argc, char** argv) {
   GuiRecords();
   GobjFiles();
   WorldFiles();
+  WorldBuildOutput();
   PanelStyles();
   GameFiles();
   ParkDescriptions();
