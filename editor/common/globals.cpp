@@ -24,8 +24,12 @@
 #include "editor/common/open_file.h"
 #include "editor/common/stand_in_log.h"
 #include "editor/world/brush.h"
+#include "editor/world/color_brush.h"
 #include "editor/world/height_brush.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/object_mode.h"
+#include "editor/world/resolution_resize.h"
+#include "editor/world/terrain_import.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
@@ -65,8 +69,12 @@ ObjectPos ObjPos;
 ObjectGrid ObjGrid;
 BrushClass Brush;
 HeightBrushClass HeightBrush;
-BrushToolsClass BrushTools;
 MaterialBrushClass MaterialBrush;
+ColorBrushClass ColorBrush;
+HeightmapImportClass HeightmapImport;
+ColormapImportClass ColormapImport;
+HeightmapResizeClass HeightmapResize;
+PathResizeClass PathResize;
 WordTable Keywords(KeywordList, 73);
 WordTable PreprocWords(PreprocWordList, 10);
 MacroTable DefaultMacros;

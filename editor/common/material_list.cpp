@@ -3,6 +3,7 @@
 #include "editor/common/editor_mode.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/tool_stand_ins.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"

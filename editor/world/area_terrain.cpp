@@ -2,7 +2,7 @@
 
 #include "editor/world/area.h"
 #include "editor/world/heightmap.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/draw_immediate.h"
 #include "engine/mesh/area_objects.h"
@@ -16,7 +16,6 @@ void Area::createHeightmap(Bool matchNeighbours, Bool undo) {
   if (undo) saveUndo();
   modified = true;
   modTime.setNowUTC();
-  // Stand-in: the material brush's material comes from the brush window once it exists.
   MaterialPtr material = MaterialBrush.material(true);
   heightmap = new Heightmap;
   heightmap->create(*this, material, matchNeighbours);

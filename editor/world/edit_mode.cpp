@@ -23,7 +23,6 @@ void StandInEditMode::update() { StandInCall(("EditMode.update " + Name(*this)).
 EditModeHeightmap::EditModeHeightmap() { name = u"Heightmap"; }
 EditModeWater::EditModeWater() { name = u"Water"; }
 EditModeWaypoint::EditModeWaypoint() { name = u"Waypoints"; }
-EditModePath::EditModePath() { name = u"Paths"; }
 
 }  // namespace Edit
 }  // namespace OE

@@ -9,6 +9,9 @@
 namespace OE {
 namespace Edit {
 
+struct Area;
+struct Heightmap;
+
 struct EditMode {
   Str name;   // its main-menu item is "World/" + name
   Str name2;  // the second text
@@ -54,8 +57,20 @@ struct EditModeWaypoint : StandInEditMode {
   EditModeWaypoint();
   void createWindows() override;  // registers the "Waypoints" kind
 };
-struct EditModePath : StandInEditMode {
+// The path mode: paints the areas' path maps; its window is the path resize window.
+struct EditModePath : EditMode {
+  static constexpr Int MAX_BRUSH = 16;  // path cells around the centre cell
+  Bool painted = false;                 // painted in the previous frame
+
   EditModePath();
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override;
+  // Paints the loaded area's cells under the brush, plain or by slope.
+  void paintArea(Area& area, Bool slope);
+  static void setBrushSize(Int size);
+  // Whether any terrain triangle under path cell (x, y) of a P x P map is steep.
+  static Bool CellSteep(const Heightmap& heightmap, Int x, Int y, Int P);
 };
 
 // Constructed in this order at start-up: object (index 1), heightmap (0), water (4),

@@ -16,20 +16,6 @@ void ObjectProperties::refresh() { StandInCall("ObjectProperties.refresh"); }
 void ObjectProperties::refreshWith(Str path) { StandInCall("ObjectProperties.refresh", path); }
 Object ObjectProperties::templ;
 
-void MaterialBrushClass::setMaterial(Int slot, MaterialPtr material) {
-  StandInCall("MaterialBrush.setMaterial", slot);
-  if (slot >= 0 && slot < SLOTS) slots[slot] = material;
-}
-
-MaterialPtr MaterialBrushClass::material(Bool firstSlotFallback) {
-  MaterialPtr m;
-  if (selected >= 0 && selected < SLOTS) m = slots[selected];
-  if (!m && firstSlotFallback) m = slots[0];
-  return m;
-}
-
-void MaterialBrushClass::refreshSlots() { StandInCall("MaterialBrush.refreshSlots"); }
-
 void SyncRequestList(void*, Str folder) { StandInCall("Sync.requestList", folder); }
 
 }  // namespace Edit

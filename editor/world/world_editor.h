@@ -226,6 +226,8 @@ Bool BrushToolActive();
 
 // The creation step: the menus first (before the main menu is made), then the rest.
 void AddWorldEditorMenus(MenuNode& root);
+// The imports' and resizes' items of the "Heightmap" element and the "Path" element.
+void AddTerrainToolMenus(MenuNode& root, MenuNode& heightmap);
 void CreateWorldEditor();
 void DeleteWorldEditor();
 

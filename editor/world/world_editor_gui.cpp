@@ -96,6 +96,7 @@ void AddWorldEditorMenus(MenuNode& root) {
   // The heightmap mode's menu, shown while that mode is.
   MenuNode& heightmap = root.add(u"Heightmap");
   for (const Char* name : {u"Affect Objects", u"Affect Waypoints"}) heightmap.add(name).item.flag(MENU_TOGGLE);
+  AddTerrainToolMenus(root, heightmap);
   AddGlobalObjectMenus(root);
 }
 

@@ -3,9 +3,10 @@
 // exclusivity that decides whether a brush overlay is drawn.
 
 #include "editor/world/brush.h"
+#include "editor/world/color_brush.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
-#include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "editor/common/editor_mode.h"
 #include "engine/app/cpu.h"
@@ -97,18 +98,18 @@ void WorldEditor::setShaders() {
 }
 
 void ExclusiveBrushTool(Int tool) {
-  BrushToolsClass& b = BrushTools;
   if (tool != 0) HeightBrush.setMode(-1);
-  if (tool != 1) b.colourSlot = -1;
-  if (tool != 2) b.materialSlot = -1;
+  if (tool != 1) ColorBrush.deselect();
+  if (tool != 2) MaterialBrush.deselect();
+  Button* buttons[3] = {&MaterialBrush.scaleButton, &MaterialBrush.maxOneButton, &MaterialBrush.maxTwoButton};
   for (Int i = 0; i < 3; i++)
-    if (tool != 3 + i) b.toolButtons[i] = false;
+    if (tool != 3 + i && buttons[i]->on) buttons[i]->set(false, true);
 }
 
 Bool BrushToolActive() {
-  const BrushToolsClass& b = BrushTools;
-  return HeightBrush.selectedMode() >= 0 || b.colourSlot >= 0 || b.materialSlot >= 0 || b.toolButtons[0] || b.toolButtons[1] ||
-         b.toolButtons[2];
+  const MaterialBrushClass& m = MaterialBrush;
+  return HeightBrush.selectedMode() >= 0 || ColorBrush.selected >= 0 || m.selected >= 0 || m.scaleButton.on ||
+         m.maxOneButton.on || m.maxTwoButton.on;
 }
 
 }  // namespace Edit

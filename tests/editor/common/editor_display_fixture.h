@@ -9,6 +9,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
 #include "editor/common/stand_in_log.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"

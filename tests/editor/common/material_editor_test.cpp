@@ -117,6 +117,7 @@ TEST_F(MaterialEditorTest, OpenReloadsACachedMaterialInPlace) {
   MaterialPtr red = material("red.mtrl", Vec4(1, 0, 0, 1));
   Object user;
   user.setMaterial(true, red);
+  MaterialBrush.setMaterial(5, red);
   // The file changes on disk; opening it reloads the cached material every user holds.
   Material blue;
   blue.reset();
@@ -127,8 +128,9 @@ TEST_F(MaterialEditorTest, OpenReloadsACachedMaterialInPlace) {
   EXPECT_EQ(user.material->color.z, 1);
   EXPECT_EQ(user.material->color.x, 0);
   EXPECT_EQ(U(m.io.nameField.text), u"red");
-  EXPECT_NE(std::find(StandInCalls.begin(), StandInCalls.end(), "MaterialBrush.refreshSlots"), StandInCalls.end())
-      << "the changed hook";
+  EXPECT_EQ(MaterialBrush.slotViews[5].color.b, 255) << "the changed hook refreshed the brush's slot picture";
+  EXPECT_EQ(MaterialBrush.slotViews[5].color.r, 0);
+  MaterialBrush.setMaterial(5, MaterialPtr());
   // Not cached: the cache loads it. Missing: the own material.
   Material green;
   green.reset();
@@ -171,9 +173,11 @@ TEST_F(MaterialEditorTest, RightClickOnASlotEmptiesItBetweenTheHooks) {
   m.set(MaterialPtr());
   StandInCalls.clear();
   ModelSnapshot.taken = 0;
+  MaterialBrush.slotViews[0].color = Color(1, 2, 3, 4);  // stale until the slots are refreshed
   rightClick(m.slots[MSLOT_DETAIL]);
   EXPECT_EQ(ModelSnapshot.taken, 1) << "an empty slot runs both hooks";
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"MaterialBrush.refreshSlots"}));
+  EXPECT_EQ(MaterialBrush.slotViews[0].color.r, 255) << "the changed hook refreshed the brush's slots";
+  EXPECT_TRUE(StandInCalls.empty());
   // Over a slot image its description names the slot.
   TheGui.mouseFocus = &m.slots[MSLOT_MACRO];
   m.update(GuiCtx());
@@ -358,12 +362,15 @@ TEST_F(MaterialEditorTest, ChangedRebuildsThePartsOfTheEditedMaterial) {
   e.mesh.parts[1].materials[0] = a;
   extra.parts[0].materials[0] = a;
   m.set(a);
+  MaterialBrush.setMaterial(2, a);
+  MaterialBrush.slotViews[2].color = Color(9, 9, 9, 9);
   StandInCalls.clear();
   m.changed();
   EXPECT_EQ(e.mesh.parts[0].render.vtxs(), 0) << "another material: left alone";
   EXPECT_GT(e.mesh.parts[1].render.vtxs(), 0);
   EXPECT_GT(extra.parts[0].render.vtxs(), 0);
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"MaterialBrush.refreshSlots"});
+  EXPECT_EQ(MaterialBrush.slotViews[2].color.g, 0) << "the brush's slots refreshed: a's colour";
+  EXPECT_TRUE(StandInCalls.empty());
 }
 
 TEST_F(MaterialEditorTest, DialogFolderFromTheMeshOrTheMaterial) {

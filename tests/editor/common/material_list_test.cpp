@@ -10,6 +10,7 @@
 #include "editor/common/material_editor.h"
 #include "editor/common/material_list.h"
 #include "editor/common/model_tools.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/tool_stand_ins.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
@@ -199,6 +200,7 @@ TEST_F(MaterialListTest, ClicksGoToTheEditorOfTheMode) {
     ModelEditor.mode = r.modelMode;
     MaterialEditor.set(MaterialPtr());
     MaterialBrush.slots[0].clear();
+    MaterialBrush.selected = 0;  // the slot the list fills
     DestructSetts.material.clear();
     MaterialList.show();
     MaterialList.activate();

@@ -44,7 +44,7 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
       {"s.txds", {}, -2},
       {"s.gstl", {}, -2},
       {"Gui/g.Gobj", {}, 3},
-      {"m.MTRL", {"MaterialBrush.refreshSlots"}, -2},  // the material editor's changed hook
+      {"m.MTRL", {}, -2},
       // The model editor: each open switches to its own mode, also when the file is missing.
       {"a.mesh", {}, 1, 0},
       {"a.MSHG", {}, 1, 0},

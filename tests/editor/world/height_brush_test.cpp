@@ -18,101 +18,45 @@
 #include "engine/app/mouse.h"
 #include "engine/core/frame_clock.h"
 #include "engine/math/scalar.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/world/terrain_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;
 
 namespace {
 
-constexpr Int N = 32;  // samples per area side minus one
-enum : Byte { LEFT = 1, RIGHT = 2, BOTH = 3 };
-
 std::thread::id MainThread;
 Int OffThreadChanges = 0;
 
 }  // namespace
 
-class HeightBrushTest : public EditorDisplayTest {
+class HeightBrushTest : public TerrainFixture {
  public:
-  std::vector<std::vector<float>> saved;
-
   void SetUp() override {
-    EditorDisplayTest::SetUp();
+    TerrainFixture::SetUp();
     if (HasFatalFailure()) return;
-    const Str fixtures(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES));
-    SetDataFolder(fixtures + u"/");
-    WorldEdit.openWorld(fixtures + u"/World/Savanna", EngineName(dir / "Session"));
-    ASSERT_EQ(WorldEdit.settings.areaSize, 32);
-    for (Int y = 0; y < 3; y++)
-      for (Int x = 0; x < 3; x++) ASSERT_TRUE(WorldEdit.areaGet(VecI2(x, y))->load());
-    WorldEdit.buildTerrain(RectI(0, 0, 2, 2));
-    ASSERT_TRUE(area(1, 1).heightmap && area(1, 1).heightmap->mesh.parts.count);
     HeightBrush.show();
     HeightBrush.threads = 0;
-    Brush.shapeTabs.set(0, true);
-    Brush.patternOn.set(false, true);
-    Brush.size = 3, Brush.soft = 0, Brush.reach = 1, Brush.strength = 0.01f;
-    Brush.angleSin = 0, Brush.angleCos = 1;
-    Clock.frameCounter = 1;
-    Clock.gameTime = 100;
     HeightBrush.lastApplied = 0;
     MainThread = std::this_thread::get_id();
     OffThreadChanges = 0;
     WorldObjectChangedHook = [](const WorldObject&) { OffThreadChanges += std::this_thread::get_id() != MainThread; };
-    save();
   }
   void TearDown() override {
     WorldObjectChangedHook = nullptr;
-    TheMouse.buttons[0] = TheMouse.buttons[1] = 0;
-    TheKeyboard.alt = false;
     HeightBrush.setMode(-1);
     HeightBrush.changedAreas.clear();
     HeightBrush.threads = 0;
-    WorldEdit.cursorValid = false;
-    Brush.strokeHad = false;
     if (MainMenu.exists(u"Heightmap/Affect Objects")) MainMenu.set(u"Heightmap/Affect Objects", false, true);
-    WorldEdit.del();
-    EditorDisplayTest::TearDown();
+    TerrainFixture::TearDown();
   }
-  Area& area(Int x, Int y) { return *WorldEdit.areaFind(VecI2(x, y)); }
-  float& h(Int x, Int y, Int i, Int j) { return area(x, y).heightmap->height(i, j); }
-  // The sample at whole world metres (x, z), read in the area that holds it inside.
-  float& at(Int x, Int z) { return h(x / N, z / N, x % N, z % N); }
-  void save() {
-    saved.clear();
-    for (Int k = 0; k < 9; k++) {
-      const Image& img = area(k % 3, k / 3).heightmap->heights;
-      saved.emplace_back(reinterpret_cast<const float*>(img.data),
-                         reinterpret_cast<const float*>(img.data) + (N + 1) * (N + 1));
-    }
-  }
-  void restore() {
-    for (Int k = 0; k < 9; k++)
-      std::memcpy(area(k % 3, k / 3).heightmap->heights.data, saved[size_t(k)].data(), saved[size_t(k)].size() * 4);
-  }
-  float was(Int x, Int z) const { return saved[size_t((z / N) * 3 + x / N)][size_t((z % N) * (N + 1) + x % N)]; }
   // One frame with the cursor at world (x, z) and the buttons held (pushed when newly held).
   void frame(float x, float z, Byte buttons) {
-    for (Int b = 0; b < 2; b++) {
-      const Bool on = buttons & (1 << b);
-      const Bool held = TheMouse.buttons[b] & KEY_ON;
-      TheMouse.buttons[b] = on ? Byte(KEY_ON | (held ? 0 : KEY_PUSHED)) : 0;
-    }
-    WorldEdit.cursorValid = true;
-    WorldEdit.cursorPos = Vec(x, 0, z);
-    Brush.updateStroke();
+    input(x, z, buttons);
     HeightBrush.stroke();
-    Clock.frameCounter++;
-    Clock.gameTime += 0.02f;
+    nextFrame();
   }
   void release() { frame(WorldEdit.cursorPos.x, WorldEdit.cursorPos.z, 0); }
-  Bool sameAsSaved() {
-    for (Int k = 0; k < 9; k++)
-      if (std::memcmp(area(k % 3, k / 3).heightmap->heights.data, saved[size_t(k)].data(), saved[size_t(k)].size() * 4))
-        return false;
-    return true;
-  }
 };
 
 TEST_F(HeightBrushTest, EachModeAgainstSamplesComputedByHand) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/world/heightmap.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/tool_stand_ins.h"
 #include "engine/graphics/material.h"
 #include "world_files_fixture.h"

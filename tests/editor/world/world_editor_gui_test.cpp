@@ -5,6 +5,8 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/brush.h"
+#include "editor/world/color_brush.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/tool_stand_ins.h"
@@ -41,7 +43,7 @@ class WorldEditorTest : public EditorTest {
     WorldEdit.cursorValid = false;
     WorldEdit.views.fpp = 0;
     WorldEdit.views.locked = 1;
-    BrushTools = BrushToolsClass();
+    ExclusiveBrushTool(-1);
     EditorTest::TearDown();
   }
 };
@@ -77,8 +79,7 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
     EXPECT_TRUE(MainMenu.exists(Str(u"WE View/Objects/") + Str(types->elements[i].name))) << types->elements[i].name;
   SetDataFolder(Str());
   EXPECT_EQ(Calls("EditMode.createWindows"),
-            (std::vector<std::string>{"EditMode.createWindows Heightmap", "EditMode.createWindows Paths",
-                                      "EditMode.createWindows Waypoints", "EditMode.createWindows Water"}));
+            (std::vector<std::string>{"EditMode.createWindows Waypoints", "EditMode.createWindows Water"}));
   // The object mode's own windows, hidden until used.
   for (Window* w : {static_cast<Window*>(&ObjPos), static_cast<Window*>(&ObjGrid)}) {
     EXPECT_NE(w->parent, nullptr);
@@ -203,16 +204,18 @@ TEST_F(WorldEditorTest, ExclusiveBrushTools) {
       {4, -1, -1, -1, {false, true, false}},
   };
   for (const auto& c : cases) {
-    BrushTools = BrushToolsClass{4, 5, {true, true, true}};
+    Button* buttons[3] = {&MaterialBrush.scaleButton, &MaterialBrush.maxOneButton, &MaterialBrush.maxTwoButton};
     HeightBrush.setMode(2);
+    ColorBrush.selected = 4;
+    MaterialBrush.selected = 5;
+    for (Button* b : buttons) b->set(true, true);
     ExclusiveBrushTool(c.tool);
     EXPECT_EQ(HeightBrush.selectedMode(), c.height) << c.tool;
-    EXPECT_EQ(BrushTools.colourSlot, c.colour) << c.tool;
-    EXPECT_EQ(BrushTools.materialSlot, c.material) << c.tool;
-    for (Int i = 0; i < 3; i++) EXPECT_EQ(BrushTools.toolButtons[i], c.buttons[i]) << c.tool << " " << i;
+    EXPECT_EQ(ColorBrush.selected, c.colour) << c.tool;
+    EXPECT_EQ(MaterialBrush.selected, c.material) << c.tool;
+    for (Int i = 0; i < 3; i++) EXPECT_EQ(Bool(buttons[i]->on), c.buttons[i]) << c.tool << " " << i;
     EXPECT_TRUE(BrushToolActive());
   }
-  BrushTools = BrushToolsClass();
-  HeightBrush.setMode(-1);
+  ExclusiveBrushTool(-1);
   EXPECT_FALSE(BrushToolActive());
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/world/brush.h"
+#include "editor/world/color_brush.h"
+#include "editor/world/material_brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/tool_stand_ins.h"
@@ -36,7 +38,6 @@ class WorldShadersTest : public EditorDisplayTest {
   void TearDown() override {
     WorldEdit.reset();
     WorldEdit.setEditMode(-1);
-    BrushTools = BrushToolsClass();
     Brush.hide();
     Brush.shapeTabs.set(0, true);
     HeightBrush.setMode(-1);
@@ -133,12 +134,19 @@ TEST_F(WorldShadersTest, SetShadersPicksTheOverlayAndReselectsTheTerrain) {
 TEST_F(WorldShadersTest, SwitchingEditModes) {
   SetMode(2);
   StandInCalls.clear();
-  WorldEdit.setEditMode(0);
-  WorldEdit.setEditMode(0);  // the current mode: nothing
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Heightmap 1"}));
+  WorldEdit.setEditMode(3);
+  WorldEdit.setEditMode(3);  // the current mode: nothing
+  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Waypoints 1"}));
   StandInCalls.clear();
+  WorldEdit.setEditMode(0);
+  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Waypoints 0"}));
+  for (Window* w : {static_cast<Window*>(&Brush), static_cast<Window*>(&HeightBrush), static_cast<Window*>(&MaterialBrush),
+                    static_cast<Window*>(&ColorBrush)})
+    EXPECT_FALSE(w->hidden) << "the heightmap mode shows the brush windows";
   WorldEdit.setEditMode(1);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Heightmap 0"}));
+  for (Window* w : {static_cast<Window*>(&Brush), static_cast<Window*>(&HeightBrush), static_cast<Window*>(&MaterialBrush),
+                    static_cast<Window*>(&ColorBrush)})
+    EXPECT_TRUE(w->hidden);
   EXPECT_FALSE(WorldEdit.imageTabs.hidden) << "the object mode shows the image tabs";
   EXPECT_EQ(WorldEdit.modeTabs.selected, 1);
   for (const char* item : {"World/Heightmap", "World/Objects", "World/Paths", "World/Waypoints", "World/Water"})

@@ -1,0 +1,130 @@
+// The path edit mode: painting the areas' path maps with a square brush of path cells, plain or
+// by the terrain's slope, and the path brush size.
+
+#include <cmath>
+
+#include "editor/common/editor_mode.h"
+#include "editor/world/edit_mode.h"
+#include "editor/world/heightmap.h"
+#include "editor/world/resolution_resize.h"
+#include "editor/world/world_editor.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/gui/gui.h"
+#include "engine/math/scalar.h"
+#include "engine/math/triangle.h"
+#include "engine/mesh/area_objects.h"
+#include "platform/os/key_codes.h"
+
+namespace OE {
+namespace Edit {
+
+namespace {
+
+constexpr float STEEP_NORMAL_Y = 0.77f;  // a triangle whose normal's y is below this is steep
+constexpr Byte WALKABLE = 0, BLOCKED = 255;
+
+Bool Held(Int b) { return (TheMouse.buttons[b] & KEY_ON) != 0; }
+
+// The height-image columns (or rows) under path cell c of P along a side of S samples.
+void CellSpan(Int c, Int S, Int P, Int& h0, Int& h1) {
+  h0 = c * (S - 1) / P;
+  h1 = (c + 1) * (S - 1) / P;
+  if (h1 == h0) h1 = h0 + 1;
+  if (h1 > S - 1) {
+    h1 = S - 1;
+    if (h0 >= S - 1) h0 = S - 2;
+  }
+}
+
+}  // namespace
+
+Bool EditModePath::CellSteep(const Heightmap& hm, Int x, Int y, Int P) {
+  const Int W = hm.heights.w, H = hm.heights.h;
+  Int hx0, hx1, hy0, hy1;
+  CellSpan(x, W, P, hx0, hx1);
+  CellSpan(y, H, P, hy0, hy1);
+  const float sx = 1.0f / float(W - 1), sz = 1.0f / float(H - 1);
+  for (Int j = hy0; j < hy1; j++)
+    for (Int i = hx0; i < hx1; i++) {
+      const Vec a(0, hm.height(i, j), 0), b(0, hm.height(i, j + 1), sz), c(sx, hm.height(i + 1, j), 0),
+          d(sx, hm.height(i + 1, j + 1), sz);
+      // The quad b, d, c, a and its four triangles.
+      const Tri tris[4] = {Tri(b, c, a), Tri(b, d, c), Tri(d, c, a), Tri(b, d, a)};
+      for (const Tri& t : tris)
+        if (t.n.y < STEEP_NORMAL_Y) return true;
+    }
+  return false;
+}
+
+EditModePath::EditModePath() { name = u"Paths"; }
+
+void EditModePath::createWindows() { PathResize.create(); }
+
+void EditModePath::set(Bool on) {
+  if (MainMenu.exists(u"Path")) MainMenu.show(u"Path", on);
+  if (!on) PathResize.hide();
+}
+
+void EditModePath::setBrushSize(Int size) {
+  WorldEdit.pathBrushSize = size < 0 ? 0 : size > MAX_BRUSH ? MAX_BRUSH : size;
+}
+
+void EditModePath::update() {
+  WorldEditor& w = WorldEdit;
+  // The brush size: '[' smaller, ']' bigger while the views have the focus.
+  if (!TheGui.activeWindow) {
+    if (TheKeyboard.states[OS::DIK_LBRACKET] & KEY_PUSHED) setBrushSize(w.pathBrushSize - 1);
+    if (TheKeyboard.states[OS::DIK_RBRACKET] & KEY_PUSHED) setBrushSize(w.pathBrushSize + 1);
+  }
+  const Bool painting = w.cursorOverView && (Held(0) || Held(1));
+  if (painting && !painted) w.clearUndo();
+  painted = painting;
+  if (!painting || !w.cursorValid) return;
+  const float a = w.settings.areaSize;
+  const float r = a / float(w.settings.pathRes) * float(w.pathBrushSize);
+  const Vec& c = w.cursorPos;
+  const VecI2 lo = w.areaAt(Vec(c.x - r, 0, c.z - r)), hi = w.areaAt(Vec(c.x + r, 0, c.z + r));
+  Bool slope = MainMenu.exists(u"Path/Slope Based") && MainMenu.get(u"Path/Slope Based");
+  for (Int y = lo.y; y <= hi.y; y++)
+    for (Int x = lo.x; x <= hi.x; x++)
+      if (Area* area = w.areaGet(VecI2(x, y))) paintArea(*area, slope);
+}
+
+void EditModePath::paintArea(Area& area, Bool slope) {
+  WorldEditor& w = WorldEdit;
+  if (!area.data) return;  // not loaded
+  if (slope && (!area.heightmap || !area.heightmap->valid())) return;
+  area.changed(true, nullptr);
+  Game::AreaPath*& path = area.data->areaPath;
+  if (!path) {
+    path = new Game::AreaPath;
+    if (!path->create(w.settings.pathRes)) {
+      delete path;
+      path = nullptr;
+      return;
+    }
+  }
+  Image& map = path->image;
+  const Int P = map.w;
+  const float a = w.settings.areaSize;
+  const Int cx = Floor((w.cursorPos.x / a - float(area.x)) * float(w.settings.pathRes));
+  const Int cy = Floor((w.cursorPos.z / a - float(area.y)) * float(w.settings.pathRes));
+  const Int s = w.pathBrushSize;
+  const Int xLo = Max(cx - s, 0), xHi = Min(cx + s, map.w - 1), yLo = Max(cy - s, 0), yHi = Min(cy + s, map.h - 1);
+  const Bool left = Held(0);
+  for (Int y = yLo; y <= yHi; y++)
+    for (Int x = xLo; x <= xHi; x++) {
+      if (!slope) {
+        map.setPixel(UInt(x), UInt(y), left ? WALKABLE : BLOCKED);
+      } else if (CellSteep(*area.heightmap, x, y, P)) {
+        if (Held(1)) map.setPixel(UInt(x), UInt(y), BLOCKED);
+      } else if (left) {
+        map.setPixel(UInt(x), UInt(y), WALKABLE);
+      }
+    }
+  path->buildGraph();
+}
+
+}  // namespace Edit
+}  // namespace OE
