@@ -1,5 +1,7 @@
 #include "engine/core/cache.h"
 
+#include <algorithm>
+
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
 #include "engine/core/array.h"
@@ -98,12 +100,12 @@ Bool SameName(const Str& a, const Char* b) {
 
 }  // namespace
 
-CacheElm* Cache<void>::searchOne(const Char* name) const {
+CacheElm* Cache<void>::searchOne(const Char* name) {
   CacheElm* unused;
   return searchOne(name, unused);
 }
 
-CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) const {
+CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) {
   exactReleased = nullptr;
   if (hashed && name && name[0]) {
     Int end = Length(name);
@@ -120,6 +122,7 @@ CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) con
       return nullptr;
     }
   }
+  mergePending();
   Bool found;
   Int i = orderPosition(name, found);
   if (!found) return nullptr;
@@ -133,7 +136,7 @@ CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) con
   return nullptr;
 }
 
-CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exactReleased) const {
+CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exactReleased) {
   if (path) {
     Str candidate = JoinPath(RelativeName(path), name);
     if (CacheElm* e = searchOne(candidate.data)) return e;
@@ -149,6 +152,15 @@ CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exa
 }
 
 void Cache<void>::insertOrder(CacheElm* e) {
+  if (hashed && batch) {
+    // Found through the hash meanwhile; the order takes it when the batch ends.
+    pending.add(e);
+    if ((count + pending.count) * 2 > hashCapacity)
+      hashRebuild(Int(NextPowerOf2(UInt(count + pending.count) * 4)));
+    else
+      hashInsert(e);
+    return;
+  }
   Bool found;
   Int i = orderPosition(e->name.data, found);
   CopyMem(order + i + 1, order + i, (count - i) * Int(sizeof(CacheElm*)));
@@ -163,6 +175,12 @@ void Cache<void>::insertOrder(CacheElm* e) {
 }
 
 void Cache<void>::removeOrder(CacheElm* e) {
+  for (Int i = pending.count - 1; i >= 0; i--) {
+    if (pending[i] != e) continue;
+    pending.remove(i, true);
+    hashRemove(e);
+    return;
+  }
   Bool found;
   Int i = orderPosition(e->name.data, found);
   while (i < count && order[i] != e && !ComparePath(order[i]->name.data, e->name.data, caseSensitive))
@@ -176,6 +194,28 @@ void Cache<void>::removeOrder(CacheElm* e) {
   CopyMem(order + i, order + i + 1, (count - i - 1) * Int(sizeof(CacheElm*)));
   count--;
   if (hashed) hashRemove(e);
+}
+
+void Cache<void>::mergePending() {
+  Int n = pending.count;
+  if (!n) return;
+  // Sorted as insertOrder would have placed them one by one: an element stands before the
+  // elements of an equal name that were there when it came.
+  CacheElm** p = pending.elements();
+  std::reverse(p, p + n);
+  std::stable_sort(p, p + n, [this](const CacheElm* a, const CacheElm* b) {
+    return ComparePath(a->name.data, b->name.data, caseSensitive) < 0;
+  });
+  // Merged from the back; the order's capacity holds every element of the pool.
+  Int i = count - 1, j = n - 1;
+  for (Int k = count + n - 1; j >= 0; k--) {
+    if (i >= 0 && ComparePath(order[i]->name.data, p[j]->name.data, caseSensitive) >= 0)
+      order[k] = order[i--];
+    else
+      order[k] = p[j--];
+  }
+  count += n;
+  pending.clear();
 }
 
 void Cache<void>::useHash() {
@@ -220,6 +260,7 @@ void Cache<void>::hashRebuild(Int capacity) {
   ZeroMem(hashSlots, capacity * Int(sizeof(CacheElm*)));
   hashCapacity = capacity;
   for (Int k = 0; k < count; k++) hashInsert(order[k]);
+  for (Int k = 0; k < pending.count; k++) hashInsert(pending[k]);
 }
 
 CacheElm* Cache<void>::addElement() {
@@ -429,7 +470,7 @@ void Cache<void>::endBatch() {
   // Destructors below may release more elements: they are gathered for the next round.
   batch = 1;
   _Memc<CacheElm*> gone;
-  while (released > 0) {
+  while (released > 0 || pending.count) {
     gone.clear();
     Int kept = 0;
     for (Int i = 0; i < count; i++) {
@@ -440,9 +481,19 @@ void Cache<void>::endBatch() {
         order[kept++] = e;
     }
     count = kept;
+    kept = 0;
+    for (Int i = 0; i < pending.count; i++) {
+      CacheElm* e = pending[i];
+      if (e->flags & CACHE_ELM_RELEASED)
+        gone.add(e);
+      else
+        pending[kept++] = e;
+    }
+    pending.setCount(kept);
     released = 0;
     if (hashed)
       for (Int i = 0; i < gone.count; i++) hashRemove(gone[i]);
+    mergePending();
     for (Int i = 0; i < gone.count; i++) elements.removeData(gone[i], false);
   }
   batch = 0;
@@ -455,6 +506,7 @@ void Cache<void>::del() {
   deleting = true;
   count = 0;
   released = 0;
+  pending.clear();
   elements.del();
   Free(order);
   orderCapacity = 0;

@@ -53,7 +53,7 @@ struct Cache<void> {
   Int mode = CACHE_EXIT;
   Bool caseSensitive = false;
   Int relockDisplay = 0;  // display lock levels that lock() released, for unlock() to retake
-  Int count = 0;          // elements in the name order
+  Int count = 0;          // elements in the name order (a hashed cache's batch adds the new ones at its end)
   Int dataOffset = CACHE_DATA_OFFSET;
   CacheElm** order = nullptr;  // the elements sorted by name
   MemPool elements;
@@ -96,7 +96,9 @@ struct Cache<void> {
   // A batch of many releases and new names: an element whose last reference goes stays
   // in place, invisible to look-ups, until the outermost endBatch removes all of them in one
   // pass over the name order. Asked for again by get or require under exactly the same name
-  // before that, it is kept as it is instead of being destroyed and loaded anew.
+  // before that, it is kept as it is instead of being destroyed and loaded anew. A hashed
+  // cache also keeps the batch's new elements out of the name order (the hash finds them)
+  // and merges them into it in one pass when an order search needs them or the batch ends.
   void beginBatch();
   void endBatch();
 
@@ -108,6 +110,7 @@ struct Cache<void> {
   Bool hashed = false;
   CacheElm** hashSlots = nullptr;  // open addressing by CacheElm::hash, null when free
   Int hashCapacity = 0;            // a power of two, above twice the count
+  _Memc<CacheElm*> pending;        // new elements of a hashed batch, not yet in the name order
 
   void hashInsert(CacheElm* e);
   void hashRemove(CacheElm* e);
@@ -115,11 +118,12 @@ struct Cache<void> {
 
   void* resourceOf(CacheElm* e) const { return reinterpret_cast<Byte*>(e) + dataOffset; }
   Int orderPosition(const Char* name, Bool& found) const;
-  CacheElm* searchOne(const Char* name) const;
-  CacheElm* searchOne(const Char* name, CacheElm*& exactReleased) const;
-  CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr) const;
+  CacheElm* searchOne(const Char* name);
+  CacheElm* searchOne(const Char* name, CacheElm*& exactReleased);
+  CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr);
   void insertOrder(CacheElm* e);
   void removeOrder(CacheElm* e);
+  void mergePending();
   CacheElm* addElement();
   CacheElm* elementOf(const void* resource) const;
   void addReference(CacheElm* e, Bool counted);

@@ -250,16 +250,39 @@ TEST(Cache, BatchEndRemovesWhatDestroyedElementsRelease) {
   Link::table = nullptr;
 }
 
-TEST(Cache, HashedLookUpsFindWhatTheNameOrderFinds) {
-  // The same random gets, releases and finds on a hashed and a plain cache: names of a few
-  // letters in both cases, either separator (never two in a row), some ending with one.
+namespace {
+
+// The names of the name order, first to last.
+std::vector<std::u16string> OrderNames(const Cache<Res>& c) {
+  std::vector<std::u16string> r;
+  for (Int i = 0; i < c.count; i++) r.push_back(U(c.order[i]->name.data));
+  return r;
+}
+
+// The same random gets, releases and finds on a hashed and a plain cache: names of a few
+// letters in both cases, either separator (never two in a row), some ending with one. With
+// batches, both caches run the same batches of random length, and the name orders must be
+// equal whenever no batch is open.
+void CompareHashedWithPlain(bool batches) {
   Cache<Res> plain(8, [](void*, Str) { return true; });
   Cache<Res> hashed(8, [](void*, Str) { return true; });
   hashed.useHash();
   std::mt19937 random(5);
   const char16_t parts[] = u"aAbB/\\";
   std::vector<std::pair<Res*, Res*>> held;
+  int batchLeft = 0;
   for (int step = 0; step < 4000; step++) {
+    if (batches && !batchLeft) {
+      if (step) {
+        plain.endBatch();
+        hashed.endBatch();
+        ASSERT_EQ(OrderNames(plain), OrderNames(hashed)) << "after the batch ending at step " << step;
+      }
+      batchLeft = 1 + int(random() % 200);
+      plain.beginBatch();
+      hashed.beginBatch();
+    }
+    if (batches) batchLeft--;
     std::u16string name;
     for (int k = 0, n = 1 + int(random() % 5); k < n; k++) {
       char16_t c = parts[random() % 6];
@@ -292,9 +315,24 @@ TEST(Cache, HashedLookUpsFindWhatTheNameOrderFinds) {
         }
       }
     }
-    ASSERT_EQ(plain.count, hashed.count);
+    if (!batches) {
+      ASSERT_EQ(plain.count, hashed.count);
+    }
   }
+  if (batches) {
+    plain.endBatch();
+    hashed.endBatch();
+  }
+  ASSERT_EQ(OrderNames(plain), OrderNames(hashed));
 }
+
+}  // namespace
+
+TEST(Cache, HashedLookUpsFindWhatTheNameOrderFinds) { CompareHashedWithPlain(false); }
+
+// A hashed batch keeps its new elements out of the name order until an order search or its
+// end: the order must come out as the plain cache's, released elements gone.
+TEST(Cache, HashedBatchesLeaveTheNameOrderOfAPlainCache) { CompareHashedWithPlain(true); }
 
 TEST_F(CacheTest, FailureModes) {
   // Mode 1 (and 0 for get): null, nothing kept.
