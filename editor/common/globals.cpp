@@ -65,6 +65,7 @@ Memb<BuildOverlay> BuildOverlays{32};
 _Memc<VecI2> BuildOpened;
 Str BuildOutput;
 Str BuildFailure;
+Str BuildRefused;
 ObjectPos ObjPos;
 ObjectGrid ObjGrid;
 BrushClass Brush;

@@ -1,12 +1,15 @@
 #include "editor/world/world_build.h"
 
 #include "editor/common/editor_state.h"
+#include "editor/world/lake_river.h"
+#include "editor/world/waypoint.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/cpu.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/file.h"
+#include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/frame_clock.h"
 #include "engine/gui/gui.h"
@@ -79,7 +82,7 @@ void TerrainStage() {
       RectI window = block;
       window.extend(1);
       WorldEdit.areas.grid.func(previous, BuildAreaWindow, &window);
-      WorldEdit.areas.create(window, BuildAreaWindow, &window);
+      WorldEdit.areas.grid.func(window, BuildAreaWindow, &window);
       WorldEdit.areasMtFunc(block, BuildTerrainArea, nullptr, Workers());
       previous = window;
       if (BuildAfterBlock) BuildAfterBlock();
@@ -131,22 +134,49 @@ void OverlayStage() {
   WorldEdit.areas.grid.mtFunc(BuildOverlayArea, nullptr, Workers());
 }
 
+// Rebuilds a water body's surface and adds its index to the areas it covers (within the limit
+// rectangle unless the whole world is built).
+template <typename T>
+void AddWater(T& body, UInt index) {
+  RectI r = body.areaRange;
+  if (!BuildAll) r &= BuildLimit;
+  if (r.min.x > r.max.x || r.min.y > r.max.y) return;
+  body.buildMesh();
+  WorldEdit.areas.create(r, BuildAddIndex, &index);
+}
+
 void WaterStage() {
   StageStart(Text(u"Applying Water", u"Nak\u0142adanie wody", u"Wasser anwenden",
                   u"\u041d\u0430\u043b\u043e\u0436\u0435\u043d\u0438\u0435 \u0432\u043e\u0434\u044b", u"A aplicar \u00e1gua"));
-  // Stand-in: the lakes and rivers add their indexes here (bit 31 for rivers) once the water
-  // bodies exist in the world editor; until then no area receives one.
-  WorldEdit.areas.grid.mtFunc(BuildWaterArea, nullptr, Workers());
+  WorldEditor& w = WorldEdit;
+  for (Int i = w.lakes.count() - 1; i >= 0; i--) AddWater(*static_cast<Lake*>(w.lakes[i]), UInt(i));
+  for (Int i = w.rivers.count() - 1; i >= 0; i--)
+    AddWater(*static_cast<River*>(w.rivers[i]), UInt(i) | BUILD_RIVER);
+  w.areas.grid.mtFunc(BuildWaterArea, nullptr, Workers());
 }
 
 void WaypointStage() {
   Progress(Text(u"Saving Waypoints", u"Zapisywanie punkt\u00f3w", u"Wegpunkte speichern",
                 u"\u0421\u043e\u0445\u0440\u0430\u043d\u0435\u043d\u0438\u0435 \u0442\u043e\u0447\u0435\u043a",
                 u"A gravar pontos de passagem"));
-  WorldEdit.progress(0.0f);
-  FolderCreate(BuildOutput + u"Waypoint/");
-  // Stand-in: each waypoint path of the world editor's pool is written here, its name passed
-  // through RemoveInvalidNameChars (empty or dots-only names refused), once the pool exists.
+  WorldEditor& w = WorldEdit;
+  w.progress(0.0f);
+  const Str folder = BuildOutput + u"Waypoint/";
+  FolderCreate(folder);
+  for (Int i = 0; i < w.waypoints.count(); i++) {
+    const Waypoint& p = *static_cast<const Waypoint*>(w.waypoints[i]);
+    const Str name = BuildWaypointFileName(p.name);
+    if (!name.length) {
+      SectionHold hold(BuildLock);
+      BuildRefused += Str(u"Waypoint \"") + p.name + u"\": " +
+                      Text(u"not a file name", u"nieprawid\u0142owa nazwa pliku", u"kein Dateiname",
+                           u"\u043d\u0435\u0434\u043e\u043f\u0443\u0441\u0442\u0438\u043c\u043e\u0435 \u0438\u043c\u044f \u0444\u0430\u0439\u043b\u0430",
+                           u"nome de ficheiro inv\u00e1lido") +
+                      u"\n";
+      continue;
+    }
+    if (!static_cast<const Game::Waypoint&>(p).save(folder + name)) BuildFail(folder + name);
+  }
 }
 
 }  // namespace
@@ -172,6 +202,13 @@ void BuildOverlay::set(const WorldObject& o) {
 }
 
 // ---------------------------------------------------------------- failures and stops
+
+Str BuildWaypointFileName(const Str& name) {
+  Str s = RemoveInvalidNameChars(name);
+  for (Int i = 0; i < s.length; i++)
+    if (s.data[i] != u'.') return s;
+  return Str();
+}
 
 Bool BuildStopped() { return BuildThreadObj.stopRequest || Failed; }
 
@@ -212,6 +249,7 @@ Bool BuildRun() {
   WorldEditor& w = WorldEdit;
   Failed = false;
   BuildFailure.clear();
+  BuildRefused.clear();
   BuildFinished = false;
   BuildOpened.clear();
   BuildEmbeds.clear();
@@ -299,14 +337,16 @@ Bool BuildStateUpdate() {
   if (BuildThreadObj.handle && BuildThreadObj.running) {
     SleepMs(41);
   } else {
-    if (Failed && BuildFailure.length) {
-      TheGui.msgBox(Text(u"Error", u"B\u0142\u0105d", u"Fehler", u"\u041e\u0448\u0438\u0431\u043a\u0430", u"Erro"),
-                    Text(u"Can't write \"", u"Nie mo\u017cna zapisa\u0107 \"", u"Kann nicht schreiben: \"",
-                         u"\u041d\u0435 \u0443\u0434\u0430\u0451\u0442\u0441\u044f \u0437\u0430\u043f\u0438\u0441\u0430\u0442\u044c \"",
-                         u"N\u00e3o \u00e9 poss\u00edvel escrever \"") +
-                        BuildFailure + u"\"");
-      BuildFailure.clear();
-    }
+    Str text = BuildRefused;
+    if (Failed && BuildFailure.length)
+      text += Text(u"Can't write \"", u"Nie mo\u017cna zapisa\u0107 \"", u"Kann nicht schreiben: \"",
+                   u"\u041d\u0435 \u0443\u0434\u0430\u0451\u0442\u0441\u044f \u0437\u0430\u043f\u0438\u0441\u0430\u0442\u044c \"",
+                   u"N\u00e3o \u00e9 poss\u00edvel escrever \"") +
+              BuildFailure + u"\"";
+    if (text.length)
+      TheGui.msgBox(Text(u"Error", u"B\u0142\u0105d", u"Fehler", u"\u041e\u0448\u0438\u0431\u043a\u0430", u"Erro"), text);
+    BuildFailure.clear();
+    BuildRefused.clear();
     if (BuildReturn) BuildReturn->set(0.5f);
   }
   if (TheKeyboard.states[OS::DIK_ESCAPE] & KEY_PUSHED) BuildThreadObj.requestStop();

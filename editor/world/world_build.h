@@ -24,6 +24,7 @@
 namespace OE {
 
 struct MeshOverlay;
+struct WaterMesh;
 
 namespace Edit {
 
@@ -48,6 +49,9 @@ struct BuildOverlay {
   void set(const WorldObject& o);
 };
 
+// Bit of a water index naming a river (without it, a lake).
+constexpr UInt BUILD_RIVER = 0x80000000u;
+
 // ---- the build's shared state
 extern Thread BuildThreadObj;
 extern State BuildState;
@@ -63,6 +67,7 @@ extern Memb<BuildOverlay> BuildOverlays;
 extern Int BuildWorkers;              // workers of a stage; 0 or less: one per core
 extern void (*BuildAfterBlock)();     // called after each terrain block, when set
 extern Str BuildFailure;              // the first file or area that could not be written
+extern Str BuildRefused;              // lines of waypoint names refused as file names
 extern Bool BuildFinished;            // the last run showed "Done"
 extern _Memc<VecI2> BuildOpened;      // the areas whose output file this run has emptied
 
@@ -114,6 +119,10 @@ Bool BuildSaveEmbedObjects(File& f, const Memb<Game::AreaObj>& records);
 Bool BuildLoadEmbedObjects(File& f, Memb<Game::AreaObj>& records);
 Bool BuildSaveGrass(File& f, const Memb<Game::AreaEmbed>& records);
 Bool BuildSaveOverlays(File& f, const Memb<MeshOverlay>& overlays);
+Bool BuildSaveWater(File& f, const Memb<WaterMesh>& surfaces);
+// A waypoint's name as a file name inside "Waypoint/": the invalid characters removed; empty
+// for a name left empty or of dots only.
+Str BuildWaypointFileName(const Str& name);
 // What overlays are projected onto, from an area output file: the meshes of its "Mesh" and
 // "Terrain" chunks and the records of its "Embed Object" chunks (damaged chunks add nothing).
 void BuildReadTargets(File& f, MeshGroup& group, Memb<Game::AreaObj>& embedded);

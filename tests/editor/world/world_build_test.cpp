@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "editor/world/heightmap.h"
+#include "editor/world/lake_river.h"
+#include "editor/world/waypoint.h"
 #include "editor/world/world_build.h"
+#include "engine/app/keyboard.h"
 #include "engine/core/chunk.h"
+#include "engine/core/frame_clock.h"
 #include "engine/core/file_system.h"
 #include "engine/graphics/image.h"
 #include "engine/math/random.h"
 #include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/world_settings.h"
+#include "engine/render/water.h"
+#include "platform/os/key_codes.h"
 #include "tests/editor/common/editor_display_fixture.h"
 
 using namespace OE;
@@ -446,4 +452,114 @@ TEST(WorldBuildSplit, OversizedMeshesSplitInUpToThreePasses) {
     for (Int i = 0; i < list.count; i++) tris += list[i].trisTotal();
     EXPECT_GE(tris, 2 * (c.w - 1) * (c.h - 1));
   }
+}
+
+TEST_F(WorldBuild, WaterInEachAreaItTouchesAndWaypointFiles) {
+  // A lake across the border of areas 0, 0 and 1, 0; a branching river in area 2, 2; a lake far
+  // outside the limit rectangle; three waypoints, two of them with names no file may have.
+  // Outlines run in the winding the lake's fill takes.
+  Lake& lake = *static_cast<Lake*>(WorldEdit.lakes.addNew());
+  *lake.outlines.addNew() = _Memc<Vec>();
+  for (const Vec& p : {Vec(20, 1, 24), Vec(44, 1, 24), Vec(44, 1, 8), Vec(20, 1, 8)}) lake.outlines[0].add(p);
+  lake.setBounds();
+  Lake& far = *static_cast<Lake*>(WorldEdit.lakes.addNew());
+  *far.outlines.addNew() = _Memc<Vec>();
+  for (const Vec& p : {Vec(330, 1, 330), Vec(340, 1, 330), Vec(340, 1, 340)}) far.outlines[0].add(p);
+  far.setBounds();
+  River& river = *static_cast<River*>(WorldEdit.rivers.addNew());
+  for (const Vec& p : {Vec(70, 1, 70), Vec(80, 1, 80), Vec(90, 1, 70), Vec(80, 1, 92)}) river.points.add(River::Point{3, p});
+  for (const VecI2& e : {VecI2(0, 1), VecI2(1, 2), VecI2(1, 3)}) river.edges.add(e);
+  river.setBounds();
+  const char16_t* names[] = {u"Gate Path", u"..\\..\\x", u".."};
+  for (const char16_t* n : names) {
+    Waypoint& p = *static_cast<Waypoint*>(WorldEdit.waypoints.addNew());
+    p.name = n;
+    p.points.setCount(2);
+    p.points[0] = WaypointPoint{Vec(10, 0, 10), 0};
+    p.points[1] = WaypointPoint{Vec(20, 0, 10), 10};
+  }
+  BuildAll = false;
+  BuildRect = BuildLimit = RectI(0, 0, 2, 2);
+  ASSERT_TRUE(BuildRun());
+  EXPECT_EQ(far.mesh, nullptr) << "outside the limit: not rebuilt";
+  EXPECT_FALSE(FileExistsOS(EngineName(area(10, 10))));
+
+  struct Expect {
+    Int x, y;
+    Int surfaces;
+  } expect[] = {{0, 0, 1}, {1, 0, 1}, {2, 2, 1}, {1, 1, 0}, {2, 0, 0}};
+  for (const Expect& e : expect) {
+    SCOPED_TRACE(area(e.x, e.y));
+    const std::vector<Chunk> chunks = Chunks(area(e.x, e.y));
+    const Chunk* water = Find(chunks, u"Water");
+    if (!e.surfaces) {
+      EXPECT_EQ(water, nullptr);
+      continue;
+    }
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(&chunks.back(), water) << "the last stage's chunk";
+    Reader r(*water);
+    ASSERT_EQ(r.u32(), UInt(e.surfaces));
+    WaterMesh s;
+    ASSERT_TRUE(s.load(r.f));
+    EXPECT_TRUE(r.f.atEnd());
+    EXPECT_GE(s.box.min.x, float(e.x * 32) - 1e-3f);
+    EXPECT_LE(s.box.max.x, float(e.x * 32 + 32) + 1e-3f);
+    EXPECT_GE(s.box.min.z, float(e.y * 32) - 1e-3f);
+    EXPECT_LE(s.box.max.z, float(e.y * 32 + 32) + 1e-3f);
+    EXPECT_EQ(s.kind, e.x == 2 ? river.mesh->kind : lake.mesh->kind);
+  }
+
+  // Waypoint files: "WPNT" records; the name with separators kept inside "Waypoint/", ".." refused.
+  const auto files = Folder(out + "/Waypoint");
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(files.count("Gate Path"));
+  ASSERT_TRUE(files.count("....x"));
+  for (const auto& [name, bytes] : files) {
+    File f;
+    f.openMemory(bytes.data(), Int(bytes.size()));
+    Game::Waypoint back;
+    EXPECT_TRUE(back.loadFile(f)) << name;
+    EXPECT_EQ(back.points.count, 2);
+  }
+  EXPECT_FALSE(FileExistsOS(EngineName(dir / "x")));
+  EXPECT_FALSE(FileExistsOS(EngineName(out + "/x")));
+  EXPECT_NE(std::string(NarrowStr(BuildRefused).data).find("\"..\""), std::string::npos);
+  BuildReturn = nullptr;
+  BuildStateUpdate();
+  EXPECT_EQ(TheGui.msgBoxes(), 1);
+  WorldEdit.lakes.clear();
+  WorldEdit.rivers.clear();
+  WorldEdit.waypoints.clear();
+}
+
+TEST_F(WorldBuild, TheStateRunsTheBuildOnItsThreadAndGoesBack) {
+  State back(nullptr, nullptr);
+  State* const previous = RequestedState;
+  BuildReturn = &back;
+  ASSERT_TRUE(BuildStateInit());
+  EXPECT_FALSE(WorldEdit.progressWindow.hidden);
+  for (Int i = 0; i < 2000 && RequestedState != &back; i++) BuildStateUpdate();
+  EXPECT_EQ(RequestedState, &back);
+  EXPECT_TRUE(BuildFinished);
+  RequestedState = previous;
+  EXPECT_TRUE(FileExistsOS(EngineName(out + "/Settings")));
+  BuildStateShut();
+  EXPECT_TRUE(WorldEdit.progressWindow.hidden);
+  EXPECT_FALSE(WorldEdit.areaFind(VecI2(1, 1))->loaded);
+
+  // Escape during the terrain stage asks the thread to stop: the run ends without "Done".
+  const State* requested = RequestedState;
+  BuildAfterBlock = [] {
+    while (!BuildThreadObj.stopRequest) SleepMs(1);
+  };
+  ASSERT_TRUE(BuildStateInit());
+  TheKeyboard.states[OS::DIK_ESCAPE] = KEY_PUSHED;
+  BuildStateUpdate();
+  TheKeyboard.states[OS::DIK_ESCAPE] = 0;
+  BuildThreadObj.waitEnd(-1);
+  EXPECT_FALSE(BuildFinished);
+  EXPECT_EQ(Find(Chunks(area(1, 1)), u"Mesh", 1), nullptr) << "no embedding";
+  EXPECT_EQ(RequestedState, requested);
+  BuildStateShut();
 }
