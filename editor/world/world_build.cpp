@@ -374,6 +374,7 @@ void StartBuild(Bool loadedOnly) {
 }
 
 void AddBuildCreators() {
+  if (!FileExists(u"Enum/obj_type.enum")) return;  // no object types to look up
   const Int index = WorldEdit.objTypeIndex(Str(u"OBJ_MESH_OVERLAY"));
   if (index < 0) return;
   WorldEdit.creators(index) = [](ObjClass*& instance) { instance = new ObjDecal; };

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "editor/common/editor_state.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/lake_river.h"
 #include "editor/world/waypoint.h"
 #include "editor/world/world_build.h"
 #include "engine/app/keyboard.h"
+#include "engine/core/chars.h"
 #include "engine/core/chunk.h"
 #include "engine/core/frame_clock.h"
 #include "engine/core/file_system.h"
@@ -562,4 +564,48 @@ TEST_F(WorldBuild, TheStateRunsTheBuildOnItsThreadAndGoesBack) {
   EXPECT_EQ(Find(Chunks(area(1, 1)), u"Mesh", 1), nullptr) << "no embedding";
   EXPECT_EQ(RequestedState, requested);
   BuildStateShut();
+}
+
+TEST_F(WorldBuild, TheMenuCommandsSetTheRunUp) {
+  State* const previous = RequestedState;
+  WorldEdit.loadedRect = RectI(1, 0, 2, 1);
+  BuildAll = false;
+  StartBuild(false);
+  EXPECT_TRUE(BuildAll);
+  EXPECT_EQ(RequestedState, &BuildState);
+  EXPECT_EQ(BuildReturn, &EditorState);
+  EXPECT_TRUE(Equal(BuildOutput.data, (WorldEdit.worldFolder + u"/Build/").data, true));
+  StartBuild(true);
+  EXPECT_FALSE(BuildAll);
+  EXPECT_EQ(BuildRect.min, VecI2(1, 0));
+  EXPECT_EQ(BuildLimit.max, VecI2(2, 1));
+  // A world without a folder builds into its session folder.
+  const Str world = WorldEdit.worldFolder;
+  WorldEdit.worldFolder = Str();
+  StartBuild(true);
+  EXPECT_TRUE(Equal(BuildOutput.data, (WorldEdit.tempFolder + u"/Build/").data, true));
+  WorldEdit.worldFolder = world;
+  RequestedState = previous;
+  for (const char* path : {"World/Build", "World/Build Loaded Areas"})
+    EXPECT_TRUE(MainMenu.exists(Str(reinterpret_cast<const Char8*>(path)))) << path;
+}
+
+TEST_F(WorldBuild, AnObjectOutsideTheLimitStillReachesIntoIt) {
+  // The huge box stands in area 1, 1; only area 0, 0 gets a file, with the box's piece.
+  WorldObject& huge = add(VecI2(1, 1), Vec(48, 0, 48), 2, Str(u"Mesh/Huge.mesh"), Vec(1, 1, 1));
+  huge.setPhysBody(true, PhysBodyPtr().require(Str(u"Phys/Box.phys")));
+  WorldEdit.flushAndUnload();
+  BuildAll = false;
+  BuildRect = RectI(0, 0, 2, 2);
+  BuildLimit = RectI(0, 0, 0, 0);
+  ASSERT_TRUE(BuildRun());
+  const auto files = Folder(out + "/Area");
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<Chunk> chunks = Chunks(area(0, 0));
+  ASSERT_NE(Find(chunks, u"Mesh", 1), nullptr);
+  Reader m(*Find(chunks, u"Mesh", 1));
+  MeshGroup g;
+  ASSERT_TRUE(g.load(m.f, nullptr));
+  EXPECT_NEAR(g.box.max.x, 32, 1e-3f);
+  EXPECT_NEAR(g.box.min.x, 8, 1e-3f);
 }
