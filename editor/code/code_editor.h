@@ -204,8 +204,13 @@ struct CodeEditorClass {
   void goToSymbol(Symbol* s);
 };
 extern CodeEditorClass CodeEditor;
-// Accepted suggestions, newest last.
+// Accepted suggestions, newest last, at most SUGGESTION_HISTORY_SIZE after each addition.
 extern _Memc<Str> SuggestionHistory;
+constexpr Int SUGGESTION_HISTORY_SIZE = 16;
+// The index of the last entry equal to text (case-sensitive), -1 when none.
+Int findHistory(const Str& text);
+// text moved to (or added at) the newest place; the oldest entry dropped past the limit.
+void addHistory(const Str& text);
 
 }  // namespace Edit
 }  // namespace OE

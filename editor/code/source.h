@@ -109,6 +109,8 @@ struct Source : Region, SourceMode {
   ~Source() override;
 
   void hide() override;
+  // The frame: keys while the source has the keyboard, typed characters, the mouse.
+  void update(const GuiCtx& ctx) override;
 
   // Lines: added at the end or inserted at row i with a text, removed at row i.
   Line& addLine(const Str& text);
@@ -194,6 +196,12 @@ struct Source : Region, SourceMode {
   void copy();
   void cut();
   void paste();
+  // Selects the word at the cursor (a double click).
+  void selectWord();
+  // The keyboard belongs to the source: the focus is in it, or on the desktop in code mode.
+  Bool hasKeyboard() const;
+  // The popup is shown with a row under its cursor.
+  Bool suggestionSelected() const;
 
   // Suggestions: the list rebuilt for the cursor (force 1 asked for, 0 after typing, -1 after
   // a space or a Backspace), the selected one inserted, the list cursor, the jump to the
@@ -223,6 +231,14 @@ struct Source : Region, SourceMode {
   static constexpr Int MAX_EXPANDED_TOKENS = 1 << 14;
 
  private:
+  void pressKey(Int vk);
+  void enter();
+  void simpleEnter();
+  Bool braceEnter();
+  void tab();
+  void typeCharacters();
+  Bool labelColon() const;
+  void updateMouse(const GuiCtx& ctx);
   void startMove();
   void movePage(Int dir);
   void moveSide(Int dir);

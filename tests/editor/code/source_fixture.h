@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
 #include "editor/code/source.h"
 #include "engine/graphics/text_style.h"
@@ -21,6 +22,7 @@ class SourceEditTest : public EditorTest {
     OE::Edit::SetCodeStyle();
     OE::Edit::ClipLine = false;
     OE::Edit::ClipText.clear();
+    OE::Edit::SuggestionHistory.clear();
   }
   void TearDown() override {
     OE::DefaultTextStyle = OE::TextStyle(nullptr);
