@@ -1,7 +1,7 @@
 // Code editor sources: the input's lines parsed, then a few lines changed, inserted and removed
 // (chosen by the input's last bytes) and reparsed over their range, with the function body at a
 // cursor taken from the input parsed after each step; every token that the lines and the source
-// keep is read after each step.
+// keep is read after each step, and the expressions ending at the first tokens are evaluated.
 #include "editor/code/keyword_symbols.h"
 #include "editor/code/source.h"
 #include "engine/app/game_hooks.h"
@@ -44,7 +44,8 @@ const char KeywordTable[] =
     "operator keyword\ntemplate keyword\ntypename keyword - specifier\nconst keyword - specifier\n"
     "static keyword - specifier\nfriend keyword - specifier\npublic keyword - specifier\n"
     "private keyword - specifier\nprotected keyword - specifier\nvoid keyword void\nint keyword int\n"
-    "float keyword float\nchar keyword char\n__super keyword\n";
+    "float keyword float\nchar keyword char\n__super keyword\nsizeof keyword\nstatic_cast keyword\n"
+    "this keyword\nif keyword\n";
 
 void DefineKeywords() {
   static OE::_Memc<OE::Edit::SymbolPtr>* keywords = nullptr;  // kept to the end of the run
@@ -57,6 +58,17 @@ void DefineKeywords() {
 void ParseAtCursor(Source& s, uint8_t x, uint8_t y) {
   s.cursor = OE::VecI2(Int(x % 64), s.lineCount() ? Int(y) % s.lineCount() : 0);
   s.parseFunctionAtCursor();
+}
+
+// The expression that ends at each of the first tokens, without a target and with the token
+// before it as the target.
+void Evaluate(Source& s) {
+  OE::Bool instance = false, found = false;
+  Int ptr = 0;
+  for (Int i = 0; i < s.tokens.count && i < 256; i++) {
+    s.expressionAt(i, instance, ptr, found, -1, false);
+    s.expressionAt(i, instance, ptr, found, i > 0 ? i - 1 : 0, true);
+  }
 }
 
 }  // namespace
@@ -77,6 +89,7 @@ FUZZ_TARGET(data, size) {
   }
   s.reparse(0, -1);
   if (size >= 2) ParseAtCursor(s, data[0], data[1]);
+  Evaluate(s);
   volatile unsigned sink = Touch(s);
 
   // Up to four edits, two bytes each, read from the end of the input.
@@ -104,5 +117,6 @@ FUZZ_TARGET(data, size) {
     ParseAtCursor(s, at, op);
     sink = sink + Touch(s);
   }
+  Evaluate(s);
   (void)sink;
 }

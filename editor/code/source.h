@@ -55,6 +55,8 @@ enum : Int {
   UNDO_BRACE = 3,  // typing one of { ( [ ; " ': never merged
 };
 
+struct Expr;
+
 struct Source : Region, SourceMode {
   // One undo snapshot: the compressed lines with their ids, the cursor, the selection, the time.
   struct Undo {
@@ -212,6 +214,12 @@ struct Source : Region, SourceMode {
   void goToDefinition();
   // Whether p stands inside brackets opened since the nearest brace before it.
   Bool insideBrackets(const VecI2& p) const;
+
+  // Expressions: tokens first to last reduced to one element (target: the token of interest or
+  // -1); the symbol of the expression that ends at a token, with its instance flag and level.
+  Bool evaluate(Int first, Int last, Expr& result, Int target, Bool allow_function_list);
+  Symbol* expressionAt(Int token, Bool& instance, Int& pointer_level, Bool& found, Int target,
+                       Bool allow_function_list);
 
   // Function bodies.
   void parseFunctionBody(Symbol& function);
