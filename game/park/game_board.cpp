@@ -38,6 +38,7 @@ void GameBoard::show(Int i) {
     s->fadeIn(1000, 0, 255);
   }
   icon.fadeIn(1000, 0, 255);
+  icon.scaleX = icon.scaleY = 1;
   titleStyle.color.a = 0;
   textStyle.color.a = 0;
   slide = Tween{0, 0, 0, 30, BOARD_SLIDE_MS};
@@ -98,6 +99,16 @@ void Centred(const TextStyle& style, float x, float y, const Str& text) {
   if (text.length) style.draw(x, y, text.data);
 }
 
+// The picture scaled to a screen height, its aspect kept.
+void HeightTo(Sprite& s, float height) {
+  if (s.scaleY == 0) s.scaleX = s.scaleY = 1;
+  const float unit = s.screenHeight() / s.scaleY;
+  if (unit <= 0) return;
+  const float k = height / unit;
+  s.scaleX *= k / s.scaleY;
+  s.scaleY = k;
+}
+
 }  // namespace
 
 void GameBoard::draw() {
@@ -124,6 +135,7 @@ void GameBoard::draw() {
   } else if (current == 1) {
     Centred(titleStyle, x, y + 0.3f * H, Localization::text(7));
     Centred(textStyle, x, y + 0.25f * H, Localization::text(13));
+    HeightTo(icon, BOARD_ROW_PICTURE * H);
     const float iw = icon.screenWidth(), ih = icon.screenHeight();
     icon.x = x - 0.035f * W - iw / 2;
     icon.y = y + 0.1f * H;
@@ -131,19 +143,25 @@ void GameBoard::draw() {
     Centred(textStyle, x, icon.y - 1.2f * ih, lines[1]);
     Centred(textStyle, x, icon.y - 1.7f * ih, lines[3]);
     icon.draw();
-    if (sprites.count > 3) {
+    if (sprites.count > 3 && lines[2].length) {
+      // Sprite 3 and line 2 are one row centred on the board, the line starting 1.1 picture
+      // widths from the picture's left edge: the line is far wider than the picture, and
+      // started from the board's middle it would run off the board. Sprite 3's own scale is set
+      // again when it is shown as a board.
       Sprite& pic = sprites[3];
-      pic.x = x - 0.035f * W - pic.screenWidth() / 2;
+      HeightTo(pic, BOARD_ROW_PICTURE * H);
+      const float pw = pic.screenWidth(), tw = titleStyle.textWidth(lines[2]);
+      const float left = x - (1.1f * pw + tw) / 2;
+      pic.x = left + pw / 2;
       pic.y = y - 0.15f * H;
-      if (lines[2].length) {
-        pic.draw();
-        Centred(titleStyle, pic.x + 1.1f * pic.screenWidth(), pic.y, lines[2]);
-      }
+      pic.draw();
+      Centred(titleStyle, left + 1.1f * pw + tw / 2, pic.y, lines[2]);
     }
   } else if (current == 2) {
     Centred(titleStyle, x, y + 0.025f * H, Localization::text(14));
     titleStyle.size = Vec2(0.04f, 0.04f) * k;
     Centred(titleStyle, x, y - 0.025f * H, Localization::text(15));
+    HeightTo(icon, 2 * BOARD_ROW_PICTURE * H);
     icon.x = x;
     icon.y = y - 0.2f * H;
     icon.draw();

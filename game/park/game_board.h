@@ -20,6 +20,10 @@ class Player;
 // The board's slide (ms) and the veil's darkest alpha.
 constexpr float BOARD_SLIDE_MS = 500;
 constexpr float BOARD_VEIL = 128;
+// The pictures drawn with board 1's lines (the icon, sprite 3) are one row high, and board 2's
+// icon two rows, in board heights, whatever their images' own sizes: the rows below board 1's
+// icon are spaced by its height, and sprite 3 is itself a whole board.
+constexpr float BOARD_ROW_PICTURE = 0.1f;
 // Sound of the time-up board.
 constexpr OE::Int BOARD_TIME_UP_SOUND = 32;
 

@@ -278,7 +278,42 @@ void CheckBoard(Screens& s, const std::string& name, OE::Int b) {
   // The board picture's inner field, inside its painted border, and its decorative rule.
   std::vector<LayoutMark> marks;
   if (b == 0) marks.push_back({"the board's rule", PartOf(sp, 0.16f, 0.76f, 0.84f, 0.81f)});
-  s.check(name, s.texts(BoardStyle), {{"board", PartOf(sp, 0.06f, 0.08f, 0.94f, 0.92f), BoardStyle, 0.0f}}, marks);
+  std::vector<DrawnText> list = s.texts(BoardStyle);
+  // A line beside a picture starts at its edge: a text may touch a picture, not cross it.
+  auto picture = [](const std::string& what, const Sprite& p) {
+    DrawnText t = PictureText(what, p);
+    t.rect.extend(-0.002f);
+    return t;
+  };
+  if (b == 1) {
+    // The task-done board's hearts, and the pictures beside its lines: the rating's icon, and
+    // the bonus board beside the happy-animals line. The pictures lie on the board too.
+    marks.push_back({"the left heart", PartOf(sp, 0.08f, 0.8f, 0.16f, 0.9f)});
+    marks.push_back({"the right heart", PartOf(sp, 0.84f, 0.8f, 0.92f, 0.9f)});
+    list.push_back(picture("the rating icon", board.icon));
+    if (board.lines[2].length && board.sprites.count > 3) list.push_back(picture("the bonus board", board.sprites[3]));
+  }
+  if (b == 2) {
+    // The time-up board's crosses and its icon, below its two lines and above the last.
+    marks.push_back({"the left cross", PartOf(sp, 0.08f, 0.86f, 0.14f, 0.945f)});
+    marks.push_back({"the right cross", PartOf(sp, 0.86f, 0.86f, 0.92f, 0.945f)});
+    list.push_back(picture("the icon", board.icon));
+  }
+  auto held = [](const DrawnText& t) { return BoardStyle(t) || !t.measureContrast; };
+  s.check(name, list, {{"board", PartOf(sp, 0.06f, 0.08f, 0.94f, 0.92f), held, 0.0f}}, marks);
+}
+
+// The task completed as a player completes it, its goal earned in time: the task-done board
+// with every bonus line the game writes (the rating's, the earnings', the happy animals' beside
+// the bonus board, the time's).
+void TaskDoneBoard(Screens& s) {
+  SVGame::Gplay::Player& p = GameScreen.player;
+  p.earnings = 4 * p.taskCashGoal();
+  ASSERT_TRUE(s.game.runUntil([] { return GameScreen.taskDoneBoard != 0; }, 60)) << "the task is not completed";
+  const SVGame::GameBoard& board = GameScreen.board;
+  ASSERT_EQ(board.current, SVGame::BOARD_TASK_DONE);
+  for (int i = 0; i < 4; i++) EXPECT_GT(board.lines[i].length, 0) << "bonus line " << i << " at " << s.size;
+  CheckBoard(s, "task-done board", SVGame::BOARD_TASK_DONE);
 }
 
 // The task board's lines say what the task asks: its amount from the visitors and the park's
@@ -501,8 +536,8 @@ void ClosingStoryScreens(Screens& s) {
 
 // Every screen on the way through a new game at each size: the menu and its windows, the
 // opening story step by step, the task board, the park with its heads-up display, the pause
-// pop-up, the bonus and time-up boards, then the map screen between the tasks: each task's
-// hint, each page and its offers.
+// pop-up, the task-done board with its bonus board and the time-up board, then the map screen
+// between the tasks: each task's hint, each page and its offers.
 TEST(ScreenLayout, EveryScreenAtFiveSizes) {
   if (!InGameChild()) {
     for (const Size& z : SIZES) {
@@ -533,8 +568,7 @@ TEST(ScreenLayout, EveryScreenAtFiveSizes) {
   s.click(OE::Vec2(GameScreen.board.currentSprite()->x, GameScreen.board.currentSprite()->y));
   HudScreen(s);
   PopupScreen(s);
-  GameScreen.board.show(1);
-  CheckBoard(s, "bonus board", 1);
+  TaskDoneBoard(s);
   GameScreen.board.show(2);
   CheckBoard(s, "time-up board", 2);
   GameScreen.board.hide();
