@@ -79,8 +79,11 @@ void SymbolPtr::undefine() {
       SymbolPtr list;
       list.find(KeyFolder(data->full_name));
       if (list) {
-        for (Int i = list->overloads.count - 1; i >= 0; i--)
-          if (list->overloads[i] == data) list->overloads.remove(i, false);
+        for (Int i = list->overloads.count - 1; i >= 0; i--) {
+          if (list->overloads[i] != data) continue;
+          list->overloads.remove(i, false);
+          list->spare_keys.add(data->full_name);
+        }
       }
     }
     data->reset();
@@ -338,12 +341,29 @@ void SymbolType::merge(const SymbolType& v) {
 // ---------------------------------------------------------------------------------------------
 // Functions
 
+namespace {
+
+// A key for a new overload of list: the last one that an undefined overload of it left while
+// no symbol holds it any more (a reparse that declares the same overloads again meets the
+// elements that its batch keeps), else a new unique name.
+Str OverloadKey(Symbol& list) {
+  while (list.spare_keys.count) {
+    Str key = list.spare_keys[list.spare_keys.count - 1];
+    list.spare_keys.removeLast();
+    SymbolPtr held;
+    if (!held.find(key)) return key;
+  }
+  return list.path + UniqueName();
+}
+
+}  // namespace
+
 void declareFunction(_Memc<SymbolPtr>& defined, SymbolPtr& sym, Int token, Source* source, Bool pointer) {
   if (!sym) return;
   if (sym->kind == SYMBOL_VAR && sym->definitions == 1) sym->kind = pointer ? SYMBOL_FUNC : SYMBOL_FUNC_LIST;
   if (sym->kind != SYMBOL_FUNC_LIST) return;
   SymbolPtr overload;
-  overload.define(sym->path + UniqueName());
+  overload.define(OverloadKey(*sym));
   defined.add(overload);
   overload->declare(sym->parent, SYMBOL_FUNC, token, source);
   sym->overloads.add(overload);

@@ -89,6 +89,7 @@ struct Symbol {
   Str path;
   _Memc<Int> dims;
   _Memc<SymbolPtr> overloads;
+  _Memc<Str> spare_keys;  // keys that undefined overloads of this list left for its next ones
   _Memc<SymbolPtr> template_params;
   SymbolType value;
   _Memc<SymbolPtr> params;

@@ -274,8 +274,22 @@ CacheElm* Cache<void>::addElement() {
 
 CacheElm* Cache<void>::elementOf(const void* resource) const {
   if (!resource || deleting || !elements.count()) return nullptr;
-  Int slot = elements.slots.index(resource);
-  if (slot < 0) return nullptr;
+  // References come in runs into the same block: that block is tried before the search.
+  const _Memb& slots = elements.slots;
+  Int slot = -1;
+  if (lastBlock >= 0 && lastBlock < slots.blocks && slots.blockTable[lastBlock]) {
+    std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(resource) - reinterpret_cast<std::uintptr_t>(slots.blockTable[lastBlock]);
+    if (offset < std::uintptr_t(Long(slots.blockElements) * slots.elementSize)) {
+      Long i = (Long(lastBlock) << slots.shift) + Long(offset / std::uintptr_t(slots.elementSize));
+      if (i < slots.count) slot = Int(i);
+    }
+  }
+  if (slot < 0) {
+    slot = slots.index(resource);
+    if (slot < 0) return nullptr;
+    lastBlock = slot >> slots.shift;
+  }
   void* e = static_cast<Byte*>(elements.slots[slot]) + MemPool::HEADER_SIZE;
   return elements.slotIndex(e) >= 0 ? static_cast<CacheElm*>(e) : nullptr;
 }

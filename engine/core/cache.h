@@ -111,6 +111,7 @@ struct Cache<void> {
   CacheElm** hashSlots = nullptr;  // open addressing by CacheElm::hash, null when free
   Int hashCapacity = 0;            // a power of two, above twice the count
   _Memc<CacheElm*> pending;        // new elements of a hashed batch, not yet in the name order
+  mutable Int lastBlock = -1;      // the pool block of the last element found by its address
 
   void hashInsert(CacheElm* e);
   void hashRemove(CacheElm* e);
