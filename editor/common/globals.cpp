@@ -30,6 +30,7 @@
 #include "editor/world/object_mode.h"
 #include "editor/world/resolution_resize.h"
 #include "editor/world/terrain_import.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
@@ -70,6 +71,7 @@ ObjectPos ObjPos;
 ObjectGrid ObjGrid;
 BrushClass Brush;
 HeightBrushClass HeightBrush;
+ObjectProperties ObjProps;
 MaterialBrushClass MaterialBrush;
 ColorBrushClass ColorBrush;
 HeightmapImportClass HeightmapImport;

@@ -8,6 +8,7 @@
 #include "editor/common/model_editor.h"
 #include "editor/common/model_snapshot.h"
 #include "editor/world/material_brush.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -68,7 +69,7 @@ void MaterialEditor2::apply() {
           o->setMaterial(true, edited);
           o->changed();
         }
-        ObjectProperties::refresh();
+        ObjProps.refresh();
       }
       break;
     default:
@@ -114,7 +115,7 @@ void MaterialEditor2::saved() {
   for (Int i = 0; i < mesh.parts.count; i++)
     for (Int s = 3; s >= 0; s--)
       if (mesh.parts[i].materials[s].material == &own) mesh.parts[i].materials[s] = edited;
-  ObjectProperties::refreshMaterialList();
+  ObjProps.refreshMaterialList();
 }
 
 void MaterialEditor2::changed() {

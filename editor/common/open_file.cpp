@@ -10,6 +10,7 @@
 #include "editor/common/later_editors.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/chars.h"
@@ -107,13 +108,13 @@ void StoreMesh(const Mesh& mesh, Str name) {
     }
     MeshCache.decRef(held);
   }
-  ObjectProperties::refreshMeshList();
+  ObjProps.refreshMeshList();
 }
 
 void StoreSkeleton(const Skeleton& skel, Str name) {
   if (Skeleton* held = SkeletonCache.find(name, nullptr, false))
     if (held != &skel) *held = skel;
-  ObjectProperties::refreshSkeletonList();
+  ObjProps.refreshSkeletonList();
 }
 
 void StoreMaterial(const Material& mat, Str name) {
@@ -121,7 +122,7 @@ void StoreMaterial(const Material& mat, Str name) {
     if (held != &mat) *held = mat;
     MaterialCache.decRef(held);
   }
-  ObjectProperties::refreshMaterialList();
+  ObjProps.refreshMaterialList();
 }
 
 void StorePhysBody(const PhysBody& body, Str name) {
@@ -129,7 +130,7 @@ void StorePhysBody(const PhysBody& body, Str name) {
     if (held != &body) *held = body;
     PhysBodyCache.decRef(held);
   }
-  ObjectProperties::refreshPhysList();
+  ObjProps.refreshPhysList();
 }
 
 namespace {
@@ -161,7 +162,7 @@ void ReloadObject(const Object& obj, Str path) {
     break;
   }
   ObjectCache.unlock();
-  if (!found) ObjectProperties::refreshObjectList();
+  if (!found) ObjProps.refreshObjectList();
 }
 
 // ---------------------------------------------------------------- folders

@@ -4,6 +4,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
@@ -41,10 +42,12 @@ Bool AnyNonZero(const Vec& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
 EditModeObject::EditModeObject() { name = u"Objects"; }
 
 void EditModeObject::createWindows() {
-  // Stand-in: the enums are loaded, the parameter type menu is built, and the object properties
-  // window, the object list and their quick-select lists are made here once they exist.
   Desktop* desktop = TheGui.desktop;
   if (!desktop) return;
+  LoadEnums();
+  BuildParamTypeMenu();
+  ObjProps.create();
+  ObjProps.hide();
   WorldEditor& w = WorldEdit;
   // The image tabs' first tab shows the Object Position window.
   if (!w.imageTabs.tabs.count) {
@@ -65,11 +68,10 @@ void EditModeObject::set(Bool on) {
   WorldEditor& w = WorldEdit;
   if (on) {
     w.imageTabs.show();
-    // Stand-in: the object properties window is shown here once it exists.
+    ObjProps.show();
   } else {
     w.imageTabs.hide();
-    // Stand-in: the object properties window (with its rename window) and the object list are
-    // hidden here once they exist.
+    ObjProps.hide();
     ObjGrid.hide();
     if (!ObjPos.hidden) ObjPos.apply();
     ObjPos.hide();

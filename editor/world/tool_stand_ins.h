@@ -1,26 +1,15 @@
 #pragma once
 
 // Stand-in: the world editor's tools as the editor frame, the model editor and the world
-// editor reach them: the object-properties window's template and refreshes and the server's
-// folder-list request. Each operation records its call (stand_in_log.h) and keeps only the
-// state the frame reads; the tools' own builds replace this file.
+// editor reach them: the server's folder-list request. Each operation records its call
+// (stand_in_log.h) and keeps only the state the frame reads; the tools' own builds replace
+// this file.
 
 #include "engine/graphics/material.h"
 #include "engine/mesh/object.h"
 
 namespace OE {
 namespace Edit {
-
-struct ObjectProperties {
-  static void refreshMeshList();
-  static void refreshSkeletonList();
-  static void refreshMaterialList();
-  static void refreshPhysList();
-  static void refreshObjectList();
-  static void refresh();
-  static void refreshWith(Str path);
-  static Object templ;  // the window's template object
-};
 
 // Asks the synchronisation server for the list of a folder (relative to the data folder).
 void SyncRequestList(void* link, Str folder);

@@ -7,6 +7,7 @@
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/global_commands.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
@@ -223,7 +224,7 @@ void WorldEditor::setEditMode(Int i) {
 }
 
 void WorldEditor::editObjectFile(Str path) {
-  if (ObjectProperties::templ.load(path)) ObjectProperties::refreshWith(path);
+  if (ObjProps.templ.load(path)) ObjProps.setFileName(path);
   deselectAll();
   setEditMode(1);
   SetMode(2);

@@ -7,6 +7,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/object_mode.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -43,7 +44,7 @@ WorldObject::~WorldObject() {
   detach(false);
   delete instance;
   instance = nullptr;
-  if (selected) ObjectProperties::refresh();
+  if (selected) ObjProps.refresh();
 }
 
 Bool WorldObject::load(File& f) {
@@ -93,9 +94,7 @@ void WorldObject::changed(Bool refreshProperties) {
     detach(false);
     attach(true);
   }
-  // Stand-in: the object properties window refills itself here when this object is its
-  // current one; the window comes with its own build.
-  (void)refreshProperties;
+  if (refreshProperties && ObjProps.cur == this) ObjProps.toGui();
   if (selected) ObjPos.refresh();
 }
 

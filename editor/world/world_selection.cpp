@@ -3,6 +3,7 @@
 // undoable edit of the selection.
 
 #include "editor/world/object_mode.h"
+#include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_editor.h"
 
@@ -81,7 +82,7 @@ void WorldEditor::endSelectionChange() {
         a->unloadData(false);
       }
   }
-  ObjectProperties::refresh();
+  ObjProps.refresh();
   ObjPos.refresh();
 }
 

@@ -294,7 +294,9 @@ inline bool PrepareWorld(const Str& fixtures) {
   w.update();
   Edit::Area* middle = w.areaFind(VecI2(1, 1));
   if (!middle || !middle->heightmap || !middle->objects.count) return false;
+  w.selectionChangeDepth++;
   w.setSelected(middle->objects[0], true);
+  w.endSelectionChange();  // the object properties window shows it
   return true;
 }
 

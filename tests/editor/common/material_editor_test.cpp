@@ -11,6 +11,7 @@
 #include "editor/common/model_snapshot.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "editor/world/object_properties.h"
 #include "tests/editor/common/editor_display_fixture.h"
 
 using namespace OE;
@@ -248,10 +249,9 @@ TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   m.set(a);
   WorldEdit.areaGet(VecI2(0, 0))->saveUndo();
   ASSERT_EQ(WorldEdit.areaCopies.count, 1);
-  StandInCalls.clear();
+  ObjProps.setTitle(u"x");
   m.apply();
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refresh"}))
-      << "nothing selected: still refreshed";
+  EXPECT_EQ(U(ObjProps.title), u"Temp Object") << "nothing selected: still refreshed";
   EXPECT_EQ(WorldEdit.areaCopies.count, 0) << "the undo step ended";
   EXPECT_FALSE(WorldEdit.areaFind(VecI2(0, 0))->undoCopied);
 
@@ -267,9 +267,9 @@ TEST_F(MaterialEditorTest, ApplyAndPickNextOnSelectedWorldObjects) {
   Area& area = *static_cast<Area*>(objects[0]->areaCell->data);
   ASSERT_EQ(area.xy(), VecI2(1, 0));
   ASSERT_FALSE(area.modified);
-  StandInCalls.clear();
   m.apply();
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refresh"}));
+  EXPECT_EQ(U(ObjProps.title), u"World Objects");
+  EXPECT_EQ(U(ObjProps.fileFields[4].text), u"a.mtrl") << "the window shows the applied material";
   ASSERT_EQ(WorldEdit.areaCopies.count, 1);
   EXPECT_EQ(WorldEdit.areaCopies[0].xy, VecI2(1, 0));
   EXPECT_TRUE(area.modified);
@@ -348,7 +348,8 @@ TEST_F(MaterialEditorTest, SavedReplacesOnlyTheOwnMaterialsSlots) {
   EXPECT_EQ(p0.materials[2], a);
   EXPECT_EQ(p0.materials[3].material, nullptr);
   EXPECT_EQ(e.mesh.parts[1].materials[0], b);
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"ObjectProperties.refreshMaterialList"});
+  ASSERT_EQ(ObjProps.quickMenus[3].count(), 2) << "the material quick-select list rebuilt";
+  EXPECT_EQ(U(ObjProps.quickMenus[3][0].item.name), u"a.mtrl");
 }
 
 TEST_F(MaterialEditorTest, ChangedRebuildsThePartsOfTheEditedMaterial) {

@@ -11,6 +11,8 @@
 
 #include "editor/common/data_browser.h"
 #include "editor/common/open_file.h"
+#include "editor/world/object_properties.h"
+#include "tests/engine/core/text_helpers.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/file_system.h"
 #include "engine/graphics/material.h"
@@ -219,7 +221,9 @@ TEST_F(StoreBack, HeldResourcesTakeTheSavedDataInPlace) {
   PhysBody body2;
   body2.density = 7;
   body2.setParts(2);
-  StandInCalls.clear();
+  // The properties window's quick-select lists list the data folder's files again.
+  SetDataFolder(EngineName(dir.path));
+  ObjProps.create();
   StoreMesh(mesh2, name("a.mesh"));
   StoreMaterial(mat2, name("a.mtrl"));
   StoreSkeleton(skel2, name("a.skel"));
@@ -230,20 +234,22 @@ TEST_F(StoreBack, HeldResourcesTakeTheSavedDataInPlace) {
   EXPECT_EQ(obj.skeleton->bones.count, 4);
   EXPECT_EQ(obj.physBody->density, 7);
   EXPECT_EQ(obj.physBody->parts.count, 2);
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refreshMeshList",
-                                                    "ObjectProperties.refreshMaterialList",
-                                                    "ObjectProperties.refreshSkeletonList",
-                                                    "ObjectProperties.refreshPhysList"}));
+  const Char* const listed[5] = {u"", u"a.mesh", u"a.phys", u"a.mtrl", u"a.skel"};
+  for (Int q = 1; q < 5; q++) {
+    ASSERT_EQ(ObjProps.quickMenus[q].count(), 1) << q;
+    EXPECT_EQ(U(ObjProps.quickMenus[q][0].item.name), listed[q]) << q;
+  }
 
   // A name nobody loaded: no entry made, the list still rebuilt.
-  StandInCalls.clear();
+  WriteBytes(dir / "never.mesh", {1});
   StoreMesh(mesh2, name("never.mesh"));
   StoreSkeleton(skel2, name("never.skel"));
   EXPECT_EQ(MeshCache.elms(), meshes);
   EXPECT_EQ(SkeletonCache.find(name("never.skel")), nullptr);
-  EXPECT_EQ(StandInCalls, (std::vector<std::string>{"ObjectProperties.refreshMeshList",
-                                                    "ObjectProperties.refreshSkeletonList"}));
+  EXPECT_EQ(ObjProps.quickMenus[1].count(), 2);
   obj.del();
+  ObjProps.del();
+  SetDataFolder(Str());
 }
 
 TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
@@ -271,20 +277,22 @@ TEST_F(StoreBack, ReloadedTemplateReachesCachedAndPlacedObjects) {
 
   Object saved;
   saved.setType(true, NarrowStr("New"));
-  StandInCalls.clear();
+  ObjProps.create();
+  ASSERT_EQ(ObjProps.quickMenus[0].count(), 2) << "Base.obj and Derived.obj";
+  ASSERT_TRUE(Object().save(name("Third.obj")));
   ReloadObject(saved, name("BASE.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
   EXPECT_TRUE(derivedHeld->type == "New") << "re-derived from its base";
   for (Int i = 0; i < 2; i++) EXPECT_TRUE(static_cast<WorldObject*>(WorldEdit.worldObjects[i])->type == "New") << i;
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{}) << "found: the object list stays";
+  EXPECT_EQ(ObjProps.quickMenus[0].count(), 2) << "found: the object list stays";
 
   // No template of that path: nothing copied, the object list rebuilt.
-  StandInCalls.clear();
   Object other;
   other.setType(true, NarrowStr("Other"));
   ReloadObject(other, name("Nobody.obj"));
   EXPECT_TRUE(baseHeld->type == "New");
-  EXPECT_EQ(StandInCalls, std::vector<std::string>{"ObjectProperties.refreshObjectList"});
+  EXPECT_EQ(ObjProps.quickMenus[0].count(), 3);
+  ObjProps.del();
   WorldEdit.reset();
   derivedHeld.clear();
   baseHeld.clear();
