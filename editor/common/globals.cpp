@@ -27,6 +27,7 @@
 #include "editor/world/color_brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/material_brush.h"
+#include "editor/world/obj_list.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/resolution_resize.h"
 #include "editor/world/terrain_import.h"
@@ -72,6 +73,7 @@ ObjectGrid ObjGrid;
 BrushClass Brush;
 HeightBrushClass HeightBrush;
 ObjectProperties ObjProps;
+ObjListClass ObjList;
 MaterialBrushClass MaterialBrush;
 ColorBrushClass ColorBrush;
 HeightmapImportClass HeightmapImport;

@@ -4,6 +4,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
+#include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -61,6 +62,9 @@ void EditModeObject::createWindows() {
   ObjGrid.create();
   desktop->addChild(&ObjGrid);
   ObjGrid.hide();
+  ObjList.create();
+  ObjList.Window::hide();
+  if (MainMenu.exists(u"Object")) MainMenu.show(u"Object", false);
 }
 
 void EditModeObject::set(Bool on) {
@@ -73,6 +77,7 @@ void EditModeObject::set(Bool on) {
     w.imageTabs.hide();
     ObjProps.hide();
     ObjGrid.hide();
+    ObjList.hide();
     if (!ObjPos.hidden) ObjPos.apply();
     ObjPos.hide();
   }

@@ -7,6 +7,7 @@
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/global_commands.h"
+#include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
@@ -99,6 +100,7 @@ void AddWorldEditorMenus(MenuNode& root) {
   for (const Char* name : {u"Affect Objects", u"Affect Waypoints"}) heightmap.add(name).item.flag(MENU_TOGGLE);
   AddTerrainToolMenus(root, heightmap);
   AddGlobalObjectMenus(root);
+  AddObjectMenu(root);
 }
 
 void CreateWorldEditor() {

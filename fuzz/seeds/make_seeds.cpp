@@ -1236,6 +1236,23 @@ void GobjFiles() {
   TheGui.del();
 }
 
+namespace {
+
+// The world editor's object lists: as the list writes them (UTF-16 with its mark) and as
+// hand-written text with lower-case keys and a block.
+void ObjLists() {
+  const std::u16string saved = u"CollisionRadius = 0.250\r\nObj = \"Obj/Rock.obj\"\r\nObj = \"Obj/tree.obj\"\r\n";
+  Blob b = {0xFF, 0xFE};
+  for (char16_t c : saved) {
+    b.push_back(Byte(c & 0xFF));
+    b.push_back(Byte(c >> 8));
+  }
+  Seed("obj_list", "saved", b);
+  Seed("obj_list", "text", Chars("collisionradius 1.5\nOther { Obj = \"a.obj\" }\nobj = \"Obj/Bush.obj\"\n"));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: fuzz_seeds <seed folder> <pak>...\n");
@@ -1260,6 +1277,7 @@ int main(int argc, char** argv) {
   GuiRecords();
   GobjFiles();
   WorldFiles();
+  ObjLists();
   WorldBuildOutput();
   PanelStyles();
   GameFiles();
