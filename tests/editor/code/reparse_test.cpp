@@ -88,6 +88,31 @@ TEST(CodeReparse, ChangedLineIsRetokenizedAloneAndTheTableEqualsAFullParse) {
   EXPECT_FALSE(Defined("RN/RK/c"));
 }
 
+// A reparse that declares the same overloads meets the symbols that its batch kept, under
+// their old keys; an overload that something still holds keeps its key to itself.
+TEST(CodeReparse, OverloadKeysComeBackOnlyWhileNoSymbolHoldsThem) {
+  Pool pool;
+  Source& s = AddSource("void ov(int a);\nvoid ov(float b);\n");
+  CodeEditor.parseAll();
+  SymbolPtr list;
+  list.find(Str(u"ov"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->overloads.count, 2);
+  Symbol* first = list->overloads[0]();
+  SymbolPtr held = list->overloads[1];
+  std::string held_key = CodeTest::Narrow(held->full_name);
+
+  s.reparse(1, 1);
+  ASSERT_EQ(list->overloads.count, 2);
+  EXPECT_EQ(list->overloads[0](), first);
+  EXPECT_NE(list->overloads[1](), held());
+  EXPECT_NE(CodeTest::Narrow(list->overloads[1]->full_name), held_key);
+  EXPECT_EQ(held->definitions, 0) << "the held overload stays undefined";
+  std::string reparsed = CodeTest::TableText(s);
+  CodeEditor.parseAll();
+  EXPECT_EQ(reparsed, CodeTest::TableText(s));
+}
+
 TEST(CodeReparse, ClassesOfOneSourceAreKnownInAnotherWhateverThePoolOrder) {
   for (bool user_first : {true, false}) {
     Pool pool;
