@@ -34,6 +34,8 @@
 #include "editor/world/object_properties.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
+#include "editor/world/water_mode.h"
+#include "editor/world/waypoint_mode.h"
 #include "editor/world/world_editor.h"
 
 namespace OE {
@@ -74,6 +76,9 @@ BrushClass Brush;
 HeightBrushClass HeightBrush;
 ObjectProperties ObjProps;
 ObjListClass ObjList;
+WaterEdit WaterModes;
+WaterParamsEditor WaterParams;
+WaypointsEdit WaypointProps;
 MaterialBrushClass MaterialBrush;
 ColorBrushClass ColorBrush;
 HeightmapImportClass HeightmapImport;

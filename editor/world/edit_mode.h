@@ -27,14 +27,6 @@ struct EditMode {
   virtual void update() = 0;         // per frame while current
 };
 
-// Stand-in: the modes' tool windows come with their own builds; until then each operation
-// records its call (stand_in_log.h) with the mode's name.
-struct StandInEditMode : EditMode {
-  void createWindows() override;
-  void set(Bool on) override;
-  void update() override;
-};
-
 // The object mode: shows and hides the object windows (object_mode.h) as it is entered and left.
 struct EditModeObject : EditMode {
   EditModeObject();
@@ -49,13 +41,19 @@ struct EditModeHeightmap : EditMode {
   void set(Bool on) override;
   void update() override {}
 };
-struct EditModeWater : StandInEditMode {
+// The water mode (water_mode.h): lakes and rivers, the "Water Modes" and water material windows.
+struct EditModeWater : EditMode {
   EditModeWater();
-  void createWindows() override;  // registers the "Lakes" and "Rivers" kinds
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override;
 };
-struct EditModeWaypoint : StandInEditMode {
+// The waypoint mode (waypoint_mode.h): waypoints and the "Waypoint Properties" window.
+struct EditModeWaypoint : EditMode {
   EditModeWaypoint();
-  void createWindows() override;  // registers the "Waypoints" kind
+  void createWindows() override;
+  void set(Bool on) override;
+  void update() override;
 };
 // The path mode: paints the areas' path maps; its window is the path resize window.
 struct EditModePath : EditMode {

@@ -3,6 +3,8 @@
 
 #include "editor/world/global_commands.h"
 
+#include "editor/world/water_mode.h"
+#include "editor/world/waypoint_mode.h"
 #include "engine/gui/cmenu.h"
 
 namespace OE {
@@ -65,7 +67,7 @@ Lake* NewLake() {
   for (const Vec& d : {Vec(-h, 0, -h), Vec(-h, 0, h), Vec(h, 0, h), Vec(h, 0, -h)}) o.add(c + d);
   l->changed();
   l->buildMesh();
-  w.riverSel = nullptr;
+  SelectWaterTab(0);
   w.lakeSel = l;
   w.lakeSelOutline = 0;
   w.lakeSelPoint = 0;
@@ -82,7 +84,7 @@ River* NewRiver() {
   r->edges.add(VecI2(0, 1));
   r->changed();
   r->buildMesh();
-  w.lakeSel = nullptr;
+  SelectWaterTab(1);
   w.riverSel = r;
   w.riverSelPoint = 1;
   return r;
@@ -106,6 +108,7 @@ Waypoint* NewWaypoint() {
   p->changed();
   w.waypointSel = p;
   w.waypointSelPoint = 0;
+  WaypointProps.refresh();
   return p;
 }
 

@@ -6,6 +6,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/brush.h"
+#include "editor/world/global_draw.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -322,6 +323,7 @@ void DrawWorldView(Viewport& viewport) {
   TheRenderer.type(RT_FORWARD);
   TheRenderer(CollectWorld);
   TheRenderer.type(type);
+  DrawGlobalObjects();
   // The selected objects' boxes as outlines.
   const WorldEditor& w = WorldEdit;
   for (Int i = w.selection.count - 1; i >= 0; i--) {

@@ -78,8 +78,6 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
   for (Int i = 0; i < types->count; i++)
     EXPECT_TRUE(MainMenu.exists(Str(u"WE View/Objects/") + Str(types->elements[i].name))) << types->elements[i].name;
   SetDataFolder(Str());
-  EXPECT_EQ(Calls("EditMode.createWindows"),
-            (std::vector<std::string>{"EditMode.createWindows Waypoints", "EditMode.createWindows Water"}));
   // The object mode's own windows, hidden until used.
   for (Window* w : {static_cast<Window*>(&ObjPos), static_cast<Window*>(&ObjGrid)}) {
     EXPECT_NE(w->parent, nullptr);

@@ -24,13 +24,6 @@ ShaderTech* Tech(const char* name) {
   return name ? ShaderCache.require(u"World Editor")->getTech(reinterpret_cast<const Char8*>(name)) : nullptr;
 }
 
-std::vector<std::string> SetCalls() {
-  std::vector<std::string> out;
-  for (const std::string& c : StandInCalls)
-    if (c.rfind("EditMode.set", 0) == 0) out.push_back(c);
-  return out;
-}
-
 }  // namespace
 
 class WorldShadersTest : public EditorDisplayTest {
@@ -133,13 +126,13 @@ TEST_F(WorldShadersTest, SetShadersPicksTheOverlayAndReselectsTheTerrain) {
 
 TEST_F(WorldShadersTest, SwitchingEditModes) {
   SetMode(2);
-  StandInCalls.clear();
+  const Int waypoint = MainMenu.element(u"Waypoint");
+  ASSERT_GE(waypoint, 0);
   WorldEdit.setEditMode(3);
   WorldEdit.setEditMode(3);  // the current mode: nothing
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Waypoints 1"}));
-  StandInCalls.clear();
+  EXPECT_FALSE(MainMenu.elms[waypoint].hidden) << "the waypoint mode shows its menu";
   WorldEdit.setEditMode(0);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Waypoints 0"}));
+  EXPECT_TRUE(MainMenu.elms[waypoint].hidden);
   for (Window* w : {static_cast<Window*>(&Brush), static_cast<Window*>(&HeightBrush), static_cast<Window*>(&MaterialBrush),
                     static_cast<Window*>(&ColorBrush)})
     EXPECT_FALSE(w->hidden) << "the heightmap mode shows the brush windows";
@@ -153,20 +146,19 @@ TEST_F(WorldShadersTest, SwitchingEditModes) {
     EXPECT_EQ(MainMenu.get(Str(reinterpret_cast<const Char8*>(item))), std::string(item) == "World/Objects") << item;
 
   // Outside the list: current, no mode shown, every mode item off.
-  StandInCalls.clear();
   WorldEdit.setEditMode(7);
   EXPECT_EQ(WorldEdit.curEditMode, 7);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{}));
   EXPECT_TRUE(WorldEdit.imageTabs.hidden) << "leaving the object mode hides them";
   for (const char* item : {"World/Heightmap", "World/Objects", "World/Paths", "World/Waypoints", "World/Water"})
     EXPECT_FALSE(MainMenu.get(Str(reinterpret_cast<const Char8*>(item)))) << item;
 
-  // The frame's mode switch hides and shows the current mode with the editor.
+  // The frame's mode switch hides and shows the current mode (its menu) with the editor.
   WorldEdit.setEditMode(3);
-  StandInCalls.clear();
+  EXPECT_FALSE(MainMenu.elms[waypoint].hidden);
   SetMode(0);
+  EXPECT_TRUE(MainMenu.elms[waypoint].hidden);
   SetMode(2);
-  EXPECT_EQ(SetCalls(), (std::vector<std::string>{"EditMode.set Waypoints 0", "EditMode.set Waypoints 1"}));
+  EXPECT_FALSE(MainMenu.elms[waypoint].hidden);
 
   // A mode tab chosen by the user switches too.
   WorldEdit.modeTabs.set(4, true);
