@@ -135,7 +135,9 @@ void WaterEdit::create() {
   const Str river = Lang(u"River", u"Rzeka", u"Fluss", u"\u0420\u0435\u043a\u0430", u"Rio");
   const Char* names[2] = {lake.data, river.data};
   tabs.create(names, 2);
-  tabs.layout(Rect(client.min.x + 0.01f, client.min.y + 0.01f, client.max.x - 0.01f, client.max.y - 0.01f));
+  // Children sit in the client area's frame: x from its left edge, y down from its top.
+  const float cw = client.max.x - client.min.x, ch = client.max.y - client.min.y;
+  tabs.layout(Rect(0.01f, -ch + 0.01f, cw - 0.01f, -0.01f));
   tabs.setFunc(TabChosen);
   tabs.set(0, true);
   tabs.disableSelected(true);

@@ -149,6 +149,11 @@ TEST_F(WaterModeTest, LakePointsReachFurtherThanRiverPoints) {
 }
 
 TEST_F(WaterModeTest, SelectingFollowsTheTabRule) {
+  // The tabs fill the window's client area (child rectangles run from its top-left corner).
+  const Rect c = WaterModes.client, t = WaterModes.tabs.rect;
+  EXPECT_TRUE(t.min.x >= 0 && t.max.x <= c.max.x - c.min.x && t.max.y <= 0 && t.min.y >= -(c.max.y - c.min.y))
+      << t.min.x << " " << t.min.y << " " << t.max.x << " " << t.max.y;
+  EXPECT_GT(t.max.x - t.min.x, 0.2f);
   const Vec a(0, 0, 0), b(20, 0, 0);
   Lake& l = lake({a, Vec(-40, 0, 0), Vec(0, 0, -40)});
   River& r = river({b});
