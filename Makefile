@@ -2,6 +2,7 @@
 #   make test    install what is missing, build everything with the test programs, run every test
 #   make run     install, build the game and the data packs it reads (no test program), start it
 #   make asan    the same tests built with AddressSanitizer + UBSan
+#   make tsan    the world editor's tests built with ThreadSanitizer (the brushes' parallel passes)
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
 #   make traces  record the game's replays and write the traces the replay tests compare with
@@ -12,6 +13,7 @@
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_S ?= 60
 FUZZ_JOBS ?= 4
@@ -19,7 +21,7 @@ FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench references traces fuzz import-corpus clean
+.PHONY: all deps configure build test asan tsan run bench references traces fuzz import-corpus clean
 
 all: build
 
@@ -40,6 +42,11 @@ asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DOE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(TSAN_BUILD).configure.log 2>&1 || (cat $(TSAN_BUILD).configure.log; exit 1)
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_editor_world
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -R test_editor_world
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

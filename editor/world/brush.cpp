@@ -10,6 +10,7 @@
 #include "engine/app/mouse.h"
 #include "engine/core/number_text.h"
 #include "engine/graphics/image_cache.h"
+#include "engine/graphics/shader_param.h"
 #include "engine/gui/gui.h"
 #include "engine/math/scalar.h"
 
@@ -202,6 +203,15 @@ void BrushClass::updateStroke() {
   }
   strokeHad = w.cursorValid;
   setRange();
+  setOverlay();
+}
+
+void BrushClass::setOverlay() const {
+  const WorldEditor& w = WorldEdit;
+  if (ShaderParam* p = FindShaderParam("EditorBrushPos")) p->set(Vec2(w.cursorPos.x, w.cursorPos.z));
+  if (ShaderParam* p = FindShaderParam("EditorBrushRadius")) p->set(size);
+  if (ShaderParam* p = FindShaderParam("EditorBrushSoft")) p->set(soft);
+  if (ShaderParam* p = FindShaderParam("EditorBrushRot")) p->set(Vec2(angleSin, angleCos));
 }
 
 Bool BrushClass::loadPattern(Str path) {

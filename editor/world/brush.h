@@ -58,6 +58,8 @@ struct BrushClass : Window {
   // (one point at a button push), then the range.
   void updateStroke();
   Bool strokeHad = false;
+  // The "World Editor" overlay's brush constants from the cursor and the settings.
+  void setOverlay() const;
   // Loads an image file into the pattern; false (pattern unchanged) when it cannot be read.
   Bool loadPattern(Str path);
 

@@ -70,6 +70,8 @@ struct EditModePath : EditMode {
   // Whether any terrain triangle under path cell (x, y) of a P x P map is steep.
   static Bool CellSteep(const Heightmap& heightmap, Int x, Int y, Int P);
 };
+// The blocked path cells of the visible areas over the terrain (the path mode's view).
+void DrawBlockedPathCells();
 
 // Constructed in this order at start-up: object (index 1), heightmap (0), water (4),
 // waypoint (3), path (2).

@@ -9,6 +9,7 @@
 #include "editor/common/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/heightmap.h"
+#include "editor/world/waypoint.h"
 #include "editor/world/world_object.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/cpu.h"
@@ -27,6 +28,8 @@ namespace Edit {
 namespace {
 
 constexpr float UNDO_GAP = 0.5f;  // seconds between strokes that still share an undo step
+constexpr float ON_GROUND = 0.1f;  // a point this close to the ground follows it
+constexpr float FLOAT_EPS = 3.5e-5f;
 
 const Char* const ModeNames[6] = {u"Down / Up", u"Level", u"Flatten", u"Average", u"Soften", u"Noise"};
 const Char* const ModeDescs[6] = {
@@ -357,8 +360,7 @@ void HeightBrushClass::stroke() {
         w.areasMtFunc(range, SampleArea, nullptr, t);
         if (targetDistance != 0) target /= targetDistance;
       }
-      // Stand-in: "Heightmap/Affect Waypoints" carries the waypoints' points on the ground once
-      // the world editor has waypoints.
+      if (MenuChecked(u"Heightmap/Affect Waypoints")) collectWaypoints();
       if (m == HEIGHT_SOFTEN) copyEdges(range);
       objectMoves.assign(size_t(t), {});
       w.areasMtFunc(range, ApplyArea, nullptr, t);
@@ -371,6 +373,7 @@ void HeightBrushClass::stroke() {
           mv.object->changed(true);
         }
       objectMoves.clear();
+      moveWaypoints();
       if (Clock.frameCounter % 8 == 0) rebuildChanged();
     }
   }
@@ -379,6 +382,47 @@ void HeightBrushClass::stroke() {
     lastApplied = Clock.gameTime;
   else
     rebuildChanged();
+}
+
+void HeightBrushClass::collectWaypoints() {
+  WorldEditor& w = WorldEdit;
+  const RectI& r = Brush.areaRange;
+  for (Int i = w.waypointList.count - 1; i >= 0; i--) {
+    Waypoint* wp = static_cast<Waypoint*>(w.waypointList[i]);
+    if (!wp) continue;
+    const RectI& a = wp->areaRange;
+    if (a.max.x < r.min.x || a.min.x > r.max.x || a.max.y < r.min.y || a.min.y > r.max.y) continue;
+    Bool any = false;
+    for (Int p = 0; p < wp->points.count; p++) {
+      const Vec& pos = wp->points[p].pos;
+      if (std::fabs(pos.y - w.heightAt(pos)) > ON_GROUND) continue;
+      *trackedPoints.addNew() = TrackedPoint{wp, p};
+      any = true;
+    }
+    if (any) {
+      wp->touched = 0;
+      *trackedWaypoints.addNew() = wp;
+    }
+  }
+}
+
+void HeightBrushClass::moveWaypoints() {
+  WorldEditor& w = WorldEdit;
+  for (Int i = trackedPoints.count - 1; i >= 0; i--) {
+    const TrackedPoint& t = trackedPoints[i];
+    Vec& pos = t.waypoint->points[t.point].pos;
+    const float h = w.heightAt(pos);
+    if (std::fabs(pos.y - h) <= FLOAT_EPS) continue;
+    if (!t.waypoint->touched) {
+      t.waypoint->saveUndo();
+      t.waypoint->touched = 1;
+    }
+    pos.y = h;
+  }
+  for (Int i = 0; i < trackedWaypoints.count; i++)
+    if (trackedWaypoints[i]->touched) trackedWaypoints[i]->changed();
+  trackedPoints.clear();
+  trackedWaypoints.clear();
 }
 
 void HeightBrushClass::sortChanged() {

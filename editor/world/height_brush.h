@@ -19,6 +19,7 @@ namespace OE {
 namespace Edit {
 
 struct Area;
+struct Waypoint;
 struct WorldObject;
 
 enum : Int {
@@ -49,6 +50,12 @@ struct HeightBrushClass : Window {
   float target = 0;
   float targetDistance = -1;
   CriticalSection lock;
+  Memb<Waypoint*> trackedWaypoints{32};
+  struct TrackedPoint {
+    Waypoint* waypoint;
+    Int point;
+  };
+  Memb<TrackedPoint> trackedPoints{32};
   Memb<Area*> changedAreas{32};
   Int threads = 0;  // worker threads of the passes; 0: one per processor core
   float lastApplied = 0;
@@ -65,6 +72,10 @@ struct HeightBrushClass : Window {
   void stroke();
   Int selectedMode() const { return mode.selected; }
   void setMode(Int index);  // -1: idle
+  // The waypoints' points on the ground within the brush's areas (main thread).
+  void collectWaypoints();
+  // The tracked points onto the new ground, an undo copy of each waypoint moved; lists emptied.
+  void moveWaypoints();
   // Rebuilds every changed area's terrain mesh in parallel and empties the list.
   void rebuildChanged();
   // Orders the changed areas by row and column.

@@ -8,12 +8,14 @@
 #include "editor/world/heightmap.h"
 #include "editor/world/resolution_resize.h"
 #include "editor/world/world_editor.h"
+#include "engine/app/draw_immediate.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/gui/gui.h"
 #include "engine/math/scalar.h"
 #include "engine/math/triangle.h"
 #include "engine/mesh/area_objects.h"
+#include "engine/render/object_matrices.h"
 #include "platform/os/key_codes.h"
 
 namespace OE {
@@ -55,6 +57,31 @@ Bool EditModePath::CellSteep(const Heightmap& hm, Int x, Int y, Int P) {
         if (t.n.y < STEEP_NORMAL_Y) return true;
     }
   return false;
+}
+
+void DrawBlockedPathCells() {
+  WorldEditor& w = WorldEdit;
+  _Memc<Area*> visible;
+  w.visibleAreas(visible);
+  Matrix identity;
+  SetObjMatrix(identity.identity());
+  const float a = w.settings.areaSize;
+  const Color red(255, 40, 40, 96);
+  for (Int k = 0; k < visible.count; k++) {
+    const Area& area = *visible[k];
+    if (!area.data || !area.data->areaPath) continue;
+    const Image& map = area.data->areaPath->image;
+    if (map.w < 1 || map.h < 1) continue;
+    const Vec2 corner = area.position();
+    const float cw = a / float(map.w), ch = a / float(map.h);
+    for (Int y = 0; y < map.h; y++)
+      for (Int x = 0; x < map.w; x++) {
+        if (map.pixel(UInt(x), UInt(y)) != BLOCKED) continue;
+        const float x0 = corner.x + cw * float(x), z0 = corner.y + ch * float(y);
+        auto at = [&](float px, float pz) { return Vec(px, area.height(px, pz) + 0.05f, pz); };
+        DrawQuad(red, at(x0, z0), at(x0 + cw, z0), at(x0 + cw, z0 + ch), at(x0, z0 + ch), true);
+      }
+  }
 }
 
 EditModePath::EditModePath() { name = u"Paths"; }

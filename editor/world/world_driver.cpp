@@ -6,6 +6,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/brush.h"
+#include "editor/world/edit_mode.h"
 #include "editor/world/global_draw.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
@@ -334,6 +335,7 @@ void DrawWorldView(Viewport& viewport) {
     o->finalMatrix(m);
     OrientedBox(box, m).draw(Color(255, 255, 0, 255), false);
   }
+  if (w.curEditMode == 2) DrawBlockedPathCells();
 }
 
 }  // namespace Edit

@@ -13,6 +13,7 @@
 #include "editor/world/brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
+#include "editor/world/waypoint.h"
 #include "engine/app/gpu_buffer.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
@@ -256,4 +257,30 @@ TEST_F(HeightBrushTest, ObjectsOnTheGroundFollowItOnTheMainThread) {
   frame(40.5f, 40, RIGHT);
   release();
   EXPECT_EQ(o->matrix.pos.y, y);
+}
+
+TEST_F(HeightBrushTest, WaypointPointsOnTheGroundFollowIt) {
+  ASSERT_TRUE(MainMenu.exists(u"Heightmap/Affect Waypoints"));
+  MainMenu.set(u"Heightmap/Affect Waypoints", true, true);
+  Waypoint* wp = static_cast<Waypoint*>(WorldEdit.waypoints.addNew());
+  *WorldEdit.waypointList.addNew() = wp;
+  wp->setCount(2);
+  wp->points[0].pos = Vec(40.5f, WorldEdit.heightAt(Vec2(40.5f, 40)), 40);
+  wp->points[1].pos = Vec(41, WorldEdit.heightAt(Vec2(41, 40)) + 5, 40);  // in the air
+  wp->changed();
+  ObjGlobalKind* kind = nullptr;
+  for (Int i = 0; i < WorldEdit.kinds.count; i++)
+    if (WorldEdit.kinds[i].list == &WorldEdit.waypointList) kind = &WorldEdit.kinds[i];
+  ASSERT_TRUE(kind);
+  const float air = wp->points[1].pos.y;
+  HeightBrush.setMode(HEIGHT_DOWN_UP);
+  Brush.strength = 0.05f;
+  frame(40.5f, 40, RIGHT);
+  frame(40.5f, 40, RIGHT);
+  release();
+  EXPECT_NEAR(wp->points[0].pos.y, WorldEdit.heightAt(Vec2(40.5f, 40)), 1e-5f);
+  EXPECT_GT(wp->points[0].pos.y, was(40, 40) * 32 + 3);
+  EXPECT_EQ(wp->points[1].pos.y, air) << "off the ground: left";
+  EXPECT_EQ(kind->undo.count, 1) << "one undo copy of the waypoint";
+  MainMenu.set(u"Heightmap/Affect Waypoints", false, true);
 }
