@@ -38,8 +38,10 @@ test: build
 	@cmake --build $(BUILD) -j $(JOBS) --target tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Under the sanitizers a test program may run two hours: the save attack of test_game_check
+# alone took 67 minutes on a loaded machine.
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_TIMEOUT=7200 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
