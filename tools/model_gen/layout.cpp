@@ -312,6 +312,24 @@ bool GroundMaterials() {
 // that the round pool and its bank read as round. Their neighbours lie wholly on the yard's
 // flat ground, where the finer cells' edges meet theirs without a gap.
 constexpr Int POOL_SPLIT = 4;
+
+// A pool's bank is lit as a gentler slope than it is: its normals lean a quarter as far from
+// the vertical, so that the bank facing away from the sun does not fall into shade and read as
+// a dark ring round the water.
+constexpr float BANK_LEAN = 0.25f;
+Vec BankNormal(const Layout& l, float x, float z, const Vec& n) {
+  for (const LayoutArea& a : l.areas)
+    for (const LayoutShape& p : a.pools)
+      if (std::hypot(x - a.centre.x - p.a[0], z - a.centre.y - p.a[1]) < 1.3f * p.a[2]) {
+        const float across = std::hypot(n.x, n.z);
+        if (!(across > 0)) return n;
+        const float lean = std::atan2(across, n.y) * BANK_LEAN;
+        const float s = std::sin(lean) / across;
+        return Vec(n.x * s, std::cos(lean), n.z * s);
+      }
+  return n;
+}
+
 bool NearPool(const Layout& l, float x0, float z0) {
   for (const LayoutArea& a : l.areas)
     for (const LayoutShape& p : a.pools) {
@@ -354,9 +372,9 @@ bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
               for (Int j = 0; j <= POOL_SPLIT; j++)
                 for (Int i = 0; i <= POOL_SPLIT; i++) {
                   const float wx = x0w + float(i) * sub, wz = z0w + float(j) * sub, e = sub * 0.5f;
-                  const Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e,
-                              l.height(wx, wz - e) - l.height(wx, wz + e));
-                  p.first.vertex(Vec(wx, l.height(wx, wz), wz), n, Vec2(wx / 8, wz / 8));
+                  Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e, l.height(wx, wz - e) - l.height(wx, wz + e));
+                  n.normalize();
+                  p.first.vertex(Vec(wx, l.height(wx, wz), wz), BankNormal(l, wx, wz, n), Vec2(wx / 8, wz / 8));
                 }
             }
             const Int first = parts[0].first.count() - (POOL_SPLIT + 1) * (POOL_SPLIT + 1);

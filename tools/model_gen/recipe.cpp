@@ -73,7 +73,7 @@ bool ReadShape(LineReader& in, RecipeShape& s) {
   }
   while (in.ok && in.more()) {
     const std::string w = in.word();
-    if (w == "rot" && s.kind == "box") {
+    if (w == "rot" && (s.kind == "box" || s.kind == "sphere")) {
       s.rot = in.vec();
       s.hasRot = true;
     } else if (w == "scale" && s.kind == "sphere") {
@@ -265,6 +265,7 @@ bool BuildSmoothPart(const Recipe& r, const RecipePart& part, Geometry& g) {
       b.kind = BodyShape::Ellipsoid;
       b.a = At(v, 0);
       b.radii = s.scale * v[3];
+      if (s.hasRot) b.turn.rotateX(s.rot.x).rotateY(s.rot.y).rotateZ(s.rot.z);
     } else if (s.kind == "capsule" || s.kind == "cylinder" || s.kind == "cone") {
       b.a = At(v, 0), b.b = At(v, 3);
       b.r0 = v[6];
@@ -274,7 +275,6 @@ bool BuildSmoothPart(const Recipe& r, const RecipePart& part, Geometry& g) {
       b.kind = BodyShape::Block;
       b.a = At(v, 0);
       b.radii = At(v, 3) * 0.5f;
-      b.turn.identity();
       if (s.hasRot) b.turn.rotateX(s.rot.x).rotateY(s.rot.y).rotateZ(s.rot.z);
     } else {
       std::fprintf(stderr, "model_gen: %s: part \"%s\": a smooth part takes spheres, capsules, cylinders, cones and boxes, not %s\n",
@@ -325,6 +325,16 @@ void BuildPart(const Recipe& r, const RecipePart& part, Geometry& g) {
       g.box(At(v, 0), At(v, 3), turn);
     } else if (s.kind == "sphere") {
       g.sphere(At(v, 0), v[3], s.scale);
+      if (s.hasRot) {
+        Matrix3 turn;
+        turn.identity();
+        turn.rotateX(s.rot.x).rotateY(s.rot.y).rotateZ(s.rot.z);
+        const Vec c = At(v, 0);
+        for (Int i = first; i < g.count(); i++) {
+          g.pos[size_t(i)] = (g.pos[size_t(i)] - c) * turn + c;
+          g.nrm[size_t(i)] = g.nrm[size_t(i)] * turn;
+        }
+      }
     } else if (s.kind == "capsule") {
       g.capsule(axisA = At(v, 0), axisB = At(v, 3), v[6]);
     } else if (s.kind == "cylinder") {

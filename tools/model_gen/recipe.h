@@ -10,7 +10,7 @@
 //                                              smooth body of its round shapes and boxes, the
 //                                              joints rounded by R (smooth_body.h)
 //   box cx cy cz sx sy sz [rot rx ry rz]      centre and full size
-//   sphere cx cy cz r [scale sx sy sz]
+//   sphere cx cy cz r [scale sx sy sz] [rot rx ry rz]
 //   capsule x0 y0 z0 x1 y1 z1 r
 //   cylinder x0 y0 z0 x1 y1 z1 r
 //   cone x0 y0 z0 x1 y1 z1 r [r1]             a cone (or a frustum from r to r1)

@@ -73,9 +73,7 @@ std::vector<Chart> Charts(const std::vector<BodyShape>& shapes, float tile) {
       }
       case BodyShape::Ellipsoid:
       case BodyShape::Block: {
-        const Vec axes[3] = {sh.kind == BodyShape::Block ? sh.turn.x : Vec(1, 0, 0),
-                             sh.kind == BodyShape::Block ? sh.turn.y : Vec(0, 1, 0),
-                             sh.kind == BodyShape::Block ? sh.turn.z : Vec(0, 0, 1)};
+        const Vec axes[3] = {sh.turn.x, sh.turn.y, sh.turn.z};
         const float radii[3] = {sh.radii.x, sh.radii.y, sh.radii.z};
         const int longest = radii[0] >= radii[1] && radii[0] >= radii[2] ? 0 : radii[1] >= radii[2] ? 1 : 2;
         c.axis = axes[longest];
@@ -116,7 +114,8 @@ float BodyShape::distance(const Vec& p) const {
       return (pa - ba * t).length() - (r0 + (r1 - r0) * t);
     }
     case Ellipsoid: {
-      const Vec q = p - a;
+      const Vec w = p - a;
+      const Vec q(Dot(w, turn.x), Dot(w, turn.y), Dot(w, turn.z));
       const Vec n(q.x / radii.x, q.y / radii.y, q.z / radii.z);
       const Vec n2(n.x / radii.x, n.y / radii.y, n.z / radii.z);
       const float k0 = n.length(), k1 = n2.length();
@@ -140,7 +139,10 @@ Vec BodyShape::lower() const {
       const float r = std::fmax(r0, r1);
       return Min(a, b) - Vec(r, r, r);
     }
-    case Ellipsoid: return a - radii;
+    case Ellipsoid: {
+      const float r = std::fmax(radii.x, std::fmax(radii.y, radii.z));
+      return a - Vec(r, r, r);
+    }
     case Block: {
       const float r = radii.length();
       return a - Vec(r, r, r);
@@ -155,7 +157,10 @@ Vec BodyShape::upper() const {
       const float r = std::fmax(r0, r1);
       return Max(a, b) + Vec(r, r, r);
     }
-    case Ellipsoid: return a + radii;
+    case Ellipsoid: {
+      const float r = std::fmax(radii.x, std::fmax(radii.y, radii.z));
+      return a + Vec(r, r, r);
+    }
     case Block: {
       const float r = radii.length();
       return a + Vec(r, r, r);

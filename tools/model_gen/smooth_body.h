@@ -16,14 +16,21 @@ namespace ModelGen {
 
 using namespace OE;
 
+inline Matrix3 Unturned() {
+  Matrix3 m;
+  m.identity();
+  return m;
+}
+
 struct BodyShape {
   enum Kind { Segment, Ellipsoid, Block };
   Kind kind = Segment;
   // Segment: a round cone from a (radius r0) to b (radius r1); a capsule when r0 == r1.
-  // Ellipsoid: centre a, radii `radii`. Block: centre a, half sizes `radii`, turned by `turn`.
+  // Ellipsoid: centre a, radii `radii`; Block: centre a, half sizes `radii`; both turned by
+  // `turn` (its rows the shape's own axes).
   Vec a{0, 0, 0}, b{0, 0, 0}, radii{1, 1, 1};
   float r0 = 0, r1 = 0;
-  Matrix3 turn;
+  Matrix3 turn = Unturned();
   // Bones (indices, -1 none): the whole shape on boneA, or from boneA at a to boneB at b.
   Int boneA = -1, boneB = -1;
 

@@ -1,0 +1,84 @@
+// The hippo pool's bank in the sun: the ground round a pool is drawn on a grid four times finer
+// than the rest, and every point of it above the water takes a fair share of the sun's direct
+// light, on the side facing away from the sun too, so that the bank does not read as a dark
+// ring round the water.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/app/bare_device.h"
+#include "engine/app/display.h"
+#include "engine/core/chars.h"
+#include "engine/core/pak.h"
+#include "engine/core/xml.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/sky.h"
+
+using namespace OE;
+
+TEST(PoolBank, EveryPointAboveTheWaterTakesAShareOfTheSun) {
+  ASSERT_TRUE(AttachBareDevice());
+  ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Desc.pak")));
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.load(u"Desc/World.dat"));
+    XmlElement* data = doc.findElement(u"data");
+    ASSERT_NE(data, nullptr);
+    XmlElement* tiles = data->findElement(u"ground");
+    ASSERT_NE(tiles, nullptr);
+    std::vector<Vec> pos, nrm;
+    for (Int i = 0; i < tiles->children.count; i++) {
+      const Str path = tiles->children[i].findAttribute(u"path")->value;
+      if (!Starts(path.data, u"Obj/Ground/Ground")) continue;
+      Mesh m;
+      ASSERT_TRUE(m.load(path));
+      for (Int p = 0; p < m.parts.count; p++) {
+        MeshBase b;
+        b.create(m.parts[p].render);
+        ASSERT_NE(b.vtxNrm, nullptr);
+        for (Int v = 0; v < b.vtxs; v++) pos.push_back(b.vtxPos[v]), nrm.push_back(b.vtxNrm[v]);
+      }
+    }
+    // The ground's cell: the step most neighbouring vertices take along x.
+    std::map<long, int> steps;
+    for (size_t i = 1; i < pos.size(); i++) {
+      const float d = std::fabs(pos[i].x - pos[i - 1].x);
+      if (d > 0.01f) steps[std::lround(d * 100)]++;
+    }
+    long cell = 0;
+    int most = 0;
+    for (const auto& [step, n] : steps)
+      if (n > most) most = n, cell = step;
+    ASSERT_GT(cell, 0);
+    Vec sun = Sun.dir;
+    sun.normalize();
+    const float flat = sun.y;
+    ASSERT_GT(flat, 0.2f);
+    // The finer grid's points off the coarse one, above the water and below the yard.
+    Int bank = 0;
+    float least = 1, steepest = 1;
+    for (size_t i = 0; i < pos.size(); i++) {
+      const bool coarse = std::lround(pos[i].x * 100) % cell == 0 && std::lround(pos[i].z * 100) % cell == 0;
+      if (coarse || pos[i].y < 0.05f || pos[i].y > 1.9f) continue;
+      bank++;
+      Vec n = nrm[i];
+      n.normalize();
+      least = std::fmin(least, Dot(n, sun) / flat);
+      steepest = std::fmin(steepest, n.y);
+    }
+    EXPECT_GT(bank, 20);
+    EXPECT_GE(least, 0.4f) << "the darkest point of a bank takes that share of the flat ground's sun";
+    // Lit as a gentle slope, not laid flat.
+    EXPECT_LT(steepest, 0.99f);
+  }
+  ClearMeshCache();
+  ClearMaterialCache();
+  LoadedPaks.clear();
+}
