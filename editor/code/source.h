@@ -123,6 +123,10 @@ struct Source : Region, SourceMode {
 
   void collectTokens();
   Token* tokenAt(const VecI2& pos, Int& index) const;
+  // The token whose characters cover column p.x of row p.y (index -1 and null when none).
+  Token* tokenCovering(const VecI2& p, Int& index) const;
+  // The text of tokens from..to as written: comments left out, spaces collapsed.
+  Str tokensText(Int from, Int to) const;
   Symbol* newLocalSpace(Symbol* parent, Int token);
 
   // The parse driver.
@@ -220,6 +224,9 @@ struct Source : Region, SourceMode {
   Bool evaluate(Int first, Int last, Expr& result, Int target, Bool allow_function_list);
   Symbol* expressionAt(Int token, Bool& instance, Int& pointer_level, Bool& found, Int target,
                        Bool allow_function_list);
+  // The symbol of the expression that starts at token i (whole: of the name at i alone, a
+  // function list included).
+  Symbol* exprSymbolAt(Int i, Bool whole);
 
   // Function bodies.
   void parseFunctionBody(Symbol& function);

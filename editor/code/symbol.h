@@ -115,6 +115,14 @@ struct Symbol {
   Symbol* enclosingClass();
   // The symbol itself when a function, else the first function up the chain of local spaces.
   Symbol* enclosingFunction();
+  // The fixed help text of a basic keyword, else the comment after the declaration.
+  Str helpText() const;
+  // The help text as a green end-of-line comment; empty without one.
+  Str infoText() const;
+  // The declaration as written; the display name for other kinds.
+  Str definitionText() const;
+  // A function's declaration with its parameter list, parameter `current` in red.
+  Str callTipText(Int current) const;
   Bool isVariable() const { return kind == SYMBOL_VAR || (kind == SYMBOL_FUNC && ptr != 0); }
   Bool hidden() const { return (modifiers & MODIF_HIDDEN) != 0; }
 };
