@@ -225,6 +225,14 @@ void SyncServer::serve(Session& s) {
   while (!stopping) {
     if (c.receive(100)) {
       std::string why;
+      if (settings.testHook) {
+        const Bool answered = settings.testHook(c);
+        c.message.seek(0);
+        if (answered) {
+          last = Clock.milliseconds();
+          continue;
+        }
+      }
       if (!HandleSyncMessage(c, store, limits, why)) {
         ServerLog(s.peer + ": " + why + "; closed");
         break;

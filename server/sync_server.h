@@ -6,6 +6,7 @@
 // travel in the clear): the server binds to loopback by default and serves only the addresses
 // on its allow-list.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ struct SyncServerSettings {
   Int idleSeconds = 300;                 // a connection without a message for this long closes
   Int handshakeSeconds = 10;             // a peer's handshake must arrive within this
   UInt handshakeVersion = 0;             // announced in our handshake (tests answer another)
+  // Test mode (in-process only): sees every request first, the message at its command byte;
+  // true when it answered (or dropped) the request itself, false to let the store answer.
+  std::function<Bool(Connection& connection)> testHook;
 };
 
 // Reads the command line (program name first). False with a message in error for a bad one;

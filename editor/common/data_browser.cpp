@@ -165,7 +165,7 @@ void DataBrowserClass::go(Str where, Str select) {
   }
   listFolder(select);
   if (links[0].connection.state == Connection::CONNECTED && inDataFolder())
-    SyncRequestList(&links[0], SkipStartPath(folder, GetDataFolder()));
+    SyncRequestList(links[0].connection, SkipStartPath(folder, GetDataFolder()));
   if (allFilesShown()) {
     Str f = folder;
     f.tailSlash(true);

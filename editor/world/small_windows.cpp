@@ -205,15 +205,20 @@ void SyncConnect::create() {
     addChild(&texts[i]);
     addChild(&lines[i]);
   }
-  connect.create(Rect(0.28f, -0.33f, 0.5f, -0.26f), u"Connect");
-  addChild(&connect);
+  connectButton.create(Rect(0.28f, -0.33f, 0.5f, -0.26f), u"Connect");
+  connectButton.func = [](void*) { WorldEdit.syncConnect.connect(); };
+  addChild(&connectButton);
 }
 
 void SyncRestore::create() {
   ClosableWindow::create(Rect(-0.5f, -0.4f, 0.5f, 0.4f), u"Restore");
   region.create(Rect(0.02f, -0.66f, 0.96f, -0.02f));
+  static const ListColumn columns[1] = {
+      ListColumn([](const void* point) { return static_cast<const DateTime*>(point)->toText(true); }, 0.5f, u"Restore Point")};
+  list.setColumns(columns, 1);
   region.addChild(&list);
   restore.create(Rect(0.38f, -0.76f, 0.6f, -0.69f), u"Restore");
+  restore.func = [](void*) { WorldEdit.syncRestore.start(); };
   addChild(&region);
   addChild(&restore);
 }

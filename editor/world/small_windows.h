@@ -4,6 +4,7 @@
 // and the synchronisation client's connect and restore windows (their widgets; their logic
 // comes with the synchronisation client).
 
+#include "editor/sync/sync_message.h"
 #include "engine/core/array.h"
 #include "engine/core/date_time.h"
 #include "engine/gui/combo_box.h"
@@ -54,14 +55,6 @@ struct MiniMap : ClosableWindow {
   static Int Nearest(const ComboBox& box, Int value);
 };
 
-// One stored version of a file on the synchronisation server.
-struct SyncFileVersion {
-  Byte flag = 0;
-  Byte data[40] = {};  // kept, never interpreted
-  DateTime versionTime;
-  DateTime modTime;
-};
-
 struct SyncRestoreRecord {
   Str serverPath;
   _Memc<SyncFileVersion> versions;  // newest first
@@ -70,9 +63,12 @@ struct SyncRestoreRecord {
 struct SyncConnect : ClosableWindow {
   OE::Text texts[3];
   TextLine lines[3];
-  Button connect;
+  Button connectButton;
 
   void create();
+  void update(const GuiCtx& ctx) override;
+  // Connects to the address in the first line and sends the hello (sync_client.cpp).
+  void connect();
 };
 
 struct SyncRestore : ClosableWindow {
@@ -83,6 +79,9 @@ struct SyncRestore : ClosableWindow {
   Button restore;
 
   void create();
+  void update(const GuiCtx& ctx) override;
+  // Switches to the restore state with the point in the list's current row (sync_client.cpp).
+  void start();
 };
 
 }  // namespace Edit

@@ -9,6 +9,7 @@
 #include "editor/world/global_commands.h"
 #include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
+#include "editor/world/sync_client.h"
 #include "editor/world/tool_stand_ins.h"
 #include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
@@ -74,6 +75,10 @@ void AddWorldEditorMenus(MenuNode& root) {
   world.add(u"Save").item.userFunc = SaveChosen;
   world.add(u"Build").item.userFunc = [](void*) { StartBuild(false); };
   world.add(u"Build Loaded Areas").item.userFunc = [](void*) { StartBuild(true); };
+  world.add(u"Connect").item.userFunc = [](void*) { WorldEdit.syncConnect.show(); };
+  world.add(u"Synchronize").item.userFunc = [](void*) { StartSync(false); };
+  world.add(u"Synchronize Loaded Areas").item.userFunc = [](void*) { StartSync(true); };
+  world.add(u"Restore").item.userFunc = [](void*) { FillRestoreWindow(); };
 
   MenuNode& view = root.add(u"WE View");
   for (const Char* name : {u"Cursor Position Information", u"Textures", u"Heightmaps with no Material",

@@ -1,0 +1,473 @@
+// The synchronisation client against the real server started in-process on loopback (real
+// handshake and cipher, a temporary store): connecting, the settings check, a world synchronised
+// between two editing sessions, the area rectangle, the restore window and a restore, failures
+// while writing and sending, and a server that never answers. Every run goes on the sync thread
+// and is waited for with a bound; a stop request ends any of its waits within 10 ms.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/world/global_commands.h"
+#include "editor/world/sync_client.h"
+#include "engine/core/chars.h"
+#include "engine/core/file_system.h"
+#include "engine/core/frame_clock.h"
+#include "engine/core/pak.h"
+#include "engine/mesh/world_settings.h"
+#include "server/sync_server.h"
+#include "platform/os/key_codes.h"
+#include "engine/app/keyboard.h"
+#include "tests/editor/common/editor_display_fixture.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+DateTime At(Int minute, Int second = 0) {
+  DateTime t;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 4;
+  t.hour = 5;
+  t.minute = Byte(minute);
+  t.second = Byte(second);
+  return t;
+}
+
+std::vector<Byte> Bytes(const std::string& s) { return std::vector<Byte>(s.begin(), s.end()); }
+
+// Area file contents that pack well but differ per area and edit.
+std::string AreaText(const char* tag) {
+  std::string s;
+  for (Int i = 0; i < 400; i++) s += std::string(tag) + " line " + std::to_string(i) + "\n";
+  return s;
+}
+
+std::string Message(Int i) {
+  if (i >= TheGui.msgBoxes()) return "";
+  return std::string(NarrowStr(TheGui.msgBoxAt(i)->message.text).data);
+}
+
+// The in-process server: a thread running the real program's loop.
+struct InProcessServer {
+  SyncServer server;
+  std::thread thread;
+  std::mutex lock;
+  std::vector<Byte> commands;  // every request's command byte, in order
+  UInt helloProtocol = 0;
+
+  Bool start(const std::string& store, UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr) {
+    SyncServerSettings s;
+    s.store = store;
+    s.port = 0;
+    s.handshakeVersion = handshakeVersion;
+    s.testHook = [this, answer](Connection& c) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        commands.push_back(c.message.getByte());
+        if (commands.back() == SYNC_HELLO) {
+          UInt protocol = 0;
+          c.message.get(&protocol, 4);
+          helloProtocol = protocol;
+        }
+        c.message.seek(0);
+      }
+      return answer ? answer(c) : false;
+    };
+    std::string error;
+    if (!server.start(s, error)) return false;
+    thread = std::thread([this] { server.run(); });
+    return true;
+  }
+  ~InProcessServer() {
+    server.stop();
+    if (thread.joinable()) thread.join();
+  }
+  std::vector<Byte> seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return commands;
+  }
+  Str address() const {
+    Str a(u"127.0.0.1:");
+    a += server.port();
+    return a;
+  }
+};
+
+}  // namespace
+
+class SyncClient : public EditorDisplayTest {
+ protected:
+  std::unique_ptr<InProcessServer> server;
+  std::string world, edit;
+
+  void SetUp() override {
+    EditorDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    setWorld("Worlds/Park");
+    SyncAllAreas = true;
+    SyncAreaRect = RectI(0, 0, 0, 0);
+    SyncReturn = nullptr;
+    SyncAfterScan = nullptr;
+  }
+  void TearDown() override {
+    SyncThreadObj.shutdown(-1);
+    SyncAfterScan = nullptr;
+    SyncAllAreas = false;
+    WorldEdit.connection.del();
+    server.reset();
+    WorldEdit.del();
+    WorldEdit.settings.reset();
+    EditorDisplayTest::TearDown();
+  }
+  void setWorld(const std::string& name) {
+    world = dir / name;
+    edit = world + "/Edit";
+    FolderCreateTree(EngineName(edit + "/Area"));
+    FolderCreate(EngineName(edit + "/Global"));
+  }
+  void startServer(UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr) {
+    server = std::make_unique<InProcessServer>();
+    ASSERT_TRUE(server->start(dir / "Store", handshakeVersion, answer));
+  }
+  void open(const std::string& session) { WorldEdit.openWorld(EngineName(world), EngineName(world + "/" + session)); }
+  std::string temp() const { return std::string(NarrowStr(WorldEdit.tempFolder).data); }
+  std::string root() const { return world.substr(dir.path.size() + 1) + "/Edit"; }
+  void connect() { ASSERT_TRUE(SyncConnectTo(server->address())) << Message(0); }
+  void clearBoxes() {
+    while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
+  }
+  // One run on the sync thread, waited for at most 30 s (then stopped); whether it reached "Done".
+  Bool run(Bool restore = false) {
+    SyncFinished = false;
+    SyncThreadObj.start(restore ? SyncRestoreThread : SyncThread);
+    if (!SyncThreadObj.waitEnd(30000)) ADD_FAILURE() << "the run did not end";
+    SyncThreadObj.shutdown(-1);
+    WorldEdit.loadIfNeeded();
+    return SyncFinished;
+  }
+  static void Put(const std::string& path, const std::string& text, const DateTime& time) {
+    WriteBytes(path, Bytes(text));
+    ASSERT_TRUE(SetFileModified(EngineName(path), time));
+  }
+  static std::string Text(const std::string& path) {
+    const std::vector<Byte> b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+  static DateTime Modified(const std::string& path) { return FileStat(EngineName(path)).modified; }
+  // A file sent straight to the server over the editor's connection (before a run).
+  void serverFile(const std::string& path, const std::string& text, const DateTime& time) {
+    File f;
+    f.openMemory(text.data(), Int(text.size()));
+    ASSERT_TRUE(SyncSendFile(WorldEdit.connection, EngineName(path), &f, 1, 0, time, 0));
+  }
+  // What the store holds, read beside the server.
+  struct Stored {
+    std::string name;
+    Int versions = 0;
+  };
+  std::vector<Stored> stored(const std::string& folder) {
+    SyncStore st;
+    std::string error;
+    EXPECT_TRUE(st.open(dir / "Store", error));
+    PathParts parts;
+    EXPECT_TRUE(SplitClientPath(EngineName(folder), false, parts));
+    _Memc<SyncListEntry> entries;
+    std::vector<Stored> out;
+    if (!st.list(parts, true, entries)) return out;
+    for (Int i = 0; i < entries.count; i++) {
+      const std::string n(NarrowStr(entries[i].name).data);
+      if (out.empty() || out.back().name != n) out.push_back({n, 0});
+      out.back().versions++;
+    }
+    return out;
+  }
+  Bool storedVersion(const std::string& file, SyncVersion& v) {
+    SyncStore st;
+    std::string error;
+    PathParts parts;
+    return st.open(dir / "Store", error) && SplitClientPath(EngineName(file), false, parts) && st.find(parts, nullptr, v);
+  }
+  // The entries of a merged set on the server: name and size.
+  std::vector<std::pair<std::string, ULong>> storedSet(const std::string& set) {
+    SyncStore st;
+    std::string error;
+    PathParts parts;
+    Pak pak;
+    DateTime changed;
+    std::vector<std::pair<std::string, ULong>> out;
+    if (!st.open(dir / "Store", error) || !SplitClientPath(EngineName(set), false, parts) || !st.loadSet(parts, pak, changed))
+      return out;
+    for (UInt i = 0; i < pak.rootCount; i++) out.emplace_back(NarrowStr(Str(pak.files[Int(i)].name)).data, pak.files[Int(i)].size);
+    return out;
+  }
+  // The same once the server has merged what the run sent last (no reply tells when): waits
+  // at most 2 s for the entry count.
+  std::vector<std::pair<std::string, ULong>> settledSet(const std::string& set, size_t count) {
+    std::vector<std::pair<std::string, ULong>> out = storedSet(set);
+    for (Int i = 0; i < 200 && out.size() != count; i++) {
+      SleepMs(10);
+      out = storedSet(set);
+    }
+    return out;
+  }
+};
+
+TEST_F(SyncClient, ConnectSendsOneHelloAndReportsRefusals) {
+  EXPECT_FALSE(SyncConnectTo(u"127.0.0.1"));
+  EXPECT_EQ(Message(0), "Invalid Server Address");
+  EXPECT_EQ(WorldEdit.connection.state, Connection::CLOSED) << "refused before any socket";
+  clearBoxes();
+
+  startServer();
+  connect();
+  // Exactly one hello (protocol 2) and nothing else until a run starts.
+  for (Int i = 0; i < 200 && server->seen().empty(); i++) SleepMs(10);
+  SleepMs(200);
+  EXPECT_EQ(server->seen(), std::vector<Byte>{SYNC_HELLO});
+  EXPECT_EQ(server->helloProtocol, 2u);
+  EXPECT_EQ(TheGui.msgBoxes(), 0);
+
+  // A server announcing another connection version.
+  WorldEdit.connection.del();
+  InProcessServer other;
+  ASSERT_TRUE(other.start(dir / "Store2", 1));
+  EXPECT_FALSE(SyncConnectTo(other.address()));
+  EXPECT_EQ(Message(0), "Version conflict between server and client.\nPlease update your software.");
+  EXPECT_TRUE(other.seen().empty());
+}
+
+TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
+  WorldEditor& w = WorldEdit;
+  startServer();
+  const char* names[4] = {"0, 0", "1, 0", "0, 1", "1, 1"};
+  for (const char* n : names) Put(edit + "/Area/" + n, AreaText(n), At(0));
+  open("Temp A");
+  Lake* lake = NewLake();
+  River* river = NewRiver();
+  Waypoint* path = NewWaypoint();
+  ASSERT_TRUE(lake && river && path);
+  const UID lakeId = lake->uid;
+  lake->modTime = river->modTime = path->modTime = At(0);
+  connect();
+
+  // Session A: everything goes to the server, area files packed.
+  ASSERT_TRUE(run()) << Message(0);
+  EXPECT_EQ(TheGui.msgBoxes(), 0);
+  SyncVersion v;
+  EXPECT_TRUE(storedVersion(root() + "/Settings", v));
+  const std::vector<Stored> areas = stored(root() + "/Area");
+  ASSERT_EQ(areas.size(), 4u);
+  for (const char* n : names) {
+    ASSERT_TRUE(storedVersion(root() + "/Area/" + n, v)) << n;
+    EXPECT_EQ(v.packed, 1) << n;
+    EXPECT_EQ(Compare(v.modified, At(0)), 0) << n;
+  }
+  for (const char* kind : {"Lakes", "Rivers", "Waypoints"}) EXPECT_EQ(settledSet(root() + "/Global/" + kind + ".pak", 1).size(), 1u) << kind;
+
+  // Two areas changed and the lake removed in A.
+  Put(temp() + "/Area/0, 0", AreaText("0, 0 changed"), At(10));
+  Put(temp() + "/Area/1, 0", AreaText("1, 0 changed"), At(10));
+  ASSERT_EQ(w.lakes.count(), 1);
+  w.lakeSel = static_cast<Lake*>(w.lakes[0]);
+  w.riverSel = nullptr;
+  DeleteWater();
+  ASSERT_EQ(w.lakes.count(), 0);
+  ASSERT_TRUE(run()) << Message(0);
+  for (const Stored& s : stored(root() + "/Area")) EXPECT_EQ(s.versions, s.name == "0, 0" || s.name == "1, 0" ? 2 : 1) << s.name;
+  const auto lakes = settledSet(root() + "/Global/Lakes.pak", 1);
+  ASSERT_EQ(lakes.size(), 1u);
+  EXPECT_EQ(lakes[0].second, 0u) << "the removal as an empty entry";
+
+  // Session B of the same world: A's newer files and the tombstone arrive; a time one second
+  // off counts as equal and moves nothing.
+  open("Temp B");
+  ASSERT_EQ(w.lakes.count(), 0);
+  ASSERT_EQ(w.rivers.count(), 0);
+  ASSERT_TRUE(SetFileModified(EngineName(edit + "/Area/0, 1"), At(0, 1)));
+  ASSERT_TRUE(run()) << Message(0);
+  for (const char* n : {"0, 0", "1, 0"}) {
+    EXPECT_EQ(Text(temp() + "/Area/" + n), AreaText((std::string(n) + " changed").c_str())) << n;
+    EXPECT_EQ(Compare(Modified(temp() + "/Area/" + n), At(10)), 0) << n;
+  }
+  EXPECT_FALSE(FileExistsOS(EngineName(temp() + "/Area/0, 1")));
+  EXPECT_FALSE(FileExistsOS(EngineName(temp() + "/Area/1, 1")));
+  ASSERT_TRUE(storedVersion(root() + "/Area/0, 1", v));
+  EXPECT_EQ(Compare(v.modified, At(0)), 0) << "nothing sent within the tolerance";
+  EXPECT_EQ(w.rivers.count(), 1);
+  EXPECT_EQ(w.waypoints.count(), 1);
+  EXPECT_EQ(w.lakes.count(), 0);
+  ObjGlobalKind* lakeKind = nullptr;
+  for (Int k = 0; k < w.kinds.count; k++)
+    if (w.kinds[k].pool == &w.lakes) lakeKind = &w.kinds[k];
+  ASSERT_NE(lakeKind, nullptr);
+  ASSERT_EQ(lakeKind->removed.count, 1);
+  EXPECT_EQ(std::memcmp(&lakeKind->removed[0].uid, &lakeId, 16), 0);
+
+  // The restore window: one record per area file, versions newest first; the points distinct.
+  ASSERT_TRUE(FillRestoreWindow()) << Message(0);
+  SyncRestore& r = w.syncRestore;
+  ASSERT_EQ(r.records.count, 4);
+  ASSERT_GE(r.points.count, 2);
+  for (Int i = 1; i < r.points.count; i++) EXPECT_GT(Compare(r.points[i - 1], r.points[i]), 0);
+  const SyncRestoreRecord* changed = nullptr;
+  for (Int i = 0; i < r.records.count; i++)
+    if (EqualPath(r.records[i].serverPath.data, EngineName(root() + "/Area/0, 0").data)) changed = &r.records[i];
+  ASSERT_NE(changed, nullptr);
+  ASSERT_EQ(changed->versions.count, 2);
+  EXPECT_GT(Compare(changed->versions[0].versionTime, changed->versions[1].versionTime), 0);
+  // A double click's start takes the list's current row.
+  r.list.cursor = 0;
+  r.start();
+  EXPECT_EQ(RequestedState, &RestoreState);
+  EXPECT_EQ(Compare(SyncRestorePoint, r.points[0]), 0);
+
+  // Restore to the point before the change: the older version keeps its write time, a file
+  // whose newest version is chosen takes the server's time, an unchanged one is not fetched.
+  Put(temp() + "/Area/1, 1", "junk", At(30));
+  SyncRestorePoint = changed->versions[1].versionTime;
+  ASSERT_TRUE(run(true)) << Message(0);
+  EXPECT_EQ(Text(temp() + "/Area/0, 0"), AreaText("0, 0"));
+  EXPECT_NE(Compare(Modified(temp() + "/Area/0, 0"), At(0), 1), 0) << "an older version keeps its write time";
+  EXPECT_EQ(Text(temp() + "/Area/1, 1"), AreaText("1, 1"));
+  EXPECT_EQ(Compare(Modified(temp() + "/Area/1, 1"), At(0)), 0) << "the newest version takes the server's time";
+  EXPECT_FALSE(FileExistsOS(EngineName(temp() + "/Area/0, 1")));
+
+  // A point before every version asks for version time zero: empty files.
+  SyncRestorePoint = At(0);
+  ASSERT_TRUE(run(true)) << Message(0);
+  for (const char* n : names) EXPECT_EQ(Text(temp() + "/Area/" + n), "") << n;
+}
+
+TEST_F(SyncClient, SettingsCheck) {
+  startServer();
+  connect();
+  Game::WorldSettings other;
+  other.reset();
+  other.areaSize = 64;
+  struct Case {
+    const char* what;
+    Bool serverSettings;   // the server holds "Settings" of area size 64
+    float clientAreaSize;
+    Bool done;
+  };
+  const Case cases[] = {
+      {"server settings differ", true, 32, false},
+      {"no server settings, client default", false, 32, true},
+      {"no server settings, client not default", false, 64, false},
+  };
+  Int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setWorld("Worlds/S" + std::to_string(n++));
+    open("Temp");
+    WorldEdit.settings.areaSize = c.clientAreaSize;
+    // The world's folder on the server, with or without its settings.
+    serverFile(root() + "/Area/9, 9", "x", At(0));
+    if (c.serverSettings) {
+      File f;
+      f.openGrowingMemory(256);
+      other.save(f);
+      f.seek(0);
+      const std::vector<Byte> b = Contents(f);
+      serverFile(root() + "/Settings", std::string(b.begin(), b.end()), At(0));
+    }
+    Put(edit + "/Area/0, 0", "area", At(5));
+    clearBoxes();
+    EXPECT_EQ(run(), c.done) << Message(0);
+    SyncVersion v;
+    if (c.done) {
+      EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
+      EXPECT_TRUE(storedVersion(root() + "/Settings", v)) << "the client's settings sent";
+      EXPECT_TRUE(storedVersion(root() + "/Area/0, 0", v));
+    } else {
+      EXPECT_EQ(Message(0).rfind("Cannot synchronize.\nClient and Server World Settings don't match:\n\nServer Settings:\n", 0), 0u)
+          << Message(0);
+      EXPECT_FALSE(storedVersion(root() + "/Area/0, 0", v)) << "nothing transferred";
+    }
+  }
+}
+
+TEST_F(SyncClient, TheRectangleLimitsBothSides) {
+  startServer();
+  open("Temp");
+  Put(edit + "/Area/0, 0", "old 0 0", At(0));
+  Put(edit + "/Area/1, 0", "local 1 0", At(0));
+  connect();
+  serverFile(root() + "/Area/0, 0", "new 0 0", At(20));
+  serverFile(root() + "/Area/2, 2", "server 2 2", At(20));
+  SyncAllAreas = false;
+  SyncAreaRect = RectI(0, 0, 0, 0);
+  ASSERT_TRUE(run()) << Message(0);
+  EXPECT_EQ(Text(temp() + "/Area/0, 0"), "new 0 0");
+  EXPECT_FALSE(FileExistsOS(EngineName(temp() + "/Area/2, 2")));
+  SyncVersion v;
+  EXPECT_FALSE(storedVersion(root() + "/Area/1, 0", v));
+}
+
+TEST_F(SyncClient, WriteAndSendFailuresAreReportedAndTheProgramGoesOn) {
+  startServer();
+  open("Temp");
+  connect();
+  // Something in the way of a received file: one error box with the count and the path, no "Done".
+  serverFile(root() + "/Area/0, 1", "server 0 1", At(20));
+  serverFile(root() + "/Area/1, 1", "server 1 1", At(20));
+  FolderCreateTree(EngineName(temp() + "/Area/0, 1/x"));
+  EXPECT_FALSE(run());
+  ASSERT_EQ(TheGui.msgBoxes(), 1);
+  EXPECT_EQ(Message(0), "Errors writing received files: 1\n\"" + temp() + "/Area/0, 1\"");
+  EXPECT_EQ(Text(temp() + "/Area/1, 1"), "server 1 1") << "the other file still arrives";
+  clearBoxes();
+
+  // A local file that vanishes between the scan and the send ends the run with a message.
+  Put(edit + "/Area/3, 3", "local 3 3", At(0));
+  static std::string Vanishing;
+  Vanishing = edit + "/Area/3, 3";
+  SyncAfterScan = [] { std::remove(Vanishing.c_str()); };
+  EXPECT_FALSE(run());
+  EXPECT_EQ(Message(0), "Error sending \"" + Vanishing + "\" file");
+  clearBoxes();
+  SyncAfterScan = nullptr;
+  Put(edit + "/Area/3, 3", "local 3 3", At(0));
+  std::filesystem::remove_all(temp() + "/Area/0, 1");
+  EXPECT_TRUE(run()) << Message(0);
+  SyncVersion v;
+  EXPECT_TRUE(storedVersion(root() + "/Area/3, 3", v));
+}
+
+TEST_F(SyncClient, AServerThatNeverAnswersIsLeftWithinASliceOfEscape) {
+  startServer(0, [](Connection&) { return true; });  // reads every request, answers none
+  open("Temp");
+  connect();
+  State back(nullptr, nullptr);
+  SyncReturn = &back;
+  ASSERT_TRUE(SyncStateInit());
+  // The run waits for the settings reply.
+  for (Int i = 0; i < 500 && server->seen().size() < 2; i++) SleepMs(10);
+  ASSERT_EQ(server->seen().size(), 2u);
+  EXPECT_EQ(server->seen()[1], SYNC_GET_FILE);
+  EXPECT_TRUE(SyncThreadObj.running);
+  TheKeyboard.states[OS::DIK_ESCAPE] = KEY_PUSHED;
+  const auto t0 = std::chrono::steady_clock::now();
+  SyncStateUpdate();
+  TheKeyboard.states[OS::DIK_ESCAPE] = 0;
+  EXPECT_TRUE(SyncThreadObj.waitEnd(2000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  // One 10 ms receive slice plus the 41 ms the update sleeps, with room for a loaded machine.
+  EXPECT_LT(ms, 300);
+  for (Int i = 0; i < 10 && RequestedState != &back; i++) SyncStateUpdate();
+  EXPECT_EQ(RequestedState, &back);
+  EXPECT_EQ(TheGui.msgBoxes(), 0) << "a stop shows nothing";
+  SyncStateShut();
+}
