@@ -1,5 +1,7 @@
-// The token under a position and the symbol of the expression that starts at a token.
+// The token under a position, the symbol of the expression that starts at a token, and the
+// jump to the definition of the symbol at the cursor.
 
+#include "editor/code/code_editor.h"
 #include "editor/code/parser.h"
 #include "editor/code/source.h"
 
@@ -45,6 +47,16 @@ Symbol* Source::exprSymbolAt(Int i, Bool whole) {
   Bool instance = false, found = false;
   Int ptr = 0;
   return expressionAt(end, instance, ptr, found, i, whole);
+}
+
+void Source::goToDefinition() {
+  undo_type = UNDO_EDIT;
+  closeSuggestions();
+  if (cursor.y >= 0 && cursor.y < lineCount()) cursor.x = line(cursor.y).tokenStart(cursor.x);
+  Int i;
+  if (!tokenCovering(cursor, i)) return;
+  parseFunctionAtCursor();
+  CodeEditor.goToSymbol(exprSymbolAt(i, false));
 }
 
 }  // namespace Edit

@@ -75,7 +75,7 @@ struct Source : Region, SourceMode {
     Int history = -1;
     Str text;
     Str display;
-    Symbol* symbol = nullptr;  // not counted
+    SymbolPtr symbol;  // counted: the popup outlives reparses of other sources
   };
 
   Bool in_project = false;  // takes part in parsing
@@ -215,6 +215,8 @@ struct Source : Region, SourceMode {
   void suggest(Int force);
   void acceptSuggestion(Bool auto_space, Bool add_undo, Bool add_parens);
   void setListCursor(Int row);
+  // Places the popup under the prefix, or above its row near the screen's bottom.
+  void placePopup();
   void goToDefinition();
   // Whether p stands inside brackets opened since the nearest brace before it.
   Bool insideBrackets(const VecI2& p) const;

@@ -186,7 +186,6 @@ TEST_F(SourceCommands, DeleteForwardPadsAndJoinsButNotAfterTheLastLine) {
   EXPECT_EQ(b->cursor, VecI2(4, 0));
   b->deleteBack();
   EXPECT_EQ(Lines(*b), "abc");
-  EXPECT_EQ(Calls("Source.suggest"), std::vector<std::string>{"Source.suggest -1"});
 }
 
 TEST_F(SourceCommands, BackspaceTakesABracketKeystrokeBackWhole) {

@@ -210,9 +210,16 @@ TEST_F(SourceInput, UndoAndRedoFromKeyEventsAndCtrlSpace) {
   chord(OS::DIK_Z, true);
   EXPECT_EQ(Lines(s), "xint a;|");
   EXPECT_TRUE(star());
-  StandInCalls.clear();
+  // Ctrl+Space opens the list for the word before the cursor.
+  s.in_project = true;
+  s.reparse(0, -1);
+  CodeTest::UseKeywordSymbols();
+  s.cursor = VecI2(3, 0);
+  ASSERT_TRUE(s.sug_region.hidden);
   chord(OS::DIK_SPACE, false);
-  EXPECT_EQ(Calls("Source.suggest"), std::vector<std::string>{"Source.suggest 1"});
+  EXPECT_FALSE(s.sug_region.hidden);
+  EXPECT_EQ(Narrow(s.prefix), "xin");
+  EXPECT_GE(s.suggestions.count, 1);
   EXPECT_EQ(Lines(s), "xint a;|");
 }
 
