@@ -158,7 +158,7 @@ void WorldEditor::del() {
   reset();
   if (tempFolder.length) FolderDelete(tempFolder);
   setFolders(Str(), Str());
-  // Stand-in: the environment window is deleted here once it exists.
+  deleteEnvironmentWindow();
 }
 
 void WorldEditor::createSmallWindows() {

@@ -30,6 +30,8 @@ struct Pak;
 
 namespace Edit {
 
+struct EnvironmentWindow;
+
 struct WorldEditor {
   // Draws the cursor information over the views.
   struct Custom : GuiCustom {
@@ -104,7 +106,7 @@ struct WorldEditor {
   Tabs tabs2;
   TabsImage imageTabs;
   ButtonImage imageButtons[2];
-  GuiObj* envWindow = nullptr;  // Stand-in: the environment window comes later; null until then
+  GuiObj* envWindow = nullptr;  // the EnvironmentWindow (owned), null until created
   _Memc<EditMode*> editModes;
   WorldEditSessions sessions;
   CriticalSection undoLock;
@@ -166,6 +168,9 @@ struct WorldEditor {
   void flush();
   void flushAndUnload();
   void listAreas(_Memc<VecI2>& list) const;
+  // Sets the render globals from the environment window (environment_window.cpp).
+  void applyEnvironment(EnvironmentWindow& window);
+  void deleteEnvironmentWindow();
   // ---- selection (world_selection.cpp)
   void setSelected(WorldObject* o, Bool on);
   void deselectAll();

@@ -6,6 +6,7 @@
 
 #include "editor/common/editor_mode.h"
 #include "editor/world/edit_mode.h"
+#include "editor/world/environment_window.h"
 #include "editor/world/global_commands.h"
 #include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
@@ -50,6 +51,9 @@ void DetailChosen(void* user) { WorldEdit.setDetailReduction(FromUser(user)); }
 void NewChosen(void*) { WorldEdit.newWorldWindow.activate(); }
 void GoToChosen(void*) { WorldEdit.goTo.show(); }
 void MiniMapChosen(void*) { WorldEdit.miniMap.show(); }
+void EnvironmentChosen(void*) {
+  if (WorldEdit.envWindow) WorldEdit.envWindow->show();
+}
 void SaveChosen(void*) { WorldEdit.saveInPlace(); }
 void UndoChosen(void*) { WorldEdit.undo(); }
 
@@ -92,6 +96,7 @@ void AddWorldEditorMenus(MenuNode& root) {
   if (FileExists(u"Enum/obj_type.enum")) types = EnumCache.get(u"Enum/obj_type.enum");
   if (types)
     for (Int i = 0; i < types->count; i++) objects.add(Str(types->elements[i].name)).item.flag(MENU_TOGGLE);
+  view.add(u"Environment").item.userFunc = EnvironmentChosen;
   MenuNode& detail = view.add(u"Detail Reduction");
   for (Int i = 0; i < DETAIL_ITEMS; i++) {
     MenuNode& n = detail.add(FormatInt(i));
@@ -168,6 +173,11 @@ void CreateWorldEditor() {
   w.progressWindow.hide();
 
   w.createSmallWindows();
+  auto* env = new EnvironmentWindow;
+  env->create();
+  desktop->addChild(env);
+  env->hide();
+  w.envWindow = env;
 
   for (Int i = 0; i < w.editModes.count; i++) w.editModes[i]->createWindows();
   w.visible(false);
@@ -176,6 +186,7 @@ void CreateWorldEditor() {
 void DeleteWorldEditor() {
   WorldEditor& w = WorldEdit;
   w.deleteSmallWindows();
+  w.deleteEnvironmentWindow();
   w.progressWindow.del();
   for (ButtonImage& b : w.imageButtons) b.del();
   w.imageTabs.del();
@@ -205,7 +216,10 @@ void WorldEditor::visible(Bool on) {
   if (curEditMode >= 0 && curEditMode < editModes.count && editModes[curEditMode]) editModes[curEditMode]->set(on);
   if (on) {
     Clouds.vol.set(ImagePtr(), ImagePtr());
-    // Stand-in: the environment window is enabled and applied to the scene here once it exists.
+    if (auto* env = static_cast<EnvironmentWindow*>(envWindow)) {
+      env->setDisabled(false);
+      applyEnvironment(*env);
+    }
     if (sessions.rows.count()) sessions.activate();
     for (Int i = worldObjects.count() - 1; i >= 0; i--) static_cast<WorldObject*>(worldObjects[i])->createInstance();
   } else {
@@ -213,7 +227,10 @@ void WorldEditor::visible(Bool on) {
     newWorldWindow.hide();
     miniMap.hide();
     sessions.hide();
-    // Stand-in: the environment window is disabled and hidden here once it exists.
+    if (envWindow) {
+      envWindow->setDisabled(true);
+      envWindow->hide();
+    }
   }
 }
 
