@@ -2,6 +2,7 @@
 
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
+#include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "engine/gui/gui.h"
 #include "engine/render/clouds.h"
@@ -34,6 +35,7 @@ DataMember Via(UInt type, Str (*get)(const void*), void (*set)(void*, const Char
 }
 
 Str Real(float v) { return FormatReal(v, -6, 0); }
+const Char* Chars(const Str& s) { return s.data ? s.data : u""; }
 Str Flag(Bool v) { return Str(v ? u"1" : u"0"); }
 Str Triple(const Vec& v) { return Real(v.x) + u", " + Real(v.y) + u", " + Real(v.z); }
 Str Quad(const Vec4& v) { return Triple(Vec(v.x, v.y, v.z)) + u", " + Real(v.w); }
@@ -225,7 +227,7 @@ Property* EnvironmentWindow::row(Int section, const Str& label) {
   Section& s = sections[section];
   for (Memb<Property>* group : {&s.rows, &s.own, &s.third})
     for (Int i = 0; i < group->count; i++)
-      if ((*group)[i].label.text == label) return &(*group)[i];
+      if (Equal(Chars((*group)[i].label.text), Chars(label), true)) return &(*group)[i];
   return nullptr;
 }
 

@@ -76,7 +76,7 @@ TEST_F(EnvironmentTest, EverySectionHasItsEnableBoxAndRows) {
       {"Density", "Color", "Specular", "Reflection", "Refraction", "Wave", "Rough", "Fresnel Power"}};
   for (Int s = 0; s < ENV_SECTIONS; s++) {
     const EnvironmentWindow::Section& sec = w->sections[s];
-    EXPECT_EQ(sec.title.text, Str(EnvSectionNames[s]));
+    EXPECT_EQ(OS::Utf16ToUtf8(sec.title.text.data), OS::Utf16ToUtf8(EnvSectionNames[s]));
     EXPECT_EQ(sec.enable.parent, &w->region) << s;
     EXPECT_EQ(sec.rows.count + sec.own.count + sec.third.count, Int(rows[size_t(s)].size())) << s;
     for (const char* label : rows[size_t(s)]) {
@@ -87,7 +87,7 @@ TEST_F(EnvironmentTest, EverySectionHasItsEnableBoxAndRows) {
   }
   // The rows show the globals' values.
   EXPECT_NEAR(TextToReal(w->row(ENV_FOG, u"Density")->textLine.text.data), Fog.density, 1e-6f);
-  EXPECT_EQ(w->row(ENV_SUN, u"Mode")->textLine.text, Str(u"2"));
+  EXPECT_EQ(OS::Utf16ToUtf8(w->row(ENV_SUN, u"Mode")->textLine.text.data), "2");
 }
 
 TEST_F(EnvironmentTest, AnEnabledSectionSetsItsGlobalsFromItsRows) {
