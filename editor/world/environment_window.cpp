@@ -60,7 +60,10 @@ void AddRows(Memb<Property>& rows, std::initializer_list<RowDef> defs) {
 }
 
 void Changed(void*) {
-  if (auto* w = static_cast<EnvironmentWindow*>(WorldEdit.envWindow)) WorldEdit.applyEnvironment(*w);
+  auto* w = static_cast<EnvironmentWindow*>(WorldEdit.envWindow);
+  if (!w) return;
+  w->userChanged = true;
+  WorldEdit.applyEnvironment(*w);
 }
 
 void Notify(Property& p) {
@@ -169,7 +172,6 @@ void EnvironmentWindow::create() {
   addChild(&region);
 
   void* const targets[ENV_SECTIONS] = {&D, &D, &D, &Sun, &Sky, &Clouds, &Fog, &TheWater};
-  const Bool on[ENV_SECTIONS] = {true, false, false, true, true, false, false, false};
   DisplayRows(sections[ENV_DISPLAY].rows);
   BloomRows(sections[ENV_BLOOM].rows);
   AmbientRows(sections[ENV_AMBIENT].rows);
@@ -191,7 +193,7 @@ void EnvironmentWindow::create() {
   for (Int s = 0; s < ENV_SECTIONS; s++) {
     Section& sec = sections[s];
     sec.target = targets[s];
-    sec.enable.create(on[s]);
+    sec.enable.create(false);
     sec.enable.setRect(Rect(0.01f, y - 0.045f, 0.051f, y - 0.004f));
     sec.enable.func = Changed;
     region.addChild(&sec.enable);
@@ -207,7 +209,7 @@ void EnvironmentWindow::create() {
     y -= 0.02f;
   }
   region.virtualSize(nullptr);
-  toGui();
+  fromScene();
 }
 
 void EnvironmentWindow::del() {
@@ -237,6 +239,30 @@ void EnvironmentWindow::toGui() {
     for (Int i = 0; i < s.third.count; i++) s.third[i].toGui(s.target);
     for (Int i = 0; i < s.own.count; i++) s.own[i].toGui(&choices);
   }
+}
+
+void EnvironmentWindow::fromScene() {
+  // Each section's box is on unless the scene is as the section's disabled state leaves it.
+  const Vec ambient = D.ambientColor();
+  const Vec4 h = Sky.horizonColor(), k = Sky.skyColor();
+  const Bool greySky = h.x == 0.42f && h.y == 0.42f && h.z == 0.42f && h.w == 0.42f && k.x == 0.42f &&
+                       k.y == 0.42f && k.z == 0.42f && k.w == 0.42f;
+  const Bool skybox = Sky.skyboxImage[0] || Sky.skyboxImage[1];
+  const Bool on[ENV_SECTIONS] = {
+      TheRenderer.allowHdr,
+      D.bloomOriginal() != 1.0f || D.bloomScale() != 0.0f || D.bloomContrast() != 1.0f,
+      ambient.x > 0 || ambient.y > 0 || ambient.z > 0,
+      Sun.draw_ != 0,
+      skybox || Sky.starsImage || !greySky || Sky.density() != 1.0f,
+      Clouds.layers[0].image || Clouds.layers[1].image,
+      Fog.enabled != 0,
+      TheWater.ocean != 0};
+  for (Int s = 0; s < ENV_SECTIONS; s++) sections[s].enable.set(on[s], true);
+  if (Sun.draw_) choices.sunMode = 2;
+  choices.skybox = skybox;
+  for (Int i = 0; i < 2; i++) choices.skyboxImage[i] = Sky.skyboxImage[i];
+  choices.stars = Sky.starsImage;
+  toGui();
 }
 
 void WorldEditor::deleteEnvironmentWindow() {

@@ -4,7 +4,10 @@
 // sections (display, bloom, ambient occlusion, sun, sky, clouds, fog, water), each with its
 // enable box and property rows bound to the render globals the section sets. The world editor
 // applies it to the scene when it is shown and whenever a box or row changes
-// (WorldEditor::applyEnvironment); opened from "WE View/Environment".
+// (WorldEditor::applyEnvironment); opened from "WE View/Environment". Until the user changes a
+// box or row the window follows the scene: each show first reads the boxes, rows and choices
+// from it, so that showing the editor changes nothing; from the first change on the window
+// keeps its own settings and puts them back on every show.
 //
 // The sections' targets: display, bloom and ambient occlusion the display's settings (the
 // display section also switches the renderer's HDR), sun `Sun`, sky `Sky`, clouds the layered
@@ -59,6 +62,7 @@ struct EnvironmentWindow : ClosableWindow {
   Region region;
   Section sections[ENV_SECTIONS];
   EnvironmentChoices choices;
+  Bool userChanged = false;  // a box or row was changed by the user
 
   void create();
   void del() override;
@@ -68,6 +72,9 @@ struct EnvironmentWindow : ClosableWindow {
   Bool enabled(Int section) const { return sections[section].enable.on != 0; }
   // Every row shows its record's current value.
   void toGui();
+  // The enable boxes, the window's choices and the rows from the scene as it is: applying the
+  // window right after gives the same scene.
+  void fromScene();
 };
 
 }  // namespace Edit

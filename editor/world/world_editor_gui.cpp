@@ -218,6 +218,7 @@ void WorldEditor::visible(Bool on) {
     Clouds.vol.set(ImagePtr(), ImagePtr());
     if (auto* env = static_cast<EnvironmentWindow*>(envWindow)) {
       env->setDisabled(false);
+      if (!env->userChanged) env->fromScene();
       applyEnvironment(*env);
     }
     if (sessions.rows.count()) sessions.activate();

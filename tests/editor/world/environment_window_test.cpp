@@ -16,6 +16,7 @@
 #include "engine/render/water.h"
 #include "platform/os/utf.h"
 #include "tests/editor/common/editor_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -180,26 +181,73 @@ TEST_F(EnvironmentTest, DisabledSectionsLeaveTheDefaults) {
   EXPECT_NEAR(TheWater.density, 0.33f, 1e-6f);
 }
 
-TEST_F(EnvironmentTest, ShowingTheEditorAppliesTheWindowAndHidingDisablesIt) {
-  w->sections[ENV_FOG].enable.set(true, true);
-  type(ENV_FOG, "Density", "0.04");
-  Fog.enabled = 0;
+TEST_F(EnvironmentTest, ShowingTheEditorChangesNothingUntilTheUserChangesARow) {
+  // A scene unlike the window's look at creation: ambient light, bloom, fog and a skybox on,
+  // the sun off.
+  const TempFolder folder;
+  {
+    Image file;
+    file.createSoft(2, 2, IMAGE_L8);
+    ASSERT_TRUE(file.save(Str((folder / "sky.gfx").c_str())));
+  }
+  const ImagePtr box(Str((folder / "sky.gfx").c_str()));  // the rows know images by their cache names
+  ASSERT_NE(box.image, nullptr);
+  D.ambientColor(Vec(0.3f, 0.35f, 0.4f)).bloomScale(0.45f);
+  Fog.enabled = 1;
+  Fog.density = 0.03f;
+  Sun.draw_ = 0;
+  Sky.skybox(box).density(0.7f);
+  const struct {
+    const char* what;
+    std::function<float()> get;
+  } scene[] = {
+      {"HDR", [] { return float(TheRenderer.allowHdr); }},
+      {"ambient", [] { return D.ambientColor().y; }},
+      {"bloom original", [] { return D.bloomOriginal(); }},
+      {"bloom scale", [] { return D.bloomScale(); }},
+      {"sun on", [] { return float(Sun.draw_); }},
+      {"skybox", [&box] { return float(Sky.skyboxImage[0].image == box.image); }},
+      {"sky density", [] { return Sky.density(); }},
+      {"sky horizon", [] { return Sky.horizonColor().x; }},
+      {"fog on", [] { return float(Fog.enabled); }},
+      {"fog density", [] { return Fog.density; }},
+      {"water on", [] { return float(TheWater.ocean); }},
+      {"cloud layer 1", [] { return float(Clouds.layers[0].image.image != nullptr); }},
+  };
+  std::vector<float> before;
+  for (const auto& c : scene) before.push_back(c.get());
   SetMode(2);
   EXPECT_FALSE(w->disabled);
-  EXPECT_EQ(Fog.enabled, 1);
-  EXPECT_NEAR(Fog.density, 0.04f, 1e-6f);
-  MainMenu.set(u"WE View/Environment", true);  // the menu opens it
+  for (size_t i = 0; i < before.size(); i++) EXPECT_NEAR(scene[i].get(), before[i], 1e-6f) << scene[i].what;
+  // The window shows the scene.
+  EXPECT_TRUE(w->enabled(ENV_AMBIENT));
+  EXPECT_TRUE(w->enabled(ENV_FOG));
+  EXPECT_FALSE(w->enabled(ENV_SUN));
+  EXPECT_TRUE(row(ENV_SKY, "Skybox").checkBox.on);
+  EXPECT_NEAR(TextToReal(row(ENV_FOG, "Density").textLine.text.data), 0.03f, 1e-6f);
+
+  // Opened from the menu, a changed box or row applies at once.
+  MainMenu.set(u"WE View/Environment", true);
   GuiFrame();
   EXPECT_FALSE(w->hidden);
-  // A changed box or row applies at once.
   w->sections[ENV_FOG].enable.set(false);
   GuiFrame();
   EXPECT_EQ(Fog.enabled, 0);
-  w->sections[ENV_FOG].enable.set(true, true);
+  w->sections[ENV_FOG].enable.set(true);
   row(ENV_FOG, "Density").textLine.set(u"0.06");
   GuiFrame();
+  EXPECT_EQ(Fog.enabled, 1);
   EXPECT_NEAR(Fog.density, 0.06f, 1e-6f);
   SetMode(1);
   EXPECT_TRUE(w->disabled);
   EXPECT_TRUE(w->hidden);
+
+  // From then on the window keeps its settings and puts them back when the editor is shown
+  // again over a scene another editor changed.
+  EXPECT_EQ(Fog.enabled, 0) << "the model editor's scene";
+  Fog.density = 0.5f;
+  SetMode(2);
+  EXPECT_EQ(Fog.enabled, 1);
+  EXPECT_NEAR(Fog.density, 0.06f, 1e-6f);
+  EXPECT_NEAR(D.ambientColor().y, 0.35f, 1e-6f);
 }
