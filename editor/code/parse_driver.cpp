@@ -40,28 +40,35 @@ void Source::parseFunctionAtCursor() {
   Int index;
   Token* t = tokenAt(cursor, index);
   if (!t || !t->scope) return;
+  CacheLocker lock(Symbols);
   if (Symbol* f = t->scope->enclosingFunction()) parseFunctionBody(*f);
 }
 
 void Source::reparse(Int from, Int count) {
-  // The source's symbols are undefined and mostly declared again under the same keys: the
-  // table keeps them in place meanwhile and drops the rest in one pass at the end.
-  Symbols.beginBatch();
-  tokenizeLines();
-  clearSymbols();
-  preprocess(from, count);
-  parseDeclarations(SymbolPtr());
-  if (in_project) {
-    ResolveDeclarations(symbols, tokens);
-    ParseMembers(symbols, tokens);
+  {
+    // The parser is the table's only user while it runs: its many look-ups and reference
+    // counts take the table's lock once here instead of once each.
+    CacheLocker lock(Symbols);
+    // The source's symbols are undefined and mostly declared again under the same keys: the
+    // table keeps them in place meanwhile and drops the rest in one pass at the end.
+    Symbols.beginBatch();
+    tokenizeLines();
+    clearSymbols();
+    preprocess(from, count);
+    parseDeclarations(SymbolPtr());
+    if (in_project) {
+      ResolveDeclarations(symbols, tokens);
+      ParseMembers(symbols, tokens);
+    }
+    parseFunctionAtCursor();
+    Symbols.endBatch();
   }
-  parseFunctionAtCursor();
-  Symbols.endBatch();
   refresh();
   edit_time.setNowUTC();
 }
 
 void CodeEditorClass::parseAll() {
+  CacheLocker lock(Symbols);
   const Int n = sourceCount();
   for (Int i = n - 1; i >= 0; i--)
     if (!source(i).builtin) source(i).clearSymbols();

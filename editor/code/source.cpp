@@ -87,11 +87,17 @@ void Source::tokenizeLines() {
 }
 
 void Source::collectTokens() {
-  tokens.clear();
+  Int n = 0;
+  for (Int i = 0; i < lineCount(); i++) {
+    const Line& l = line(i);
+    n += l.expanded ? l.expanded_tokens.count : l.tokens.count;
+  }
+  tokens.setCount(n);
+  Int at = 0;
   for (Int i = 0; i < lineCount(); i++) {
     Line& l = line(i);
     _Memc<Token>& list = l.expanded ? l.expanded_tokens : l.tokens;
-    for (Int k = 0; k < list.count; k++) tokens.add(&list[k]);
+    for (Int k = 0; k < list.count; k++) tokens[at++] = &list[k];
   }
 }
 

@@ -50,13 +50,14 @@ SymbolPtr& SymbolPtr::clear() {
 
 SymbolPtr& SymbolPtr::require(const Str& key) {
   clear();
-  data = Symbols.require(key, nullptr, true);
+  // The untyped call takes the key by reference (the typed one copies it).
+  data = static_cast<Symbol*>(Symbols.Cache<void>::require(key, nullptr, true));
   return *this;
 }
 
 SymbolPtr& SymbolPtr::find(const Str& key) {
   clear();
-  data = Symbols.find(key, nullptr, true);
+  data = static_cast<Symbol*>(Symbols.Cache<void>::find(key, nullptr, true));
   return *this;
 }
 
@@ -234,7 +235,15 @@ void AddInt(_Memc<Int>& list, Int v) { list.add(v); }
 SymbolPtr FindChild(const Str& name, Symbol* parent, Bool bases, Bool direct, const UID& stamp) {
   if (direct) {
     SymbolPtr r;
-    r.find(parent ? parent->path + name : name);
+    if (parent) {
+      // The key is built in a buffer kept for the thread: no allocation per look-up.
+      thread_local Str key;
+      key = parent->path;
+      key += name;
+      r.find(key);
+    } else {
+      r.find(name);
+    }
     if (r && r->definitions) return r;
   }
   if (bases && parent && parent->kind == SYMBOL_CLASS && !SameStamp(parent->find_stamp, stamp)) {

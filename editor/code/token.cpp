@@ -17,9 +17,9 @@ inline Char Widen(char c) {
 
 }  // namespace
 
-Bool Token::is(char c) const { return length == 1 && text[0] == Widen(c); }
+Bool Token::isWide(char c) const { return length == 1 && text[0] == Widen(c); }
 
-Bool Token::is(const char* t) const {
+Bool Token::isText(const char* t) const {
   if (!t) return length == 0;
   for (Int i = 0; i < length; i++) {
     if (!t[i] || text[i] != Widen(t[i])) return false;

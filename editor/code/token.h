@@ -39,14 +39,25 @@ struct Token {
   Symbol* scope = nullptr;
   Line* line = nullptr;
 
-  // Exact, case-sensitive comparisons of the token's characters.
-  Bool is(char c) const;
-  Bool is(const char* t) const;  // a null text equals only an empty token
+  // Exact, case-sensitive comparisons of the token's characters. The parsers ask these of
+  // every token: an ASCII mark or a first letter that differs is answered without a call.
+  Bool is(char c) const {
+    if (length != 1) return false;
+    return Byte(c) < 0x80 ? text[0] == Char(Byte(c)) : isWide(c);
+  }
+  Bool is(const char* t) const {  // a null text equals only an empty token
+    if (t && Byte(t[0]) - 1u < 0x7Fu && (!length || text[0] != Char(Byte(t[0])))) return false;
+    return isText(t);
+  }
   Bool is(const Char* t) const;
   Bool is(const Token& t) const;
   Bool is(const Str& s) const;
   Bool isNot(char c) const { return !is(c); }
   Bool isNot(const char* t) const { return !is(t); }
+
+  // The whole comparisons behind is (characters outside ASCII through the code page).
+  Bool isWide(char c) const;
+  Bool isText(const char* t) const;
 
   // The token's characters into out (a method cannot share the text field's name).
   Str& copyText(Str& out) const;

@@ -1,6 +1,7 @@
 #include "engine/core/cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
@@ -39,6 +40,25 @@ struct DisplayHandOff {
   DisplayHandOff& operator=(const DisplayHandOff&) = delete;
 };
 
+// The cache lock for one call, with the display hand-off; nothing when the calling thread
+// holds it already (between lock and unlock), as nothing else can change the cache then.
+struct CallLock {
+  CriticalSection& section;
+  Int levels = -1;  // display lock levels given up; negative when the lock was not taken
+  explicit CallLock(CriticalSection& s) : section(s) {
+    if (section.ownedByCaller()) return;
+    levels = ReleaseDisplay();
+    section.enter();
+  }
+  ~CallLock() {
+    if (levels < 0) return;
+    section.leave();
+    RetakeDisplay(levels);
+  }
+  CallLock(const CallLock&) = delete;
+  CallLock& operator=(const CallLock&) = delete;
+};
+
 // A name with the data folder removed (unchanged when outside it).
 Str RelativeName(const Char* name) {
   const Char* rest = SkipStartPath(name, GetDataFolder());
@@ -59,7 +79,9 @@ Str JoinPath(const Str& folder, const Char* name) {
 Cache<void>::Cache(Int blockElements, Int offset, CacheLoad loader)
     : dataOffset(offset),
       elements(CACHE_DATA_OFFSET, blockElements, ElementConstructor<CacheElm>(), ElementDestructor<CacheElm>()),
-      load(loader) {}
+      load(loader) {
+  for (Int& b : blockHints) b = -1;
+}
 
 Cache<void>::~Cache() { del(); }
 
@@ -100,24 +122,19 @@ Bool SameName(const Str& a, const Char* b) {
 
 }  // namespace
 
-CacheElm* Cache<void>::searchOne(const Char* name) {
-  CacheElm* unused;
-  return searchOne(name, unused);
-}
-
-CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) {
-  exactReleased = nullptr;
+CacheElm* Cache<void>::searchOne(const Char* name, CacheElm** exactReleased) {
+  if (exactReleased) *exactReleased = nullptr;
   if (hashed && name && name[0]) {
-    Int end = Length(name);
-    if (!IsSeparator(name[end - 1])) {
+    Bool separatorEnd;
+    UInt h = HashPath(name, caseSensitive, separatorEnd);
+    if (!separatorEnd) {
       if (!hashCapacity) return nullptr;
-      UInt h = HashPath(name, caseSensitive);
       UInt mask = UInt(hashCapacity - 1);
       for (UInt i = h & mask; hashSlots[i]; i = (i + 1) & mask) {
         CacheElm* e = hashSlots[i];
         if (e->hash != h || ComparePath(e->name.data, name, caseSensitive)) continue;
         if (!(e->flags & CACHE_ELM_RELEASED)) return e;
-        if (!exactReleased && SameName(e->name, name)) exactReleased = e;
+        if (exactReleased && !*exactReleased && SameName(e->name, name)) *exactReleased = e;
       }
       return nullptr;
     }
@@ -131,7 +148,7 @@ CacheElm* Cache<void>::searchOne(const Char* name, CacheElm*& exactReleased) {
   for (; i < count && !ComparePath(order[i]->name.data, name, caseSensitive); i++) {
     CacheElm* e = order[i];
     if (!(e->flags & CACHE_ELM_RELEASED)) return e;
-    if (!exactReleased && SameName(e->name, name)) exactReleased = e;
+    if (exactReleased && !*exactReleased && SameName(e->name, name)) *exactReleased = e;
   }
   return nullptr;
 }
@@ -141,8 +158,7 @@ CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exa
     Str candidate = JoinPath(RelativeName(path), name);
     if (CacheElm* e = searchOne(candidate.data)) return e;
   }
-  CacheElm* unused;
-  if (CacheElm* e = searchOne(name, exactReleased ? *exactReleased : unused)) return e;
+  if (CacheElm* e = searchOne(name, exactReleased)) return e;
   const Char* folder = GetDataFolder();
   if (folder[0] && StartsPath(name, folder)) {
     Str relative = RelativeName(name);
@@ -274,21 +290,35 @@ CacheElm* Cache<void>::addElement() {
 
 CacheElm* Cache<void>::elementOf(const void* resource) const {
   if (!resource || deleting || !elements.count()) return nullptr;
-  // References come in runs into the same block: that block is tried before the search.
+  // The block remembered for the address's part of memory is tried before the search; a
+  // hint is only taken when the address lies inside that block as it is now.
   const _Memb& slots = elements.slots;
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(resource);
+  std::uintptr_t blockBytes = std::uintptr_t(Long(slots.blockElements) * slots.elementSize);
+  Int shift = 63 - __builtin_clzll(ULong(blockBytes | 1));
+  Int& hint = blockHints[(at >> shift) & (BLOCK_HINTS - 1)];
   Int slot = -1;
-  if (lastBlock >= 0 && lastBlock < slots.blocks && slots.blockTable[lastBlock]) {
-    std::uintptr_t offset =
-        reinterpret_cast<std::uintptr_t>(resource) - reinterpret_cast<std::uintptr_t>(slots.blockTable[lastBlock]);
-    if (offset < std::uintptr_t(Long(slots.blockElements) * slots.elementSize)) {
-      Long i = (Long(lastBlock) << slots.shift) + Long(offset / std::uintptr_t(slots.elementSize));
+  if (hint >= 0 && hint < slots.blocks && slots.blockTable[hint]) {
+    std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(slots.blockTable[hint]);
+    if (offset < blockBytes) {
+      // The address of a live element's resource: the slot's header before it holds the
+      // element's position, which leads back to the same slot.
+      std::uintptr_t head = std::uintptr_t(dataOffset + MemPool::HEADER_SIZE);
+      if (offset >= head) {
+        const Byte* start = static_cast<const Byte*>(resource) - head;
+        UInt position;
+        std::memcpy(&position, start, sizeof(position));
+        if (position < UInt(elements.count()) && elements[Int(position)] == start + MemPool::HEADER_SIZE)
+          return reinterpret_cast<CacheElm*>(const_cast<Byte*>(start) + MemPool::HEADER_SIZE);
+      }
+      Long i = (Long(hint) << slots.shift) + Long(offset / std::uintptr_t(slots.elementSize));
       if (i < slots.count) slot = Int(i);
     }
   }
   if (slot < 0) {
     slot = slots.index(resource);
     if (slot < 0) return nullptr;
-    lastBlock = slot >> slots.shift;
+    hint = slot >> slots.shift;
   }
   void* e = static_cast<Byte*>(elements.slots[slot]) + MemPool::HEADER_SIZE;
   return elements.slotIndex(e) >= 0 ? static_cast<CacheElm*>(e) : nullptr;
@@ -307,8 +337,7 @@ Bool Cache<void>::runLoader(CacheElm* e) {
 void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
-  DisplayHandOff handOff;
-  SectionHold hold(section);
+  CallLock hold(section);
 
   CacheElm* kept = nullptr;
   if (CacheElm* e = search(name.data, path, &kept)) {
@@ -385,8 +414,7 @@ void* Cache<void>::require(const Str& name, const Char* path, Bool counted) {
 void* Cache<void>::find(const Str& name, const Char* path, Bool counted) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
-  DisplayHandOff handOff;
-  SectionHold hold(section);
+  CallLock hold(section);
   CacheElm* e = search(name.data, path);
   if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
   addReference(e, counted);
@@ -406,8 +434,7 @@ void Cache<void>::addReference(CacheElm* e, Bool counted) {
 
 void Cache<void>::incRef(const void* resource) {
   if (!resource) return;
-  DisplayHandOff handOff;
-  SectionHold hold(section);
+  CallLock hold(section);
   CacheElm* e = elementOf(resource);
   // A released element of an open batch is gone for everyone but get.
   if (e && !(e->flags & CACHE_ELM_RELEASED)) addReference(e, true);
@@ -415,8 +442,7 @@ void Cache<void>::incRef(const void* resource) {
 
 void Cache<void>::decRef(const void* resource) {
   if (!resource) return;
-  DisplayHandOff handOff;
-  SectionHold hold(section);
+  CallLock hold(section);
   CacheElm* e = elementOf(resource);
   if (!e || e->refs == CACHE_PERMANENT) return;
   // A count kept at 0 (deletion refused) stays 0: it never wraps to the permanent value.
@@ -436,8 +462,7 @@ void Cache<void>::decRef(const void* resource) {
 
 const Char* Cache<void>::name(const void* resource, const Char* path) {
   if (!resource) return nullptr;
-  DisplayHandOff handOff;
-  SectionHold hold(section);
+  CallLock hold(section);
   CacheElm* e = elementOf(resource);
   if (!e || (e->flags & (CACHE_ELM_LOADING | CACHE_ELM_RELEASED))) return nullptr;
   if (!NotEmpty(path)) return e->name.data ? e->name.data : u"";

@@ -88,7 +88,9 @@ struct Cache<void> {
   CacheElm& elm(Int i) const { return *static_cast<CacheElm*>(elements[i]); }
   void* data(Int i) const { return reinterpret_cast<Byte*>(elements[i]) + dataOffset; }
   Int elms() const { return elements.count(); }
-  // Take and release the cache lock with the display-lock hand-off.
+  // Take and release the cache lock with the display-lock hand-off. Between them the
+  // thread's look-ups and reference counts neither take it again nor hand the display off:
+  // a long run of them (a parse) pays for the lock once.
   void lock();
   void unlock();
   // Every element destroyed.
@@ -111,7 +113,10 @@ struct Cache<void> {
   CacheElm** hashSlots = nullptr;  // open addressing by CacheElm::hash, null when free
   Int hashCapacity = 0;            // a power of two, above twice the count
   _Memc<CacheElm*> pending;        // new elements of a hashed batch, not yet in the name order
-  mutable Int lastBlock = -1;      // the pool block of the last element found by its address
+  // Pool blocks found by address, indexed by the address shifted by the block size: the
+  // element of a reference is found without a search of the blocks.
+  static constexpr Int BLOCK_HINTS = 256;
+  mutable Int blockHints[BLOCK_HINTS];
 
   void hashInsert(CacheElm* e);
   void hashRemove(CacheElm* e);
@@ -119,8 +124,8 @@ struct Cache<void> {
 
   void* resourceOf(CacheElm* e) const { return reinterpret_cast<Byte*>(e) + dataOffset; }
   Int orderPosition(const Char* name, Bool& found) const;
-  CacheElm* searchOne(const Char* name);
-  CacheElm* searchOne(const Char* name, CacheElm*& exactReleased);
+  // exactReleased, when given, gets a released element of exactly that name.
+  CacheElm* searchOne(const Char* name, CacheElm** exactReleased = nullptr);
   CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr);
   void insertOrder(CacheElm* e);
   void removeOrder(CacheElm* e);

@@ -410,7 +410,8 @@ Int ComparePath(const Char* a, const Char* b, Bool cs) {
 
 Bool EqualPath(const Char* a, const Char* b, Bool cs) { return ComparePath(a, b, cs) == 0; }
 
-UInt HashPath(const Char* path, Bool cs) {
+UInt HashPath(const Char* path, Bool cs, Bool& separatorEnd) {
+  separatorEnd = false;
   UInt h = 2166136261u;
   if (!path) return h;
   Ensure();
@@ -418,7 +419,10 @@ UInt HashPath(const Char* path, Bool cs) {
     Char c = path[i];
     UInt v;
     if (IsSeparator(c)) {
-      if (!path[i + 1]) break;
+      if (!path[i + 1]) {
+        separatorEnd = true;
+        break;
+      }
       v = 0x10000;  // either separator
     } else {
       v = cs ? c : Collation[c];
@@ -426,6 +430,11 @@ UInt HashPath(const Char* path, Bool cs) {
     h = (h ^ v) * 16777619u;
   }
   return h;
+}
+
+UInt HashPath(const Char* path, Bool cs) {
+  Bool separatorEnd;
+  return HashPath(path, cs, separatorEnd);
 }
 
 Bool StartsPath(const Char* path, const Char* start) {

@@ -75,6 +75,8 @@ Bool EqualPath(const Char* a, const Char* b, Bool cs = false);
 // A hash that paths equal by ComparePath share, one trailing separator left out; names
 // that end with a separator match more than one stripped form and are not hashed alike.
 UInt HashPath(const Char* path, Bool cs = false);
+// The same, telling in the same pass whether the path ends with a separator.
+UInt HashPath(const Char* path, Bool cs, Bool& separatorEnd);
 Bool StartsPath(const Char* path, const Char* start);
 const Char* SkipStartPath(const Char* path, const Char* start);
 // Folder part of name into a buffer of 260 characters; returns the buffer.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -526,4 +529,43 @@ TEST(Cache, ThreadsHoldingTheDisplayLockShareACache) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(cache.elms(), 0);
   EXPECT_EQ(Res::live, before);
+}
+
+// A thread between lock and unlock counts references without taking the lock again, and
+// finds elements by address across many blocks; other threads wait for the unlock.
+TEST(Cache, ReferencesCountedUnderAHeldLockAcrossManyBlocks) {
+  Cache<Res> cache(4, [](void* r, Str name) {
+    static_cast<Res*>(r)->loadedAs = name;
+    return true;
+  });
+  cache.useHash();
+  int before = Res::live;
+  std::vector<Res*> all;
+  for (int i = 0; i < 600; i++) all.push_back(cache.get(Str(std::to_string(i).c_str()), nullptr, true));
+  std::mt19937 random(3);
+  std::vector<Res*> order = all;
+  std::shuffle(order.begin(), order.end(), random);
+
+  std::atomic<bool> otherDone{false};
+  cache.lock();
+  std::thread other([&cache, &otherDone] {
+    cache.find(Str(u"0"));
+    otherDone = true;
+  });
+  for (Res* r : order) cache.incRef(r);
+  Res outside;
+  cache.incRef(&outside);
+  cache.decRef(&outside);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(otherDone) << "the other thread waits for the unlock";
+  for (Int i = 0; i < cache.elms(); i++) ASSERT_EQ(cache.elm(i).refs, 2) << i;
+  std::shuffle(order.begin(), order.end(), random);
+  for (Res* r : order) cache.decRef(r);
+  for (Res* r : all) EXPECT_EQ(U(cache.name(r)), U(r->loadedAs));
+  for (Res* r : order) cache.decRef(r);
+  EXPECT_EQ(cache.elms(), 0);
+  cache.unlock();
+  other.join();
+  EXPECT_TRUE(otherDone);
+  EXPECT_EQ(Res::live, before + 1) << "only the local one is left";
 }
