@@ -204,8 +204,13 @@ void SyncReceiveJob::receive(SyncReceiveItem& item) {
         ok = m.copyTo(f);
       }
       ok = f.close() && ok;
-      if (!ok) SyncCountError(local);
-      if (ok && item.setTime && !SetFileModified(local, time)) SyncCountError(local);
+      if (!ok) {
+        // A part of a file is no area: nothing is left behind.
+        SyncCountError(local);
+        FileDelete(local);
+      } else if (item.setTime && !SetFileModified(local, time)) {
+        SyncCountError(local);
+      }
     } else if (!f.close()) {
       SyncCountError(local);
     }
