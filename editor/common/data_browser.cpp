@@ -164,8 +164,10 @@ void DataBrowserClass::go(Str where, Str select) {
     lists[i].setData(files[i]);
   }
   listFolder(select);
-  if (links[0].connection.state == Connection::CONNECTED && inDataFolder())
+  if (inDataFolder() && connectLink()) {
+    SectionHold hold(links[0].lock);
     SyncRequestList(links[0].connection, SkipStartPath(folder, GetDataFolder()));
+  }
   if (allFilesShown()) {
     Str f = folder;
     f.tailSlash(true);
@@ -359,6 +361,7 @@ void DataBrowserClass::stop() {
     l.thread.shutdown(-1);
     l.connection.del();
     l.counters[0] = l.counters[1] = 0;
+    l.triedAddress.clear();
   }
   SectionHold hold(listsLock);
   transfers.clear();

@@ -104,6 +104,8 @@ struct DataBrowserClass {
     UInt counters[2] = {0, 0};
     Thread thread;
     DataBrowserClass* owner = nullptr;
+    CriticalSection lock;  // the connection is used by the main thread's sends and the thread
+    Str triedAddress;      // the address last tried: a failed one is not tried again
   };
 
   Byte started = 1;
@@ -169,6 +171,13 @@ struct DataBrowserClass {
 
   void stop();
   void shutdown();
+
+  // The server link (data_browser_link.cpp): link 0 connects to the editor's server address
+  // when it is not connected yet; its thread reads the list replies for the current folder
+  // into the server list. True when the link is connected.
+  Bool connectLink();
+  void takeServerList(OE::File& message);
+  static Bool LinkStep(Thread& thread);
 
  private:
   // Cursor on the row at its visible index, with 16 rows either side in view.

@@ -36,6 +36,7 @@ constinit Bool SyncFinished = false;
 void (*SyncAfterScan)() = nullptr;
 constinit Int SyncReceiveWorkers = 0;
 constinit Int SyncMainWaitMs = 10000;
+Str SyncServerAddress;
 
 Str SyncText(const Char* en, const Char* pl, const Char* de, const Char* ru, const Char* pt) {
   return PickLanguageText(Str(en), 21, Str(pl), 7, Str(de), 25, Str(ru), 22, Str(pt));
@@ -80,6 +81,7 @@ Bool SyncConnectTo(Str address) {
     switch (c.state) {
       case Connection::CONNECTED:
         SyncSendHello(c, SYNC_PROTOCOL);
+        SyncServerAddress = address;  // the data browser's link follows it
         return true;
       case Connection::HANDSHAKE_SENT:
         if (c.timeSinceHandshake() > 5000) {

@@ -33,6 +33,7 @@ extern Bool SyncFinished;      // the last run showed "Done"
 extern void (*SyncAfterScan)();  // called between the folder scan and the sends, when set
 extern Int SyncReceiveWorkers;   // receive workers; 0 or less: one per core
 extern Int SyncMainWaitMs;       // longest wait of the main thread for a reply (restore window)
+extern Str SyncServerAddress;    // the editor's server address: the last one connected to
 
 constexpr UInt SYNC_MAX_UNPACKED = 256u << 20;  // largest raw size of a received packed file
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/common/data_browser.h"
 #include "editor/world/global_commands.h"
 #include "editor/world/sync_client.h"
 #include "engine/core/chars.h"
@@ -121,6 +122,8 @@ class SyncClient : public EditorDisplayTest {
     SyncAfterScan = nullptr;
   }
   void TearDown() override {
+    DataBrowser.stop();
+    SyncServerAddress.clear();
     SyncThreadObj.shutdown(-1);
     SyncAfterScan = nullptr;
     SyncAllAreas = false;
@@ -170,6 +173,14 @@ class SyncClient : public EditorDisplayTest {
     File f;
     f.openMemory(text.data(), Int(text.size()));
     ASSERT_TRUE(SyncSendFile(WorldEdit.connection, EngineName(path), &f, 1, 0, time, 0));
+  }
+  // Waits (at most 5 s) for a reply on the editor's connection: the server has then handled
+  // everything sent before it.
+  void roundTrip() {
+    ASSERT_TRUE(SyncRequestFolderCheck(WorldEdit.connection, u""));
+    Bool got = false;
+    for (Int i = 0; i < 500 && !got; i++) got = WorldEdit.connection.receive(10);
+    ASSERT_TRUE(got);
   }
   // What the store holds, read beside the server.
   struct Stored {

@@ -1,0 +1,68 @@
+// The data browser's server link against the real server: pointed at a folder of the data
+// folder that the server holds, it lists the server's copy and colours the newer side.
+
+#include "sync_client_fixture.h"
+
+namespace {
+
+const DataBrowserClass::File* Entry(Int list, const char* name) {
+  const Memb<DataBrowserClass::File>& files = DataBrowser.files[list];
+  for (Int i = 0; i < files.count; i++)
+    if (std::string(NarrowStr(files[i].name).data) == name) return &files[i];
+  return nullptr;
+}
+
+Bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+}  // namespace
+
+TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
+  startServer();
+  open("Temp");
+  connect();  // the address the browser's link follows
+  const std::string models = dir / "Models";
+  std::filesystem::create_directories(models);
+  Put(models + "/a.mesh", "local a", At(0));
+  Put(models + "/b.mesh", "local b", At(50));
+  serverFile("Models/a.mesh", "server a", At(30));
+  serverFile("Models/b.mesh", "server b", At(10));
+  serverFile("Models/c.mesh", "server c", At(10));
+  roundTrip();
+
+  DataBrowserClass& b = DataBrowser;
+  b.go(EngineName(models), Str());
+  for (Int i = 0; i < 500 && !b.serverListReceived; i++) SleepMs(10);
+  ASSERT_EQ(b.serverListReceived, 1);
+  {
+    SectionHold hold(b.listsLock);
+    ASSERT_EQ(b.files[LIST_SERVER].count, 3);
+    const Color green(0, 160, 0, 255), red(255, 0, 0, 255);
+    EXPECT_TRUE(Same(Entry(LIST_SERVER, "a.mesh")->color, green)) << "newer on the server";
+    EXPECT_TRUE(Same(Entry(LIST_FOLDER, "a.mesh")->color, red));
+    EXPECT_TRUE(Same(Entry(LIST_FOLDER, "b.mesh")->color, green)) << "newer here";
+    EXPECT_TRUE(Same(Entry(LIST_SERVER, "b.mesh")->color, red));
+    EXPECT_TRUE(Same(Entry(LIST_SERVER, "c.mesh")->color, green)) << "only on the server";
+  }
+
+  // A reply for a folder that is no longer current is dropped.
+  std::filesystem::create_directories(dir / "Other");
+  b.go(EngineName(dir / "Other"), Str());
+  for (Int i = 0; i < 500 && !b.serverListReceived; i++) SleepMs(10);
+  ASSERT_EQ(b.serverListReceived, 1) << "the server's empty answer for the folder";
+  EXPECT_EQ(b.files[LIST_SERVER].count, 0);
+  File reply;
+  reply.openGrowingMemory(256);
+  const Byte head[1] = {SYNC_LIST}, present[1] = {1};
+  reply.put(head, 1);
+  _Memc<SyncListEntry> entries;
+  SyncListEntry& e = *entries.addNew();
+  e.kind = SYNC_KIND_FILE;
+  e.name = u"late.mesh";
+  reply.putString(Str(u"Models"));
+  reply.put(present, 1);
+  reply.putVarUInt(1);
+  e.save(reply);
+  reply.seek(0);
+  b.takeServerList(reply);
+  EXPECT_EQ(b.files[LIST_SERVER].count, 0);
+}
