@@ -912,6 +912,23 @@ void SyncMessages() {
   Seed("sync_reply", "set_info", infoReply);
   Seed("sync_reply", "file_set", setReply);
   Seed("sync_reply", "file", fileReply);
+
+  // The client's checks: a packed file, an area name (UTF-16), a list reply.
+  File plain;
+  plain.openGrowingMemory(256, nullptr);
+  plain.put("an area file, packed by the client", 34);
+  plain.seek(0);
+  File clientBlock;
+  clientBlock.openGrowingMemory(256, nullptr);
+  Compress(plain, clientBlock, COMPRESS_LZMA, 1);
+  Seed("sync_client", "lzma", All(clientBlock), 0);
+  Blob areaName;
+  for (char ch : std::string("12, -3")) {
+    areaName.push_back(Byte(ch));
+    areaName.push_back(0);
+  }
+  Seed("sync_client", "area_name", areaName, 1);
+  Seed("sync_client", "list", Blob(listReply.begin() + 1, listReply.end()), 2);
 }
 
 // ---------------------------------------------------------------- data packs
