@@ -17,7 +17,7 @@ SymbolPtr DefineSymbol(SymbolList& symbols, const Str& key, Symbol* parent, Symb
   SymbolPtr s;
   s.define(key);
   symbols.add(s);
-  s->declare(SymbolPtr(parent), kind, token, SourceOf(tokens, token));
+  s->declare(parent, kind, token, SourceOf(tokens, token));
   return s;
 }
 

@@ -103,6 +103,7 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
   const Int head_begin = head > 0 && tokens[head - 1]->is("typedef") ? head - 1 : head;
   const Int type_end = i - 1;
 
+  Str key;
   for (;;) {
     UInt modifiers = 0, bits = 0;
     Int ptr_out = 0, ptr_in = 0, depth = 0, name = -1, decl_begin = i;
@@ -194,13 +195,13 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
 
     // The name.
     Symbol* parent = ParentFor(name_qualifier, scope, head_modifiers | modifiers);
-    Str key;
-    if (parent) key = parent->path;
+    key.clear();
+    if (parent) key += parent->path;
     key += name_text;
     SymbolPtr sym;
     sym.define(key);
     symbols.add(sym);
-    sym->declare(SymbolPtr(parent), typedef_mode ? SYMBOL_TYPEDEF : SYMBOL_VAR, name, SourceOf(tokens, name));
+    sym->declare(parent, typedef_mode ? SYMBOL_TYPEDEF : SYMBOL_VAR, name, SourceOf(tokens, name));
     Token& name_token = *tokens[name];
     name_token.declaration = true;
     name_token.symbol = sym;
@@ -388,7 +389,7 @@ void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& 
     if (name >= 0) {
       param.define(owner.path + tokens[name]->str());
       symbols.add(param);
-      param->declare(SymbolPtr(&owner), kind, name, SourceOf(tokens, name));
+      param->declare(&owner, kind, name, SourceOf(tokens, name));
       tokens[name]->symbol = param;
       tokens[name]->declaration = true;
       if (param->definitions == 1) {

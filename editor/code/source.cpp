@@ -185,7 +185,7 @@ Symbol* Source::newLocalSpace(Symbol* parent, Int token) {
   }
   SymbolPtr& s = *symbols.addNew();
   s.define(key);
-  s->declare(SymbolPtr(parent), SYMBOL_SPACE, token, parent ? parent->source : this);
+  s->declare(parent, SYMBOL_SPACE, token, parent ? parent->source : this);
   return s();
 }
 

@@ -40,6 +40,16 @@ SymbolPtr& SymbolPtr::operator=(Symbol* s) {
   return *this;
 }
 
+SymbolPtr& SymbolPtr::operator=(SymbolPtr&& o) {
+  if (this == &o) return *this;
+  Symbol* old = data;
+  data = o.data;
+  o.data = nullptr;
+  // The same symbol held twice keeps one reference.
+  Symbols.decRef(old);
+  return *this;
+}
+
 SymbolPtr& SymbolPtr::clear() {
   if (Symbol* old = data) {
     data = nullptr;
@@ -77,8 +87,15 @@ void SymbolPtr::undefine() {
   if (!data) return;
   if (data->definitions > 0 && --data->definitions == 0) {
     if (data->kind == SYMBOL_FUNC && data->ptr == 0) {
+      // The list's key is the folder of the overload's, built in a buffer kept for the thread.
+      thread_local Str folder;
+      const Str& key = data->full_name;
+      Int end = key.length;
+      while (end > 0 && !IsSeparator(key.data[end - 1])) end--;
+      folder.clear();
+      if (end > 1) AppendChars(folder, key.data, end - 1);
       SymbolPtr list;
-      list.find(KeyFolder(data->full_name));
+      list.find(folder);
       if (list) {
         for (Int i = list->overloads.count - 1; i >= 0; i--) {
           if (list->overloads[i] != data) continue;
@@ -130,7 +147,9 @@ void Symbol::reset() {
   head_end = decl_end = init_end = -1;
 }
 
-void Symbol::declare(const SymbolPtr& p, SymbolKind k, Int tok, Source* src) {
+void Symbol::declare(const SymbolPtr& p, SymbolKind k, Int tok, Source* src) { declare(p(), k, tok, src); }
+
+void Symbol::declare(Symbol* p, SymbolKind k, Int tok, Source* src) {
   if (definitions != 1) return;
   body_parsed = false;
   parent = p;

@@ -109,6 +109,7 @@ struct Symbol {
   void reset();
   // Takes the first declaration's kind, parent, token and source (later ones change nothing).
   void declare(const SymbolPtr& parent, SymbolKind kind, Int token, Source* source);
+  void declare(Symbol* parent, SymbolKind kind, Int token, Source* source);
   Str displayName() const;
   // The symbol itself when a class, else the first class up the chain of variables, functions,
   // function lists and local spaces; null when another kind comes first.

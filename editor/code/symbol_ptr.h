@@ -14,8 +14,11 @@ struct SymbolPtr {
   SymbolPtr() = default;
   SymbolPtr(Symbol* s);  // adds a reference
   SymbolPtr(const SymbolPtr& o);
+  // A move hands the reference over: nothing is counted.
+  SymbolPtr(SymbolPtr&& o) : data(o.data) { o.data = nullptr; }
   ~SymbolPtr() { clear(); }
   SymbolPtr& operator=(const SymbolPtr& o) { return *this = o.data; }
+  SymbolPtr& operator=(SymbolPtr&& o);
   // The new symbol gains its reference before the old one loses its own.
   SymbolPtr& operator=(Symbol* s);
 

@@ -318,7 +318,10 @@ Bool ReadParams(SymbolList& defined, const TokenList& tokens, Int& pos, Str& buf
         Token& nt = *tokens[name];
         nt.declaration = true;
         if (func && *func) {
-          param.define((*func)->path + nt.str());
+          thread_local Str key;
+          key = (*func)->path;
+          AppendChars(key, nt.text, nt.length);
+          param.define(key);
           defined.add(param);
           param->declare(*func, SYMBOL_VAR, name, SourceOf(tokens, name));
           nt.symbol = param;

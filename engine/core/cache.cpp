@@ -349,7 +349,7 @@ void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
 
   // Released in the open batch under exactly the name it would be stored under: kept as it
   // is instead of destroyed and loaded anew.
-  if (kept && !path && SameName(kept->name, RelativeName(name.data).data)) {
+  if (kept && !path && SameName(kept->name, SkipStartPath(name.data, GetDataFolder()))) {
     kept->flags &= ~CACHE_ELM_RELEASED;
     released--;
     kept->refs = counted ? 1 : CACHE_PERMANENT;
