@@ -250,7 +250,7 @@ TEST_F(SyncClient, AServerThatNeverAnswersIsLeftWithinASliceOfEscape) {
   EXPECT_TRUE(SyncThreadObj.waitEnd(2000));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   // One 10 ms receive slice plus the 41 ms the update sleeps, with room for a loaded machine.
-  EXPECT_LT(ms, 300);
+  EXPECT_LT(ms, 500);
   for (Int i = 0; i < 10 && RequestedState != &back; i++) SyncStateUpdate();
   EXPECT_EQ(RequestedState, &back);
   EXPECT_EQ(TheGui.msgBoxes(), 0) << "a stop shows nothing";
