@@ -33,10 +33,13 @@ namespace Edit {
 struct EnvironmentWindow;
 
 struct WorldEditor {
-  // Draws the cursor information over the views.
+  // Draws the cursor information over the views. It covers the screen but takes no mouse: the
+  // main menu, the tabs and the views under it get it.
   struct Custom : GuiCustom {
     void update(const GuiCtx& ctx) override;  // the per-frame driver (world_driver.cpp)
     void draw(const GuiCtx& ctx) override;
+    GuiObj* test(const GuiCtx&, const Vec2&) override { return nullptr; }
+    void findMouseOver(const GuiCtx&) override {}
   };
 
   using AreaDataCreator = void (*)(Area::Data*& slot, Area& area);

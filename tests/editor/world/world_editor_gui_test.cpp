@@ -104,6 +104,27 @@ TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {
   EXPECT_TRUE(WorldEdit.miniMap.hidden);
 }
 
+TEST_F(WorldEditorTest, TheMouseReachesTheMenuTabsAndViewsUnderTheCursorInformation) {
+  SetMode(2);
+  // A click on "WE View" opens its menu.
+  const Menu::Elm& view = MainMenu.elms[MainMenu.element(u"WE View")];
+  const Rect& bar = MainMenu.rect;
+  Click(Vec2(bar.min.x + view.x + view.width / 2, (bar.min.y + bar.max.y) / 2));
+  EXPECT_FALSE(view.menu.hidden) << "the menu opened";
+  Tap(OS::DIK_ESCAPE);
+  // The mouse over a view: the driver finds the cursor over it.
+  const Viewport& v = WorldEdit.views.views[0].viewport;
+  ASSERT_FALSE(v.hidden);
+  MoveTo((v.rect.min + v.rect.max) / 2);
+  GuiFrame();
+  EXPECT_EQ(TheGui.underMouse, &v);
+  EXPECT_TRUE(WorldEdit.cursorOverView);
+  // The frame's mode tabs take the editor away.
+  const Rect& model = ModeTabs.tab(1).rect;
+  Click((model.min + model.max) / 2);
+  EXPECT_EQ(CurrentMode(), 1);
+}
+
 TEST_F(WorldEditorTest, TheHeightmapModeShowsItsMenuAndTheBrushSettings) {
   ASSERT_TRUE(MainMenu.exists(u"Heightmap/Affect Objects"));
   ASSERT_TRUE(MainMenu.exists(u"Heightmap/Affect Waypoints"));
