@@ -22,8 +22,10 @@ void MeshPart::del() {
 
 void MeshPart::copyParams(MeshPart& dest) const {
   if (&dest == this) return;
-  std::strncpy(dest.name, name, sizeof(dest.name) - 1);
-  dest.name[sizeof(dest.name) - 1] = 0;
+  // The fixed-width name: its text (at most 31 characters), zeros after it.
+  const size_t len = strnlen(name, sizeof(name) - 1);
+  std::memcpy(dest.name, name, len);
+  std::memset(dest.name + len, 0, sizeof(dest.name) - len);
   dest.flags = flags;
   dest.drawParam = drawParam;
   dest.multiMaterial = multiMaterial;
