@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/file_name.h"
+#include "engine/core/registry_order.h"
 #include "engine/mesh/record_io.h"
 
 namespace OE {
@@ -16,7 +17,7 @@ Bool LoadDestructible(void* resource, Str name) { return static_cast<Destructibl
 
 }  // namespace
 
-Cache<Destructible> DestructibleCache(64, LoadDestructible);
+OE_REGISTRY(4) Cache<Destructible> DestructibleCache(64, LoadDestructible);
 
 void Destructible::delPieces() {
   for (Int i = pieces.count - 1; i >= 0; i--) pieces[i].~DestructPiece();

@@ -5,6 +5,7 @@
 
 #include "engine/app/display.h"
 #include "engine/core/file.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/image.h"
 #include "engine/math/scalar.h"
 
@@ -413,7 +414,7 @@ Bool LoadVtxDecl(void* value, const void* key, void*) {
 
 }  // namespace
 
-Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
+OE_REGISTRY(0) Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
 
 IDirect3DVertexDeclaration9* GetVtxDecl(UInt flags, Bool compressed) {
   VtxDeclKey key;

@@ -9,6 +9,7 @@
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/core/sort.h"
 #include "engine/core/text_file.h"
 #include "engine/graphics/material.h"
@@ -47,7 +48,7 @@ void CutAt(Str& s, Char c) {
 
 }  // namespace
 
-Cache<Enum> EnumCache(64, LoadEnum);
+OE_REGISTRY(0) Cache<Enum> EnumCache(64, LoadEnum);
 
 void ClearEnumCache() { EnumCache.del(); }
 

@@ -3,6 +3,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/text_style.h"
 
 namespace OE {
@@ -55,7 +56,7 @@ Int TextWidthPixelsOf(const Font& f, Int mode, const C* t, Int n) {
 }  // namespace
 
 Font DefaultFont;
-Cache<Font> Fonts(64, LoadFontByName);
+OE_REGISTRY(0) Cache<Font> Fonts(64, LoadFontByName);
 
 Font::Font() {
   clearHeader();

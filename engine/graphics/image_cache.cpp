@@ -1,5 +1,7 @@
 #include "engine/graphics/image_cache.h"
 
+#include "engine/core/registry_order.h"
+
 namespace OE {
 
 namespace {
@@ -8,7 +10,7 @@ Bool LoadImageFile(void* image, Str name) { return static_cast<Image*>(image)->l
 
 }  // namespace
 
-Cache<Image> Images(64, LoadImageFile);
+OE_REGISTRY(0) Cache<Image> Images(64, LoadImageFile);
 
 Image* GetImageByName(Str name, const Char* path) { return Images.get(name, path, false); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/math/scalar.h"
 
 namespace OE {
@@ -49,8 +50,8 @@ Bool LoadMaterialByName(void* m, Str name) { return static_cast<Material*>(m)->l
 
 // Defined in this order so that they go in the reverse one: materials take their
 // combinations out of the map when they are destroyed.
-Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
-Cache<Material> MaterialCache(64, LoadMaterialByName);
+OE_REGISTRY(1) Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
+OE_REGISTRY(2) Cache<Material> MaterialCache(64, LoadMaterialByName);
 Material MaterialDefault;
 Material MaterialDefaultNoCull;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/display.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader.h"
 #include "engine/mesh/mesh_base.h"
@@ -168,8 +169,8 @@ Bool LoadBlendLightSet(void* value, const void* key, void*) {
 
 }  // namespace
 
-Map<ForwardTechKey, ForwardTechSet> ForwardTechSets(64, LoadForwardSet, CompareKeyBytes<ForwardTechKey>);
-Map<BlendLightTechKey, BlendLightTechSet> BlendLightTechSets(64, LoadBlendLightSet,
+OE_REGISTRY(2) Map<ForwardTechKey, ForwardTechSet> ForwardTechSets(64, LoadForwardSet, CompareKeyBytes<ForwardTechKey>);
+OE_REGISTRY(2) Map<BlendLightTechKey, BlendLightTechSet> BlendLightTechSets(64, LoadBlendLightSet,
                                                              CompareKeyBytes<BlendLightTechKey>);
 
 void ClearMeshTechSets() {

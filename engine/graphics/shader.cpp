@@ -5,6 +5,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/shader_main.h"
 
 namespace OE {
@@ -236,7 +237,7 @@ struct ShaderReader {
 
 }  // namespace
 
-Cache<Shader> ShaderCache(64, LoadShaderFile);
+OE_REGISTRY(1) Cache<Shader> ShaderCache(64, LoadShaderFile);
 
 // ---- code entries
 

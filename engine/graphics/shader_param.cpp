@@ -6,6 +6,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/memory.h"
 #include "engine/core/number_text.h"
+#include "engine/core/registry_order.h"
 #include "engine/core/sort.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
@@ -42,8 +43,8 @@ Int CompareShaderName(const void* a, const void* b) {
   return Compare(static_cast<const NarrowStr*>(a)->data, static_cast<const NarrowStr*>(b)->data, true);
 }
 
-Map<NarrowStr, ShaderParam> ShaderParamMap(64, CreateShaderParam, CompareShaderName);
-Map<NarrowStr, ShaderImage> ShaderImageMap(64, CreateShaderImage, CompareShaderName);
+OE_REGISTRY(0) Map<NarrowStr, ShaderParam> ShaderParamMap(64, CreateShaderParam, CompareShaderName);
+OE_REGISTRY(0) Map<NarrowStr, ShaderImage> ShaderImageMap(64, CreateShaderImage, CompareShaderName);
 
 void ShaderParam::del() {
   if (!external && !element) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/chars.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/font.h"
 
 namespace OE {
@@ -31,7 +32,7 @@ float FloatAt(const Byte* b) {
 }  // namespace
 
 constinit TextStyle DefaultTextStyle(nullptr);
-Cache<TextStyle> TextStyles(64, LoadTextStyleByName);
+OE_REGISTRY(1) Cache<TextStyle> TextStyles(64, LoadTextStyleByName);
 
 TextStyle::TextStyle() { *this = DefaultTextStyle; }
 

@@ -7,6 +7,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/shader_main.h"
@@ -25,7 +26,7 @@ Color SwapRB(Color c) { return Color(c.b, c.g, c.r, c.a); }
 
 }  // namespace
 
-Cache<GuiStyle> GuiStyles(32, LoadStyle);
+OE_REGISTRY(2) Cache<GuiStyle> GuiStyles(32, LoadStyle);
 
 GuiStyle& GuiStyle::reset() {
   ZeroMem(this, Int(sizeof(GuiStyle)));

@@ -7,6 +7,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/core/sort.h"
 #include "engine/math/scalar.h"
 #include "engine/mesh/skeleton.h"
@@ -165,7 +166,7 @@ Bool LoadOldBone(File& f, UInt version, AnimBone& b) {
 
 }  // namespace
 
-Cache<Animation> AnimationCache(64, LoadAnimation);
+OE_REGISTRY(1) Cache<Animation> AnimationCache(64, LoadAnimation);
 
 void ClearAnimCaches() {
   AnimationCache.del();

@@ -7,6 +7,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
 #include "engine/core/lock.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/mesh_tech.h"
 #include "engine/mesh/physics.h"
 #include "engine/mesh/record_io.h"
@@ -46,8 +47,8 @@ Bool LoadClms(void* r, Str name) { return static_cast<AreaMeshRes*>(r)->load(nam
 
 }  // namespace
 
-Cache<SfbdRes> SfbdResCache(16, LoadSfbd);
-Cache<AreaMeshRes> AreaMeshResCache(16, LoadClms);
+OE_REGISTRY(4) Cache<SfbdRes> SfbdResCache(16, LoadSfbd);
+OE_REGISTRY(4) Cache<AreaMeshRes> AreaMeshResCache(16, LoadClms);
 
 // ---- batched resources
 

@@ -7,6 +7,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 
@@ -533,7 +534,7 @@ namespace {
 Bool LoadMesh(void* resource, Str name) { return static_cast<Mesh*>(resource)->load(name); }
 }  // namespace
 
-Cache<Mesh> MeshCache(64, LoadMesh);
+OE_REGISTRY(3) Cache<Mesh> MeshCache(64, LoadMesh);
 
 void ClearMeshCache() { MeshCache.del(); }
 

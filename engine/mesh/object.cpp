@@ -9,6 +9,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/file_system.h"
+#include "engine/core/registry_order.h"
 #include "engine/core/sort.h"
 #include "engine/math/ball.h"
 #include "engine/mesh/record_io.h"
@@ -74,7 +75,7 @@ Bool LoadObject(void* o, Str name) { return static_cast<Object*>(o)->load(name);
 
 }  // namespace
 
-Cache<Object> ObjectCache(64, LoadObject);
+OE_REGISTRY(4) Cache<Object> ObjectCache(64, LoadObject);
 
 void ClearObjectCache() { ObjectCache.del(); }
 

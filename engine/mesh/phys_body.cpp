@@ -12,6 +12,7 @@
 #include "engine/app/fatal.h"
 #include "engine/core/lock.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/math/ball.h"
 #include "engine/mesh/memory_stream.h"
 #include "engine/mesh/mesh.h"
@@ -478,7 +479,7 @@ void PhysBody::draw(Color color) const {
 
 // ---- the cache
 
-Cache<PhysBody> PhysBodyCache(32, LoadPhysBody);
+OE_REGISTRY(3) Cache<PhysBody> PhysBodyCache(32, LoadPhysBody);
 
 void ClearPhysBodyCache() { PhysBodyCache.del(); }
 

@@ -4,6 +4,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/math/box.h"
 #include "engine/math/plane.h"
 #include "engine/mesh/animation.h"
@@ -68,7 +69,7 @@ void ScaleBone(SkelBone& b, const Vec& s) {
 
 }  // namespace
 
-Cache<Skeleton> SkeletonCache(64, LoadSkeleton);
+OE_REGISTRY(0) Cache<Skeleton> SkeletonCache(64, LoadSkeleton);
 
 void ClearSkeletonCache() { SkeletonCache.del(); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/registry_order.h"
 #include "engine/mesh/record_io.h"
 
 namespace OE {
@@ -14,7 +15,7 @@ Bool LoadWaypoint(void* w, Str name) { return static_cast<Game::Waypoint*>(w)->l
 
 }  // namespace
 
-Cache<Game::Waypoint> WaypointCache(32, LoadWaypoint);
+OE_REGISTRY(0) Cache<Game::Waypoint> WaypointCache(32, LoadWaypoint);
 
 namespace Game {
 

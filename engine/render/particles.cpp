@@ -11,6 +11,7 @@
 #include "engine/core/file.h"
 #include "engine/core/frame_clock.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/math/ball.h"
@@ -61,7 +62,7 @@ struct HeaderReader {
 
 }  // namespace
 
-Cache<Particles> ParticlesCache(16, LoadByName);
+OE_REGISTRY(4) Cache<Particles> ParticlesCache(16, LoadByName);
 
 void ClearParticlesCache() { ParticlesCache.del(); }
 

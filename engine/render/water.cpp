@@ -9,6 +9,7 @@
 #include "engine/app/draw_batch.h"
 #include "engine/core/file.h"
 #include "engine/core/frame_clock.h"
+#include "engine/core/registry_order.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader_effects.h"
 #include "engine/graphics/shader_param.h"
@@ -109,7 +110,7 @@ struct Reader {
 }  // namespace
 
 WaterMaterial* CurrentWaterMaterial = nullptr;
-Cache<WaterMaterial> WaterMaterials(16, LoadWaterMaterial);
+OE_REGISTRY(2) Cache<WaterMaterial> WaterMaterials(16, LoadWaterMaterial);
 Water TheWater;
 
 // ---------------------------------------------------------------- materials
