@@ -14,6 +14,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/frame_clock.h"
 #include "engine/core/memory.h"
+#include "engine/core/registry_order.h"
 #include "engine/core/sort.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/shader_main.h"
@@ -24,7 +25,7 @@
 
 namespace OE {
 
-constinit Display D;
+OE_REGISTRY(0) constinit Display D;
 IDirect3D9* D3D = nullptr;
 IDirect3DDevice9* D3DDevice = nullptr;
 D3DPRESENT_PARAMETERS D3DPresent{};

@@ -414,7 +414,7 @@ Bool LoadVtxDecl(void* value, const void* key, void*) {
 
 }  // namespace
 
-OE_REGISTRY(0) Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
+OE_REGISTRY(1) Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
 
 IDirect3DVertexDeclaration9* GetVtxDecl(UInt flags, Bool compressed) {
   VtxDeclKey key;

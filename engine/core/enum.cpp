@@ -48,7 +48,7 @@ void CutAt(Str& s, Char c) {
 
 }  // namespace
 
-OE_REGISTRY(0) Cache<Enum> EnumCache(64, LoadEnum);
+OE_REGISTRY(1) Cache<Enum> EnumCache(64, LoadEnum);
 
 void ClearEnumCache() { EnumCache.del(); }
 

@@ -56,7 +56,7 @@ Int TextWidthPixelsOf(const Font& f, Int mode, const C* t, Int n) {
 }  // namespace
 
 Font DefaultFont;
-OE_REGISTRY(0) Cache<Font> Fonts(64, LoadFontByName);
+OE_REGISTRY(1) Cache<Font> Fonts(64, LoadFontByName);
 
 Font::Font() {
   clearHeader();

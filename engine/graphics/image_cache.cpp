@@ -10,7 +10,7 @@ Bool LoadImageFile(void* image, Str name) { return static_cast<Image*>(image)->l
 
 }  // namespace
 
-OE_REGISTRY(0) Cache<Image> Images(64, LoadImageFile);
+OE_REGISTRY(1) Cache<Image> Images(64, LoadImageFile);
 
 Image* GetImageByName(Str name, const Char* path) { return Images.get(name, path, false); }
 

@@ -50,8 +50,8 @@ Bool LoadMaterialByName(void* m, Str name) { return static_cast<Material*>(m)->l
 
 // Defined in this order so that they go in the reverse one: materials take their
 // combinations out of the map when they are destroyed.
-OE_REGISTRY(1) Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
-OE_REGISTRY(2) Cache<Material> MaterialCache(64, LoadMaterialByName);
+OE_REGISTRY(2) Map<MultiMaterialKey, MultiMaterialData> MultiMaterialMap(64, CreateMultiMaterial);
+OE_REGISTRY(3) Cache<Material> MaterialCache(64, LoadMaterialByName);
 Material MaterialDefault;
 Material MaterialDefaultNoCull;
 

@@ -169,8 +169,8 @@ Bool LoadBlendLightSet(void* value, const void* key, void*) {
 
 }  // namespace
 
-OE_REGISTRY(2) Map<ForwardTechKey, ForwardTechSet> ForwardTechSets(64, LoadForwardSet, CompareKeyBytes<ForwardTechKey>);
-OE_REGISTRY(2) Map<BlendLightTechKey, BlendLightTechSet> BlendLightTechSets(64, LoadBlendLightSet,
+OE_REGISTRY(3) Map<ForwardTechKey, ForwardTechSet> ForwardTechSets(64, LoadForwardSet, CompareKeyBytes<ForwardTechKey>);
+OE_REGISTRY(3) Map<BlendLightTechKey, BlendLightTechSet> BlendLightTechSets(64, LoadBlendLightSet,
                                                              CompareKeyBytes<BlendLightTechKey>);
 
 void ClearMeshTechSets() {

@@ -237,7 +237,7 @@ struct ShaderReader {
 
 }  // namespace
 
-OE_REGISTRY(1) Cache<Shader> ShaderCache(64, LoadShaderFile);
+OE_REGISTRY(2) Cache<Shader> ShaderCache(64, LoadShaderFile);
 
 // ---- code entries
 

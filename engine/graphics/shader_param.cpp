@@ -43,8 +43,8 @@ Int CompareShaderName(const void* a, const void* b) {
   return Compare(static_cast<const NarrowStr*>(a)->data, static_cast<const NarrowStr*>(b)->data, true);
 }
 
-OE_REGISTRY(0) Map<NarrowStr, ShaderParam> ShaderParamMap(64, CreateShaderParam, CompareShaderName);
-OE_REGISTRY(0) Map<NarrowStr, ShaderImage> ShaderImageMap(64, CreateShaderImage, CompareShaderName);
+OE_REGISTRY(1) Map<NarrowStr, ShaderParam> ShaderParamMap(64, CreateShaderParam, CompareShaderName);
+OE_REGISTRY(1) Map<NarrowStr, ShaderImage> ShaderImageMap(64, CreateShaderImage, CompareShaderName);
 
 void ShaderParam::del() {
   if (!external && !element) {

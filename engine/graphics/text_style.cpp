@@ -32,7 +32,7 @@ float FloatAt(const Byte* b) {
 }  // namespace
 
 constinit TextStyle DefaultTextStyle(nullptr);
-OE_REGISTRY(1) Cache<TextStyle> TextStyles(64, LoadTextStyleByName);
+OE_REGISTRY(2) Cache<TextStyle> TextStyles(64, LoadTextStyleByName);
 
 TextStyle::TextStyle() { *this = DefaultTextStyle; }
 

@@ -26,7 +26,7 @@ Color SwapRB(Color c) { return Color(c.b, c.g, c.r, c.a); }
 
 }  // namespace
 
-OE_REGISTRY(2) Cache<GuiStyle> GuiStyles(32, LoadStyle);
+OE_REGISTRY(3) Cache<GuiStyle> GuiStyles(32, LoadStyle);
 
 GuiStyle& GuiStyle::reset() {
   ZeroMem(this, Int(sizeof(GuiStyle)));

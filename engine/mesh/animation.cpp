@@ -166,7 +166,7 @@ Bool LoadOldBone(File& f, UInt version, AnimBone& b) {
 
 }  // namespace
 
-OE_REGISTRY(1) Cache<Animation> AnimationCache(64, LoadAnimation);
+OE_REGISTRY(2) Cache<Animation> AnimationCache(64, LoadAnimation);
 
 void ClearAnimCaches() {
   AnimationCache.del();

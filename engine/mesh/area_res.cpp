@@ -47,8 +47,8 @@ Bool LoadClms(void* r, Str name) { return static_cast<AreaMeshRes*>(r)->load(nam
 
 }  // namespace
 
-OE_REGISTRY(4) Cache<SfbdRes> SfbdResCache(16, LoadSfbd);
-OE_REGISTRY(4) Cache<AreaMeshRes> AreaMeshResCache(16, LoadClms);
+OE_REGISTRY(5) Cache<SfbdRes> SfbdResCache(16, LoadSfbd);
+OE_REGISTRY(5) Cache<AreaMeshRes> AreaMeshResCache(16, LoadClms);
 
 // ---- batched resources
 

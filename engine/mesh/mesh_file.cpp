@@ -534,7 +534,7 @@ namespace {
 Bool LoadMesh(void* resource, Str name) { return static_cast<Mesh*>(resource)->load(name); }
 }  // namespace
 
-OE_REGISTRY(3) Cache<Mesh> MeshCache(64, LoadMesh);
+OE_REGISTRY(4) Cache<Mesh> MeshCache(64, LoadMesh);
 
 void ClearMeshCache() { MeshCache.del(); }
 

@@ -75,7 +75,7 @@ Bool LoadObject(void* o, Str name) { return static_cast<Object*>(o)->load(name);
 
 }  // namespace
 
-OE_REGISTRY(4) Cache<Object> ObjectCache(64, LoadObject);
+OE_REGISTRY(5) Cache<Object> ObjectCache(64, LoadObject);
 
 void ClearObjectCache() { ObjectCache.del(); }
 

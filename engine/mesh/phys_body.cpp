@@ -479,7 +479,7 @@ void PhysBody::draw(Color color) const {
 
 // ---- the cache
 
-OE_REGISTRY(3) Cache<PhysBody> PhysBodyCache(32, LoadPhysBody);
+OE_REGISTRY(4) Cache<PhysBody> PhysBodyCache(32, LoadPhysBody);
 
 void ClearPhysBodyCache() { PhysBodyCache.del(); }
 

@@ -69,7 +69,7 @@ void ScaleBone(SkelBone& b, const Vec& s) {
 
 }  // namespace
 
-OE_REGISTRY(0) Cache<Skeleton> SkeletonCache(64, LoadSkeleton);
+OE_REGISTRY(1) Cache<Skeleton> SkeletonCache(64, LoadSkeleton);
 
 void ClearSkeletonCache() { SkeletonCache.del(); }
 

@@ -15,7 +15,7 @@ Bool LoadWaypoint(void* w, Str name) { return static_cast<Game::Waypoint*>(w)->l
 
 }  // namespace
 
-OE_REGISTRY(0) Cache<Game::Waypoint> WaypointCache(32, LoadWaypoint);
+OE_REGISTRY(1) Cache<Game::Waypoint> WaypointCache(32, LoadWaypoint);
 
 namespace Game {
 

@@ -62,7 +62,7 @@ struct HeaderReader {
 
 }  // namespace
 
-OE_REGISTRY(4) Cache<Particles> ParticlesCache(16, LoadByName);
+OE_REGISTRY(5) Cache<Particles> ParticlesCache(16, LoadByName);
 
 void ClearParticlesCache() { ParticlesCache.del(); }
 

@@ -110,7 +110,7 @@ struct Reader {
 }  // namespace
 
 WaterMaterial* CurrentWaterMaterial = nullptr;
-OE_REGISTRY(2) Cache<WaterMaterial> WaterMaterials(16, LoadWaterMaterial);
+OE_REGISTRY(3) Cache<WaterMaterial> WaterMaterials(16, LoadWaterMaterial);
 Water TheWater;
 
 // ---------------------------------------------------------------- materials
