@@ -17,7 +17,7 @@ Bool LoadDestructible(void* resource, Str name) { return static_cast<Destructibl
 
 }  // namespace
 
-OE_REGISTRY(4) Cache<Destructible> DestructibleCache(64, LoadDestructible);
+OE_REGISTRY(5) Cache<Destructible> DestructibleCache(64, LoadDestructible);
 
 void Destructible::delPieces() {
   for (Int i = pieces.count - 1; i >= 0; i--) pieces[i].~DestructPiece();
