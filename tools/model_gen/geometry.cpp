@@ -38,10 +38,16 @@ void Geometry::quad(Int a, Int b, Int c, Int d) {
                    Cross(pos[size_t(d)] - pos[size_t(c)], pos[size_t(a)] - pos[size_t(d)]);
   const Vec n = nrm[size_t(a)] + nrm[size_t(b)] + nrm[size_t(c)] + nrm[size_t(d)];
   if (Dot(face, face) < 1e-12f) return;  // no area
-  if (Dot(face, n) >= 0)
-    quads.push_back(VecI4(a, b, c, d));
+  const VecI4 q = Dot(face, n) >= 0 ? VecI4(a, b, c, d) : VecI4(d, c, b, a);
+  // A quad with two corners at one point (at a pole or a cone's tip) is a triangle: the quad's
+  // other half would be drawn with no area. The half kept is the one the quad draws.
+  auto same = [this](Int i, Int j) { return Dist2(pos[size_t(i)], pos[size_t(j)]) < 1e-12f; };
+  if (same(q.x, q.y) || same(q.w, q.x))
+    tris.push_back(VecI(q.w, q.y, q.z));
+  else if (same(q.y, q.z) || same(q.z, q.w))
+    tris.push_back(VecI(q.x, q.y, q.w));
   else
-    quads.push_back(VecI4(d, c, b, a));
+    quads.push_back(q);
 }
 
 void Geometry::tri(Int a, Int b, Int c) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <meshoptimizer.h>
 
 #include "engine/mesh/mesh.h"
 #include "tools/model_gen/geometry.h"
@@ -341,6 +342,27 @@ bool NearPool(const Layout& l, float x0, float z0) {
   return false;
 }
 
+// How far the ground's simplified surface may lie from the grid's, in world units: the sea
+// floor and the flat yards and promenade keep few triangles, the gentle hills a coarser grid.
+// The edges between ground kinds and of the tiles are kept as they are, so that neighbouring
+// parts still meet without a gap; texture coordinates follow x and z and stay exact.
+constexpr float GROUND_ERROR = 0.04f;
+
+void Simplify(Geometry& g, float error) {
+  std::vector<unsigned> ind;
+  for (const VecI& t : g.tris) ind.insert(ind.end(), {unsigned(t.x), unsigned(t.y), unsigned(t.z)});
+  for (const VecI4& q : g.quads) ind.insert(ind.end(), {unsigned(q.x), unsigned(q.y), unsigned(q.w), unsigned(q.w), unsigned(q.y), unsigned(q.z)});
+  if (ind.empty()) return;
+  const float scale = meshopt_simplifyScale(&g.pos[0].x, g.pos.size(), sizeof(Vec));
+  if (!(scale > 0)) return;
+  std::vector<unsigned> out(ind.size());
+  out.resize(meshopt_simplify(out.data(), ind.data(), ind.size(), &g.pos[0].x, g.pos.size(), sizeof(Vec), 0,
+                              error / scale, meshopt_SimplifyLockBorder, nullptr));
+  g.quads.clear();
+  g.tris.clear();
+  for (size_t i = 0; i + 2 < out.size(); i += 3) g.tris.push_back(VecI(Int(out[i]), Int(out[i + 1]), Int(out[i + 2])));
+}
+
 bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
   if (!GroundMaterials()) return false;
   const Int cellsX = Int(std::lround((l.groundMax[0] - l.groundMin[0]) / l.cell));
@@ -388,6 +410,7 @@ bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
           }
           parts[size_t(GroundKind(l, cx, cz))].first.quad(a, a + 1, a + row + 1, a + row);
         }
+      for (auto& p : parts) Simplify(p.first, GROUND_ERROR);
       const std::string file = "Obj/Ground/Ground" + std::to_string(tz * l.tilesX + tx) + ".mesh";
       if (!SaveGeometry(parts, file)) return false;
       tiles.push_back(file);
@@ -404,24 +427,21 @@ float Hash(Int i, Int j, UInt salt) {
   return float(h & 0xFFFFFF) / float(0x1000000);
 }
 
+// The scatter's looks, swatches of one texture in the order of the kinds below, so that a
+// scatter tile is one part and one draw.
+const char* const SCATTER_MATERIAL = "Material/Obj/Ground/Scatter.mtrl";
+
 bool ScatterMaterials() {
-  struct {
-    const char* name;
-    Color a, b;
-  } kinds[] = {{"Bark", Color(92, 70, 52, 255), Color(70, 52, 40, 255)},
-               {"Canopy", Color(92, 124, 52, 255), Color(70, 98, 40, 255)},
-               {"Bush", Color(104, 120, 56, 255), Color(130, 140, 70, 255)},
-               {"Rock", Color(150, 142, 128, 255), Color(118, 110, 100, 255)},
-               {"Tuft", Color(188, 170, 96, 255), Color(150, 140, 70, 255)},
-               {"Soil", Color(96, 66, 42, 255), Color(70, 48, 32, 255)},
-               {"Reed", Color(86, 128, 56, 255), Color(120, 150, 70, 255)}};
-  for (const auto& k : kinds) {
-    const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
-    if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
-        !ModelKit::WriteMaterial(std::string("Material/Obj/Ground/") + k.name + ".mtrl", Vec4(1, 1, 1, 1), 0.05f, t))
-      return false;
-  }
-  return true;
+  const std::vector<std::pair<Color, Color>> swatches = {
+      {Color(92, 70, 52, 255), Color(70, 52, 40, 255)},     // bark
+      {Color(92, 124, 52, 255), Color(70, 98, 40, 255)},    // canopy
+      {Color(104, 120, 56, 255), Color(130, 140, 70, 255)},  // bush
+      {Color(150, 142, 128, 255), Color(118, 110, 100, 255)},  // rock
+      {Color(188, 170, 96, 255), Color(150, 140, 70, 255)},  // tuft
+      {Color(96, 66, 42, 255), Color(70, 48, 32, 255)},     // soil
+      {Color(86, 128, 56, 255), Color(120, 150, 70, 255)}};  // reed
+  const std::string t = "Material/Obj/Ground/Scatter.gfx";
+  return ModelKit::WriteSpeckleAtlas(t, swatches, 4) && ModelKit::WriteMaterial(SCATTER_MATERIAL, Vec4(1, 1, 1, 1), 0.05f, t);
 }
 
 constexpr Int SCATTER_TILE_SPLIT = 4;  // scatter tiles across one ground tile
@@ -432,34 +452,54 @@ enum { SCATTER_BARK, SCATTER_CANOPY, SCATTER_BUSH, SCATTER_ROCK, SCATTER_TUFT, S
 // 3 tuft of dry grass, 4 clump of reeds, sized by s and turned by r. The island holds about a
 // thousand of them, so they are cut with few sides: rocks show their facets, blades are
 // four-sided spikes.
-void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind, const Vec& p, float s, float r) {
+// `coarse`: the far level of detail, which keeps the acacias and bushes with fewer sides and
+// leaves the small things out.
+void ScatterThing(std::vector<Geometry>& parts, Int kind, const Vec& p, float s, float r, bool coarse) {
   const Vec2 lean = Turn(Vec2(0.45f * s, 0), r);
+  if (coarse && kind > 1) return;
   switch (kind) {
     case 0: {
       const Vec top = p + Vec(lean.x, 3.4f * s, lean.y);
-      parts[SCATTER_BARK].first.cone(p - Vec(0, 0.3f, 0), top, 0.28f * s, 0.16f * s, 6, 1);
-      parts[SCATTER_BARK].first.cone(top - Vec(0, 0.6f * s, 0), top + Vec(-lean.x * 2, 0.5f * s, -lean.y * 2), 0.12f * s,
-                                     0.08f * s, 5, 1);
-      parts[SCATTER_CANOPY].first.sphere(top + Vec(0, 0.35f * s, 0), 2.6f * s, Vec(1, 0.28f, 0.85f), 6, 11);
+      parts[SCATTER_BARK].cone(p - Vec(0, 0.3f, 0), top, 0.28f * s, 0.16f * s, coarse ? 4 : 6, 1);
+      if (!coarse)
+        parts[SCATTER_BARK].cone(top - Vec(0, 0.6f * s, 0), top + Vec(-lean.x * 2, 0.5f * s, -lean.y * 2), 0.12f * s,
+                                 0.08f * s, 5, 1);
+      parts[SCATTER_CANOPY].sphere(top + Vec(0, 0.35f * s, 0), 2.6f * s, Vec(1, 0.28f, 0.85f), coarse ? 4 : 6,
+                                   coarse ? 7 : 11);
       break;
     }
-    case 1: parts[SCATTER_BUSH].first.sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1), 5, 9); break;
-    case 2: parts[SCATTER_ROCK].first.sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1), 4, 7); break;
+    case 1:
+      parts[SCATTER_BUSH].sphere(p + Vec(0, 0.45f * s, 0), 1.0f * s, Vec(1.2f, 0.75f, 1), coarse ? 3 : 5, coarse ? 6 : 9);
+      break;
+    case 2: parts[SCATTER_ROCK].sphere(p + Vec(0, 0.15f * s, 0), 0.8f * s, Vec(1.3f, 0.6f, 1), 4, 7); break;
     case 4:
       for (Int k = 0; k < 7; k++) {
         const Vec2 o = Turn(Vec2(0.12f * s + 0.05f * float(k) * s, 0), r + 2.4f * float(k));
         const float tall = (1.4f + 0.25f * float(k % 3)) * s;
-        parts[SCATTER_REED].first.cone(p + Vec(o.x, -0.2f, o.y), p + Vec(o.x * 2.5f, tall, o.y * 2.5f), 0.07f * s, 0, 4, 1);
+        parts[SCATTER_REED].cone(p + Vec(o.x, -0.2f, o.y), p + Vec(o.x * 2.5f, tall, o.y * 2.5f), 0.07f * s, 0, 4, 1);
       }
       break;
     default:
       for (Int k = 0; k < 3; k++) {
         const Vec2 o = Turn(Vec2(0.3f * s, 0), r + 2.1f * float(k));
-        parts[SCATTER_TUFT].first.cone(p + Vec(o.x, -0.1f, o.y), p + Vec(o.x * 2.2f, 0.9f * s, o.y * 2.2f), 0.22f * s, 0,
-                                       5, 1);
+        parts[SCATTER_TUFT].cone(p + Vec(o.x, -0.1f, o.y), p + Vec(o.x * 2.2f, 0.9f * s, o.y * 2.2f), 0.22f * s, 0,
+                                 5, 1);
       }
       break;
   }
+}
+
+// The far level of detail of a scatter tile from this distance to the camera on; the sun's
+// shadow takes it from half the distance (the display's shadow level-of-detail factor), so
+// the shadow cascades, which reach far past what the park's views see, draw the tiles around
+// the view with their acacias and bushes only.
+constexpr float SCATTER_FAR = 160;
+
+// The things of one kind appended with their texture coordinates moved into its swatch.
+void AppendToSwatch(Geometry& to, const Geometry& from, Int swatch) {
+  const Int first = to.count();
+  to.append(from);
+  for (Int i = first; i < to.count(); i++) to.uv[size_t(i)] = ModelKit::AtlasUV(swatch, to.uv[size_t(i)]);
 }
 
 // The island's acacias, bushes, rocks and tufts, one mesh a ground tile: on land, off the
@@ -467,15 +507,17 @@ void ScatterThing(std::vector<std::pair<Geometry, std::string>>& parts, Int kind
 // tufts and rocks inside each fence, in the yard's front corners the routes leave free.
 bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
   if (!ScatterMaterials()) return false;
-  const char* names[SCATTER_KINDS] = {"Bark", "Canopy", "Bush", "Rock", "Tuft", "Soil", "Reed"};
   // Tiles of the scatter much smaller than the ground's, so that a view (and each shadow
-  // cascade) draws only the few near it.
+  // cascade) draws only the few near it; each tile's things by kind, near and far.
   const Int tilesX = SCATTER_TILE_SPLIT * l.tilesX, tilesZ = SCATTER_TILE_SPLIT * l.tilesZ;
-  std::vector<std::vector<std::pair<Geometry, std::string>>> byTile(size_t(tilesX * tilesZ));
-  for (auto& parts : byTile) {
-    parts.resize(SCATTER_KINDS);
-    for (Int k = 0; k < SCATTER_KINDS; k++) parts[size_t(k)].second = std::string("Material/Obj/Ground/") + names[k] + ".mtrl";
-  }
+  struct Tile {
+    std::vector<Geometry> near = std::vector<Geometry>(SCATTER_KINDS), far = std::vector<Geometry>(SCATTER_KINDS);
+  };
+  std::vector<Tile> byTile(size_t(tilesX * tilesZ));
+  auto put = [](Tile& t, Int kind, const Vec& p, float s, float r) {
+    ScatterThing(t.near, kind, p, s, r, false);
+    ScatterThing(t.far, kind, p, s, r, true);
+  };
   const float w = l.groundMax[0] - l.groundMin[0], d = l.groundMax[1] - l.groundMin[1];
   auto tileOf = [&](float x, float z) {
     const Int tx = std::clamp(Int((x - l.groundMin[0]) / w * float(tilesX)), Int(0), tilesX - 1);
@@ -505,7 +547,7 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
       const float kindPick = Hash(i, j, 3);
       const Int kind = kindPick < 0.3f ? 0 : kindPick < 0.6f ? 1 : kindPick < 0.75f ? 2 : 3;
       if (!free(x, z, kind == 0 ? 2.5f : 0)) continue;
-      ScatterThing(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.8f + 0.5f * Hash(i, j, 4),
+      put(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.8f + 0.5f * Hash(i, j, 4),
                    6.2831853f * Hash(i, j, 5));
     }
   for (size_t n = 0; n < l.areas.size(); n++) {
@@ -516,20 +558,20 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
       const float kindPick = Hash(Int(n), k, 8);
       const Int kind = kindPick < 0.2f ? 0 : kindPick < 0.45f ? 1 : kindPick < 0.6f ? 2 : 3;
       if (!free(x, z, kind == 0 ? 2.5f : 0)) continue;
-      ScatterThing(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.7f + 0.5f * Hash(Int(n), k, 9),
+      put(byTile[tileOf(x, z)], kind, Vec(x, l.height(x, z), z), 0.7f + 0.5f * Hash(Int(n), k, 9),
                    6.2831853f * Hash(Int(n), k, 10));
     }
     // The plant beds: a low mound of dug earth each, seen before anything grows there.
     for (Int j = 0; j < 5; j++) {
       const Vec2 b = a.centre + BedSpot(a.fence3, j);
-      byTile[tileOf(b.x, b.y)][SCATTER_SOIL].first.sphere(Vec(b.x, l.height(b.x, b.y) - 0.05f, b.y), 1.5f,
+      byTile[tileOf(b.x, b.y)].near[SCATTER_SOIL].sphere(Vec(b.x, l.height(b.x, b.y) - 0.05f, b.y), 1.5f,
                                                              Vec(1, 0.14f, 0.8f));
     }
     for (Int k = 0; k < 6; k++) {
       const float side = k % 2 ? 1.0f : -1.0f, t = float(k / 2);
       const float x = a.centre.x + side * a.fence1 * (0.62f + 0.08f * t), z = a.centre.y - a.fence1 * (0.45f + 0.1f * t);
       if (l.height(x, z) < 0.5f) continue;  // not in a pool
-      ScatterThing(byTile[tileOf(x, z)], k == 2 ? 2 : 3, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
+      put(byTile[tileOf(x, z)], k == 2 ? 2 : 3, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
     }
     // Reeds and stones along a pool's shore, the reeds standing in the shallows.
     for (const LayoutShape& pool : a.pools) {
@@ -539,7 +581,7 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
         const bool reed = k % 3 != 2;
         const float r = pool.a[2] * (reed ? 0.9f + 0.15f * Hash(Int(n), k, 12) : 1.15f);
         const float x = pc.x + std::sin(angle) * r, z = pc.y + std::cos(angle) * r;
-        ScatterThing(byTile[tileOf(x, z)], reed ? 4 : 2, Vec(x, std::fmax(l.height(x, z), -0.3f), z),
+        put(byTile[tileOf(x, z)], reed ? 4 : 2, Vec(x, std::fmax(l.height(x, z), -0.3f), z),
                      reed ? 0.8f + 0.4f * Hash(Int(n), k, 13) : 0.5f + 0.3f * Hash(Int(n), k, 13),
                      6.2831853f * Hash(Int(n), k, 14));
       }
@@ -547,11 +589,28 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
   }
   // Tiles with nothing on them (the sea) are left out; the others numbered in order.
   Int written = 0;
-  for (const auto& parts : byTile) {
-    if (std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p.first.quads.empty() && p.first.tris.empty(); }))
-      continue;
+  for (const Tile& t : byTile) {
+    Geometry near, far;
+    for (Int k = 0; k < SCATTER_KINDS; k++) {
+      AppendToSwatch(near, t.near[size_t(k)], k);
+      AppendToSwatch(far, t.far[size_t(k)], k);
+    }
+    if (near.quads.empty() && near.tris.empty()) continue;
+    Mesh m;
+    m.create(1);
+    near.toBase(m.parts[0].base, false);
+    ModelKit::FinishPart(m.parts[0], "Scatter", SCATTER_MATERIAL);
+    // A tile of small things only draws nothing from afar.
+    MeshLod& lod = m.addLod();
+    const bool any = !far.quads.empty() || !far.tris.empty();
+    lod.create(any ? 1 : 0);
+    lod.dist = SCATTER_FAR * SCATTER_FAR;
+    if (any) {
+      far.toBase(lod.parts[0].base, false);
+      ModelKit::FinishPart(lod.parts[0], "Scatter", SCATTER_MATERIAL);
+    }
     const std::string file = "Obj/Ground/Scatter" + std::to_string(written++) + ".mesh";
-    if (!SaveGeometry(parts, file)) return false;
+    if (!ModelKit::SaveMesh(m, file)) return false;
     tiles.push_back(file);
   }
   return true;
@@ -717,11 +776,15 @@ void Bench(Geometry& wood, const Vec& at, float turn) {
   box(Vec(0, 1.55f, 0.48f), Vec(3.4f, 0.5f, 0.1f));
 }
 
+// A pile, post or pole of the quay: thin, straight and seen from afar, so eight sides in one
+// section (the quay has over a hundred, and each is drawn again into the sun's shadow).
+void Post(Geometry& g, const Vec& a, const Vec& b, float r) { g.cone(a, b, r, r, 8, 1); }
+
 // A parasol: a pole and a canvas of eight panels, red and white in turn, with a hem below.
 void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
   constexpr Int PANELS = 8;
   constexpr float RADIUS = 3.2f, RIM = 4.6f, TOP = 5.7f;
-  pole.cylinder(at - Vec(0, 0.3f, 0), at + Vec(0, TOP + 0.3f, 0), 0.12f);
+  Post(pole, at - Vec(0, 0.3f, 0), at + Vec(0, TOP + 0.3f, 0), 0.12f);
   pole.cone(at + Vec(0, RIM - 0.15f, 0), at + Vec(0, RIM, 0), RADIUS + 0.05f, RADIUS - 0.2f, PANELS, 1);
   const Vec apex = at + Vec(0, TOP, 0);
   for (Int k = 0; k < PANELS; k++) {
@@ -779,7 +842,7 @@ bool WriteMainHarbour(const Layout& l) {
     const Int piles = std::max<Int>(2, Int((z1 - z0) / 3.5f) + 1);
     for (Int k = 0; k < piles; k++) {
       const float z = z0 + 0.2f + (z1 - z0 - 0.4f) * float(k) / float(piles - 1);
-      for (float x : {x0 + 0.2f, x1 - 0.2f}) parts[POST].first.cylinder(Vec(x, -4, z), Vec(x, top + 0.7f, z), 0.2f);
+      for (float x : {x0 + 0.2f, x1 - 0.2f}) Post(parts[POST].first, Vec(x, -4, z), Vec(x, top + 0.7f, z), 0.2f);
     }
   }
   // Quay walls: boards along the water's edge inside each rectangle, row by row from the
@@ -806,7 +869,7 @@ bool WriteMainHarbour(const Layout& l) {
       Beam(parts[WOOD].first, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.35f, 2.9f);
     }
     for (size_t k = 0; k < wall.size(); k += 2)
-      parts[POST].first.cylinder(wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);
+      Post(parts[POST].first, wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);
   }
   for (const LayoutShape& h : l.houses) {
     const float ground = l.height(h.a[0], h.a[1]);

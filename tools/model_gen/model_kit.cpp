@@ -148,6 +148,32 @@ bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Colo
   return colour.save(Str(file.c_str())) || Fail(file);
 }
 
+bool WriteSpeckleAtlas(const std::string& file, const std::vector<std::pair<Color, Color>>& swatches, Int cell) {
+  if (cell < 2) cell = 2;
+  const Int n = ATLAS_SWATCHES;
+  if (swatches.empty() || Int(swatches.size()) > n) return Fail(file);
+  Image colour;
+  if (!colour.create(TEXTURE_SIZE * n, TEXTURE_SIZE, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0) || !colour.lock(LOCK_WRITE))
+    return Fail(file);
+  for (Int k = 0; k < n; k++) {
+    const auto& s = swatches[size_t(k < Int(swatches.size()) ? k : 0)];
+    for (Int y = 0; y < TEXTURE_SIZE; y++)
+      for (Int x = 0; x < TEXTURE_SIZE; x++) {
+        const float f = Hash(x / cell, y / cell, 3) * 0.6f + Hash(x, y, 4) * 0.4f;
+        colour.setColor(UInt(k * TEXTURE_SIZE + x), UInt(y), Mix(s.first, s.second, f));
+      }
+  }
+  colour.unlock().updateMipMaps();
+  MakeFolders(file);
+  return colour.save(Str(file.c_str())) || Fail(file);
+}
+
+Vec2 AtlasUV(Int swatch, const Vec2& uv) {
+  const float u = std::clamp(uv.x, 0.0f, 1.0f), v = std::clamp(uv.y, 0.0f, 1.0f);
+  return Vec2((float(swatch) + ATLAS_MARGIN + (1 - 2 * ATLAS_MARGIN) * u) / float(ATLAS_SWATCHES),
+              ATLAS_MARGIN + (1 - 2 * ATLAS_MARGIN) * v);
+}
+
 bool WriteMaterial(const std::string& file, const Vec4& colour, float specular, const std::string& base0,
                    const std::string& base1) {
   Material m;

@@ -7,6 +7,8 @@
 // relative to it.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/material.h"
 #include "engine/math/box.h"
@@ -36,6 +38,15 @@ bool WriteCheckerTextures(const std::string& colourFile, const std::string& norm
 // come in whole periods across the texture, so that they tile without a seam.
 enum class Pattern { Plain, Checker, Stripes, Spots, Patches, Speckle };
 bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell);
+
+// Speckle swatches side by side in one texture (ATLAS_SWATCHES across, unused ones repeat the
+// first), so that things of several looks share one material and one draw. AtlasUV moves a
+// 0..1 texture coordinate into a swatch, keeping off its edges so that the smaller mip levels
+// do not mix in the next swatch's colour.
+constexpr Int ATLAS_SWATCHES = 8;
+constexpr float ATLAS_MARGIN = 0.125f;
+bool WriteSpeckleAtlas(const std::string& file, const std::vector<std::pair<Color, Color>>& swatches, Int cell);
+Vec2 AtlasUV(Int swatch, const Vec2& uv);
 
 // A material of the colour with the named textures (empty: none).
 bool WriteMaterial(const std::string& file, const Vec4& colour, float specular, const std::string& base0 = "",

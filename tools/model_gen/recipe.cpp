@@ -455,10 +455,16 @@ bool WriteAnimation(const Recipe& r, const Skeleton& skel, const std::string& fi
   return a.save(Str(file.c_str())) || ModelKit::Fail(file);
 }
 
+// A plant stands in a bed inside its enclosure, seen from that area's view point; from this
+// distance to the camera on, past anything the park's views show, it draws nothing, and the
+// sun's shadow (which takes the level of detail at half the distance) leaves out the plants of
+// the areas far from the view.
+constexpr float PLANT_FAR = 200;
+
 // The mesh of the recipe's parts (those marked dry or the others), scaled, skinned to the
-// skeleton when there is one.
+// skeleton when there is one; with `far` above 0 an empty level of detail from that distance.
 bool WriteMesh(const Recipe& r, const std::string& base, const std::string& materialBase, const std::string& file,
-               bool dry, const Vec& scale, Skeleton* skel) {
+               bool dry, const Vec& scale, Skeleton* skel, float far = 0) {
   Int n = 0;
   for (const RecipePart& p : r.parts) n += p.dry == dry ? 1 : 0;
   if (n == 0) return ModelKit::Fail(file + " (no parts)");
@@ -493,6 +499,10 @@ bool WriteMesh(const Recipe& r, const std::string& base, const std::string& mate
     m.setBoneMap(names.data(), parents.data(), Int(names.size()));
     m.setSkeleton(skel);
   }
+  if (far > 0) {
+    MeshLod& empty = m.addLod();
+    empty.dist = far * far;
+  }
   (void)base;
   return ModelKit::SaveMesh(m, file);
 }
@@ -524,11 +534,12 @@ bool WritePlant(const Recipe& r, const std::string& base) {
   for (size_t i = 0; i < r.stages.size(); i++) {
     const float s = r.stages[i];
     const std::string n = std::to_string(i + 1);
-    if (!WriteMesh(r, base, base, base + n + ".mesh", false, Vec(s, s, s), nullptr) ||
-        !WriteMesh(r, base, base + "Wilt", base + "Wilt" + n + ".mesh", false, Vec(s * 1.1f, s * r.droop, s * 1.1f), nullptr))
+    if (!WriteMesh(r, base, base, base + n + ".mesh", false, Vec(s, s, s), nullptr, PLANT_FAR) ||
+        !WriteMesh(r, base, base + "Wilt", base + "Wilt" + n + ".mesh", false, Vec(s * 1.1f, s * r.droop, s * 1.1f),
+                   nullptr, PLANT_FAR))
       return false;
   }
-  return WriteMesh(r, base, base, base + "Dry.mesh", true, Vec(1, 1, 1), nullptr);
+  return WriteMesh(r, base, base, base + "Dry.mesh", true, Vec(1, 1, 1), nullptr, PLANT_FAR);
 }
 
 }  // namespace ModelGen

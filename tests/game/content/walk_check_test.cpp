@@ -26,41 +26,43 @@ using namespace OE;
 
 namespace {
 
-// The ground's height on its grid, from the vertices of the shipped ground tiles. The grid's
-// cell is the step most vertices take from the one before (a pool's finer bowl of rings lies
-// in the tiles too).
+// The ground's height from the triangles of the shipped ground tiles, found through a grid of
+// buckets over their extent in x and z.
 struct Ground {
-  std::map<std::pair<long, long>, float> heights;
-  std::map<long, Int> steps;
-  float cell = 0;
+  static constexpr float BUCKET = 8;
+  std::vector<Vec> tris;  // three corners each
+  std::map<std::pair<long, long>, std::vector<size_t>> buckets;
 
-  static std::pair<long, long> Key(float x, float z) { return {std::lround(x * 10), std::lround(z * 10)}; }
+  static long Cell(float v) { return long(std::floor(v / BUCKET)); }
 
   void add(const MeshBase& b) {
-    for (Int i = 0; i < b.vtxs; i++) {
-      heights[Key(b.vtxPos[i].x, b.vtxPos[i].z)] = b.vtxPos[i].y;
-      if (i > 0) {
-        const float d = std::fabs(b.vtxPos[i].x - b.vtxPos[i - 1].x);
-        if (d > 0.01f) steps[std::lround(d * 10)]++;
-      }
+    for (Int t = 0; t < b.tris; t++) {
+      const VecI& i = b.triInd[t];
+      const size_t first = tris.size();
+      tris.insert(tris.end(), {b.vtxPos[i.x], b.vtxPos[i.y], b.vtxPos[i.z]});
+      float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+      for (size_t k = first; k < first + 3; k++)
+        x0 = std::fmin(x0, tris[k].x), x1 = std::fmax(x1, tris[k].x), z0 = std::fmin(z0, tris[k].z), z1 = std::fmax(z1, tris[k].z);
+      for (long cz = Cell(z0); cz <= Cell(z1); cz++)
+        for (long cx = Cell(x0); cx <= Cell(x1); cx++) buckets[{cx, cz}].push_back(first);
     }
-    Int most = 0;
-    for (const auto& [step, n] : steps)
-      if (n > most) most = n, cell = float(step) / 10;
   }
-  // Bilinear between the four grid points around (x, z); false off the ground.
+  // The height of the triangle under (x, z); false off the ground.
   bool at(float x, float z, float& h) const {
-    const float gx = std::floor(x / cell) * cell, gz = std::floor(z / cell) * cell;
-    float c[4];
-    const float xs[4] = {gx, gx + cell, gx, gx + cell}, zs[4] = {gz, gz, gz + cell, gz + cell};
-    for (int i = 0; i < 4; i++) {
-      auto it = heights.find(Key(xs[i], zs[i]));
-      if (it == heights.end()) return false;
-      c[i] = it->second;
+    auto it = buckets.find({Cell(x), Cell(z)});
+    if (it == buckets.end()) return false;
+    for (size_t first : it->second) {
+      const Vec &a = tris[first], &b = tris[first + 1], &c = tris[first + 2];
+      const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+      if (std::fabs(d) < 1e-9f) continue;
+      const float u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+      const float v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+      const float e = -1e-4f;
+      if (u < e || v < e || 1 - u - v < e) continue;
+      h = a.y * u + b.y * v + c.y * (1 - u - v);
+      return true;
     }
-    const float fx = (x - gx) / cell, fz = (z - gz) / cell;
-    h = (c[0] * (1 - fx) + c[1] * fx) * (1 - fz) + (c[2] * (1 - fx) + c[3] * fx) * fz;
-    return true;
+    return false;
   }
 };
 
@@ -134,7 +136,7 @@ class WalkCheck : public ::testing::Test {
         ground->add(b);
       }
     }
-    ASSERT_GT(ground->cell, 0);
+    ASSERT_FALSE(ground->tris.empty());
     // Each area's smallest enclosure: its first level's building, the fence its widest ring.
     for (Int i = 0; i < data->children.count; i++) {
       XmlElement& area = data->children[i];
