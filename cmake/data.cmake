@@ -303,7 +303,10 @@ foreach(species Monkey Giraffe Zebra Bird Hippo)
     list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Obj/Area/${species}${level}.mesh)
   endforeach()
 endforeach()
+# The ground's folders hold this step's files only: emptied first, so that tiles and materials
+# a new layout no longer makes do not stay behind in the pack.
 add_custom_command(OUTPUT ${OE_PARK_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${OE_DESC_DIR}/Obj/Ground ${OE_DESC_DIR}/Material/Obj/Ground
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
           $<TARGET_FILE:model_gen> ${OE_DESC_DIR} park ${OE_MODELS_DIR}/Park.txt ${OE_MODELS_DIR}
   DEPENDS model_gen ${OE_MODELS_DIR}/Park.txt ${OE_MODEL_RECIPES}
