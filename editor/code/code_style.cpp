@@ -32,11 +32,14 @@ Color Theme[THEME_COLORS];
 static ThemeInit TheThemeInit;
 
 constinit TextStyle CodeStyle(nullptr);
+constinit TextStyle InfoStyle(nullptr);
 
 void SetCodeStyle() {
   CodeStyle = TextStyle();
   CodeStyle.mode = TEXT_FIXED;
   CodeStyle.space.x = CODE_CELL_FACTOR;
+  InfoStyle = TextStyle();
+  InfoStyle.align = Vec2(1, -1);
 }
 
 }  // namespace Edit

@@ -16,9 +16,12 @@ extern Color Theme[THEME_COLORS];
 
 // The text style of code rows: a copy of the default style drawn in fixed cells.
 extern TextStyle CodeStyle;
+// The text style of the call tip and the information box: a copy of the default style, its
+// lines hanging from the top-left corner.
+extern TextStyle InfoStyle;
 // The cell width of the default font in fixed spacing, as a factor of the glyph height.
 constexpr float CODE_CELL_FACTOR = 0.6f;
-// Copies the default style into CodeStyle (once the default font is loaded).
+// Copies the default style into CodeStyle and InfoStyle (once the default font is loaded).
 void SetCodeStyle();
 
 // One character's width and one row's height in the code style.

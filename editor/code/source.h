@@ -111,6 +111,8 @@ struct Source : Region, SourceMode {
   ~Source() override;
 
   void hide() override;
+  // The highlights under the rows, the rows and the popup, then the cursor and the two boxes.
+  void draw(const GuiCtx& ctx) override;
   // The frame: keys while the source has the keyboard, typed characters, the mouse.
   void update(const GuiCtx& ctx) override;
 
@@ -218,6 +220,14 @@ struct Source : Region, SourceMode {
   // Places the popup under the prefix, or above its row near the screen's bottom.
   void placePopup();
   void goToDefinition();
+  // Drawing: the range a..b (plus extra columns on its last row) filled row by row; the
+  // bracket at or before the cursor and its partner of the same class (match -1, -1 when
+  // none; false without a bracket); the call tip's text and its called name's token; the
+  // information box's text for a symbol.
+  void fillRange(const GuiCtx& c, VecI2 a, VecI2 b, Int extra, Color color) const;
+  Bool bracketPair(VecI2& start, VecI2& match) const;
+  Str callTip(Int& name_token);
+  Str infoBoxText(Symbol* s) const;
   // Whether p stands inside brackets opened since the nearest brace before it.
   Bool insideBrackets(const VecI2& p) const;
 

@@ -77,7 +77,8 @@ void Source::refresh() {
 void Source::scrollToCursor(Bool center, Bool immediate) {
   const float h = LineHeight(), w = CellWidth();
   const float vh = ViewHeight(*this), vw = ViewWidth(*this);
-  if (h > 0) {
+  // A view not laid out yet has no rows to fit the cursor into.
+  if (h > 0 && vh > 0) {
     if (center) {
       const float y = cursor.y * h;
       vBar.scrollFit(y - vh / 2, y + vh / 2, immediate);
@@ -90,7 +91,7 @@ void Source::scrollToCursor(Bool center, Bool immediate) {
         vBar.scrollFit((cursor.y + 1) * h, immediate);
     }
   }
-  if (w > 0) {
+  if (w > 0 && vw > 0) {
     const Int first = CeilCells(hBar.offset / w);
     const Int last = TruncCells((vw + hBar.offset) / w);
     if (cursor.x < first)

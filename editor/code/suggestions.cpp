@@ -20,6 +20,9 @@ namespace Edit {
 
 namespace {
 
+constexpr float POPUP_HEIGHT = 0.5f;
+constexpr float POPUP_TEXT_PADDING = 0.02f;  // beside the widest text in the list's column
+
 Int KindAt(const Line& l, Int x) { return x >= 0 && x < l.kinds.count ? l.kinds[x] : 0; }
 
 // Case-sensitive order of UTF-16 code units.
@@ -206,29 +209,32 @@ void Source::suggest(Int force) {
 
   sug_list.setData(suggestions);
   sug_list.cursor = 0;
-  sug_list.scrollTo(0, true);
   sug_region.show();
   placePopup();
+  sug_list.scrollTo(0, true);
 }
 
 void Source::placePopup() {
   if (sug_region.hidden || !suggestions.count) return;
-  float widest = 0;
+  // The list's column as wide as its widest text; the popup wider by the margin of its bar.
+  const TextStyle& style = sug_list.style();
+  float column = 0;
   for (Int i = 0; i < suggestions.count; i++) {
-    const float w = CodeStyle.textWidth(suggestions[i].display);
-    if (w > widest) widest = w;
+    const float w = style.textWidth(suggestions[i].display);
+    if (w > column) column = w;
   }
+  column += POPUP_TEXT_PADDING;
+  sug_list.columnWidth(0, column);
   const float w = CellWidth(), h = LineHeight();
-  const float width = widest + popup_margin, height = 0.5f;
+  const float width = column + popup_margin, height = POPUP_HEIGHT;
   Rect r(sug_pos.x * w, -(sug_pos.y + 1) * h - height, sug_pos.x * w + width, -(sug_pos.y + 1) * h);
-  // On the screen the content's origin lies at the client area's top-left, scrolled.
+  // On the screen the content's origin lies at the client area's top, scrolled.
   const float screen_bottom = r.min.y + content.max.y + vBar.offset;
   if (screen_bottom < -0.95f * D.h) {
     r.min.y += height + h;
     r.max.y += height + h;
   }
   sug_region.setRect(r);
-  sug_list.setRect(Rect(0, -height, width, 0));
 }
 
 void Source::setListCursor(Int row) {

@@ -203,7 +203,8 @@ inline bool PrepareBrowser() {
 inline const char* CodeShotFolder() { return "/tmp/oe-editor-shot-code"; }
 
 // The code editor with its data file, the fixture project "Shot.ovproj" (one folder holding
-// "Park.h") loaded, its panel shown and "Park.h" open; false when it does not open.
+// "Park.h") loaded, its panel shown and "Park.h" open with a member being typed in a call;
+// false when it does not open.
 inline bool PrepareCode() {
   const std::string dir = CodeShotFolder();
   mkdir(dir.c_str(), 0755);
@@ -219,7 +220,12 @@ inline bool PrepareCode() {
                "   Str   name  = \"North\";\n"
                "\n"
                "   bool open(char key = 'o');\n"
-               "};\n",
+               "};\n"
+               "\n"
+               "void welcome(Gate& gate)\n"
+               "{\n"
+               "   gate.open(gate.vi\n"
+               "}\n",
                f);
     std::fclose(f);
   }
@@ -240,7 +246,14 @@ inline bool PrepareCode() {
   Edit::CreateEditorSuite();
   Edit::MainMenu.set(u"CE View/Project", true, true);
   Edit::CodeEditor.open(folder + u"/Shot.ovproj");
-  return Edit::CodeEditor.openSource(folder + u"/Park.h", true, false);
+  if (!Edit::CodeEditor.openSource(folder + u"/Park.h", true, false)) return false;
+  // A member typed inside a call's parentheses: the suggestion popup with the information box
+  // of its first row, and the call tip under it.
+  Edit::Source& s = *Edit::CodeEditor.cur;
+  GuiObj::setKeyboardFocus(&s);
+  s.cursor = VecI2(20, 13);
+  s.suggest(0);
+  return true;
 }
 
 // The editor suite with the model editor in its mesh mode over a model imported from file

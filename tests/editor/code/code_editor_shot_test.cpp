@@ -61,6 +61,10 @@ TEST_F(CodeShot, SourceInColoursAndTheProjectMatchTheReference) {
   EXPECT_EQ(std::u16string(CodeEditor.cur->name.data), u"Park.h");
   EXPECT_TRUE(CodeEditor.cur->in_project);
   EXPECT_FALSE(CodeEditor.project_region.hidden);
+  // A member typed in a call: the popup lists the class's members.
+  ASSERT_FALSE(CodeEditor.cur->sug_region.hidden);
+  ASSERT_GE(CodeEditor.cur->suggestions.count, 1);
+  EXPECT_EQ(std::u16string(CodeEditor.cur->suggestions[0].text.data), u"visitors");
   const TestSupport::Picture p = shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/code_editor_shot.png"));

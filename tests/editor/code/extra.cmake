@@ -6,4 +6,4 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/editor/code/corpus_test.cp
 # The data file and the code editor's picture: the packs and the screenshot program are built
 # first; make references writes the picture.
 add_dependencies(${name} data_paks editor_shot)
-oe_reference_writer(${name} "CodeShot.*MatchesTheReference")
+oe_reference_writer(${name} "CodeShot.*MatchTheReference")
