@@ -1,7 +1,8 @@
 // The code editor's parser against clang on one generated 10,000-line C++17 file (namespaces,
 // classes with members, constructors with initializer lists, methods with bodies, templates,
 // enums, macros used in bodies), and the one-line reparse after a number changed in a method
-// body, on that file and on the same text as a project of 200 sources of 50 lines.
+// body, on that file and on the same text as a project of 200 sources of 50 lines; then the
+// completion after an object's "." in the middle of the file against clangd.
 
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 
 #include "engine/app/game_hooks.h"
 #include "tests/editor/code/symbol_table_text.h"
+#include "bench/code_complete.h"
 
 // The benchmark starts no game: the engine's application object gets empty hooks.
 const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
@@ -182,6 +184,15 @@ int main() {
   double file_reparse = MedianReparse(CodeEditor.source(0), file_row);
   bool file_same = SameAsFreshParse();
 
+  // Completion after "b." in the middle unit's free function, on the parsed file.
+  int complete_row = middle * int(units[0].size());
+  for (size_t r = 0; r < units[middle].size(); r++)
+    if (units[middle][r].find("return b.") != std::string::npos) complete_row += int(r);
+  const int complete_col = int(file[size_t(complete_row)].find("return b.") + 9);
+  Bench::CompletionTimes completion;
+  Bench::TimeEditor(CodeEditor.source(0), complete_row, complete_col, completion);
+  const bool clangd_ok = Bench::TimeClangd(file, complete_row, complete_col, completion);
+
   // The project of 200 sources.
   ClearPool();
   for (const auto& u : units) {
@@ -213,5 +224,6 @@ int main() {
   std::printf("ROW | one-line reparse, %zu-line file | %.2f ms | one 60 Hz frame %.1f ms | %.2f | >= 1.00 | %s | %s\n",
               file.size(), file_reparse, frame, r3, r3 >= 1.0 ? "met" : "not met",
               file_same ? "same table" : "TABLE DIFFERS");
+  Bench::PrintCompletionRows(completion, clangd_ok, file.size());
   return file_same && project_same ? 0 : 1;
 }
