@@ -144,6 +144,16 @@ struct WaterMesh {
   Bool save(File& f) const;
   // False for another version or a damaged record (the surface is then empty).
   Bool load(File& f);
+
+  // Called from the render callback in the water mode, by the water's callback phase: the
+  // under-water test against the surface under the camera (2), a lake's reflection request
+  // (1), or the surface drawn with the water shader in the frame's water pass (0). Positions
+  // are in world space; a surface out of view or without render data does nothing.
+  void draw() const;
+  // The water shader's technique a surface of that kind draws with in this frame: "Lake" or
+  // "River" into the water's images on the deferred path, else the lit "LakeL" or "RiverL"
+  // entry of the shadow's split count and the readable depth.
+  static ShaderTech* Tech(Byte kind);
 };
 
 }  // namespace OE
