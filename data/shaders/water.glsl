@@ -100,7 +100,8 @@ float WaterOpacity(float thickness) {
 }
 
 // A lake's or river's vertex placed by "MatrixOC[0]"; the texture runs over the world's x and
-// z (a river's along its first texture coordinates, flowing with "WaterFlow").
+// z (a river's along its first texture coordinates, in world units across and along its
+// course, flowing with "WaterFlow"), so both repeat their images at the same size.
 //@vs WaterMesh
 layout(location = OE_ATTR_POSITION0) in vec3 aPos;
 layout(location = OE_ATTR_TEXCOORD0) in vec2 aUV0;
@@ -112,7 +113,7 @@ void main() {
   gl_Position = ViewToClip(v, MatrixProj(0), MatrixProj(1), MatrixProj(2), MatrixProj(3));
   vPos = v;
 #if defined(RIVER)
-  vTex = aUV0 * WaterScaleNrm + vec2(0.0, WaterFlow * 0.1);
+  vTex = aUV0 + vec2(0.0, WaterFlow * 0.1);
 #else
   vTex = WaterCamToWorld(v).xz;
 #endif

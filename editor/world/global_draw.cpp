@@ -1,6 +1,7 @@
-// Lakes, rivers and waypoints in the world views: the water surfaces as translucent fills, the
-// points as small markers (the hovered and the selected one in colours of their own) while
-// their mode is current, and the waypoints as line strips through their points.
+// Lakes, rivers and waypoints in the world views: the water surfaces with the water shader in
+// the renderer's water pass, the points as small markers (the hovered and the selected one in
+// colours of their own) while their mode is current, and the waypoints as line strips through
+// their points.
 
 #include "editor/world/global_draw.h"
 
@@ -17,38 +18,27 @@ namespace Edit {
 namespace {
 
 constexpr float MARKER = 0.008f;  // half the side of a point's marker, screen units
-const Color SurfaceColor(60, 130, 210, 110);
 const Color PointColor(255, 255, 255, 255);
 const Color HoverColor(255, 230, 0, 255);
 const Color SelectedColor(255, 60, 40, 255);
 const Color PathColor(240, 170, 40, 255);
 
-void DrawSurface(const WaterMesh* mesh) {
-  if (!mesh) return;
-  const MeshBase& m = mesh->base;
-  if (!m.vtxPos) return;
-  DrawBatch& b = TheDrawBatch;
-  for (Int i = 0; i < m.tris; i++) b.tri(m.vtxPos[m.triInd[i].x], m.vtxPos[m.triInd[i].y], m.vtxPos[m.triInd[i].z]);
-  for (Int i = 0; i < m.quads; i++) {
-    const VecI4& q = m.quadInd[i];
-    b.quad(m.vtxPos[q.x], m.vtxPos[q.y], m.vtxPos[q.z], m.vtxPos[q.w]);
-  }
-}
-
 Color Marker(Bool selected, Bool hovered) { return selected ? SelectedColor : hovered ? HoverColor : PointColor; }
 
 }  // namespace
+
+void DrawWaterSurfaces() {
+  const WorldEditor& w = WorldEdit;
+  for (Int i = 0; i < w.lakeList.count; i++)
+    if (const WaterMesh* m = static_cast<const Lake*>(w.lakeList[i])->mesh) m->draw();
+  for (Int i = 0; i < w.riverList.count; i++)
+    if (const WaterMesh* m = static_cast<const River*>(w.riverList[i])->mesh) m->draw();
+}
 
 void DrawGlobalObjects() {
   const WorldEditor& w = WorldEdit;
   const Byte alpha = D.alpha(ALPHA_BLEND);
   DrawBatch& b = TheDrawBatch;
-  b.cull(false);
-  b.color(SurfaceColor);
-  for (Int i = 0; i < w.lakeList.count; i++) DrawSurface(static_cast<const Lake*>(w.lakeList[i])->mesh);
-  for (Int i = 0; i < w.riverList.count; i++) DrawSurface(static_cast<const River*>(w.riverList[i])->mesh);
-  b.end();
-
   b.color(PathColor);
   for (Int i = 0; i < w.waypointList.count; i++) {
     const Waypoint& p = *static_cast<const Waypoint*>(w.waypointList[i]);

@@ -20,6 +20,7 @@
 #include "engine/render/lights.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
+#include "engine/render/water.h"
 #include "platform/os/key_codes.h"
 
 namespace OE {
@@ -284,6 +285,7 @@ void WorldEditor::visibleAreas(_Memc<Area*>& out) const {
 namespace {
 
 void CollectWorld() {
+  if (TheRenderer.pass == RENDER_WATER_SURFACES) return DrawWaterSurfaces();
   if (TheRenderer.pass != RENDER_COLLECT) return;
   WorldEditor& w = WorldEdit;
   LightDir sun;
@@ -321,9 +323,13 @@ void DrawWorldView(Viewport& viewport) {
   if (!view) return;
   view->camera.set();
   const Byte type = TheRenderer.mainType;
+  // Lakes show their material's fixed reflection: no mirrored pass of the world in each view.
+  const Byte reflect = TheWater.reflect;
+  TheWater.reflect = 0;
   TheRenderer.type(RT_FORWARD);
   TheRenderer(CollectWorld);
   TheRenderer.type(type);
+  TheWater.reflect = reflect;
   DrawGlobalObjects();
   // The selected objects' boxes as outlines.
   const WorldEditor& w = WorldEdit;

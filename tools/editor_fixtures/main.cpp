@@ -22,6 +22,8 @@
 //                                              and a colour map; objects of every access mode
 //                                              on the ground, the four templates in the middle
 //                                              area and one in each other)
+//   .../Global/Lakes.pak, Rivers.pak           a lake over the basin of area 0, 1 and a river
+//                                              down the valley of area 2, 1 (default material)
 //   editor_fixtures OUT_FOLDER
 // The textures are made on the hidden device. Exit code 0 on success, 1 when something failed
 // (told on standard error), 2 for bad usage.
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "editor/world/heightmap.h"
+#include "editor/world/lake_river.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/game_hooks.h"
 #include "engine/core/enum.h"
@@ -203,6 +206,53 @@ bool WriteImages() {
          WriteImage("Image/Colour.gfx", 32, 32, IMAGE_R8G8B8, colour);
 }
 
+// The fixture world's height at a sample (a heightmap value: world units over the area size).
+float WorldHeight(Int X, Int Y) {
+  return 0.06f * std::sin(float(X) * 0.09f) * std::cos(float(Y) * 0.07f) + 0.04f * float(X + Y) / 192.0f;
+}
+
+// The highest ground, in world units, of the samples around the point x, z (one sample a unit).
+float GroundTop(float x, float z) {
+  const Int X = Int(std::floor(x)), Y = Int(std::floor(z));
+  return 32 * Max(Max(WorldHeight(X, Y), WorldHeight(X + 1, Y)), Max(WorldHeight(X, Y + 1), WorldHeight(X + 1, Y + 1)));
+}
+
+// One lake and one river of the default water material in the world's kind paks: the lake a
+// twelve-sided outline at one level over the basin of area 0, 1 (the shore is where the ground
+// rises through it), the river a chain of points a little over the valley floor of area 2, 1.
+bool WriteWorldWater(const Str& edit) {
+  using namespace OE::Edit;
+  WorldEditor& w = WorldEdit;
+  DateTime now;
+  now.setNowUTC();
+  Lake& lake = *static_cast<Lake*>(w.lakes.addNew());
+  lake.uid.parseHex(u"5A7E0000000000000000000000000001");
+  lake.modTime = now;
+  lake.depth = 2;
+  _Memc<Vec>& outline = *lake.outlines.addNew();
+  for (Int i = 0; i < 12; i++) {
+    const float a = float(i) * 2 * 3.14159265f / 12;  // clockwise seen from above
+    outline.add(Vec(18 + 15 * std::cos(a), -0.2f, 45 - 12 * std::sin(a)));
+  }
+  lake.setBounds();
+  River& river = *static_cast<River*>(w.rivers.addNew());
+  river.uid.parseHex(u"5A7E0000000000000000000000000002");
+  river.modTime = now;
+  river.depth = 1;
+  for (Int i = 0; i <= 8; i++) {
+    const float z = 28 + 4.5f * float(i), x = 86 + 2.5f * std::sin(float(i) * 0.9f);
+    river.points.add(River::Point{2.5f, Vec(x, GroundTop(x, z) + 0.15f, z)});
+    if (i) river.edges.add(VecI2(i - 1, i));
+  }
+  river.setBounds();
+  Memb<ObjGlobalRemoved> none(1);
+  const bool ok = (WorldEditor::WriteKindPak(w.lakes, none, edit, u"Lakes") || Fail("World/Savanna/Edit/Global/Lakes")) &&
+                  (WorldEditor::WriteKindPak(w.rivers, none, edit, u"Rivers") || Fail("World/Savanna/Edit/Global/Rivers"));
+  w.lakes.clear();
+  w.rivers.clear();
+  return ok;
+}
+
 // The fixture world: heights, materials and colours are functions of the world's sample, so
 // neighbouring areas share their border samples.
 bool WriteWorld() {
@@ -228,9 +278,6 @@ bool WriteWorld() {
   const MaterialPtr sand = MaterialPtr().require(Str(u"Material/Sand.mtrl"));
   const MaterialPtr soil = MaterialPtr().require(Str(u"Material/Soil.mtrl"));
   const MaterialPtr rock = MaterialPtr().require(Str(u"Material/Rock.mtrl"));
-  auto heightAt = [](Int X, Int Y) {
-    return 0.06f * std::sin(float(X) * 0.09f) * std::cos(float(Y) * 0.07f) + 0.04f * float(X + Y) / 192.0f;
-  };
   bool ok = true;
   for (Int ay = 0; ay < 3; ay++)
     for (Int ax = 0; ax < 3; ax++) {
@@ -243,7 +290,7 @@ bool WriteWorld() {
       for (Int y = 0; y < 33; y++)
         for (Int x = 0; x < 33; x++) {
           const Int X = ax * 32 + x, Y = ay * 32 + y;
-          const float v = heightAt(X, Y);
+          const float v = WorldHeight(X, Y);
           h.height(x, y) = v;
           // Sand low, rock high, soil between, blended.
           const float t = Sat((v + 0.06f) / 0.16f);
@@ -269,6 +316,7 @@ bool WriteWorld() {
       a.modTime.setNowUTC();
       ok = (a.save(edit) || Fail("World/Savanna/Edit/Area")) && ok;
     }
+  ok = WriteWorldWater(edit) && ok;
   w.reset();
   return ok;
 }
