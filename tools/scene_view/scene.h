@@ -260,23 +260,9 @@ struct Scene {
         if (visible[i]) areaMarker.mesh.mesh->draw(AreaMarkerMatrix(*visible[i]), Vec(0, 0, 0), Vec(0, 0, 0), early);
   }
 
-  // The water-surface mode: the lake drawn in the water's drawing call, its reflection asked
-  // for in the reflection call when the ocean asked for none.
+  // The water-surface mode: the lake's under-water test, reflection request and drawing.
   void waterSurfaces() {
-    if (!(settings.water & SCENE_LAKE) || !lake.render.render.vtxs()) return;
-    const Plane plane(Vec(0, lake.box.max.y, 0), Vec(0, 1, 0));
-    if (!FrustumMain.intersects(lake.box, Matrix().identity())) return;
-    Water& w = TheWater;
-    if (w.callbackPhase == 1) TheRenderer.requestReflection(plane, 0, false, w.reflectShift);
-    if (w.callbackPhase != 0) return;
-    w.begin();
-    lake.material->set();
-    ShaderTech* t = w.deferred ? WaterShader.Lake : WaterShader.LakeL[w.shadowSplits % 7][w.depthOk ? 1 : 0];
-    if (!t) return;
-    t->begin();
-    lake.render.render.set();
-    lake.render.render.draw();
-    RestoreSamplerStates();
+    if (settings.water & SCENE_LAKE) lake.draw();
   }
 
   // The shadow-map mode: the meshes inside the shadow view's frustum cast shadows.
