@@ -28,6 +28,7 @@
 #include "engine/app/draw_batch.h"
 #include "engine/app/mouse.h"
 #include "engine/core/chars.h"
+#include "engine/core/frame_clock.h"
 #include "engine/core/file.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
@@ -37,6 +38,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/renderer.h"
+#include "engine/render/water.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/utf.h"
 
@@ -286,6 +288,9 @@ inline bool PrepareWorld(const Str& fixtures) {
   SetDataFolder(fixtures + u"/");
   Edit::CreateEditorSuite();
   Edit::ResetEnvironment();  // whatever came before
+  // The water at the start of its flow, whatever game time ran before.
+  Clock.gameTime = 0;
+  TheWater.offset = Vec2(0, 0);
   Edit::WorldEditor& w = Edit::WorldEdit;
   w.views.locked = 0;
   w.views.fpp = 0;

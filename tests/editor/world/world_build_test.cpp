@@ -459,7 +459,9 @@ TEST(WorldBuildSplit, OversizedMeshesSplitInUpToThreePasses) {
 TEST_F(WorldBuild, WaterInEachAreaItTouchesAndWaypointFiles) {
   // A lake across the border of areas 0, 0 and 1, 0; a branching river in area 2, 2; a lake far
   // outside the limit rectangle; three waypoints, two of them with names no file may have.
-  // Outlines run in the winding the lake's fill takes.
+  // Outlines run in the winding the lake's fill takes. The fixture world's own water goes first.
+  WorldEdit.lakes.clear();
+  WorldEdit.rivers.clear();
   Lake& lake = *static_cast<Lake*>(WorldEdit.lakes.addNew());
   *lake.outlines.addNew() = _Memc<Vec>();
   for (const Vec& p : {Vec(20, 1, 24), Vec(44, 1, 24), Vec(44, 1, 8), Vec(20, 1, 8)}) lake.outlines[0].add(p);
