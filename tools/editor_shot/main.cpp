@@ -8,8 +8,10 @@
 // With --material it draws the material editor with the test scene's sphere material instead;
 // with --import, the model editor's mesh mode over that model file imported with its first part
 // selected: the engine files are written into the folder --out names (made when missing),
-// else into a temporary folder removed at the end; never beside the model.
-//   editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] [--view model|gui|browser|code|world]
+// else into a temporary folder removed at the end; never beside the model. With --window, after
+// writing the picture it goes on running the editor in its window, taking the mouse and keys,
+// until the window is closed.
+//   editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] [--view model|gui|browser|code|world] [--window]
 // Exit code 0 on success, 1 when something failed (told on standard error, as is an output
 // folder it cannot write), 2 for bad usage.
 
@@ -19,7 +21,10 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/app/app_steps.h"
 #include "engine/app/game_hooks.h"
+#include "editor/common/editor_state.h"
+#include "engine/core/frame_clock.h"
 #include "engine/core/pak.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
@@ -44,7 +49,7 @@ OE::Str WorldShotFixtures() { return OE::CurrentFolder() + u"/data/editorfixture
 int Usage() {
   std::fprintf(stderr,
                "usage: editor_shot OUT.png [--size WxH] [--material | --import MODEL [--out FOLDER]] "
-               "[--view model|gui|browser|code|world]\n");
+               "[--view model|gui|browser|code|world] [--window]\n");
   return 2;
 }
 
@@ -61,13 +66,17 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string out = argv[1];
   long w = 640, h = 480;
-  bool material = false;
+  bool material = false, window = false;
   std::string view = "model";
   std::string model, folder;
   for (int i = 2; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--material") {
       material = true;
+      continue;
+    }
+    if (a == "--window") {
+      window = true;
       continue;
     }
     if (a == "--import" && i + 1 < argc) {
@@ -145,6 +154,13 @@ int main(int argc, char** argv) {
     if (rgba.empty() || !stbi_write_png(out.c_str(), pw, ph, 4, rgba.data(), pw * 4)) {
       std::fprintf(stderr, "editor_shot: can't write %s\n", out.c_str());
       code = 1;
+    }
+    if (window && !code && InputDevicesCreate()) {
+      Clock.init();
+      TheApp.flags |= APP_RUN_WHEN_INACTIVE;
+      Edit::EditorState.set(0);
+      TheApp.loop();
+      InputDevicesDel();
     }
   }
   EditorShot::Finish();
