@@ -2,9 +2,13 @@
 // screenshot program draws it: the textured terrain with the grid overlay, the placed objects
 // and the selected one's box, against a reference picture; the program draws the same.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "editor/world/lake_river.h"
+#include "editor/world/view_scope.h"
+#include "editor/world/water_mode.h"
 #include "tests/engine/app/draw_fixture.h"
 #include "tests/support/offscreen_shot.h"
 #include "tests/support/tool_run.h"
@@ -52,4 +56,37 @@ TEST_F(WorldShot, ObjectModeOverTheFixtureWorldMatchesTheReference) {
   ASSERT_EQ(pw, p.w);
   const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
   EXPECT_TRUE(d.matches()) << d.describe();
+}
+
+// In the water mode the fixture lake's points show as markers over its water, whose middle is
+// water-blue.
+TEST_F(WorldShot, WaterModeShowsTheLakePointsOverItsWater) {
+  Edit::WorldEditor& w = Edit::WorldEdit;
+  w.setEditMode(Edit::WATER_MODE_INDEX);
+  ASSERT_EQ(w.lakeList.count, 1);
+  const Edit::Lake& lake = *static_cast<const Edit::Lake*>(w.lakeList[0]);
+  ASSERT_NE(lake.mesh, nullptr);
+  ASSERT_EQ(lake.outlines.count, 1);
+  TestSupport::Picture p;
+  p.rgba = ::EditorShot::Draw(p.w, p.h);
+  ASSERT_EQ(p.w, 640);
+  auto pixel = [&](const Vec& at) {
+    Vec2 s;
+    {
+      Edit::ViewScope scope(w.views.views[0]);
+      s = PosToScreen(at);
+    }
+    const int x = int((s.x + D.w) / (2 * D.w) * float(p.w)), y = int((D.h - s.y) / (2 * D.h) * float(p.h));
+    EXPECT_TRUE(x >= 0 && y >= 0 && x < p.w && y < p.h) << at.x << ", " << at.z;
+    return p.at(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1));
+  };
+  const _Memc<Vec>& points = lake.outlines[0];
+  Int white = 0;
+  for (Int i = 0; i < points.count; i++) {
+    const uint8_t* c = pixel(points[i]);
+    white += c[0] == 255 && c[1] == 255 && c[2] == 255;
+  }
+  EXPECT_EQ(white, points.count);
+  const uint8_t* middle = pixel((lake.mesh->box.min + lake.mesh->box.max) / 2);
+  EXPECT_GT(middle[2], middle[0] + 30) << int(middle[0]) << ", " << int(middle[1]) << ", " << int(middle[2]);
 }
