@@ -30,10 +30,12 @@ std::vector<float> Parts(const Vec4& v) { return {v.x, v.y, v.z, v.w}; }
 class EnvironmentTest : public EditorTest {
  protected:
   EnvironmentWindow* w = nullptr;
+  WaterMaterial water;  // the water rows write into the water's own material
 
   void SetUp() override {
     EditorTest::SetUp();
     if (HasFatalFailure()) return;
+    water = TheWater;
     w = static_cast<EnvironmentWindow*>(WorldEdit.envWindow);
     ASSERT_NE(w, nullptr);
   }
@@ -44,6 +46,7 @@ class EnvironmentTest : public EditorTest {
     TheRenderer.allowHdr = true;
     D.bloomOriginal(1.0f).bloomScale(0.3f).bloomContrast(1.0f).ambientColor(Vec(0.4f, 0.4f, 0.4f)).ambientContrast(1.2f);
     D.hdrExposure(0.7f);
+    static_cast<WaterMaterial&>(TheWater) = water;
     EditorTest::TearDown();
   }
 
