@@ -50,6 +50,29 @@ void Include(Box& b, Bool& any, const Vec& p) {
   b.max.x = Max(b.max.x, p.x), b.max.y = Max(b.max.y, p.y), b.max.z = Max(b.max.z, p.z);
 }
 
+// What lakes and rivers copy alike: bounds, areas, id, time, depth and material; the target's
+// surface is dropped.
+template <class T>
+void CopyShared(T& d, const T& s) {
+  d.bounds = s.bounds;
+  d.areaRange = s.areaRange;
+  d.uid = s.uid;
+  d.modTime = s.modTime;
+  d.depth = s.depth;
+  d.setMaterial(s.material);
+  delete d.mesh;
+  d.mesh = nullptr;
+}
+
+// An undo copy put back: copied, and the surface rebuilt when the body had one.
+template <class T>
+void RestoreBody(void* dest, const void* src) {
+  T& d = *static_cast<T*>(dest);
+  const Bool built = d.mesh != nullptr;
+  T::Copy(dest, src);
+  if (built) d.buildMesh();
+}
+
 }  // namespace
 
 WaterMaterial* WaterMaterialRef(WaterMaterial* m) {
@@ -153,27 +176,15 @@ void Lake::buildMesh() {
   mesh->create(base, WATER_LAKE, depth, material);
 }
 
-void Lake::Restore(void* dest, const void* src) {
-  Lake& d = *static_cast<Lake*>(dest);
-  const Bool built = d.mesh != nullptr;
-  Copy(dest, src);
-  if (built) d.buildMesh();
-}
+void Lake::Restore(void* dest, const void* src) { RestoreBody<Lake>(dest, src); }
 
 void Lake::Copy(void* dest, const void* src) {
   Lake& d = *static_cast<Lake*>(dest);
   const Lake& s = *static_cast<const Lake*>(src);
   if (&d == &s) return;
-  d.bounds = s.bounds;
-  d.areaRange = s.areaRange;
-  d.uid = s.uid;
-  d.modTime = s.modTime;
-  d.depth = s.depth;
+  CopyShared(d, s);
   d.outlines.clear();
   for (Int o = 0; o < s.outlines.count; o++) *d.outlines.addNew() = s.outlines[o];
-  d.setMaterial(s.material);
-  delete d.mesh;
-  d.mesh = nullptr;
 }
 
 // ---------------------------------------------------------------- river
@@ -257,27 +268,15 @@ void River::buildMesh() {
   mesh->create(base, WATER_RIVER, depth, material);
 }
 
-void River::Restore(void* dest, const void* src) {
-  River& d = *static_cast<River*>(dest);
-  const Bool built = d.mesh != nullptr;
-  Copy(dest, src);
-  if (built) d.buildMesh();
-}
+void River::Restore(void* dest, const void* src) { RestoreBody<River>(dest, src); }
 
 void River::Copy(void* dest, const void* src) {
   River& d = *static_cast<River*>(dest);
   const River& s = *static_cast<const River*>(src);
   if (&d == &s) return;
-  d.bounds = s.bounds;
-  d.areaRange = s.areaRange;
-  d.uid = s.uid;
-  d.modTime = s.modTime;
-  d.depth = s.depth;
+  CopyShared(d, s);
   d.points = s.points;
   d.edges = s.edges;
-  d.setMaterial(s.material);
-  delete d.mesh;
-  d.mesh = nullptr;
 }
 
 void BuildWaterMeshes() {
