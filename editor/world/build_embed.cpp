@@ -40,6 +40,12 @@ Bool BuildOpenArea(const VecI2& xy, File& f) {
   return false;
 }
 
+void BuildAreaDone(Area& area) {
+  area.buildList.clear();
+  SectionHold hold(BuildLock);
+  WorldEdit.progress(Int(++BuildDone), Int(BuildTotal));
+}
+
 void BuildAreaPlanes(const VecI2& xy, Plane planes[4]) {
   const float s = WorldEdit.settings.areaSize;
   const Vec lo(float(xy.x) * s, 0, float(xy.y) * s), hi(float(xy.x + 1) * s, 0, float(xy.y + 1) * s);
@@ -165,23 +171,15 @@ void BuildEmbedArea(Grid::Cell& cell, void*) {
   for (Int i = 0; i < shapes.count; i++) body.addPart().create(shapes[i], 0);
 
   if (ok && (group.meshes.count || body.parts.count)) {
-    File f;
-    if (BuildOpenArea(area->xy(), f)) {
-      ChunkWriter w;
-      w.append(f);
+    BuildAppendChunks(area->xy(), [&](ChunkWriter& w) {
       group.save(*w.beginChunk(u"Mesh", 0), nullptr);
       body.create(WorldEdit.physOptions[0], WorldEdit.physOptions[1], WorldEdit.physOptions[2]);
       body.save(*w.beginChunk(u"Phys", 0));
-      w.endChunk();
-      w.file = nullptr;
-      if (!f.close()) BuildFail(BuildAreaFile(area->xy()));
-    }
+    });
   } else if (!ok) {
     BuildFail(BuildAreaFile(area->xy()));
   }
-  area->buildList.clear();
-  SectionHold hold(BuildLock);
-  WorldEdit.progress(Int(++BuildDone), Int(BuildTotal));
+  BuildAreaDone(*area);
 }
 
 }  // namespace Edit

@@ -78,21 +78,10 @@ void BuildOverlayArea(Grid::Cell& cell, void*) {
         overlays.remove(overlays.count - 1, true);
     }
   }
-  if (overlays.count) {
-    // Every overlay here has a material, so the order stays as made.
-    File f;
-    if (BuildOpenArea(area->xy(), f)) {
-      ChunkWriter w;
-      w.append(f);
-      BuildSaveOverlays(*w.beginChunk(u"Mesh Overlay", 0), overlays);
-      w.endChunk();
-      w.file = nullptr;
-      if (!f.close()) BuildFail(BuildAreaFile(area->xy()));
-    }
-  }
-  area->buildList.clear();
-  SectionHold hold(BuildLock);
-  WorldEdit.progress(Int(++BuildDone), Int(BuildTotal));
+  // Every overlay here has a material, so the order stays as made.
+  if (overlays.count)
+    BuildAppendChunks(area->xy(), [&](ChunkWriter& w) { BuildSaveOverlays(*w.beginChunk(u"Mesh Overlay", 0), overlays); });
+  BuildAreaDone(*area);
 }
 
 }  // namespace Edit

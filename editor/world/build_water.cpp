@@ -46,20 +46,9 @@ void BuildWaterArea(Grid::Cell& cell, void*) {
     if (!surfaces.addNew()->create(clipped, water->kind, water->depth, water->material))
       surfaces.remove(surfaces.count - 1, true);
   }
-  if (surfaces.count) {
-    File f;
-    if (BuildOpenArea(area->xy(), f)) {
-      ChunkWriter w;
-      w.append(f);
-      BuildSaveWater(*w.beginChunk(u"Water", 0), surfaces);
-      w.endChunk();
-      w.file = nullptr;
-      if (!f.close()) BuildFail(BuildAreaFile(area->xy()));
-    }
-  }
-  area->buildList.clear();
-  SectionHold hold(BuildLock);
-  WorldEdit.progress(Int(++BuildDone), Int(BuildTotal));
+  if (surfaces.count)
+    BuildAppendChunks(area->xy(), [&](ChunkWriter& w) { BuildSaveWater(*w.beginChunk(u"Water", 0), surfaces); });
+  BuildAreaDone(*area);
 }
 
 }  // namespace Edit

@@ -11,6 +11,8 @@
 #include "editor/world/world_object.h"
 #include "engine/app/state.h"
 #include "engine/core/array.h"
+#include "engine/core/chunk.h"
+#include "engine/core/file.h"
 #include "engine/core/grid.h"
 #include "engine/core/lock.h"
 #include "engine/core/str.h"
@@ -102,6 +104,21 @@ Str BuildAreaFile(const VecI2& xy);
 // Opens the area's output file for appending, emptied on the run's first open; false (and the
 // run failing) when it cannot be opened.
 Bool BuildOpenArea(const VecI2& xy, File& f);
+// Appends chunks to the area's output file: write(ChunkWriter&) begins each one; a failed
+// close fails the run. Nothing is written when the file cannot be opened.
+template <class Write>
+void BuildAppendChunks(const VecI2& xy, Write write) {
+  File f;
+  if (!BuildOpenArea(xy, f)) return;
+  ChunkWriter w;
+  w.append(f);
+  write(w);
+  w.endChunk();
+  w.file = nullptr;
+  if (!f.close()) BuildFail(BuildAreaFile(xy));
+}
+// An area's stage done: its list emptied and the run's progress counted.
+void BuildAreaDone(Area& area);
 // The four side planes of an area's square; clipping keeps what lies inside.
 void BuildAreaPlanes(const VecI2& xy, Plane planes[4]);
 Bool BuildReachesBeyond(const WorldObject& o, const Area& area, const Box& box);
