@@ -81,6 +81,19 @@ Bool Begin(Area& area) {
   return true;
 }
 
+// Calls f(i, j, weight) for every sample of the area's heightmap (n + 1 a side), from the last
+// to the first, that the brush weighs above 0.
+template <class F>
+void ForBrushedSamples(const Area& area, Int n, F f) {
+  const float a = WorldEdit.settings.areaSize;
+  const Vec2 corner = area.position();
+  for (Int j = n; j >= 0; j--)
+    for (Int i = n; i >= 0; i--) {
+      const float w = Brush.weight(Vec2(corner.x + a * float(i) / float(n), corner.y + a * float(j) / float(n)), true);
+      if (w != 0) f(i, j, w);
+    }
+}
+
 void Normalise(float* w) {
   const float s = w[0] + w[1] + w[2];
   if (s != 0)
@@ -102,36 +115,30 @@ void MaterialPaintArea(Area& area, Int, void* scratch, void* user) {
   const Int m = h.materialIndex(mat);
   if (m < 0) return;  // the area's list is full and lacks it
   area.changed(true, nullptr);
-  const Int n = h.res() - 1;
-  const float a = WorldEdit.settings.areaSize;
-  const Vec2 corner = area.position();
   const Bool limiter = MaterialBrush.slopeOn.on;
-  for (Int j = n; j >= 0; j--)
-    for (Int i = n; i >= 0; i--) {
-      const float w = Brush.weight(Vec2(corner.x + a * float(i) / float(n), corner.y + a * float(j) / float(n)), true);
-      if (w == 0) continue;
-      Byte* idx = h.index(i, j);
-      float* wt = h.weight(i, j);
-      if (!mat) {
-        idx[0] = idx[1] = idx[2] = Byte(m);
-        idx[3] = 0;
-        wt[0] = wt[1] = wt[2] = 0;
-        continue;
-      }
-      float q = Brush.strength * w;
-      if (limiter) q *= SlopeFactor(area, h, i, j);
-      Int k = -1;
-      for (Int b = 0; b < 3 && k < 0; b++)
-        if (idx[b] == m) k = b;
-      if (k >= 0) {
-        wt[k] += q;
-      } else {
-        k = MinIndex(wt[0], wt[1], wt[2]);
-        idx[k] = Byte(m);
-        wt[k] = q;
-      }
-      Normalise(wt);
+  ForBrushedSamples(area, h.res() - 1, [&](Int i, Int j, float w) {
+    Byte* idx = h.index(i, j);
+    float* wt = h.weight(i, j);
+    if (!mat) {
+      idx[0] = idx[1] = idx[2] = Byte(m);
+      idx[3] = 0;
+      wt[0] = wt[1] = wt[2] = 0;
+      return;
     }
+    float q = Brush.strength * w;
+    if (limiter) q *= SlopeFactor(area, h, i, j);
+    Int k = -1;
+    for (Int b = 0; b < 3 && k < 0; b++)
+      if (idx[b] == m) k = b;
+    if (k >= 0) {
+      wt[k] += q;
+    } else {
+      k = MinIndex(wt[0], wt[1], wt[2]);
+      idx[k] = Byte(m);
+      wt[k] = q;
+    }
+    Normalise(wt);
+  });
   h.build(area, scratch, WorldEdit.fullRebuild, false);
 }
 
@@ -139,24 +146,18 @@ void MaterialLimitArea(Area& area, Int, void* scratch, void*) {
   if (!Begin(area)) return;
   Heightmap& h = *area.heightmap;
   area.changed(true, nullptr);
-  const Int n = h.res() - 1;
-  const float a = WorldEdit.settings.areaSize;
-  const Vec2 corner = area.position();
   const Bool maxOne = MaterialBrush.maxOneButton.on;
-  for (Int j = n; j >= 0; j--)
-    for (Int i = n; i >= 0; i--) {
-      const float w = Brush.weight(Vec2(corner.x + a * float(i) / float(n), corner.y + a * float(j) / float(n)), true);
-      if (w == 0) continue;
-      float* wt = h.weight(i, j);
-      const float q = Brush.strength * w;
-      const Int k = MaxIndex(wt[0], wt[1], wt[2]);
-      const Int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
-      const Int weakest = wt[o1] < wt[o2] ? o1 : o2, middle = weakest == o1 ? o2 : o1;
-      const float loss = Min(q, wt[weakest]);
-      wt[weakest] -= loss;
-      if (maxOne) wt[middle] -= Min(q - loss, wt[middle]);
-      Normalise(wt);
-    }
+  ForBrushedSamples(area, h.res() - 1, [&](Int i, Int j, float w) {
+    float* wt = h.weight(i, j);
+    const float q = Brush.strength * w;
+    const Int k = MaxIndex(wt[0], wt[1], wt[2]);
+    const Int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
+    const Int weakest = wt[o1] < wt[o2] ? o1 : o2, middle = weakest == o1 ? o2 : o1;
+    const float loss = Min(q, wt[weakest]);
+    wt[weakest] -= loss;
+    if (maxOne) wt[middle] -= Min(q - loss, wt[middle]);
+    Normalise(wt);
+  });
   h.build(area, scratch, WorldEdit.fullRebuild, true);
 }
 
