@@ -12,6 +12,7 @@
 #include "engine/app/window.h"
 #include "engine/core/file_system.h"
 #include "engine/render/clouds.h"
+#include "engine/render/lights.h"
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 
@@ -86,6 +87,16 @@ void ResetEnvironment() {
   Sky.atmospheric()
       .colors(Vec4(0.4f, 0.48f, 0.64f, 1.0f), Vec4(0.27f, 0.34f, 0.49f, 0.9f))
       .density(0.9f);
+}
+
+void AddEditorSun() {
+  LightDir sun;
+  sun.vol = 0;
+  sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
+  sun.dir = Vec(-0.4f, -1, -0.6f);
+  sun.dir.normalize();
+  sun.color = Vec(0.9f, 0.9f, 0.85f);
+  sun.add(false, 0);
 }
 
 void MainMenuClass::parentChanged() {

@@ -24,6 +24,9 @@ void ApplyMode(Int mode);
 void UpdateTitle();
 // The editors' neutral sky and no sun, clouds, fog or water.
 void ResetEnvironment();
+// Adds the editors' views' sun, a warm white light from above, in the renderer's collecting
+// pass.
+void AddEditorSun();
 
 // The editor main menu bar: below the corner square, the mode tabs right of it.
 struct MainMenuClass : Menu {

@@ -12,7 +12,6 @@
 #include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
 #include "engine/math/ball.h"
-#include "engine/render/lights.h"
 #include "engine/render/renderer.h"
 
 namespace OE {
@@ -77,13 +76,7 @@ Str ImageName(const ImagePtr& image) {
 void CollectPreview() {
   if (TheRenderer.pass != RENDER_COLLECT) return;
   MaterialEditorClass& e = MaterialEditor;
-  LightDir sun;
-  sun.vol = 0;
-  sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
-  sun.dir = Vec(-0.4f, -1, -0.6f);
-  sun.dir.normalize();
-  sun.color = Vec(0.9f, 0.9f, 0.85f);
-  sun.add(false, 0);
+  AddEditorSun();
   Matrix m;
   m.identity();
   m.rotateXY(e.rotation.y, e.rotation.x);

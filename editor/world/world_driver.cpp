@@ -17,7 +17,6 @@
 #include "engine/math/scalar.h"
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
-#include "engine/render/lights.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "engine/render/water.h"
@@ -288,13 +287,7 @@ void CollectWorld() {
   if (TheRenderer.pass == RENDER_WATER_SURFACES) return DrawWaterSurfaces();
   if (TheRenderer.pass != RENDER_COLLECT) return;
   WorldEditor& w = WorldEdit;
-  LightDir sun;
-  sun.vol = 0;
-  sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
-  sun.dir = Vec(-0.4f, -1, -0.6f);
-  sun.dir.normalize();
-  sun.color = Vec(0.9f, 0.9f, 0.85f);
-  sun.add(false, 0);
+  AddEditorSun();
   const Bool early = !TheRenderer.additiveLight;
   _Memc<Area*> visible;
   w.visibleAreas(visible);
