@@ -57,7 +57,8 @@ struct Reader {
       if (n < 5 && !(peek[n - 1] & 0x80)) break;
     }
     f.seek(at);
-    if (!need(ULong(n)) || (n < 5 && (peek[n - 1] & 0x80))) {
+    // Nothing left, or the last byte there still asks for another.
+    if (n == 0 || !need(ULong(n)) || (n < 5 && (peek[n - 1] & 0x80))) {
       ok = false;
       return 0;
     }
