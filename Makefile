@@ -45,10 +45,12 @@ asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# -FS test_programs: ctest runs the world editor's program alone, without the fixture that builds
+# every test program.
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DOE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(TSAN_BUILD).configure.log 2>&1 || (cat $(TSAN_BUILD).configure.log; exit 1)
 	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp" cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_editor_world
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -R test_editor_world
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -FS test_programs -R test_editor_world
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -417,6 +417,9 @@ Bool LoadVtxDecl(void* value, const void* key, void*) {
 OE_REGISTRY(1) Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
 
 IDirect3DVertexDeclaration9* GetVtxDecl(UInt flags, Bool compressed) {
+  // The display lock before the cache's: making a declaration takes the display lock, and the
+  // display's own creation asks for declarations while it holds it.
+  DisplayLocker locker;
   VtxDeclKey key;
   key.flags = flags;
   key.compressed = compressed;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/app/gpu_buffer.h"
@@ -244,6 +247,29 @@ TEST_F(GpuBuffers, DamagedStoredFormsFailCleanly) {
 }
 
 // A lock that fails is a failure everywhere: no data pointer, no copy, nothing stored.
+// A declaration being made takes the display lock before the cache's: a thread that holds the
+// display lock (the display's creation does) can still ask the cache meanwhile.
+TEST_F(GpuBuffers, DeclarationTakesTheDisplayLockFirst) {
+  VtxDeclKey key;
+  key.flags = VTX_POSITION;
+  std::atomic<bool> cacheFree{false};
+  std::thread maker, reader;
+  {
+    DisplayLocker hold;
+    maker = std::thread([] { GetVtxDecl(0x1F7, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the maker is waiting now
+    reader = std::thread([&] {
+      VtxDeclCache.find(key);
+      cacheFree = true;
+    });
+    for (Int i = 0; i < 200 && !cacheFree; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(cacheFree) << "the waiting maker holds the cache";
+  }
+  maker.join();
+  reader.join();
+  EXPECT_NE(GetVtxDecl(0x1F7, true), nullptr);
+}
+
 TEST_F(GpuBuffers, FailedLocksAreReported) {
   watch->refuseBufferLocks = true;
   IndBuf ib;
