@@ -416,6 +416,24 @@ Bool LoadVtxDecl(void* value, const void* key, void*) {
 
 OE_REGISTRY(1) Map<VtxDeclKey, VtxDeclSlot> VtxDeclCache(64, LoadVtxDecl, VtxDeclKey::compare);
 
+namespace {
+
+// Empties the cache at exit under the display lock, before the cache's own destructor would
+// under the cache's lock alone (made after the cache, so destroyed before it): releasing a
+// declaration takes the display lock, which is always taken before the cache's.
+struct VtxDeclCacheEmptier {
+  VtxDeclCacheEmptier() = default;
+  VtxDeclCacheEmptier(const VtxDeclCacheEmptier&) = delete;
+  VtxDeclCacheEmptier& operator=(const VtxDeclCacheEmptier&) = delete;
+  ~VtxDeclCacheEmptier() {
+    DisplayLocker locker;
+    VtxDeclCache.del();
+  }
+};
+OE_REGISTRY(1) VtxDeclCacheEmptier EmptyVtxDeclCacheAtExit;
+
+}  // namespace
+
 IDirect3DVertexDeclaration9* GetVtxDecl(UInt flags, Bool compressed) {
   // The display lock before the cache's: making a declaration takes the display lock, and the
   // display's own creation asks for declarations while it holds it.
