@@ -41,10 +41,13 @@ struct PhysPreview {
 };
 
 struct ModelEditorClass {
-  // The full-screen object through which the editor draws its information and timeline.
+  // The full-screen object through which the editor draws its information and timeline; the
+  // mouse passes through it to the menu, the tabs and the views.
   struct Custom : GuiCustom {
     void update(const GuiCtx& ctx) override;
     void draw(const GuiCtx& ctx) override;
+    GuiObj* test(const GuiCtx&, const Vec2&) override { return nullptr; }
+    void findMouseOver(const GuiCtx&) override {}
   };
 
   Viewport4 views;

@@ -10,6 +10,7 @@
 #include "editor/common/viewport4.h"
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
+#include "platform/os/key_codes.h"
 #include "tests/editor/common/editor_fixture.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
@@ -165,6 +166,27 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
   EXPECT_FLOAT_EQ(e.partButtons[1].rect.max.y, c + 0.45f * h);
   EXPECT_FLOAT_EQ(e.partText.rect.max.x, -0.1f + 2.4f * h + 0.08f);
   EXPECT_TRUE(Same(e.partLabel.rect, Rect(e.partText.rect.max.x, c, e.partText.rect.max.x, c)));
+}
+
+// The full-screen drawing object lets the mouse through in every mode: a click on the menu
+// bar opens the menu, and the views are found under the mouse.
+TEST_F(EditorTest, TheMouseReachesTheMenuAndTheViewsInEveryMode) {
+  ModelEditorClass& e = ModelEditor;
+  SetMode(1);
+  for (Int mode : {1, 0, 2}) {
+    SCOPED_TRACE(mode);
+    e.setMode(mode);
+    const Menu::Elm& file = MainMenu.elms[MainMenu.element(u"ME File")];
+    const Rect& bar = MainMenu.rect;
+    Click(Vec2(bar.min.x + file.x + file.width / 2, (bar.min.y + bar.max.y) / 2));
+    EXPECT_FALSE(file.menu.hidden) << "the menu opened";
+    Tap(OS::DIK_ESCAPE);
+    const Viewport& v = e.views.views[0].viewport;
+    ASSERT_FALSE(v.hidden);
+    MoveTo((v.rect.min + v.rect.max) / 2);
+    GuiFrame();
+    EXPECT_EQ(TheGui.underMouse, &v);
+  }
 }
 
 TEST_F(EditorTest, AmbientCyclesBothWays) {
