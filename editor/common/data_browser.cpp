@@ -164,10 +164,16 @@ void DataBrowserClass::go(Str where, Str select) {
     lists[i].setData(files[i]);
   }
   listFolder(select);
-  if (inDataFolder() && connectLink()) {
+  const Bool linked = inDataFolder() && connectLink();
+  if (linked) {
     SectionHold hold(links[0].lock);
     SyncRequestList(links[0].connection, SkipStartPath(folder, GetDataFolder()));
   }
+  // The server's list shows while the server is asked for it.
+  if (linked && !allFilesShown())
+    panels[LIST_SERVER].show();
+  else
+    panels[LIST_SERVER].hide();
   if (allFilesShown()) {
     Str f = folder;
     f.tailSlash(true);
@@ -446,8 +452,10 @@ void CreateDataBrowser() {
 
   const float listTop = top - 0.12f;
   b.panels[LIST_FOLDER].create(S(-W + 0.01f, -H + 0.08f, 0, listTop));
+  // The server's copy of the folder beside it, where the all-files listing also goes.
+  b.panels[LIST_SERVER].create(S(0.01f, -H + 0.08f, W - 0.61f, listTop));
   b.panels[LIST_ALL_FILES].create(S(0.01f, -H + 0.08f, W - 0.61f, listTop));
-  for (Int i : {LIST_FOLDER, LIST_ALL_FILES}) {
+  for (Int i : {LIST_FOLDER, LIST_SERVER, LIST_ALL_FILES}) {
     b.region.addChild(&b.panels[i]);
     b.lists[i].create();
     b.lists[i].setMember(LIST_MEMBER_DESC, Int(MemberOffset(&DataBrowserClass::File::desc)));
@@ -457,7 +465,9 @@ void CreateDataBrowser() {
     b.panels[i].addChild(&b.lists[i]);
   }
   b.lists[LIST_FOLDER].setColumns(FolderColumns(), 3);
+  b.lists[LIST_SERVER].setColumns(FolderColumns(), 3);
   b.lists[LIST_ALL_FILES].setColumns(AllColumns(), 2);
+  b.panels[LIST_SERVER].hide();
   b.panels[LIST_ALL_FILES].hide();
 
   for (Int i = 0; i < 2; i++) {

@@ -41,12 +41,19 @@ void MiniMapOk(void*) {
 void MiniMapApply(void*) { WorldEdit.miniMap.write(); }
 void MiniMapCancel(void*) { WorldEdit.miniMap.hide(); }
 
+// The window with its close button shown (Escape closes it) and laid out.
+void CreateClosable(ClosableWindow& w, const Rect& r, Str title) {
+  w.ClosableWindow::create(r, title);
+  w.buttons[2].show();
+  w.setRect(r);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- go to
 
 void GoTo::create() {
-  ClosableWindow::create(Rect(-0.3f, -0.1f, 0.3f, 0.15f), u"Go To Area");
+  CreateClosable(*this, Rect(-0.3f, -0.125f, 0.3f, 0.15f), u"Go To Area");
   labels[0].create(Rect(0.03f, -0.08f, 0.1f, -0.03f), u"X");
   labels[1].create(Rect(0.31f, -0.08f, 0.38f, -0.03f), u"Y");
   x.create(Rect(0.1f, -0.09f, 0.28f, -0.03f));
@@ -84,7 +91,7 @@ void GoTo::go() {
 // ---------------------------------------------------------------- new world
 
 void NewWorld::create() {
-  ClosableWindow::create(Rect(-0.4f, -0.2f, 0.4f, 0.2f), u"New World");
+  CreateClosable(*this, Rect(-0.4f, -0.245f, 0.4f, 0.2f), u"New World");
   const Char* labels[4] = {u"Area Size", u"Heightmap Resolution", u"Path Resolution", u"Heightmap Samples"};
   for (Int i = 0; i < 4; i++) texts[i].create(Rect(0.03f, -0.08f - 0.07f * float(i), 0.4f, -0.03f - 0.07f * float(i)), labels[i]);
   texts[4].create(Rect(0.42f, -0.29f, 0.76f, -0.24f), u"");
@@ -131,7 +138,7 @@ void NewWorld::create_() {
 // ---------------------------------------------------------------- mini map
 
 void MiniMap::create() {
-  ClosableWindow::create(Rect(-0.4f, -0.15f, 0.4f, 0.15f), u"Mini Map");
+  CreateClosable(*this, Rect(-0.4f, -0.185f, 0.4f, 0.15f), u"Mini Map");
   texts[0].create(Rect(0.03f, -0.08f, 0.4f, -0.03f), u"Areas per Image");
   texts[1].create(Rect(0.03f, -0.15f, 0.4f, -0.1f), u"Image Size");
   areasPerImage.create(Rect(0.42f, -0.09f, 0.76f, -0.03f));
@@ -197,7 +204,7 @@ Bool MiniMap::write() {
 // ---------------------------------------------------------------- synchronisation windows
 
 void SyncConnect::create() {
-  ClosableWindow::create(Rect(-0.4f, -0.15f, 0.4f, 0.15f), u"Connect to Server");
+  CreateClosable(*this, Rect(-0.4f, -0.245f, 0.4f, 0.15f), u"Connect to Server");
   const Char* labels[3] = {u"Address", u"Name", u"World"};
   for (Int i = 0; i < 3; i++) {
     texts[i].create(Rect(0.03f, -0.08f - 0.07f * float(i), 0.3f, -0.03f - 0.07f * float(i)), labels[i]);
@@ -211,8 +218,10 @@ void SyncConnect::create() {
 }
 
 void SyncRestore::create() {
-  ClosableWindow::create(Rect(-0.5f, -0.4f, 0.5f, 0.4f), u"Restore");
+  CreateClosable(*this, Rect(-0.5f, -0.425f, 0.5f, 0.4f), u"Restore");
   region.create(Rect(0.02f, -0.66f, 0.96f, -0.02f));
+  list.create();
+  list.setElmHeight(0.045f);
   static const ListColumn columns[1] = {
       ListColumn([](const void* point) { return static_cast<const DateTime*>(point)->toText(true); }, 0.5f, u"Restore Point")};
   list.setColumns(columns, 1);

@@ -66,8 +66,11 @@ struct SyncConnect : ClosableWindow {
   Button connectButton;
 
   void create();
+  // Shows the window in front with the address line active.
+  void show() override;
   void update(const GuiCtx& ctx) override;
-  // Connects to the address in the first line and sends the hello (sync_client.cpp).
+  // Connects to the address in the first line and sends the hello; connected, the window
+  // hides (sync_client.cpp).
   void connect();
 };
 

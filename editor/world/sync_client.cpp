@@ -112,7 +112,16 @@ Bool SyncConnectTo(Str address) {
   }
 }
 
-void SyncConnect::connect() { SyncConnectTo(lines[0].text); }
+// Connected: the window goes, so that the user sees the connection was made.
+void SyncConnect::connect() {
+  if (SyncConnectTo(lines[0].text)) hide();
+}
+
+void SyncConnect::show() {
+  ClosableWindow::show();
+  lines[0].selectAll();
+  lines[0].activate();  // in front, the address line taking the keys
+}
 
 void SyncConnect::update(const GuiCtx& ctx) {
   ClosableWindow::update(ctx);
@@ -237,10 +246,17 @@ Bool SyncSettings(Thread& thread, Str settingsPath, Bool sendWhenMissing) {
 
 namespace {
 
+// Whether the run hid the world's views: the sync thread flushes and drops the world they
+// draw, so the progress screen does not draw them meanwhile.
+Bool ViewsHiddenByRun = false;
+
 Bool StartRun(Thread::Func func) {
   WorldEditor& w = WorldEdit;
   {
     SectionHold hold(TheGui.lock);
+    ViewsHiddenByRun = false;
+    for (const Viewport4::View& v : w.views.views) ViewsHiddenByRun = ViewsHiddenByRun || !v.viewport.hidden;
+    if (ViewsHiddenByRun) w.views.visible(false);
     w.progressWindow.show();
     w.progressText.set(Str());
     w.progressBar.set(0.0f);
@@ -260,6 +276,8 @@ void SyncStateShut() {
   WorldEdit.loadIfNeeded();
   SectionHold hold(TheGui.lock);
   WorldEdit.progressWindow.hide();
+  if (ViewsHiddenByRun) WorldEdit.views.visible(true);
+  ViewsHiddenByRun = false;
 }
 
 Bool SyncStateUpdate() {
@@ -334,7 +352,7 @@ Bool FillRestoreWindow() {
   {
     SectionHold hold(TheGui.lock);
     r.list.setData(r.points);
-    r.show();
+    r.activate();  // shown in front of the other windows
   }
   return true;
 }

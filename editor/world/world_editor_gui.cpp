@@ -50,7 +50,10 @@ void ViewsChosen(void*) {
 void DetailChosen(void* user) { WorldEdit.setDetailReduction(FromUser(user)); }
 void NewChosen(void*) { WorldEdit.newWorldWindow.activate(); }
 void GoToChosen(void*) { WorldEdit.goTo.show(); }
-void MiniMapChosen(void*) { WorldEdit.miniMap.show(); }
+void MiniMapChosen(void*) {
+  WorldEdit.miniMap.show();
+  WorldEdit.miniMap.activate();
+}
 void EnvironmentChosen(void*) {
   if (WorldEdit.envWindow) WorldEdit.envWindow->show();
 }
@@ -163,7 +166,9 @@ void CreateWorldEditor() {
     desktop->addChild(&b);
   }
 
-  w.progressWindow.create(Rect(-0.5f, -0.1f, 0.5f, 0.1f), u"Progress");
+  // Over the editors' windows (under the message boxes), tall enough for its bar.
+  w.progressWindow.create(Rect(-0.5f, -0.12f, 0.5f, 0.12f), u"Progress");
+  w.progressWindow.setLevel(0x100);
   w.progressText.create(Rect(0.02f, -0.08f, 0.98f, -0.02f), u"");
   w.progressBar.create();
   w.progressBar.setRect(Rect(0.02f, -0.16f, 0.98f, -0.1f));
@@ -227,6 +232,8 @@ void WorldEditor::visible(Bool on) {
     goTo.hide();
     newWorldWindow.hide();
     miniMap.hide();
+    syncConnect.hide();
+    syncRestore.hide();
     sessions.hide();
     if (envWindow) {
       envWindow->setDisabled(true);

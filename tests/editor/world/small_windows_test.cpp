@@ -40,6 +40,35 @@ class SmallWindowsTest : public EditorTest {
   }
 };
 
+// Each window holds its widgets inside its client area (nothing cut off at its edges), comes
+// with its close button and closes on Escape.
+TEST_F(SmallWindowsTest, EveryWindowHoldsItsWidgetsAndClosesOnEscape) {
+  SetMode(2);
+  WorldEditor& w = WorldEdit;
+  const std::pair<ClosableWindow*, const char*> windows[] = {{&w.goTo, "go to"},
+                                                             {&w.newWorldWindow, "new world"},
+                                                             {&w.miniMap, "mini map"},
+                                                             {&w.syncConnect, "connect"},
+                                                             {&w.syncRestore, "restore"}};
+  for (const auto& [win, name] : windows) {
+    SCOPED_TRACE(name);
+    const Vec2 size = win->innerSize();
+    ASSERT_GT(win->children.count(), 0);
+    for (Int i = 0; i < win->children.count(); i++) {
+      const Rect& r = win->children[i]->rect;
+      EXPECT_TRUE(r.min.x >= 0 && r.max.x <= size.x && r.max.y <= 0 && r.min.y >= -size.y)
+          << "child " << i << " at (" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", " << r.max.y
+          << ") in a client of " << size.x << " x " << size.y;
+    }
+    EXPECT_FALSE(win->buttons[2].hidden) << "the close button";
+    win->activate();
+    GuiFrame();
+    EXPECT_FALSE(win->hidden);
+    Tap(OS::DIK_ESCAPE);
+    EXPECT_TRUE(win->hidden);
+  }
+}
+
 TEST_F(SmallWindowsTest, GoToMovesTheViewsToTheMiddleOfTheArea) {
   SetMode(2);
   WorldEdit.settings.areaSize = 32;

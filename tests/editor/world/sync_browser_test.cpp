@@ -43,6 +43,14 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
     EXPECT_TRUE(Same(Entry(LIST_SERVER, "b.mesh")->color, red));
     EXPECT_TRUE(Same(Entry(LIST_SERVER, "c.mesh")->color, green)) << "only on the server";
   }
+  // The server's copy is on screen, in its panel beside the folder's list.
+  SetMode(0);
+  ASSERT_FALSE(b.panels[LIST_SERVER].hidden);
+  {
+    const std::vector<TestSupport::DrawnText> texts = DrawnTexts();
+    const Rect beside(0, -D.h, D.w, D.h);
+    for (const char* name : {"a.mesh", "b.mesh", "c.mesh"}) EXPECT_TRUE(DrawnInside(texts, name, beside)) << name;
+  }
 
   // A reply for a folder that is no longer current is dropped.
   std::filesystem::create_directories(dir / "Other");

@@ -30,6 +30,8 @@
 #include "platform/os/key_codes.h"
 #include "engine/app/keyboard.h"
 #include "tests/editor/common/editor_display_fixture.h"
+#include "tests/support/text_layout.h"
+#include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -53,6 +55,23 @@ inline std::string AreaText(const char* tag) {
   std::string s;
   for (Int i = 0; i < 400; i++) s += std::string(tag) + " line " + std::to_string(i) + "\n";
   return s;
+}
+
+// The texts the GUI draws now.
+inline std::vector<TestSupport::DrawnText> DrawnTexts() {
+  TestSupport::TextRecorder recorder;
+  Int w = 0, h = 0;
+  ::EditorShot::Draw(w, h);
+  return recorder.texts();
+}
+
+// Whether text was drawn whole inside r (screen units).
+inline bool DrawnInside(const std::vector<TestSupport::DrawnText>& texts, const std::string& text, const Rect& r) {
+  for (const TestSupport::DrawnText& t : texts)
+    if (t.text == text && t.rect.min.x >= r.min.x && t.rect.max.x <= r.max.x && t.rect.min.y >= r.min.y &&
+        t.rect.max.y <= r.max.y)
+      return true;
+  return false;
 }
 
 inline std::string Message(Int i) {

@@ -33,6 +33,49 @@ TEST_F(SyncClient, ConnectSendsOneHelloAndReportsRefusals) {
   EXPECT_TRUE(other.seen().empty());
 }
 
+// The connect window comes in front with the address line taking the keys and its button
+// drawn inside it; a refused address leaves it for another try, a connection hides it.
+TEST_F(SyncClient, TheConnectWindowComesForwardAndGoesOnceConnected) {
+  startServer();
+  SyncConnect& c = WorldEdit.syncConnect;
+  c.show();
+  EXPECT_EQ(TheGui.activeWindow, &c);
+  EXPECT_EQ(TheGui.kbFocus, &c.lines[0]);
+  EXPECT_TRUE(DrawnInside(DrawnTexts(), "Connect", c.client));
+  c.lines[0].set(u"127.0.0.1");
+  c.connect();
+  EXPECT_EQ(Message(0), "Invalid Server Address");
+  EXPECT_FALSE(c.hidden);
+  clearBoxes();
+  c.lines[0].set(server->address());
+  c.connect();
+  EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
+  EXPECT_EQ(WorldEdit.connection.state, Connection::CONNECTED);
+  EXPECT_TRUE(c.hidden);
+}
+
+// The run flushes and drops the world on the sync thread while the progress screen draws the
+// GUI: the world's views are not drawn meanwhile, and come back when the run ends.
+TEST_F(SyncClient, TheProgressScreenDoesNotDrawTheWorldTheRunDrops) {
+  startServer();
+  for (const char* n : {"0, 0", "1, 0"}) Put(edit + "/Area/" + n, AreaText(n), At(0));
+  open("Temp");
+  connect();
+  WorldEditor& w = WorldEdit;
+  w.views.selected = -1;
+  w.views.visible(true);
+  ASSERT_TRUE(SyncStateInit());
+  for (const Viewport4::View& v : w.views.views) EXPECT_TRUE(v.viewport.hidden);
+  EXPECT_FALSE(w.progressWindow.hidden);
+  // The screen drawn again and again while the run goes.
+  for (Int i = 0; i < 3000 && SyncThreadObj.running; i++) DrawnTexts();
+  EXPECT_TRUE(SyncThreadObj.waitEnd(30000));
+  SyncStateShut();
+  EXPECT_TRUE(w.progressWindow.hidden);
+  for (const Viewport4::View& v : w.views.views) EXPECT_FALSE(v.viewport.hidden);
+  EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
+}
+
 TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
   WorldEditor& w = WorldEdit;
   startServer();
@@ -112,6 +155,15 @@ TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
   ASSERT_NE(changed, nullptr);
   ASSERT_EQ(changed->versions.count, 2);
   EXPECT_GT(Compare(changed->versions[0].versionTime, changed->versions[1].versionTime), 0);
+  // The window comes in front and shows every point, its button inside it.
+  EXPECT_EQ(TheGui.activeWindow, &r);
+  {
+    const std::vector<TestSupport::DrawnText> texts = DrawnTexts();
+    for (Int i = 0; i < r.points.count; i++)
+      EXPECT_TRUE(DrawnInside(texts, std::string(NarrowStr(r.points[i].toText(true)).data), r.rect)) << "point " << i;
+    EXPECT_TRUE(DrawnInside(texts, "Restore", r.restore.rect + Vec2(r.client.min.x, r.client.max.y)));
+    EXPECT_TRUE(DrawnInside(texts, "Restore", r.client)) << "the button's label inside the window";
+  }
   // A double click's start takes the list's current row.
   r.list.cursor = 0;
   r.start();

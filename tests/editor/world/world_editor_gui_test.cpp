@@ -99,9 +99,29 @@ TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {
   SetMode(2);
   WorldEdit.goTo.show();
   WorldEdit.miniMap.activate();
+  WorldEdit.syncConnect.show();
+  WorldEdit.syncRestore.activate();
   SetMode(1);
   EXPECT_TRUE(WorldEdit.goTo.hidden);
   EXPECT_TRUE(WorldEdit.miniMap.hidden);
+  EXPECT_TRUE(WorldEdit.syncConnect.hidden);
+  EXPECT_TRUE(WorldEdit.syncRestore.hidden);
+}
+
+// The progress window of a run lies over every other window: the mouse finds it there.
+TEST_F(WorldEditorTest, TheProgressWindowLiesOverTheOtherWindows) {
+  SetMode(2);
+  WorldEdit.syncConnect.show();
+  WorldEdit.syncRestore.activate();
+  WorldEdit.progressWindow.show();
+  const Rect& r = WorldEdit.progressWindow.rect;
+  MoveTo((r.min + r.max) / 2);
+  GuiFrame();
+  ASSERT_NE(TheGui.underMouse, nullptr);
+  EXPECT_TRUE(WorldEdit.progressWindow.hasAncestor(TheGui.underMouse)) << "the mouse is over the progress window";
+  // Its bar lies inside it.
+  const Rect& bar = WorldEdit.progressBar.rect;
+  EXPECT_GE(bar.min.y, -WorldEdit.progressWindow.innerSize().y);
 }
 
 TEST_F(WorldEditorTest, TheMouseReachesTheMenuTabsAndViewsUnderTheCursorInformation) {
