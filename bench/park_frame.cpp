@@ -1,6 +1,7 @@
 // The park's frame on this machine: the first level of a new game at 1280 x 720 in the medium
 // graphics profile on the offscreen device (the software GL device), seen at the level's start
-// (the task board clicked away) and from each area's view point as its GPS button flies there.
+// (the task board clicked away) and from each area's view point as its GPS button flies there,
+// then from each view point again with every area built to its last level.
 // Each view gives the game screen's whole frame (park, heads-up display, cursor) beside the
 // empty frame of the same renderer settings (camera, sun, sky and sea, nothing drawn into it):
 // milliseconds, device draws and triangles per frame, best of three runs of 10 frames. The
@@ -16,6 +17,7 @@
 #include "game/frame/define_globals.h"
 #include "game/frame/settings.h"
 #include "game/frame/state_game.h"
+#include "game/park/world.h"
 #include "tests/support/frame_count.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
@@ -51,12 +53,21 @@ void RunChild() {
   ASSERT_TRUE(PastTheTaskBoard(in));
   const bool shadows = SVGame::Settings.shadows;
   Row("level start", shadows, CountFrames(FRAMES, RUNS), CountEmptyFrames(FRAMES, RUNS));
-  for (OE::Int a = 0; a < 5; a++) {
-    SVGame::GameScreen.focusArea(a);
-    ASSERT_TRUE(in.until([] { return SVGame::GameScreen.camera.arrived; }, 600));
-    const std::string view = "area " + std::to_string(a) + "'s view point";
-    Row(view.c_str(), shadows, CountFrames(FRAMES, RUNS), CountEmptyFrames(FRAMES, RUNS));
-  }
+  auto viewPoints = [&](const std::string& when) {
+    for (OE::Int a = 0; a < 5; a++) {
+      SVGame::GameScreen.focusArea(a);
+      ASSERT_TRUE(in.until([] { return SVGame::GameScreen.camera.arrived; }, 600));
+      const std::string view = when + "area " + std::to_string(a) + "'s view point";
+      Row(view.c_str(), shadows, CountFrames(FRAMES, RUNS), CountEmptyFrames(FRAMES, RUNS));
+    }
+  };
+  viewPoints("");
+  // Again with every area built to its last level.
+  SVGame::Gplay::World& w = SVGame::GameScreen.world;
+  for (OE::Int a = 0; a < w.areas.count; a++)
+    while (!w.areas[a].active || w.areas[a].currentLevel < 2) ASSERT_TRUE(w.areas[a].upgrade()) << "area " << a;
+  ASSERT_TRUE(in.frames(2));
+  viewPoints("last level, ");
   (void)game.stop();
 }
 

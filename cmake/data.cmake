@@ -268,8 +268,12 @@ set(OE_MODEL_OUTPUTS)
 foreach(recipe ${OE_MODEL_RECIPES})
   file(RELATIVE_PATH rel ${OE_MODELS_DIR} ${recipe})
   string(REGEX REPLACE "\\.txt$" "" base ${rel})
+  # A recipe's material folders hold its own files only: emptied first, so that materials it
+  # no longer makes do not stay behind in the pack.
+  set(materials ${OE_DESC_DIR}/Material/${base})
   if(base MATCHES "^Obj/Plant/")
     set(kind plant)
+    list(APPEND materials ${OE_DESC_DIR}/Material/${base}Wilt)
     set(outs)
     foreach(stage 1 2 3 4 Wilt1 Wilt2 Wilt3 Wilt4 Dry)
       list(APPEND outs ${OE_DESC_DIR}/${base}${stage}.mesh)
@@ -282,6 +286,7 @@ foreach(recipe ${OE_MODEL_RECIPES})
     set(outs ${OE_DESC_DIR}/${base}.mesh)
   endif()
   add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${materials}
     COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
             $<TARGET_FILE:model_gen> ${OE_DESC_DIR} ${kind} ${recipe} ${base}
     DEPENDS model_gen ${recipe}
@@ -303,10 +308,11 @@ foreach(species Monkey Giraffe Zebra Bird Hippo)
     list(APPEND OE_PARK_OUTPUTS ${OE_DESC_DIR}/Obj/Area/${species}${level}.mesh)
   endforeach()
 endforeach()
-# The ground's folders hold this step's files only: emptied first, so that tiles and materials
-# a new layout no longer makes do not stay behind in the pack.
+# The ground's and the buildings' folders hold this step's files only: emptied first, so that
+# tiles and materials a new layout no longer makes do not stay behind in the pack.
 add_custom_command(OUTPUT ${OE_PARK_OUTPUTS}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${OE_DESC_DIR}/Obj/Ground ${OE_DESC_DIR}/Material/Obj/Ground
+          ${OE_DESC_DIR}/Material/Obj/Area ${OE_DESC_DIR}/Material/Obj/HarbourMain
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
           $<TARGET_FILE:model_gen> ${OE_DESC_DIR} park ${OE_MODELS_DIR}/Park.txt ${OE_MODELS_DIR}
   DEPENDS model_gen ${OE_MODELS_DIR}/Park.txt ${OE_MODEL_RECIPES}

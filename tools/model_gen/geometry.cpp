@@ -214,8 +214,18 @@ void Geometry::transform(Int first, const Matrix& m) {
   }
 }
 
+void Geometry::paint(Int first, const Vec& c) {
+  col.resize(pos.size(), Vec(1, 1, 1));
+  for (size_t i = size_t(first); i < col.size(); i++) col[i] = c;
+}
+
 void Geometry::append(const Geometry& g) {
   const Int first = count();
+  if (!col.empty() || !g.col.empty()) {
+    col.resize(pos.size(), Vec(1, 1, 1));
+    col.insert(col.end(), g.col.begin(), g.col.end());
+    col.resize(pos.size() + g.pos.size(), Vec(1, 1, 1));
+  }
   pos.insert(pos.end(), g.pos.begin(), g.pos.end());
   nrm.insert(nrm.end(), g.nrm.begin(), g.nrm.end());
   uv.insert(uv.end(), g.uv.begin(), g.uv.end());
@@ -228,6 +238,7 @@ void Geometry::append(const Geometry& g) {
 void Geometry::toBase(MeshBase& base, bool skinned) const {
   UInt flag = MESH_VTX_NORMAL | MESH_VTX_UV0;
   if (skinned) flag |= MESH_VTX_BONE_INDEXES | MESH_VTX_BONE_WEIGHT;
+  if (!col.empty()) flag |= MESH_VTX_COLOR;
   base.create(count(), 0, Int(tris.size()), Int(quads.size()), flag);
   for (Int i = 0; i < count(); i++) {
     base.vtxPos[i] = pos[size_t(i)];
@@ -236,6 +247,11 @@ void Geometry::toBase(MeshBase& base, bool skinned) const {
     if (skinned) {
       base.vtxBone[i] = bone[size_t(i)];
       base.vtxBlend[i] = blend[size_t(i)];
+    }
+    if (!col.empty()) {
+      const Vec c = size_t(i) < col.size() ? col[size_t(i)] : Vec(1, 1, 1);
+      auto b = [](float f) { return Byte(std::lround(std::fmin(std::fmax(f, 0.0f), 1.0f) * 255)); };
+      base.vtxColor[i] = Color(b(c.x), b(c.y), b(c.z), 255);
     }
   }
   for (size_t i = 0; i < tris.size(); i++) base.triInd[i] = tris[i];

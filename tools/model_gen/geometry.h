@@ -19,6 +19,7 @@ struct Geometry {
   std::vector<Vec2> uv;
   std::vector<ByteVec4> bone;  // bone index + 1; 0 none
   std::vector<float> blend;    // weight of the bone in byte 0
+  std::vector<Vec> col;        // vertex colours, once painted (white where none was given)
   std::vector<VecI4> quads;
   std::vector<VecI> tris;
 
@@ -48,11 +49,14 @@ struct Geometry {
   void setBone(Int first, Int a);
   void setBones(Int first, Int a, Int b, const Vec& p, const Vec& q);
 
+  // The vertices from `first` on coloured c.
+  void paint(Int first, const Vec& c);
+
   // Points and normals from `first` on moved by the matrix.
   void transform(Int first, const Matrix& m);
   void append(const Geometry& g);
 
-  // The base with normals and UVs, and bone data when skinned.
+  // The base with normals and UVs, bone data when skinned and colours when painted.
   void toBase(MeshBase& base, bool skinned) const;
 };
 

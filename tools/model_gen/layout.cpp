@@ -11,6 +11,7 @@
 #include "engine/mesh/mesh.h"
 #include "tools/model_gen/geometry.h"
 #include "tools/model_gen/model_kit.h"
+#include "tools/model_gen/paint.h"
 #include "tools/model_gen/recipe.h"
 
 namespace ModelGen {
@@ -243,6 +244,34 @@ bool ReadLayout(const std::string& file, Layout& l) {
 namespace {
 
 // ---- Models of the layout ----
+
+// The buildings' and the harbour's one material: the wood's stripes, every other colour
+// painted over the texture's white corner.
+const char* const PAINTED = "Material/Obj/Area/Painted.mtrl";
+const Vec WALL_COLOUR(0.85f, 0.78f, 0.62f);
+const PaintPattern WOOD_GRAIN{ModelKit::Pattern::Stripes, Vec(140, 100, 60) / 255.0f, Vec(110, 78, 46) / 255.0f, 6};
+
+// A painted part: its geometry, its colour (unused for the wood) and whether it is the wood.
+struct Coat {
+  Geometry geometry;
+  Vec colour{1, 1, 1};
+  bool wood = false;
+};
+
+// The coats as one part of the painted material.
+bool SavePainted(std::vector<Coat>& coats, const std::string& file) {
+  Geometry all;
+  for (Coat& c : coats) {
+    Paint(c.geometry, 0, c.colour, c.wood ? &WOOD_GRAIN : nullptr);
+    all.append(c.geometry);
+  }
+  Mesh m;
+  m.create(1);
+  all.toBase(m.parts[0].base, false);
+  m.parts[0].base.removeUnusedVtx(false);
+  ModelKit::FinishPart(m.parts[0], "Painted", PAINTED);
+  return ModelKit::SaveMesh(m, file);
+}
 
 bool SaveGeometry(const std::vector<std::pair<Geometry, std::string>>& parts, const std::string& file) {
   Int n = 0;
@@ -649,7 +678,8 @@ void Fence(Geometry& wood, float r, const Vec2& gate, float gap) {
       continue;
     }
     const Vec p(std::cos(a) * r, 0, std::sin(a) * r);
-    if (i < posts) wood.cylinder(p - Vec(0, 0.3f, 0), p + Vec(0, 1.9f, 0), 0.16f);
+    // Eight-sided posts: there are many, and the sun's shadow draws them six times more.
+    if (i < posts) wood.cone(p - Vec(0, 0.3f, 0), p + Vec(0, 1.9f, 0), 0.16f, 0.16f, 8, 1);
     if (hasPrev) {
       Beam(wood, prev + Vec(0, 0.7f, 0), p + Vec(0, 0.7f, 0), 0.1f, 0.14f);
       Beam(wood, prev + Vec(0, 1.45f, 0), p + Vec(0, 1.45f, 0), 0.1f, 0.14f);
@@ -671,19 +701,7 @@ void Hut(Geometry& walls, Geometry& roof, const Vec& at, float w, float d, float
   roof.cone(at + Vec(0, h, 0), at + Vec(0, h + w * 0.45f, 0), std::fmax(w, d) * 0.78f, 0);
 }
 
-bool AreaMaterials(const Layout& l) {
-  if (!ModelKit::WritePatternTexture("Material/Obj/Area/Wood.gfx", ModelKit::Pattern::Stripes, Color(140, 100, 60, 255),
-                                     Color(110, 78, 46, 255), 6) ||
-      !ModelKit::WriteMaterial("Material/Obj/Area/Wood.mtrl", Vec4(1, 1, 1, 1), 0.1f, "Material/Obj/Area/Wood.gfx") ||
-      !ModelKit::WriteMaterial("Material/Obj/Area/Wall.mtrl", Vec4(0.85f, 0.78f, 0.62f, 1), 0.05f) ||
-      !ModelKit::WriteMaterial("Material/Obj/Area/Rock.mtrl", Vec4(0.55f, 0.53f, 0.5f, 1), 0.2f) ||
-      !ModelKit::WriteMaterial("Material/Obj/Area/Water.mtrl", Vec4(0.25f, 0.45f, 0.6f, 1), 0.8f))
-    return false;
-  for (const LayoutArea& a : l.areas)
-    if (!ModelKit::WriteMaterial("Material/Obj/Area/Roof" + a.species + ".mtrl", Vec4(a.roof.x, a.roof.y, a.roof.z, 1), 0.1f))
-      return false;
-  return true;
-}
+bool AreaMaterials(const Layout&) { return WritePaintMaterial(PAINTED, WOOD_GRAIN, 0.1f); }
 
 // Half the gate's width: the animals stay inside, the keepers come and go.
 float GateGap(const LayoutArea&) { return 1.6f; }
@@ -698,14 +716,14 @@ bool WriteAreaBuildings(const LayoutArea& a) {
   const Vec2 g = a.gate, side(-g.y, g.x);
   auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
   for (Int level = 1; level <= 3; level++) {
-    std::vector<std::pair<Geometry, std::string>> parts(5);
-    parts[0].second = "Material/Obj/Area/Wood.mtrl";
-    parts[1].second = "Material/Obj/Area/Wall.mtrl";
-    parts[2].second = "Material/Obj/Area/Roof" + a.species + ".mtrl";
-    parts[3].second = "Material/Obj/Area/Rock.mtrl";
-    parts[4].second = "Material/Obj/Area/Water.mtrl";
-    Geometry &wood = parts[0].first, &walls = parts[1].first, &roof = parts[2].first, &rock = parts[3].first,
-             &water = parts[4].first;
+    std::vector<Coat> parts(5);
+    parts[0].wood = true;
+    parts[1].colour = WALL_COLOUR;
+    parts[2].colour = a.roof;
+    parts[3].colour = Vec(0.55f, 0.53f, 0.5f);
+    parts[4].colour = Vec(0.25f, 0.45f, 0.6f);
+    Geometry &wood = parts[0].geometry, &walls = parts[1].geometry, &roof = parts[2].geometry, &rock = parts[3].geometry,
+             &water = parts[4].geometry;
     const float r = level == 3 ? a.fence3 : a.fence1;
     Fence(wood, r, g, GateGap(a));
     const float s = level == 3 ? 1.2f : 1;
@@ -721,7 +739,7 @@ bool WriteAreaBuildings(const LayoutArea& a) {
       // A drinking pond, where the yard has no pool of its own.
       if (a.pools.empty()) water.cylinder(Vec(-r * 0.78f, -0.1f, -r * 0.1f), Vec(-r * 0.78f, 0.08f, -r * 0.1f), 2.2f);
     }
-    if (!SaveGeometry(parts, Building(a, level))) return false;
+    if (!SavePainted(parts, Building(a, level))) return false;
   }
   return true;
 }
@@ -808,25 +826,13 @@ void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
 // bench on either side; given in world coordinates, stored in the frame the game places the
 // model in.
 bool WriteMainHarbour(const Layout& l) {
-  if (!ModelKit::WriteMaterial("Material/Obj/HarbourMain/Roof.mtrl", Vec4(0.62f, 0.3f, 0.22f, 1), 0.1f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Plank.mtrl", Vec4(0.64f, 0.49f, 0.33f, 1), 0.1f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/PlankDark.mtrl", Vec4(0.54f, 0.4f, 0.27f, 1), 0.1f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Post.mtrl", Vec4(0.3f, 0.22f, 0.16f, 1), 0.1f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Dark.mtrl", Vec4(0.2f, 0.17f, 0.15f, 1), 0.3f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/Canvas.mtrl", Vec4(0.78f, 0.24f, 0.2f, 1), 0.05f) ||
-      !ModelKit::WriteMaterial("Material/Obj/HarbourMain/CanvasLight.mtrl", Vec4(0.93f, 0.89f, 0.78f, 1), 0.05f))
-    return false;
   enum { WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, KINDS };
-  std::vector<std::pair<Geometry, std::string>> parts(KINDS);
-  parts[WOOD].second = "Material/Obj/Area/Wood.mtrl";
-  parts[WALL].second = "Material/Obj/Area/Wall.mtrl";
-  parts[ROOF].second = "Material/Obj/HarbourMain/Roof.mtrl";
-  parts[PLANK].second = "Material/Obj/HarbourMain/Plank.mtrl";
-  parts[PLANK_DARK].second = "Material/Obj/HarbourMain/PlankDark.mtrl";
-  parts[POST].second = "Material/Obj/HarbourMain/Post.mtrl";
-  parts[DARK].second = "Material/Obj/HarbourMain/Dark.mtrl";
-  parts[CANVAS].second = "Material/Obj/HarbourMain/Canvas.mtrl";
-  parts[CANVAS_LIGHT].second = "Material/Obj/HarbourMain/CanvasLight.mtrl";
+  std::vector<Coat> coats(KINDS);
+  coats[WOOD].wood = true;
+  const Vec colours[KINDS] = {{1, 1, 1},           WALL_COLOUR,          {0.62f, 0.3f, 0.22f},
+                              {0.64f, 0.49f, 0.33f}, {0.54f, 0.4f, 0.27f}, {0.3f, 0.22f, 0.16f},
+                              {0.2f, 0.17f, 0.15f},  {0.78f, 0.24f, 0.2f}, {0.93f, 0.89f, 0.78f}};
+  for (Int k = 0; k < KINDS; k++) coats[size_t(k)].colour = colours[k];
   // Decks: planks across the deck's width with a gap between them, two joists under them,
   // piles along both long sides standing up past the planks as mooring posts.
   for (const LayoutShape& d : l.decks) {
@@ -835,14 +841,14 @@ bool WriteMainHarbour(const Layout& l) {
     constexpr float WIDTH = 0.6f, GAP = 0.06f;
     Int k = 0;
     for (float z = z0; z + WIDTH <= z1 + 0.01f; z += WIDTH + GAP, k++)
-      parts[Hash(k, Int(x0), 21) < 0.45f ? PLANK_DARK : PLANK].first.box(
+      coats[size_t(Hash(k, Int(x0), 21) < 0.45f ? PLANK_DARK : PLANK)].geometry.box(
           Vec((x0 + x1) / 2, top - 0.06f, z + WIDTH / 2), Vec(x1 - x0, 0.12f, WIDTH), Upright());
     for (float x : {x0 + 0.6f, x1 - 0.6f})
-      parts[POST].first.box(Vec(x, top - 0.3f, (z0 + z1) / 2), Vec(0.3f, 0.35f, z1 - z0), Upright());
+      coats[size_t(POST)].geometry.box(Vec(x, top - 0.3f, (z0 + z1) / 2), Vec(0.3f, 0.35f, z1 - z0), Upright());
     const Int piles = std::max<Int>(2, Int((z1 - z0) / 3.5f) + 1);
     for (Int k = 0; k < piles; k++) {
       const float z = z0 + 0.2f + (z1 - z0 - 0.4f) * float(k) / float(piles - 1);
-      for (float x : {x0 + 0.2f, x1 - 0.2f}) Post(parts[POST].first, Vec(x, -4, z), Vec(x, top + 0.7f, z), 0.2f);
+      for (float x : {x0 + 0.2f, x1 - 0.2f}) Post(coats[size_t(POST)].geometry, Vec(x, -4, z), Vec(x, top + 0.7f, z), 0.2f);
     }
   }
   // Quay walls: boards along the water's edge inside each rectangle, row by row from the
@@ -866,23 +872,23 @@ bool WriteMainHarbour(const Layout& l) {
     wall.insert(wall.end(), east.rbegin(), east.rend());
     for (size_t k = 0; k + 1 < wall.size(); k++) {
       if (k + 1 == west.size() && std::fabs(wall[k].z - wall[k + 1].z) < 0.01f && Dist(wall[k], wall[k + 1]) > 10) continue;
-      Beam(parts[WOOD].first, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.35f, 2.9f);
+      Beam(coats[size_t(WOOD)].geometry, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.35f, 2.9f);
     }
     for (size_t k = 0; k < wall.size(); k += 2)
-      Post(parts[POST].first, wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);
+      Post(coats[size_t(POST)].geometry, wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);
   }
   for (const LayoutShape& h : l.houses) {
     const float ground = l.height(h.a[0], h.a[1]);
-    QuayHouse(parts[WALL].first, parts[ROOF].first, parts[DARK].first, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3],
+    QuayHouse(coats[size_t(WALL)].geometry, coats[size_t(ROOF)].geometry, coats[size_t(DARK)].geometry, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3],
               h.a[4]);
   }
   // Parasols, each with a bench to its north and one to its south, facing it.
   for (const LayoutShape& p : l.parasols) {
     const Vec at(p.a[0], l.height(p.a[0], p.a[1]), p.a[1]);
     const float turn = p.a[2];
-    Parasol(parts[POST].first, parts[CANVAS].first, parts[CANVAS_LIGHT].first, at);
+    Parasol(coats[size_t(POST)].geometry, coats[size_t(CANVAS)].geometry, coats[size_t(CANVAS_LIGHT)].geometry, at);
     for (float side : {-1.0f, 1.0f})
-      Bench(parts[WOOD].first, at + Vec(std::sin(turn) * 2.3f * side, 0, std::cos(turn) * 2.3f * side),
+      Bench(coats[size_t(WOOD)].geometry, at + Vec(std::sin(turn) * 2.3f * side, 0, std::cos(turn) * 2.3f * side),
             turn + (side > 0 ? 0.0f : 3.1415927f));
   }
   Matrix place, inverse;
@@ -890,8 +896,8 @@ bool WriteMainHarbour(const Layout& l) {
   place.rotateY(MAIN_HARBOUR_TURN);
   place.pos += Vec(MAIN_HARBOUR_X, MAIN_HARBOUR_Y, MAIN_HARBOUR_Z);
   place.inverse(inverse, true);
-  for (auto& p : parts) p.first.transform(0, inverse);
-  return SaveGeometry(parts, "Obj/HarbourMain.mesh");
+  for (Coat& c : coats) c.geometry.transform(0, inverse);
+  return SavePainted(coats, "Obj/HarbourMain.mesh");
 }
 
 // ---- Description files ----

@@ -84,7 +84,7 @@ bool WriteCheckerTextures(const std::string& colourFile, const std::string& norm
   return true;
 }
 
-bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell) {
+bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell, bool whiteCorner) {
   if (cell < 2) cell = 2;
   Image colour;
   if (!colour.create(TEXTURE_SIZE, TEXTURE_SIZE, 1, IMAGE_B8G8R8A8, IMAGE_MODE_TEXTURE, 0) || !colour.lock(LOCK_WRITE))
@@ -141,7 +141,7 @@ bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Colo
         }
         case Pattern::Speckle: f = Hash(x / cell, y / cell, 3) * 0.6f + Hash(x, y, 4) * 0.4f; break;
       }
-      colour.setColor(UInt(x), UInt(y), Mix(a, b, f));
+      colour.setColor(UInt(x), UInt(y), whiteCorner && x < 2 && y < 2 ? Color(255, 255, 255, 255) : Mix(a, b, f));
     }
   colour.unlock().updateMipMaps();
   MakeFolders(file);

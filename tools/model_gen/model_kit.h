@@ -36,8 +36,11 @@ bool WriteCheckerTextures(const std::string& colourFile, const std::string& norm
 // Patterned colour textures: the second colour as stripes, spots, patches (a network of cells
 // parted by lines of the first colour) or speckles on the first. Stripes, spots and patches
 // come in whole periods across the texture, so that they tile without a seam.
+// With `whiteCorner` the four texels at the corner are white, whatever the pattern: texture
+// coordinates of CORNER_UV read plain white there (on the top two mip levels).
 enum class Pattern { Plain, Checker, Stripes, Spots, Patches, Speckle };
-bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell);
+bool WritePatternTexture(const std::string& file, Pattern pattern, Color a, Color b, Int cell, bool whiteCorner = false);
+constexpr float CORNER_UV = 1.0f / float(TEXTURE_SIZE);
 
 // Speckle swatches side by side in one texture (ATLAS_SWATCHES across, unused ones repeat the
 // first), so that things of several looks share one material and one draw. AtlasUV moves a

@@ -12,6 +12,7 @@
 #include "engine/mesh/skeleton.h"
 #include "tools/model_gen/geometry.h"
 #include "tools/model_gen/model_kit.h"
+#include "tools/model_gen/paint.h"
 #include "tools/model_gen/smooth_body.h"
 
 namespace ModelGen {
@@ -54,6 +55,12 @@ struct LineReader {
 };
 
 Vec Colour255(const Vec& c) { return c; }
+
+const RecipeMaterial* FindMaterial(const Recipe& r, const std::string& name) {
+  for (const RecipeMaterial& m : r.materials)
+    if (m.name == name) return &m;
+  return nullptr;
+}
 
 bool ReadShape(LineReader& in, RecipeShape& s) {
   s.kind = in.words[0];
@@ -160,6 +167,10 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
         p.smooth = in.number();
         if (!(p.smooth > 0)) in.fail("a smooth part needs a positive radius");
       }
+      if (in.peek("coarse")) {
+        in.word();
+        p.coarse = true;
+      }
       if (std::none_of(r.materials.begin(), r.materials.end(), [&](const RecipeMaterial& m) { return m.name == p.material; }))
         in.fail("unknown material \"" + p.material + "\"");
       r.parts.push_back(p);
@@ -221,6 +232,8 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
       while (in.ok && in.more()) r.stages.push_back(in.number());
     } else if (op == "droop") {
       r.droop = in.number();
+    } else if (op == "painted") {
+      r.painted = true;
     } else if (op == "size") {
       r.size = in.number();
       if (!(r.size > 0)) in.fail("a size needs a positive factor");
@@ -231,6 +244,19 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
     if (in.more()) return in.fail("unexpected \"" + in.words[in.at] + "\"");
   }
   (void)Colour255;
+  if (r.painted)
+    for (bool dry : {false, true}) {
+      std::string patterned;
+      for (const RecipePart& p : r.parts) {
+        if (p.dry != dry || !FindMaterial(r, p.material)->pattern.size() || p.material == patterned) continue;
+        if (!patterned.empty()) {
+          std::fprintf(stderr, "model_gen: %s: a painted model takes one patterned material, not %s and %s\n",
+                       file.c_str(), patterned.c_str(), p.material.c_str());
+          return false;
+        }
+        patterned = p.material;
+      }
+    }
   // Shape values are all lengths; turns, sphere factors and bone directions keep.
   if (r.size != 1) {
     for (RecipePart& p : r.parts) {
@@ -324,7 +350,10 @@ void BuildPart(const Recipe& r, const RecipePart& part, Geometry& g) {
       if (s.hasRot) turn.rotateX(s.rot.x).rotateY(s.rot.y).rotateZ(s.rot.z);
       g.box(At(v, 0), At(v, 3), turn);
     } else if (s.kind == "sphere") {
-      g.sphere(At(v, 0), v[3], s.scale);
+      if (part.coarse)
+        g.sphere(At(v, 0), v[3], s.scale, 4, 6);
+      else
+        g.sphere(At(v, 0), v[3], s.scale);
       if (s.hasRot) {
         Matrix3 turn;
         turn.identity();
@@ -364,17 +393,45 @@ Color ToColor(const Vec& c) {
   return Color(b(c.x), b(c.y), b(c.z), 255);
 }
 
+ModelKit::Pattern PatternOf(const RecipeMaterial& m) {
+  return m.pattern.empty()           ? ModelKit::Pattern::Plain
+         : m.pattern == "stripes"    ? ModelKit::Pattern::Stripes
+         : m.pattern == "spots"      ? ModelKit::Pattern::Spots
+         : m.pattern == "patches"    ? ModelKit::Pattern::Patches
+         : m.pattern == "speckle"    ? ModelKit::Pattern::Speckle
+                                     : ModelKit::Pattern::Checker;
+}
+
+Vec ColourOf(const RecipeMaterial& m, bool wilted) { return wilted && m.hasWilt ? m.wilt : m.colour; }
+
+// A painted model's material for its dry parts or the others: the first part's specular, the
+// pattern of the patterned material among them.
+std::string PaintedFile(const std::string& base, bool dry) { return MaterialFile(base, dry ? "PaintedDry" : "Painted"); }
+
+bool WritePaintedMaterial(const Recipe& r, const std::string& base, bool wilted, bool dry) {
+  PaintPattern pattern;
+  float specular = -1;
+  for (const RecipePart& p : r.parts) {
+    if (p.dry != dry) continue;
+    const RecipeMaterial& m = *FindMaterial(r, p.material);
+    if (specular < 0) specular = m.specular;
+    if (m.pattern.empty()) continue;
+    pattern.pattern = PatternOf(m);
+    pattern.colour = ColourOf(m, wilted);
+    pattern.second = m.patternColour;
+    pattern.cell = m.cell;
+  }
+  return specular < 0 || WritePaintMaterial(PaintedFile(base, dry), pattern, specular);
+}
+
 // The recipe's materials written with their textures; `wilted` takes their wilting colours.
 bool WriteMaterials(const Recipe& r, const std::string& base, bool wilted) {
+  if (r.painted) return WritePaintedMaterial(r, base, wilted, false) && WritePaintedMaterial(r, base, wilted, true);
   for (const RecipeMaterial& m : r.materials) {
-    const Vec colour = wilted && m.hasWilt ? m.wilt : m.colour;
+    const Vec colour = ColourOf(m, wilted);
     std::string texture;
     if (!m.pattern.empty()) {
-      const ModelKit::Pattern p = m.pattern == "stripes" ? ModelKit::Pattern::Stripes
-                                  : m.pattern == "spots" ? ModelKit::Pattern::Spots
-                                  : m.pattern == "patches" ? ModelKit::Pattern::Patches
-                                  : m.pattern == "speckle" ? ModelKit::Pattern::Speckle
-                                                           : ModelKit::Pattern::Checker;
+      const ModelKit::Pattern p = PatternOf(m);
       texture = "Material/" + base + "/" + m.name + ".gfx";
       // The colour sits in the texture; the material's own colour stays white.
       if (!ModelKit::WritePatternTexture(texture, p, ToColor(colour), ToColor(m.patternColour), m.cell)) return false;
@@ -463,14 +520,16 @@ constexpr float PLANT_FAR = 200;
 
 // The mesh of the recipe's parts (those marked dry or the others), scaled, skinned to the
 // skeleton when there is one; with `far` above 0 an empty level of detail from that distance.
+// A painted recipe's parts go into one part, named after the first.
 bool WriteMesh(const Recipe& r, const std::string& base, const std::string& materialBase, const std::string& file,
-               bool dry, const Vec& scale, Skeleton* skel, float far = 0) {
+               bool dry, const Vec& scale, Skeleton* skel, float far = 0, bool wilted = false) {
   Int n = 0;
   for (const RecipePart& p : r.parts) n += p.dry == dry ? 1 : 0;
   if (n == 0) return ModelKit::Fail(file + " (no parts)");
   Mesh m;
-  m.create(n);
+  m.create(r.painted ? 1 : n);
   Int i = 0;
+  Geometry painted;
   for (const RecipePart& p : r.parts) {
     if (p.dry != dry) continue;
     Geometry g;
@@ -485,9 +544,21 @@ bool WriteMesh(const Recipe& r, const std::string& base, const std::string& mate
       s.scale(scale);
       g.transform(0, s);
     }
+    if (r.painted) {
+      const RecipeMaterial& mat = *FindMaterial(r, p.material);
+      PaintPattern pattern{PatternOf(mat), ColourOf(mat, wilted), mat.patternColour, mat.cell};
+      Paint(g, 0, ColourOf(mat, wilted), mat.pattern.empty() ? nullptr : &pattern);
+      painted.append(g);
+      continue;
+    }
     g.toBase(m.parts[i].base, skel != nullptr);
     ModelKit::FinishPart(m.parts[i], p.name.c_str(), MaterialFile(materialBase, p.material));
     i++;
+  }
+  if (r.painted) {
+    painted.toBase(m.parts[0].base, skel != nullptr);
+    const auto first = std::find_if(r.parts.begin(), r.parts.end(), [&](const RecipePart& p) { return p.dry == dry; });
+    ModelKit::FinishPart(m.parts[0], first->name.c_str(), PaintedFile(materialBase, dry));
   }
   if (skel) {
     std::vector<const char*> names;
@@ -536,7 +607,7 @@ bool WritePlant(const Recipe& r, const std::string& base) {
     const std::string n = std::to_string(i + 1);
     if (!WriteMesh(r, base, base, base + n + ".mesh", false, Vec(s, s, s), nullptr, PLANT_FAR) ||
         !WriteMesh(r, base, base + "Wilt", base + "Wilt" + n + ".mesh", false, Vec(s * 1.1f, s * r.droop, s * 1.1f),
-                   nullptr, PLANT_FAR))
+                   nullptr, PLANT_FAR, true))
       return false;
   }
   return WriteMesh(r, base, base, base + "Dry.mesh", true, Vec(1, 1, 1), nullptr, PLANT_FAR);

@@ -6,9 +6,11 @@
 //            [tile T] [wilt r g b]                a pattern's texture repeats once per T of a
 //                                              smooth body (default 1)
 //   bone NAME PARENT|- x y z [dx dy dz]       a bone at (x, y, z) pointing along d (default up)
-//   part NAME MATERIAL [dry] [smooth R]       the shapes below go into this part; smooth: one
+//   part NAME MATERIAL [dry] [smooth R] [coarse]
+//                                              the shapes below go into this part; smooth: one
 //                                              smooth body of its round shapes and boxes, the
-//                                              joints rounded by R (smooth_body.h)
+//                                              joints rounded by R (smooth_body.h); coarse: its
+//                                              spheres of few sides (small things in numbers)
 //   box cx cy cz sx sy sz [rot rx ry rz]      centre and full size
 //   sphere cx cy cz r [scale sx sy sz] [rot rx ry rz]
 //   capsule x0 y0 z0 x1 y1 z1 r
@@ -25,6 +27,9 @@
 //   droop f                                    plants: the height of the wilting stages
 //   size f                                     every length of the model (shapes, bones, moves)
 //                                              multiplied by f, wherever the statement stands
+//   painted                                    the parts drawn as one: each part's colour in its
+//                                              vertices over one material (paint.h), at most
+//                                              one patterned material among them
 // Every shape may end with "bone A" (all its vertices on bone A) or, for the round shapes,
 // "bone A B" (blended from A at the start to B at the end). A model with bones is skinned to
 // them; shapes without a bone go on the first bone.
@@ -63,6 +68,7 @@ struct RecipePart {
   std::string name, material;
   bool dry = false;
   float smooth = 0;  // > 0: one smooth body of the shapes, joints rounded by this radius
+  bool coarse = false;
   std::vector<RecipeShape> shapes;
 };
 
@@ -93,13 +99,14 @@ struct Recipe {
   std::vector<float> stages;
   float droop = 0.7f;
   float size = 1;
+  bool painted = false;
 };
 
 // Reads a recipe; false with a message naming the file and line.
 bool ReadRecipe(const std::string& file, Recipe& r);
 
 // Writes "<base>.mesh" (and with bones "<base>.skel" and "<base>.anim"), with its materials
-// under "Material/<base>/". Checks that every clip lies inside the animation.
+// under "Material/<base>/" (painted: "Painted.mtrl", and "PaintedDry.mtrl" for the dry parts). Checks that every clip lies inside the animation.
 bool WriteModel(const Recipe& r, const std::string& base);
 
 // Writes the growth stages "<base>1.mesh"... (one per stage size), the wilting stages

@@ -83,7 +83,6 @@ void RunBudget(bool shadows, bool lastLevels) {
 TEST(ParkBudget, FramesStayWithinTheDrawAndTriangleBudget) { RunBudget(false, true); }
 
 // The sun's shadow is drawn in six cascades, each drawing every caster it reaches: the
-// scatter's tiles are one part each, far tiles and far plants cast with their far level of
-// detail. The level's start and its view points; with every area at its last level the near
-// cascades' casters still take the frame past the budget (bench/README.md).
-TEST(ParkBudget, FramesWithTheSunsShadowsAtTheLevelsStartStayWithinTheBudget) { RunBudget(true, false); }
+// scatter's tiles, plants, buildings, wells and harbours are one part each, far tiles and far
+// plants cast with their far level of detail.
+TEST(ParkBudget, FramesWithTheSunsShadowsStayWithinTheBudget) { RunBudget(true, true); }

@@ -1,6 +1,7 @@
 // model_gen: a skinned recipe comes back through the engine's readers as written (bones,
 // blended weights, a moving animation of the recipe's length), plants get their stages, the
-// output does not change between runs, and faulty recipes are refused naming their line.
+// output does not change between runs, painted models are one part in their materials' colours,
+// and faulty recipes are refused naming their line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/app/bare_device.h"
 #include "engine/app/display.h"
 #include "engine/core/file_system.h"
+#include "engine/graphics/image.h"
 #include "engine/graphics/material.h"
 #include "engine/mesh/animation.h"
 #include "engine/mesh/mesh.h"
@@ -182,6 +184,73 @@ TEST(ModelGen, PlantsGetTheirStages) {
       << "the wilting stages take the wilt colour";
 }
 
+// A painted plant is one part per stage: each shape in its material's colour, the patterned
+// one over the texture (its brighter channels in the vertices, its texture coordinates kept),
+// the plain ones on the texture's white corner; the wilting stages take the wilting colours.
+TEST(ModelGen, PaintedPlantIsOnePartInItsMaterialsColours) {
+  const fs::path out = Root / "painted";
+  fs::remove_all(out);
+  TestSupport::ToolRun run =
+      Make("plant",
+           "painted\nmaterial Leaf 0.2 0.6 0.2 pattern speckle 0.1 0.3 0.1 4 wilt 0.6 0.5 0.2\n"
+           "material Berry 0.8 0.1 0.2\nmaterial Earth 0.4 0.3 0.2\npart Leaves Leaf\nsphere 0 1 0 1\n"
+           "part Berries Berry coarse\nsphere 2 1 0 0.1\npart Bed Earth dry\ncylinder 0 0 0 0 0.1 0 0.8\nstages 1\n",
+           "Obj/Plant/Bush", out);
+  ASSERT_EQ(run.code, 0) << run.out;
+  ASSERT_TRUE(AttachBareDevice());
+  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
+  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
+  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  SetDataFolder(Name(out.string() + "/"));
+  auto near = [](Color c, Int r, Int g, Int b) { return std::abs(c.r - r) <= 1 && std::abs(c.g - g) <= 1 && std::abs(c.b - b) <= 1; };
+  struct Stage {
+    const char16_t* file;
+    Int leaf[3];
+  } stages[] = {{u"Obj/Plant/Bush1.mesh", {51, 153, 51}}, {u"Obj/Plant/BushWilt1.mesh", {153, 128, 51}}};
+  for (const Stage& s : stages) {
+    SCOPED_TRACE(s.leaf[0]);
+    Mesh m;
+    ASSERT_TRUE(m.load(s.file));
+    ASSERT_EQ(m.parts.count, 1);
+    ASSERT_TRUE(m.parts[0].materials[0] && m.parts[0].materials[0]->base0.image) << "the leaves' speckle";
+    const Vec4 white = m.parts[0].materials[0]->color;
+    EXPECT_TRUE(white.x == 1 && white.y == 1 && white.z == 1);
+    MeshBase b;
+    b.create(m.parts[0].render);
+    ASSERT_TRUE(b.vtxColor && b.vtxTex0);
+    Int berries = 0, leaves = 0, wrong = 0;
+    bool leafTexture = false;
+    for (Int i = 0; i < b.vtxs; i++) {
+      const bool berry = b.vtxPos[i].x > 1.5f;
+      (berry ? berries : leaves)++;
+      if (berry)
+        wrong += !near(b.vtxColor[i], 204, 26, 51) || b.vtxTex0[i].x != 1.0f / 128 || b.vtxTex0[i].y != 1.0f / 128;
+      else
+        wrong += !near(b.vtxColor[i], s.leaf[0], s.leaf[1], s.leaf[2]);
+      leafTexture = leafTexture || (!berry && b.vtxTex0[i].x > 0.1f);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(leafTexture);
+    EXPECT_GT(berries, 0);
+    EXPECT_LT(berries, 50) << "a coarse ball";
+    EXPECT_GT(leaves, 100);
+  }
+  // The texture's corner is white, whatever its speckle.
+  Image t;
+  ASSERT_TRUE(t.load(Str(u"Material/Obj/Plant/Bush/Painted.gfx")));
+  ASSERT_TRUE(t.lock(LOCK_READ));
+  for (UInt y = 0; y < 2; y++)
+    for (UInt x = 0; x < 2; x++) EXPECT_TRUE(near(t.color(x, y), 255, 255, 255));
+  t.unlock();
+  Mesh dry;
+  ASSERT_TRUE(dry.load(u"Obj/Plant/BushDry.mesh"));
+  ASSERT_EQ(dry.parts.count, 1);
+  EXPECT_FALSE(dry.parts[0].materials[0]->base0.image) << "the bed is plain";
+  ClearMeshCache();
+  ClearMaterialCache();
+  SetDataFolder(u"");
+}
+
 TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
   struct Case {
     const char* recipe;
@@ -200,6 +269,9 @@ TEST(ModelGen, FaultyRecipesAreRefusedNamingTheLine) {
       {"material A 1 1 1\npart P A smooth 0.1\nring 0 1 2\n", "a smooth part takes spheres, capsules, cylinders, cones and boxes, not ring"},
       {"bone A - 0 0 0\nmaterial M 1 1 1\npart P M\nbox 0 0 0 1 1 1\nlength 1\nclip c 0 1.5 1\n",
        "clip \"c\" ends at 1.5, past the animation's 1"},
+      {"painted\nmaterial A 1 1 1 pattern stripes 0 0 0 8\nmaterial B 1 1 1 pattern spots 0 0 0 8\npart P A\n"
+       "box 0 0 0 1 1 1\npart Q B\nbox 0 0 0 1 1 1\n",
+       "a painted model takes one patterned material, not A and B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recipe);
