@@ -17,6 +17,7 @@
 #include "engine/math/scalar.h"
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
+#include "engine/render/object_matrices.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "engine/render/water.h"
@@ -323,6 +324,9 @@ void DrawWorldView(Viewport& viewport) {
   TheRenderer(CollectWorld);
   TheRenderer.type(type);
   TheWater.reflect = reflect;
+  // What follows is in world space: no object matrix left from the scene's meshes (a point's
+  // marker is projected through it).
+  SetStaticMatrix(Matrix().identity());
   DrawGlobalObjects();
   // The selected objects' boxes as outlines.
   const WorldEditor& w = WorldEdit;

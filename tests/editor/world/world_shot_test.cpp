@@ -59,17 +59,15 @@ TEST_F(WorldShot, ObjectModeOverTheFixtureWorldMatchesTheReference) {
 }
 
 // In the water mode the fixture lake's points show as markers over its water, whose middle is
-// water-blue.
+// water-blue; also after a frame of the object mode, whose grid overlay leaves its last area's
+// matrix as the object matrix.
 TEST_F(WorldShot, WaterModeShowsTheLakePointsOverItsWater) {
   Edit::WorldEditor& w = Edit::WorldEdit;
-  w.setEditMode(Edit::WATER_MODE_INDEX);
   ASSERT_EQ(w.lakeList.count, 1);
   const Edit::Lake& lake = *static_cast<const Edit::Lake*>(w.lakeList[0]);
   ASSERT_NE(lake.mesh, nullptr);
   ASSERT_EQ(lake.outlines.count, 1);
   TestSupport::Picture p;
-  p.rgba = ::EditorShot::Draw(p.w, p.h);
-  ASSERT_EQ(p.w, 640);
   auto pixel = [&](const Vec& at) {
     Vec2 s;
     {
@@ -81,12 +79,25 @@ TEST_F(WorldShot, WaterModeShowsTheLakePointsOverItsWater) {
     return p.at(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1));
   };
   const _Memc<Vec>& points = lake.outlines[0];
-  Int white = 0;
-  for (Int i = 0; i < points.count; i++) {
-    const uint8_t* c = pixel(points[i]);
-    white += c[0] == 255 && c[1] == 255 && c[2] == 255;
+  auto whiteMarkers = [&] {
+    Int white = 0;
+    for (Int i = 0; i < points.count; i++) {
+      const uint8_t* c = pixel(points[i]);
+      white += c[0] == 255 && c[1] == 255 && c[2] == 255;
+    }
+    return white;
+  };
+  for (const bool afterObjectMode : {false, true}) {
+    SCOPED_TRACE(afterObjectMode ? "after a frame of the object mode" : "first frame");
+    if (afterObjectMode) {
+      w.setEditMode(1);
+      ::EditorShot::Draw(p.w, p.h);
+    }
+    w.setEditMode(Edit::WATER_MODE_INDEX);
+    p.rgba = ::EditorShot::Draw(p.w, p.h);
+    ASSERT_EQ(p.w, 640);
+    EXPECT_EQ(whiteMarkers(), points.count);
+    const uint8_t* middle = pixel((lake.mesh->box.min + lake.mesh->box.max) / 2);
+    EXPECT_GT(middle[2], middle[0] + 30) << int(middle[0]) << ", " << int(middle[1]) << ", " << int(middle[2]);
   }
-  EXPECT_EQ(white, points.count);
-  const uint8_t* middle = pixel((lake.mesh->box.min + lake.mesh->box.max) / 2);
-  EXPECT_GT(middle[2], middle[0] + 30) << int(middle[0]) << ", " << int(middle[1]) << ", " << int(middle[2]);
 }
