@@ -15,7 +15,7 @@ Bool IsClassKey(const Token& t) { return t.is("class") || t.is("struct") || t.is
 SymbolPtr DefineSymbol(SymbolList& symbols, const Str& key, Symbol* parent, SymbolKind kind, Int token,
                        const TokenList& tokens) {
   SymbolPtr s;
-  s.define(key);
+  s.define(key, KeyHashUnder(parent, key));  // the key starts with the parent's path
   symbols.add(s);
   s->declare(parent, kind, token, SourceOf(tokens, token));
   return s;
@@ -93,7 +93,7 @@ Str DeclarationKey(SymbolPtr parent, const Token& name, Str& buffer, Bool& dupli
   }
   duplicate = false;
   SymbolPtr existing;
-  existing.find(key);
+  existing.find(key, KeyHashUnder(parent(), key));
   if (existing && existing->definitions && !(reopen && existing->kind == SYMBOL_NAMESPACE)) {
     key += u'_';
     key += UniqueName();

@@ -103,11 +103,15 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
   const Int head_begin = head > 0 && tokens[head - 1]->is("typedef") ? head - 1 : head;
   const Int type_end = i - 1;
 
-  Str key;
+  thread_local Str key;  // built and used at once: a nested parse may take it afterwards
   for (;;) {
     UInt modifiers = 0, bits = 0;
     Int ptr_out = 0, ptr_in = 0, depth = 0, name = -1, decl_begin = i;
-    Str name_text;
+    // The name's characters: a "~" first for a destructor, an operator's name in op_name.
+    const Char* name_chars = nullptr;
+    Int name_length = 0;
+    Bool name_tilde = false;
+    Str op_name;
     Symbol* name_qualifier = nullptr;
 
     // Up to the name.
@@ -128,7 +132,9 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
           _Memc<SymbolType> bindings;
           if (k < n && (tokens[k]->is(')') || IsDeclarationStart(tokens, k, buffer, param_type, bindings, scope, nullptr))) {
             name = i - 1;
-            name_text = dtor ? Str(u"~") + type->name : type->name;
+            name_chars = type->name.data;
+            name_length = type->name.length;
+            name_tilde = dtor;
             name_qualifier = qualifier;
             bits |= dtor ? MODIF_DTOR : MODIF_CTOR;
             depth = 0;
@@ -159,12 +165,14 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
             name_qualifier = q;
           } else if (r && r->kind != SYMBOL_KEYWORD && IsNameToken(*tokens[p - 1])) {
             name = p - 1;
-            name_text = r->name;
+            name_chars = r->name.data;
+            name_length = r->name.length;
             name_qualifier = q;
             i = p;
           } else if (!r && p == i + 1) {
             name = i;
-            name_text = t.str();
+            name_chars = t.text;
+            name_length = t.length;
             i = p;
           } else {
             return;
@@ -172,7 +180,9 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
         }
         if (op >= 0) {
           Int length;
-          name_text = OperatorName(tokens, op + 1, length);
+          op_name = OperatorName(tokens, op + 1, length);
+          name_chars = op_name.data;
+          name_length = op_name.length;
           if (!length) return;
           for (Int k = i; k <= op + length; k++) tokens[k]->scope = scope;
           name = op;
@@ -197,9 +207,10 @@ void ParseDeclaration(Symbol* type, SymbolList& symbols, TokenList& tokens, Int&
     Symbol* parent = ParentFor(name_qualifier, scope, head_modifiers | modifiers);
     key.clear();
     if (parent) key += parent->path;
-    key += name_text;
+    if (name_tilde) key += u'~';
+    AppendChars(key, name_chars, name_length);
     SymbolPtr sym;
-    sym.define(key);
+    sym.define(key, KeyHashUnder(parent, key));
     symbols.add(sym);
     sym->declare(parent, typedef_mode ? SYMBOL_TYPEDEF : SYMBOL_VAR, name, SourceOf(tokens, name));
     Token& name_token = *tokens[name];
@@ -387,7 +398,8 @@ void ParseTemplateParams(SymbolList& symbols, TokenList& tokens, Int i, Symbol& 
     }
     SymbolPtr param;
     if (name >= 0) {
-      param.define(owner.path + tokens[name]->str());
+      const Str key = owner.path + tokens[name]->str();
+      param.define(key, KeyHashUnder(&owner, key));
       symbols.add(param);
       param->declare(&owner, kind, name, SourceOf(tokens, name));
       tokens[name]->symbol = param;

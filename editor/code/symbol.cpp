@@ -10,7 +10,23 @@ namespace Edit {
 
 namespace {
 
-Bool LoadSymbol(void* resource, Str key) { return static_cast<Symbol*>(resource)->load(key); }
+Bool LoadSymbol(void* resource, Str key) {
+  Symbol* s = static_cast<Symbol*>(resource);
+  s->in_table.set = true;
+  return s->load(key);
+}
+
+// A symbol is read for its mark only while the table holds elements: a reference that outlives
+// the table (a global destroyed after it) touches nothing.
+void IncRef(const Symbol* s) {
+  if (!s || !Symbols.holdsElements()) return;
+  s->in_table.set ? Symbols.incRefElement(s) : Symbols.incRef(s);
+}
+
+void DecRef(const Symbol* s) {
+  if (!s || !Symbols.holdsElements()) return;
+  s->in_table.set ? Symbols.decRefElement(s) : Symbols.decRef(s);
+}
 
 Bool SameStamp(const UID& a, const UID& b) {
   return a.i[0] == b.i[0] && a.i[1] == b.i[1] && a.i[2] == b.i[2] && a.i[3] == b.i[3];
@@ -27,16 +43,16 @@ constexpr Int MAX_TYPE_STEPS = 256;
 // ---------------------------------------------------------------------------------------------
 // References
 
-SymbolPtr::SymbolPtr(Symbol* s) : data(s) { Symbols.incRef(s); }
+SymbolPtr::SymbolPtr(Symbol* s) : data(s) { IncRef(s); }
 
-SymbolPtr::SymbolPtr(const SymbolPtr& o) : data(o.data) { Symbols.incRef(data); }
+SymbolPtr::SymbolPtr(const SymbolPtr& o) : data(o.data) { IncRef(data); }
 
 SymbolPtr& SymbolPtr::operator=(Symbol* s) {
   if (s == data) return *this;
-  Symbols.incRef(s);
+  IncRef(s);
   Symbol* old = data;
   data = s;
-  Symbols.decRef(old);
+  DecRef(old);
   return *this;
 }
 
@@ -46,14 +62,14 @@ SymbolPtr& SymbolPtr::operator=(SymbolPtr&& o) {
   data = o.data;
   o.data = nullptr;
   // The same symbol held twice keeps one reference.
-  Symbols.decRef(old);
+  DecRef(old);
   return *this;
 }
 
 SymbolPtr& SymbolPtr::clear() {
   if (Symbol* old = data) {
     data = nullptr;
-    Symbols.decRef(old);
+    DecRef(old);
   }
   return *this;
 }
@@ -73,6 +89,24 @@ SymbolPtr& SymbolPtr::find(const Str& key) {
 
 SymbolPtr& SymbolPtr::define(const Str& key) {
   require(key);
+  if (data) data->definitions++;
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::find(const Str& key, UInt hash) {
+  clear();
+  data = static_cast<Symbol*>(Symbols.findHashed(key, hash, true));
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::require(const Str& key, UInt hash) {
+  clear();
+  data = static_cast<Symbol*>(Symbols.getHashed(key, hash, true));
+  return *this;
+}
+
+SymbolPtr& SymbolPtr::define(const Str& key, UInt hash) {
+  require(key, hash);
   if (data) data->definitions++;
   return *this;
 }
@@ -120,6 +154,7 @@ Bool Symbol::load(Str key) {
   full_name = key;
   path = key;
   path += u'/';
+  path_hash = HashPathMore(HASH_PATH_START, path.data, path.length, Symbols.caseSensitive);
   upper = true;
   for (Int i = 0; i < name.length; i++)
     if (ToUpperCase(name.data[i]) != name.data[i]) upper = false;
@@ -237,6 +272,10 @@ Str UniqueName() {
   return Str(text);
 }
 
+UInt ChildKeyHash(const Symbol* parent, const Char* name, Int length) {
+  return HashPathMore(parent ? parent->path_hash : HASH_PATH_START, name, length, Symbols.caseSensitive);
+}
+
 Str KeyFolder(const Str& key) {
   Int end = key.length;
   while (end > 0 && !IsSeparator(key.data[end - 1])) end--;
@@ -259,7 +298,7 @@ SymbolPtr FindChild(const Str& name, Symbol* parent, Bool bases, Bool direct, co
       thread_local Str key;
       key = parent->path;
       key += name;
-      r.find(key);
+      r.find(key, ChildKeyHash(parent, name.data, name.length));
     } else {
       r.find(name);
     }
@@ -379,7 +418,7 @@ Str OverloadKey(Symbol& list) {
     Str key = list.spare_keys[list.spare_keys.count - 1];
     list.spare_keys.removeLast();
     SymbolPtr held;
-    if (!held.find(key)) return key;
+    if (!held.find(key, KeyHashUnder(&list, key))) return key;
   }
   return list.path + UniqueName();
 }
@@ -391,7 +430,8 @@ void declareFunction(_Memc<SymbolPtr>& defined, SymbolPtr& sym, Int token, Sourc
   if (sym->kind == SYMBOL_VAR && sym->definitions == 1) sym->kind = pointer ? SYMBOL_FUNC : SYMBOL_FUNC_LIST;
   if (sym->kind != SYMBOL_FUNC_LIST) return;
   SymbolPtr overload;
-  overload.define(OverloadKey(*sym));
+  const Str key = OverloadKey(*sym);
+  overload.define(key, KeyHashUnder(sym(), key));
   defined.add(overload);
   overload->declare(sym->parent, SYMBOL_FUNC, token, source);
   sym->overloads.add(overload);

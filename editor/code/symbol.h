@@ -87,6 +87,7 @@ struct Symbol {
   UID type_stamp{};
   Str full_name;
   Str path;
+  UInt path_hash = 0;  // the table's hash of path, continued by ChildKeyHash for the children's keys
   _Memc<Int> dims;
   _Memc<SymbolPtr> overloads;
   _Memc<Str> spare_keys;  // keys that undefined overloads of this list left for its next ones
@@ -101,6 +102,14 @@ struct Symbol {
   Int decl_begin = 0, decl_end = -1;
   Int init_begin = 0, init_end = -1;
   Source* source = nullptr;
+  // Set by the table's loader on its own elements, whose references are then counted without
+  // a search for the element. A copy of a symbol is never such an element.
+  struct TableMark {
+    Bool set = false;
+    TableMark() = default;
+    TableMark(const TableMark&) {}
+    TableMark& operator=(const TableMark&) { return *this; }
+  } in_table;
 
   // Names the symbol after its key (the table's loader; never fails).
   Bool load(Str key);
@@ -143,6 +152,13 @@ void SeedUniqueNames(ULong seed);
 UID NewStamp();
 // The folder part of a key ("a/b/c" -> "a/b"; empty without a separator).
 Str KeyFolder(const Str& key);
+// The table's hash of the key parent->path + name (name alone without a parent).
+UInt ChildKeyHash(const Symbol* parent, const Char* name, Int length);
+// The same for a key made of parent->path and more.
+inline UInt KeyHashUnder(const Symbol* parent, const Str& key) {
+  const Int skip = parent ? parent->path.length : 0;
+  return ChildKeyHash(parent, key.data + skip, key.length - skip);
+}
 
 SymbolPtr FindChild(const Str& name, Symbol* parent, Bool bases, Bool direct, const UID& stamp);
 SymbolPtr FindInScopes(const Str& name, Symbol* scope);

@@ -29,6 +29,10 @@ struct SymbolPtr {
   SymbolPtr& find(const Str& key);
   // require, then one more definition.
   SymbolPtr& define(const Str& key);
+  // find, require and define of a key whose hash is known (ChildKeyHash).
+  SymbolPtr& find(const Str& key, UInt hash);
+  SymbolPtr& require(const Str& key, UInt hash);
+  SymbolPtr& define(const Str& key, UInt hash);
   // One definition less; at the last one an overload leaves its list and the symbol is reset.
   // The reference is dropped in every case.
   void undefine();

@@ -321,7 +321,7 @@ Bool ReadParams(SymbolList& defined, const TokenList& tokens, Int& pos, Str& buf
           thread_local Str key;
           key = (*func)->path;
           AppendChars(key, nt.text, nt.length);
-          param.define(key);
+          param.define(key, ChildKeyHash((*func)(), nt.text, nt.length));
           defined.add(param);
           param->declare(*func, SYMBOL_VAR, name, SourceOf(tokens, name));
           nt.symbol = param;

@@ -122,19 +122,22 @@ Bool SameName(const Str& a, const Char* b) {
 
 }  // namespace
 
-CacheElm* Cache<void>::searchOne(const Char* name, CacheElm** exactReleased) {
+CacheElm* Cache<void>::searchOne(const Char* name, CacheElm** exactReleased, const UInt* hash) {
   if (exactReleased) *exactReleased = nullptr;
   if (hashed && name && name[0]) {
-    Bool separatorEnd;
-    UInt h = HashPath(name, caseSensitive, separatorEnd);
+    Bool separatorEnd = false;
+    UInt h = hash ? *hash : HashPath(name, caseSensitive, separatorEnd);
     if (!separatorEnd) {
       if (!hashCapacity) return nullptr;
       UInt mask = UInt(hashCapacity - 1);
       for (UInt i = h & mask; hashSlots[i]; i = (i + 1) & mask) {
         CacheElm* e = hashSlots[i];
-        if (e->hash != h || ComparePath(e->name.data, name, caseSensitive)) continue;
+        if (e->hash != h) continue;
+        // Most hits are stored exactly as asked: the collation is compared only otherwise.
+        Bool exact = SameName(e->name, name);
+        if (!exact && ComparePath(e->name.data, name, caseSensitive)) continue;
         if (!(e->flags & CACHE_ELM_RELEASED)) return e;
-        if (exactReleased && !*exactReleased && SameName(e->name, name)) *exactReleased = e;
+        if (exactReleased && !*exactReleased && exact) *exactReleased = e;
       }
       return nullptr;
     }
@@ -153,12 +156,12 @@ CacheElm* Cache<void>::searchOne(const Char* name, CacheElm** exactReleased) {
   return nullptr;
 }
 
-CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exactReleased) {
+CacheElm* Cache<void>::search(const Char* name, const Char* path, CacheElm** exactReleased, const UInt* hash) {
   if (path) {
     Str candidate = JoinPath(RelativeName(path), name);
     if (CacheElm* e = searchOne(candidate.data)) return e;
   }
-  if (CacheElm* e = searchOne(name, exactReleased)) return e;
+  if (CacheElm* e = searchOne(name, exactReleased, hash)) return e;
   const Char* folder = GetDataFolder();
   if (folder[0] && StartsPath(name, folder)) {
     Str relative = RelativeName(name);
@@ -334,13 +337,27 @@ Bool Cache<void>::runLoader(CacheElm* e) {
 // ---------------------------------------------------------------------------------------------
 // Look-ups
 
-void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
+namespace {
+
+// A given hash stands for the name only where HashPath hashes the whole name: not for a name
+// that ends with a separator.
+const UInt* HashFor(const Str& name, const UInt* hash) {
+  return hash && name.length && !IsSeparator(name.data[name.length - 1]) ? hash : nullptr;
+}
+
+}  // namespace
+
+void* Cache<void>::get(const Str& name, const Char* path, Bool counted) { return getWith(name, path, counted, nullptr); }
+
+void* Cache<void>::getHashed(const Str& name, UInt hash, Bool counted) { return getWith(name, nullptr, counted, &hash); }
+
+void* Cache<void>::getWith(const Str& name, const Char* path, Bool counted, const UInt* hash) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
   CallLock hold(section);
 
   CacheElm* kept = nullptr;
-  if (CacheElm* e = search(name.data, path, &kept)) {
+  if (CacheElm* e = search(name.data, path, &kept, HashFor(name, hash))) {
     if (e->flags & CACHE_ELM_LOADING) return nullptr;
     addReference(e, counted);
     return resourceOf(e);
@@ -348,8 +365,9 @@ void* Cache<void>::get(const Str& name, const Char* path, Bool counted) {
   if (mode == CACHE_FIND) return nullptr;
 
   // Released in the open batch under exactly the name it would be stored under: kept as it
-  // is instead of destroyed and loaded anew.
-  if (kept && !path && SameName(kept->name, SkipStartPath(name.data, GetDataFolder()))) {
+  // is instead of destroyed and loaded anew. kept has exactly the name asked for.
+  const Char* stored = kept && !path ? SkipStartPath(name.data, GetDataFolder()) : nullptr;
+  if (kept && !path && (stored == name.data || SameName(kept->name, stored))) {
     kept->flags &= ~CACHE_ELM_RELEASED;
     released--;
     kept->refs = counted ? 1 : CACHE_PERMANENT;
@@ -411,11 +429,15 @@ void* Cache<void>::require(const Str& name, const Char* path, Bool counted) {
   return r;
 }
 
-void* Cache<void>::find(const Str& name, const Char* path, Bool counted) {
+void* Cache<void>::find(const Str& name, const Char* path, Bool counted) { return findWith(name, path, counted, nullptr); }
+
+void* Cache<void>::findHashed(const Str& name, UInt hash, Bool counted) { return findWith(name, nullptr, counted, &hash); }
+
+void* Cache<void>::findWith(const Str& name, const Char* path, Bool counted, const UInt* hash) {
   if (!name.length) return nullptr;
   if (!NotEmpty(path)) path = nullptr;
   CallLock hold(section);
-  CacheElm* e = search(name.data, path);
+  CacheElm* e = search(name.data, path, nullptr, HashFor(name, hash));
   if (!e || (e->flags & CACHE_ELM_LOADING)) return nullptr;
   addReference(e, counted);
   return resourceOf(e);
@@ -443,8 +465,26 @@ void Cache<void>::incRef(const void* resource) {
 void Cache<void>::decRef(const void* resource) {
   if (!resource) return;
   CallLock hold(section);
-  CacheElm* e = elementOf(resource);
-  if (!e || e->refs == CACHE_PERMANENT) return;
+  if (CacheElm* e = elementOf(resource)) release(e);
+}
+
+void Cache<void>::incRefElement(const void* resource) {
+  if (!resource) return;
+  CallLock hold(section);
+  // While del runs, the elements before this one may be gone already.
+  if (deleting) return;
+  CacheElm* e = headerOf(resource);
+  if (!(e->flags & CACHE_ELM_RELEASED)) addReference(e, true);
+}
+
+void Cache<void>::decRefElement(const void* resource) {
+  if (!resource) return;
+  CallLock hold(section);
+  if (!deleting) release(headerOf(resource));
+}
+
+void Cache<void>::release(CacheElm* e) {
+  if (e->refs == CACHE_PERMANENT) return;
   // A count kept at 0 (deletion refused) stays 0: it never wraps to the permanent value.
   if (e->refs > 0) e->refs--;
   if (e->refs != 0) return;

@@ -80,8 +80,18 @@ struct Cache<void> {
   void* require(const Str& name, const Char* path, Bool counted);
   // get without loading: only what is already held (not what is being loaded).
   void* find(const Str& name, const Char* path, Bool counted);
+  // get and find of a name whose HashPath the caller has made (no path; the hash is only
+  // used by a hashed cache).
+  void* getHashed(const Str& name, UInt hash, Bool counted);
+  void* findHashed(const Str& name, UInt hash, Bool counted);
   void incRef(const void* resource);
   void decRef(const void* resource);
+  // incRef and decRef of a resource that is known to be one of this cache's elements (its
+  // header stands right before it, as the loader saw it): no search for the element. Only
+  // while holdsElements: del destroys them all.
+  Bool holdsElements() const { return !deleting && elements.count() > 0; }
+  void incRefElement(const void* resource);
+  void decRefElement(const void* resource);
   // The stored name of the resource (relative to path when given); null when not held.
   const Char* name(const void* resource, const Char* path = nullptr);
   // The header of the element at pool position i (for walks between lock and unlock).
@@ -124,15 +134,24 @@ struct Cache<void> {
 
   void* resourceOf(CacheElm* e) const { return reinterpret_cast<Byte*>(e) + dataOffset; }
   Int orderPosition(const Char* name, Bool& found) const;
-  // exactReleased, when given, gets a released element of exactly that name.
-  CacheElm* searchOne(const Char* name, CacheElm** exactReleased = nullptr);
-  CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr);
+  // exactReleased, when given, gets a released element of exactly that name; hash, when
+  // given, is the name's HashPath.
+  CacheElm* searchOne(const Char* name, CacheElm** exactReleased = nullptr, const UInt* hash = nullptr);
+  CacheElm* search(const Char* name, const Char* path, CacheElm** exactReleased = nullptr,
+                   const UInt* hash = nullptr);
+  void* getWith(const Str& name, const Char* path, Bool counted, const UInt* hash);
+  void* findWith(const Str& name, const Char* path, Bool counted, const UInt* hash);
   void insertOrder(CacheElm* e);
   void removeOrder(CacheElm* e);
   void mergePending();
   CacheElm* addElement();
   CacheElm* elementOf(const void* resource) const;
   void addReference(CacheElm* e, Bool counted);
+  // One counted reference less on e; at the last one e goes (or waits for the batch's end).
+  void release(CacheElm* e);
+  CacheElm* headerOf(const void* resource) const {
+    return reinterpret_cast<CacheElm*>(const_cast<Byte*>(static_cast<const Byte*>(resource)) - dataOffset);
+  }
   Bool runLoader(CacheElm* e);
 };
 

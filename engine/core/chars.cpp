@@ -410,9 +410,18 @@ Int ComparePath(const Char* a, const Char* b, Bool cs) {
 
 Bool EqualPath(const Char* a, const Char* b, Bool cs) { return ComparePath(a, b, cs) == 0; }
 
+UInt HashPathMore(UInt h, const Char* text, Int length, Bool cs) {
+  Ensure();
+  for (Int i = 0; i < length; i++) {
+    Char c = text[i];
+    h = (h ^ (IsSeparator(c) ? 0x10000u : cs ? UInt(c) : UInt(Collation[c]))) * 16777619u;
+  }
+  return h;
+}
+
 UInt HashPath(const Char* path, Bool cs, Bool& separatorEnd) {
   separatorEnd = false;
-  UInt h = 2166136261u;
+  UInt h = HASH_PATH_START;
   if (!path) return h;
   Ensure();
   for (Int i = 0; path[i]; i++) {

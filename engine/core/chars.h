@@ -77,6 +77,10 @@ Bool EqualPath(const Char* a, const Char* b, Bool cs = false);
 UInt HashPath(const Char* path, Bool cs = false);
 // The same, telling in the same pass whether the path ends with a separator.
 UInt HashPath(const Char* path, Bool cs, Bool& separatorEnd);
+// HashPath of a longer path continued from h, HashPath's state after the characters before
+// text (2166136261 before the first): each separator of text counts as one, the last too.
+UInt HashPathMore(UInt h, const Char* text, Int length, Bool cs = false);
+constexpr UInt HASH_PATH_START = 2166136261u;
 Bool StartsPath(const Char* path, const Char* start);
 const Char* SkipStartPath(const Char* path, const Char* start);
 // Folder part of name into a buffer of 260 characters; returns the buffer.

@@ -13,6 +13,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/display.h"
+#include "engine/core/chars.h"
 #include "engine/core/file_system.h"
 #include "engine/core/path_part.h"
 #include "file_test_helpers.h"
@@ -263,9 +264,10 @@ std::vector<std::u16string> OrderNames(const Cache<Res>& c) {
 }
 
 // The same random gets, releases and finds on a hashed and a plain cache: names of a few
-// letters in both cases, either separator (never two in a row), some ending with one. With
-// batches, both caches run the same batches of random length, and the name orders must be
-// equal whenever no batch is open.
+// letters in both cases, either separator (never two in a row), some ending with one. Every
+// other step asks the hashed cache with a hash made by the caller, continued from a prefix of
+// the name. With batches, both caches run the same batches of random length, and the name
+// orders must be equal whenever no batch is open.
 void CompareHashedWithPlain(bool batches) {
   Cache<Res> plain(8, [](void*, Str) { return true; });
   Cache<Res> hashed(8, [](void*, Str) { return true; });
@@ -292,11 +294,14 @@ void CompareHashedWithPlain(bool batches) {
       if (!(IsSeparator(c) && !name.empty() && IsSeparator(name.back()))) name += c;
     }
     Str key(name.c_str());
+    const bool given = step % 2;
+    const Int split = key.length / 2;
+    const UInt hash = HashPathMore(HashPathMore(HASH_PATH_START, key.data, split), key.data + split, key.length - split);
     switch (random() % 4) {
       case 0:
       case 1: {
         Res* p = plain.get(key, nullptr, true);
-        Res* h = hashed.get(key, nullptr, true);
+        Res* h = given ? static_cast<Res*>(hashed.getHashed(key, hash, true)) : hashed.get(key, nullptr, true);
         ASSERT_EQ(U(plain.name(p)), U(hashed.name(h)));
         held.push_back({p, h});
         break;
@@ -311,7 +316,7 @@ void CompareHashedWithPlain(bool batches) {
         break;
       default: {
         Res* p = plain.find(key);
-        Res* h = hashed.find(key);
+        Res* h = given ? static_cast<Res*>(hashed.findHashed(key, hash, false)) : hashed.find(key);
         ASSERT_EQ(p == nullptr, h == nullptr);
         if (p) {
           ASSERT_EQ(U(plain.name(p)), U(hashed.name(h)));
@@ -552,7 +557,8 @@ TEST(Cache, ReferencesCountedUnderAHeldLockAcrossManyBlocks) {
     cache.find(Str(u"0"));
     otherDone = true;
   });
-  for (Res* r : order) cache.incRef(r);
+  // Every other one counted as an element known to be the cache's own.
+  for (size_t i = 0; i < order.size(); i++) i % 2 ? cache.incRefElement(order[i]) : cache.incRef(order[i]);
   Res outside;
   cache.incRef(&outside);
   cache.decRef(&outside);
@@ -560,9 +566,9 @@ TEST(Cache, ReferencesCountedUnderAHeldLockAcrossManyBlocks) {
   EXPECT_FALSE(otherDone) << "the other thread waits for the unlock";
   for (Int i = 0; i < cache.elms(); i++) ASSERT_EQ(cache.elm(i).refs, 2) << i;
   std::shuffle(order.begin(), order.end(), random);
-  for (Res* r : order) cache.decRef(r);
+  for (size_t i = 0; i < order.size(); i++) i % 2 ? cache.decRefElement(order[i]) : cache.decRef(order[i]);
   for (Res* r : all) EXPECT_EQ(U(cache.name(r)), U(r->loadedAs));
-  for (Res* r : order) cache.decRef(r);
+  for (Res* r : order) cache.decRefElement(r);
   EXPECT_EQ(cache.elms(), 0);
   cache.unlock();
   other.join();
