@@ -41,6 +41,7 @@ void Source::parseFunctionAtCursor() {
   Token* t = tokenAt(cursor, index);
   if (!t || !t->scope) return;
   CacheLocker lock(Symbols);
+  KeywordLookups keywords;
   if (Symbol* f = t->scope->enclosingFunction()) parseFunctionBody(*f);
 }
 
@@ -54,6 +55,7 @@ void Source::reparse(Int from, Int count) {
     Symbols.beginBatch();
     tokenizeLines();
     clearSymbols();
+    KeywordLookups keywords;
     preprocess(from, count);
     parseDeclarations(SymbolPtr());
     if (in_project) {
@@ -72,6 +74,7 @@ void CodeEditorClass::parseAll() {
   const Int n = sourceCount();
   for (Int i = n - 1; i >= 0; i--)
     if (!source(i).builtin) source(i).clearSymbols();
+  KeywordLookups keywords;
   for (Int i = n - 1; i >= 0; i--) source(i).preprocess(0, -1);
   for (Int i = n - 1; i >= 0; i--) source(i).parseDeclarations(SymbolPtr());
   for (Int i = n - 1; i >= 0; i--)

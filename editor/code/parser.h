@@ -30,6 +30,15 @@ Str JoinTokens(const TokenList& tokens, Int from, Int to);
 Bool ReadDimension(const TokenList& tokens, Int& pos, Symbol* scope, _Memc<Int>* dims);
 // The keyword symbol named like the token (the table's keyword symbols are keyed by the word).
 Symbol* KeywordSymbol(const Token& t, Str& buffer);
+// While one lives on the thread, KeywordSymbol remembers what it found for each word. For the
+// parse passes under the table's lock: they never undefine a symbol nor declare a keyword, so
+// no answer changes meanwhile.
+struct KeywordLookups {
+  KeywordLookups();
+  ~KeywordLookups();
+  KeywordLookups(const KeywordLookups&) = delete;
+  KeywordLookups& operator=(const KeywordLookups&) = delete;
+};
 // The source of token i (null when i is not an index of the list).
 Source* SourceOf(const TokenList& tokens, Int i);
 

@@ -161,18 +161,27 @@ Bool Symbol::load(Str key) {
   return true;
 }
 
+namespace {
+
+template <typename T>
+void ClearList(_Memc<T>& list) {
+  if (list.count) list.clear();
+}
+
+}  // namespace
+
 void Symbol::reset() {
   named = true;
   is_enum = is_type = body_parsed = stored_flag = false;
   basic_type = level = child_counter = ptr = 0;
   modifiers = access = 0;
-  dims.clear();
-  overloads.clear();
-  template_params.clear();
-  params.clear();
-  init_symbols.clear();
-  bases.clear();
-  value.templates.clear();
+  ClearList(dims);
+  ClearList(overloads);
+  ClearList(template_params);
+  ClearList(params);
+  ClearList(init_symbols);
+  ClearList(bases);
+  ClearList(value.templates);
   value.symbol.clear();
   value.param.clear();
   value.ptr = 0;

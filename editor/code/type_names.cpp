@@ -1,6 +1,8 @@
 // Reading type names, parameter lists, initializers and conversion operators from a token
 // list, and resolving typedef targets and class bases once a source's declarations are known.
 
+#include <cstring>
+
 #include "editor/code/code_editor.h"
 #include "editor/code/parser.h"
 #include "editor/code/source.h"
@@ -50,12 +52,59 @@ Bool IsNameToken(const Token& t) { return t.kind == TOKEN_KEYWORD || t.kind == T
 
 Bool IsMemberSeparator(const Token& t) { return t.is('.') || t.is("::") || t.is("->"); }
 
-Symbol* KeywordSymbol(const Token& t, Str& buffer) {
+namespace {
+
+// The answers of KeywordSymbol by word while a KeywordLookups lives (open addressing).
+struct KeywordMemo {
+  static constexpr Int SLOTS = 256, LONGEST = 24;
+  struct Slot {
+    Int length = 0;  // 0: free
+    Char text[LONGEST];
+    Symbol* symbol = nullptr;
+  };
+  Int users = 0;
+  Int used = 0;
+  Slot slots[SLOTS];
+};
+thread_local KeywordMemo Memo;
+
+Symbol* LookUpKeyword(const Token& t, Str& buffer) {
   t.copyText(buffer);
   if (!buffer.length) return nullptr;
   SymbolPtr p;
   p.find(buffer);
   return p && p->definitions && p->kind == SYMBOL_KEYWORD ? p() : nullptr;
+}
+
+}  // namespace
+
+KeywordLookups::KeywordLookups() {
+  if (Memo.users++) return;
+  for (KeywordMemo::Slot& s : Memo.slots) s.length = 0;
+  Memo.used = 0;
+}
+
+KeywordLookups::~KeywordLookups() { Memo.users--; }
+
+Symbol* KeywordSymbol(const Token& t, Str& buffer) {
+  if (!Memo.users || t.length <= 0 || t.length > KeywordMemo::LONGEST) return LookUpKeyword(t, buffer);
+  UInt h = 2166136261u;
+  for (Int i = 0; i < t.length; i++) h = (h ^ t.text[i]) * 16777619u;
+  for (UInt i = h % KeywordMemo::SLOTS;; i = (i + 1) % KeywordMemo::SLOTS) {
+    KeywordMemo::Slot& s = Memo.slots[i];
+    if (!s.length) {
+      Symbol* k = LookUpKeyword(t, buffer);
+      // Half full at most: every search meets a free slot.
+      if (Memo.used < KeywordMemo::SLOTS / 2) {
+        s.length = t.length;
+        CopyMem(s.text, t.text, t.length * Int(sizeof(Char)));
+        s.symbol = k;
+        Memo.used++;
+      }
+      return k;
+    }
+    if (s.length == t.length && !std::memcmp(s.text, t.text, size_t(t.length) * sizeof(Char))) return s.symbol;
+  }
 }
 
 Source* SourceOf(const TokenList& tokens, Int i) {
