@@ -173,9 +173,18 @@ OE_REGISTRY(3) Map<ForwardTechKey, ForwardTechSet> ForwardTechSets(64, LoadForwa
 OE_REGISTRY(3) Map<BlendLightTechKey, BlendLightTechSet> BlendLightTechSets(64, LoadBlendLightSet,
                                                              CompareKeyBytes<BlendLightTechKey>);
 
+// The sets are made under their lock with the display lock given up (the shader cache hands it
+// off while it loads): emptying them gives it up too, so that no thread takes a set's lock while
+// holding the display lock (the display's delete holds it when it empties them).
 void ClearMeshTechSets() {
+  Int levels = 0;
+  while (D.lock.ownedByCaller() && levels < 65536) {
+    D.lock.leave();
+    levels++;
+  }
   ForwardTechSets.del();
   BlendLightTechSets.del();
+  while (levels-- > 0) D.lock.enter();
 }
 
 NarrowStr ShaderTechName(const Char8* stem, std::initializer_list<Int> numbers) {
