@@ -69,6 +69,8 @@ const Vertex* At(const std::vector<Vertex>& vs, Int x, Int y, Int e) {
     if (std::lround(v.pos.x * float(e)) == x && std::lround(v.pos.z * float(e)) == y) return &v;
   return nullptr;
 }
+// A pointer into a temporary list would dangle.
+const Vertex* At(std::vector<Vertex>&&, Int, Int, Int) = delete;
 
 class TerrainMeshTest : public EditorDisplayTest {
  protected:
@@ -189,7 +191,9 @@ TEST_F(TerrainMeshTest, ASecondMaterialBelowTheDropRatioGivesSingleMaterialCells
     if (c.keys > 1) {
       // The blend weights: slot 1 of the key gets second / (1 + second).
       EXPECT_EQ(p.materials[1], rock);
-      const Vertex& v = Vertices(p)[0];
+      const std::vector<Vertex> vs = Vertices(p);
+      ASSERT_FALSE(vs.empty());
+      const Vertex& v = vs[0];
       const Int b1 = Int(std::lround(c.second / (1 + c.second) * 255));
       EXPECT_EQ(v.weights[1], b1);
       EXPECT_EQ(v.weights[0], 255 - b1);
@@ -211,7 +215,8 @@ TEST_F(TerrainMeshTest, BorderNormalsUseTheNeighbourOrTheDoubledOneSidedDifferen
     n.normalize();
     return n;
   };
-  const Vertex* v = At(Vertices(right.mesh.parts[0]), 0, 10, 32);
+  std::vector<Vertex> vs = Vertices(right.mesh.parts[0]);
+  const Vertex* v = At(vs, 0, 10, 32);
   ASSERT_NE(v, nullptr);
   const Vec lone = normal(2 * (slope(32) - slope(33)));
   EXPECT_NEAR(v->nrm.x, lone.x, 0.01f) << "no left neighbour: the doubled one-sided difference";
@@ -221,7 +226,9 @@ TEST_F(TerrainMeshTest, BorderNormalsUseTheNeighbourOrTheDoubledOneSidedDifferen
   for (Int y = 0; y < 33; y++)
     for (Int x = 0; x < 33; x++) left.height(x, y) = slope(x);
   build(VecI2(1, 0));
-  v = At(Vertices(right.mesh.parts[0]), 0, 10, 32);
+  vs = Vertices(right.mesh.parts[0]);
+  v = At(vs, 0, 10, 32);
+  ASSERT_NE(v, nullptr);
   const Vec shared = normal(slope(31) - slope(33));
   EXPECT_NEAR(v->nrm.x, shared.x, 0.01f) << "the left neighbour's column r - 2";
   EXPECT_GT(std::fabs(shared.x - lone.x), 0.05f);
@@ -285,7 +292,10 @@ TEST_F(TerrainMeshTest, OcclusionDarkensAPitAndScalesTheColourMap) {
   EXPECT_NEAR(pit->colour.r, 200 * grey / 255.0, 1);
   EXPECT_NEAR(pit->colour.g, 100 * grey / 255.0, 1);
   build(VecI2(0, 0), false);
-  EXPECT_EQ(At(Vertices(h.mesh.parts[0]), 16, 16, 32)->colour.r, 200) << "the colour map alone";
+  vs = Vertices(h.mesh.parts[0]);
+  pit = At(vs, 16, 16, 32);
+  ASSERT_NE(pit, nullptr);
+  EXPECT_EQ(pit->colour.r, 200) << "the colour map alone";
 }
 
 TEST_F(TerrainMeshTest, HeightRefreshMatchesAFullBuildAndBuffersAreReused) {
