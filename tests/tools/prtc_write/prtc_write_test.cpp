@@ -8,19 +8,14 @@
 
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
 using namespace OE;
 
-namespace {
-
-std::string Temp(const std::string& name) { return ::testing::TempDir() + name; }
-
-}  // namespace
-
 TEST(PrtcWrite, WritesWhatTheEngineLoads) {
-  const std::string out = Temp("tool.particle");
-  std::remove(out.c_str());
+  const TempFolder dir;
+  const std::string out = dir / "tool.particle";
   TestSupport::ToolRun r = TestSupport::RunTool(
       OE_PRTC_WRITE, "'" + out +
                          "' count=40 life=1.5 radius=0.25 color=255,128,0,200 vel=0,1,0 accel=0,-2,0 "
@@ -53,19 +48,18 @@ TEST(PrtcWrite, WritesWhatTheEngineLoads) {
   EXPECT_EQ(p.palette[3].a, 255);
   EXPECT_EQ(p.renderMode, UInt(RENDER_PALETTE1));
   EXPECT_FALSE(p.image) << "the named image does not exist";
-  std::remove(out.c_str());
 }
 
 TEST(PrtcWrite, AtlasFilesAndBadArguments) {
-  const std::string image = Temp("tool_atlas.gfx");
+  const TempFolder dir;
+  const std::string image = dir / "tool_atlas.gfx";
   ASSERT_EQ(TestSupport::RunTool(OE_PRTC_WRITE, "atlas '" + image + "' 4 2").code, 0);
   UShort x = 0, y = 0;
   ASSERT_TRUE(LoadImageAtlas(Str(image.c_str()), x, y));
   EXPECT_EQ(x, 4);
   EXPECT_EQ(y, 2);
-  std::remove((image + ".imga").c_str());
 
-  const std::string out = Temp("tool_bad.particle");
+  const std::string out = dir / "tool_bad.particle";
   for (const char* bad : {"count=-1", "color=1,2,3", "color=256,0,0,0", "shape=cube", "unknown=1", "life",
                           "paletteIndex=300"}) {
     std::remove(out.c_str());

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,34 +14,28 @@
 #include "engine/graphics/shader_main.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/utf.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 using namespace OE;
 
 namespace {
 
-struct PackRun {
-  int code;
-  std::string out;
+// The packer run into the test's own folder, which also holds the sources written for it.
+class ShaderPack : public testing::Test {
+ protected:
+  TempFolder dir;
+
+  TestSupport::ToolRun Pack(const std::string& sources) const {
+    return TestSupport::RunTool(OE_BINARY_DIR "/shader_pack", "'" + dir.path + "/' " + sources);
+  }
+  // A source file of the folder; its name quoted for the command line.
+  std::string Temp(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name) << text;
+    return "'" + (dir / name) + "'";
+  }
+  Str Packed(const std::string& name) const { return Str(OS::Utf8ToUtf16(dir / name).c_str()); }
 };
-
-PackRun Pack(const std::string& outDir, const std::string& sources) {
-  std::string cmd = std::string(OE_BINARY_DIR) + "/shader_pack " + outDir + " " + sources + " 2>&1";
-  PackRun r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string Temp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
-  std::ofstream(path) << text;
-  return path;
-}
 
 const char* kSource =
     "//@const float4 PackTint[2] = 1 0 0 1  0 0 0 0\n"
@@ -66,9 +57,8 @@ const char* kSource =
 
 }  // namespace
 
-TEST(ShaderPack, PackedFileLoadsWithItsLayout) {
-  std::string dir = testing::TempDir();
-  PackRun r = Pack(dir, Temp("pack_ok.glsl", kSource));
+TEST_F(ShaderPack, PackedFileLoadsWithItsLayout) {
+  TestSupport::ToolRun r = Pack(Temp("pack_ok.glsl", kSource));
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("placeholder techniques: 1\n  replaced by (no issue named): 1\n    Packed: Later"),
             std::string::npos)
@@ -76,7 +66,7 @@ TEST(ShaderPack, PackedFileLoadsWithItsLayout) {
 
   Shader s;
   File f;
-  ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + "Packed").c_str())));
+  ASSERT_TRUE(f.openRead(Packed("Packed")));
   ASSERT_TRUE(s.load(f, Str(u"Packed")));
   ASSERT_EQ(s.techs.count, 5);  // sorted: Fill1 Fill2 FillA1 FillA2 Later
   EXPECT_STREQ(s.techs[0].name.data, "Fill1");
@@ -111,8 +101,7 @@ TEST(ShaderPack, PackedFileLoadsWithItsLayout) {
 
 // Stages written before any file serve every file of every source; a file's own stage of the
 // same name wins.
-TEST(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
-  std::string dir = testing::TempDir();
+TEST_F(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
   const std::string common =
       "//@vs V\n"
       "layout(location = OE_ATTR_POSITION0) in vec2 aPos;\n"
@@ -126,14 +115,14 @@ TEST(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
       "//@ps P\n"
       "layout(location = 0) out vec4 oC0;\n"
       "void main() { oC0 = vec4(0.75); }\n";
-  PackRun r = Pack(dir, Temp("shared_common.glsl", common) + " " + Temp("shared_a.glsl", a) + " " +
+  TestSupport::ToolRun r = Pack(Temp("shared_common.glsl", common) + " " + Temp("shared_a.glsl", a) + " " +
                             Temp("shared_b.glsl", b));
   ASSERT_EQ(r.code, 0) << r.out;
   for (const char* name : {"SharedA", "SharedB"}) {
     SCOPED_TRACE(name);
     Shader s;
     File f;
-    ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + name).c_str())));
+    ASSERT_TRUE(f.openRead(Packed(name)));
     ASSERT_TRUE(s.load(f, Str(OS::Utf8ToUtf16(name).c_str())));
     ASSERT_EQ(s.techs.count, 1);
     ASSERT_EQ(s.psCode.count, 1);
@@ -141,14 +130,13 @@ TEST(ShaderPack, StagesBeforeAnyFileServeEveryFile) {
     EXPECT_NE(ps.find(std::string(name) == "SharedA" ? "vec4(0.25)" : "vec4(0.75)"), std::string::npos) << ps;
   }
   // Techniques still belong to a file.
-  EXPECT_EQ(Pack(dir, Temp("shared_bad.glsl", "//@tech T vs=V ps=P\n")).code, 1);
+  EXPECT_EQ(Pack(Temp("shared_bad.glsl", "//@tech T vs=V ps=P\n")).code, 1);
 }
 
 // A def= value naming a choice of the pattern takes its value, so names that differ only in
 // choices a stage does not read share that stage; placeholders are grouped by the issue
 // that replaces them.
-TEST(ShaderPack, DefinesTakeChoicesAndPlaceholdersGroupByIssue) {
-  std::string dir = testing::TempDir();
+TEST_F(ShaderPack, DefinesTakeChoicesAndPlaceholdersGroupByIssue) {
   const std::string src =
       "//@file Choices\n"
       "//@tech T{0,1}{2,3}(a|b) vs=V ps=P def=FIRST:NUM0,KIND:ALT0\n"
@@ -163,17 +151,17 @@ TEST(ShaderPack, DefinesTakeChoicesAndPlaceholdersGroupByIssue) {
       "//@ps Z\n"
       "layout(location = 0) out vec4 oC0;\n"
       "void main() { oC0 = vec4(0.0); }\n";
-  PackRun r = Pack(dir, Temp("choices.glsl", src));
+  TestSupport::ToolRun r = Pack(Temp("choices.glsl", src));
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("placeholder techniques: 3\n  replaced by B06: 2\n    Choices: U0\n    Choices: U1\n"
                        "  replaced by B09: 1\n    Choices: W\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(Pack(dir, Temp("choices_bad.glsl", "//@file C\n//@tech W vs=V ps=Z placeholder=\n")).code, 1);
+  EXPECT_EQ(Pack(Temp("choices_bad.glsl", "//@file C\n//@tech W vs=V ps=Z placeholder=\n")).code, 1);
 
   Shader s;
   File f;
-  ASSERT_TRUE(f.openRead(Str(OS::Utf8ToUtf16(dir + "Choices").c_str())));
+  ASSERT_TRUE(f.openRead(Packed("Choices")));
   ASSERT_TRUE(s.load(f, Str(u"Choices")));
   ASSERT_EQ(s.techs.count, 11);
   // T, then U and W: four pixel stages for the (FIRST, KIND) pairs, one for the placeholders.
@@ -196,8 +184,7 @@ TEST(ShaderPack, DefinesTakeChoicesAndPlaceholdersGroupByIssue) {
   EXPECT_NE(ps.find("#define KIND 1\n"), std::string::npos) << ps;
 }
 
-TEST(ShaderPack, BrokenSourcesFail) {
-  std::string dir = testing::TempDir();
+TEST_F(ShaderPack, BrokenSourcesFail) {
   const std::string bad[] = {
       std::string(kSource) + "//@tech Broken vs=V ps=Q\n//@ps Q\nvoid main() { oC0 = undefined_thing; }\n",
       std::string(kSource) + "//@tech Fill1 vs=V ps=P\n",
@@ -206,19 +193,19 @@ TEST(ShaderPack, BrokenSourcesFail) {
       std::string(kSource) + "//@unknown thing\n",
   };
   for (size_t i = 0; i < sizeof(bad) / sizeof(bad[0]); i++) {
-    PackRun r = Pack(dir, Temp("pack_bad" + std::to_string(i) + ".glsl", bad[i]));
+    TestSupport::ToolRun r = Pack(Temp("pack_bad" + std::to_string(i) + ".glsl", bad[i]));
     EXPECT_EQ(r.code, 1) << i << ": " << r.out;
   }
 }
 
-TEST(ShaderPack, PlaceholderCountMatchesTheReadme) {
+TEST_F(ShaderPack, PlaceholderCountMatchesTheReadme) {
   std::string data = std::string(OE_SOURCE_DIR) + "/data/shaders/";
   std::string sources = data + "common.glsl";
   for (const char* f : {"main", "ambient_occlusion", "layered_clouds", "volumetric_clouds", "volumetric_lights",
                         "hdr", "motion_blur", "depth_of_field", "water", "simple", "early_z", "deferred", "fur",
                         "ambient", "tattoo", "set_color", "behind", "blend", "position", "forward", "blend_light", "overlay"})
     sources += " " + data + f + ".glsl";
-  PackRun r = Pack(testing::TempDir(), sources);
+  TestSupport::ToolRun r = Pack(sources);
   ASSERT_EQ(r.code, 0) << r.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("placeholder techniques: ([0-9]+)")));
