@@ -7,6 +7,7 @@
 
 #include "platform/d3dx/d3dx9.h"
 #include "tests/platform/d3d9/gpu_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -389,9 +390,8 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
 }
 
 TEST_F(D3dx, FilesAreFoundThroughBackslashPaths) {
-  std::string dir = std::string(OE_BINARY_DIR) + "/d3dx_test_files";
-  std::string cmd = "mkdir -p " + dir;
-  ASSERT_EQ(system(cmd.c_str()), 0);
+  const TempFolder folder;
+  const std::string dir = folder.path;
   std::vector<uint8_t> png = Encoded(D3DXIFF_PNG, 3, 2, Pattern(3, 2));
   FILE* f = fopen((dir + "/pic.png").c_str(), "wb");
   ASSERT_NE(f, nullptr);

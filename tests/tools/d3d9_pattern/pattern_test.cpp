@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -46,8 +48,8 @@ size_t Blended(const std::vector<uint8_t>& px) {
 TEST(Pattern, WindowUnderXvfbMatchesOffscreenBackBuffer) {
   ASSERT_EQ(system("command -v xvfb-run > /dev/null"), 0) << "xvfb-run is missing (package xvfb)";
   std::string tool = std::string(OE_BINARY_DIR) + "/d3d9_pattern";
-  std::string dir = std::string(OE_BINARY_DIR) + "/pattern_test";
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const TempFolder folder;
+  const std::string dir = folder.path;
   size_t blended[2] = {0, 0};
   // Plain and on a multisampled back buffer: what the window shows is the back buffer.
   for (int ms = 0; ms < 2; ms++) {

@@ -11,6 +11,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_style.h"
 #include "tests/engine/graphics/device_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -20,13 +21,6 @@ int Bake(const std::string& args) {
   std::string command = std::string("SDL_VIDEODRIVER=offscreen '") + OE_FONT_BAKE + "' " + args + " >/dev/null 2>&1";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A file in the test folder of the build.
-std::string TempFile(const char* name) {
-  std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp";
-  EXPECT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  return dir + "/" + name;
 }
 
 class BakedFont : public DeviceTest {
@@ -106,8 +100,8 @@ TEST_F(BakedFont, PagesHoldGlyphsAndShadows) {
 }
 
 TEST(FontBake, BadArgumentsAndMissingFonts) {
-  std::string out = TempFile("bake_fail.font");
-  std::remove(out.c_str());
+  const TempFolder dir;
+  const std::string out = dir / "bake_fail.font";
   EXPECT_EQ(Bake(""), 2);
   EXPECT_EQ(Bake("'" + out + "' --height 2"), 2);
   EXPECT_EQ(Bake("'" + out + "' --ttf /no/such.ttf"), 1);
@@ -117,7 +111,8 @@ TEST(FontBake, BadArgumentsAndMissingFonts) {
 }
 
 TEST(FontBake, SmallerFontLoadsWithItsSize) {
-  std::string out = TempFile("bake16.font");
+  const TempFolder dir;
+  const std::string out = dir / "bake16.font";
   ASSERT_EQ(Bake("'" + out + "' --height 16 --page 256"), 0);
   ASSERT_TRUE(UseTestDevice());
   Font f;
