@@ -2,6 +2,7 @@
 // list, and resolving typedef targets and class bases once a source's declarations are known.
 
 #include <cstring>
+#include <string>
 
 #include "editor/code/code_editor.h"
 #include "editor/code/parser.h"
@@ -23,6 +24,32 @@ Int TemplateNesting = 0;
 void Retag(Token& t, const Char* text) {
   t.text = text;
   t.length = 2;
+}
+
+// The rest of a template argument that is a value ("8", "N + 1", "sizeof(T)", "(A > B)",
+// "X<T>::value"): the tokens up to the "," or ">" that ends it outside its own brackets. A ">"
+// closes a "<" of the value only when no parenthesis or square bracket opened after it. False
+// when a statement ends or a bracket closes that the value did not open.
+Bool SkipTemplateValue(const TokenList& tokens, Int& pos, Symbol* scope) {
+  std::string open;  // the value's own open brackets, innermost last
+  for (; pos < tokens.count; pos++) {
+    Token& t = *tokens[pos];
+    if (EndsStatement(t)) return false;
+    if (open.empty() && (t.is(',') || IsTemplateClose(t))) return true;
+    if (t.is('(') || t.is('[')) {
+      open += char(t.text[0]);
+    } else if (IsTemplateOpen(t)) {
+      open += '<';
+    } else if (t.is(')') || t.is(']')) {
+      while (!open.empty() && open.back() == '<') open.pop_back();  // "<" as less-than
+      if (open.empty() || open.back() != (t.is(')') ? '(' : '[')) return false;
+      open.pop_back();
+    } else if (IsTemplateClose(t) && open.back() == '<') {
+      open.pop_back();
+    }
+    t.scope = scope;
+  }
+  return false;
 }
 
 }  // namespace
@@ -202,6 +229,7 @@ Symbol* ReadType(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope, 
       Retag(*tokens[pos], TemplateOpen);
       tokens[pos]->scope = scope;
       pos++;
+      Int next_param = 0;  // the template parameter that the next type argument binds
       for (;;) {
         if (pos >= n) return nullptr;
         if (IsTemplateClose(*tokens[pos]) && tokens[pos - 1]->is(TemplateOpen)) {  // an empty list
@@ -215,23 +243,30 @@ Symbol* ReadType(const TokenList& tokens, Int& pos, Str& buffer, Symbol* scope, 
         TemplateNesting++;
         Symbol* arg = ReadType(tokens, pos, buffer, scope, inner, nullptr);
         TemplateNesting--;
-        if (!arg && pos == before) return nullptr;
         SymbolType* bound = nullptr;
-        if (arg && arg->is_type && result->template_params.count > bindings.count) {
+        if (arg && arg->is_type && result->template_params.count > next_param) {
           bound = bindings.addNew();
           bound->symbol = arg;
-          bound->param = result->template_params[bindings.count - 1];
+          bound->param = result->template_params[next_param++];
           bound->templates = inner;
         } else if (arg && !arg->is_type && arg->kind == SYMBOL_KEYWORD && arg->specifier) {
           // "const" and the like before the argument's type.
           continue;
         }
-        while (pos < n && (tokens[pos]->is('*') || tokens[pos]->is('&'))) {
-          if (bound && tokens[pos]->is('*')) bound->ptr++;
+        while (bound && pos < n && (tokens[pos]->is('*') || tokens[pos]->is('&'))) {
+          if (tokens[pos]->is('*')) bound->ptr++;
           tokens[pos]->scope = scope;
           pos++;
         }
-        if (pos >= n) return nullptr;
+        // A value argument; a name that is no class template followed by "<" (an alias or an
+        // unknown template) still makes the name unreadable.
+        if (!bound && ((pos > before && pos < n && IsTemplateOpen(*tokens[pos])) || !SkipTemplateValue(tokens, pos, scope)))
+          return nullptr;
+        // A value given for a non-type parameter takes that parameter's place.
+        if (!bound && (!arg || !arg->is_type) && next_param < result->template_params.count &&
+            result->template_params[next_param]->kind != SYMBOL_TYPENAME)
+          next_param++;
+        if (pos == before || pos >= n) return nullptr;
         Token& next = *tokens[pos];
         next.scope = scope;
         if (next.is(',')) {

@@ -271,7 +271,10 @@ TEST(CodeParser, TypeNamesResolveQualifiedGlobalBaseAndTemplateNames) {
   Int open = TokenIndex(*s, "<T", 0);
   ASSERT_GE(open, 0) << "template brackets are retagged";
 
-  EXPECT_FALSE(Defined("q5")) << "a number as a template argument makes the name unreadable";
+  Symbol* q5 = Defined("q5");
+  ASSERT_TRUE(q5) << "a number as a template argument is a value";
+  ASSERT_EQ(q5->value.templates.count, 1);
+  EXPECT_EQ(q5->value.templates[0].param(), Defined("TArr/T"));
   Symbol* q6 = Defined("q6");
   ASSERT_TRUE(q6) << "an unknown argument is stepped over";
   ASSERT_EQ(q6->value.templates.count, 1);

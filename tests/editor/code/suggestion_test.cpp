@@ -273,4 +273,38 @@ TEST_F(Suggest, ListKeysAndTheMouseJump) {
   CodeEditor.setCurrent(nullptr);
 }
 
+// A member whose type is a class template given a value argument is offered, and its own
+// members are typed through the bound parameter.
+TEST_F(Suggest, MembersOfTemplateInstancesWithValueArguments) {
+  src = make({
+      "template <typename T, int N> struct Buf { T items[N]; int used = 0; T sum() const; };",
+      "template <int N, typename T> struct Ring { T last; };",
+      "class Box {",
+      " public:",
+      "  int area() const { return 1; }",
+      "  Buf<int, 8> marks;",
+      "  Ring<(4 > 2) + 1, float> spin;",
+      "  int depth;",
+      "};",
+      "void run(Box& b) {",
+      "  b.",
+      "}",
+  });
+  src->in_project = true;
+  src->reparse(0, -1);
+  src->cursor = VecI2(4, 10);
+  src->suggest(1);
+  EXPECT_EQ(texts(), "area depth marks spin");
+  src->line(10).setText(Str("  b.marks."));
+  src->reparse(10, 1);
+  src->cursor = VecI2(10, 10);
+  src->suggest(1);
+  for (const char* member : {"items", "sum", "used"})
+    EXPECT_NE((" " + texts() + " ").find(std::string(" ") + member + " "), std::string::npos) << member;
+  const Symbol* spin = CodeTest::Defined("Box/spin");
+  ASSERT_TRUE(spin);
+  ASSERT_EQ(spin->value.templates.count, 1);
+  EXPECT_EQ(spin->value.templates[0].param(), CodeTest::Defined("Ring/T")) << "the value took the place of N";
+}
+
 }  // namespace
