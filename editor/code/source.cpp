@@ -24,6 +24,9 @@ Source::Source() {
   static const ListColumn column(&Suggestion::display, -1, Str());
   sug_list.create();
   sug_list.setColumns(&column, 1, true);
+  // The source keeps the keyboard focus while the popup is open: its selected row is drawn
+  // without the list's own focus.
+  sug_list.cursorMode = LIST_CURSOR_ALWAYS;
   sug_region.addChild(&sug_list);
   sug_region.hide();
   layoutLines();

@@ -1,7 +1,8 @@
 // A source drawn on the offscreen device: the bracket pair with its span, brackets of comments
 // apart from code, the fading flash, the two cursors, the call tip of an overloaded call with
 // its best lines in black, wrapping and moving left at the edge, the information box of a
-// function list, and a popup that outlives the symbols of another source's parse.
+// function list, the popup's selected row drawn while the source keeps the keyboard, and a
+// popup that outlives the symbols of another source's parse.
 
 #include <algorithm>
 #include <string>
@@ -237,6 +238,35 @@ TEST_F(SourceDraw, InformationBoxDescribesTheSelectedSuggestion) {
   const Rect popup = src->sug_region.rect + src->childOrigin();
   EXPECT_NEAR(lines[0].rect.min.x, popup.max.x + D.pixelToScreenSize(VecI2(24, 24)).x, 0.01f);
   EXPECT_NEAR(lines[0].rect.max.y, popup.max.y, 0.02f);
+}
+
+TEST_F(SourceDraw, PopupHighlightsTheSelectedRowWithoutTheKeyboard) {
+  text({"int qzvA, qzvB, qzvC;", "void k() {", "   qzv", "}"}, VecI2(6, 2));
+  src->suggest(0);
+  ASSERT_GE(src->suggestions.count, 3);
+  ASSERT_EQ(CodeTest::Narrow(src->suggestions[2].text).substr(0, 3), "qzv");
+  ASSERT_EQ(TheGui.kbFocus, src) << "the source keeps the keyboard";
+  const Rect popup = src->sug_region.rect + src->childOrigin();
+  const float h = LineHeight(), px = D.pixelToScreenSize(VecI2(1, 1)).x;
+  // A stretch of a row clear of its text and of the scroll bar.
+  const float width = popup.max.x - popup.min.x;
+  auto row = [&](Int r) {
+    return Rect(popup.min.x + 0.55f * width, popup.max.y - (r + 1) * h + px, popup.min.x + 0.75f * width,
+                popup.max.y - r * h - px);
+  };
+  auto blue = [](const TestSupport::Picture& p, const Rect& r) {
+    return Count(p, r, [](const uint8_t* c) { return c[2] > c[0] + 20; });
+  };
+  for (Int selected : {0, 2}) {
+    src->setListCursor(selected);
+    const TestSupport::Picture p = shoot();
+    for (Int r = 0; r < 3; r++) {
+      if (r == selected)
+        EXPECT_GT(blue(p, row(r)), 20) << "the selected row " << r;
+      else
+        EXPECT_EQ(blue(p, row(r)), 0) << "row " << r << " with row " << selected << " selected";
+    }
+  }
 }
 
 TEST_F(SourceDraw, PopupKeepsASymbolThatAnotherParseFreed) {
