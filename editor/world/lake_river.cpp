@@ -2,6 +2,8 @@
 
 #include "editor/world/lake_river.h"
 
+#include <cstring>
+
 #include "editor/world/world_editor.h"
 #include "engine/core/file.h"
 #include "engine/math/scalar.h"
@@ -64,11 +66,14 @@ void CopyShared(T& d, const T& s) {
   d.mesh = nullptr;
 }
 
-// An undo copy put back: copied, and the surface rebuilt when the body had one.
+// An undo copy put back: copied, and the surface rebuilt when the body had one. A body brought
+// back after its removal is a new element with an identifier of its own until the copy: it gets
+// its surface again, as every lake and river of the editor has one.
 template <class T>
 void RestoreBody(void* dest, const void* src) {
   T& d = *static_cast<T*>(dest);
-  const Bool built = d.mesh != nullptr;
+  const T& s = *static_cast<const T*>(src);
+  const Bool built = d.mesh != nullptr || std::memcmp(&d.uid, &s.uid, sizeof(UID)) != 0;
   T::Copy(dest, src);
   if (built) d.buildMesh();
 }

@@ -298,6 +298,7 @@ TEST_F(LakeRiverTest, CreatedRemovedAndEditedObjectsGoThroughThePaksAndUndo) {
   w.undo();
   ASSERT_EQ(w.rivers.count(), 1) << "a removed object's undo brings it back";
   EXPECT_EQ(std::memcmp(&static_cast<River*>(w.rivers[0])->uid, &riverId, 16), 0);
+  EXPECT_NE(static_cast<River*>(w.rivers[0])->mesh, nullptr) << "with its water surface";
   EXPECT_EQ(w.riverList.count, 1);
   EXPECT_EQ(rivers.removed.count, 0);
   w.riverSel = static_cast<River*>(w.rivers[0]);
