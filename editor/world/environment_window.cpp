@@ -62,7 +62,7 @@ void AddRows(Memb<Property>& rows, std::initializer_list<RowDef> defs) {
 void Changed(void*) {
   auto* w = static_cast<EnvironmentWindow*>(WorldEdit.envWindow);
   if (!w) return;
-  w->userChanged = true;
+  w->keeps = true;
   WorldEdit.applyEnvironment(*w);
 }
 

@@ -4,10 +4,10 @@
 // sections (display, bloom, ambient occlusion, sun, sky, clouds, fog, water), each with its
 // enable box and property rows bound to the render globals the section sets. The world editor
 // applies it to the scene when it is shown and whenever a box or row changes
-// (WorldEditor::applyEnvironment); opened from "WE View/Environment". Until the user changes a
-// box or row the window follows the scene: each show first reads the boxes, rows and choices
-// from it, so that showing the editor changes nothing; from the first change on the window
-// keeps its own settings and puts them back on every show.
+// (WorldEditor::applyEnvironment); opened from "WE View/Environment". The editor's first show
+// reads the boxes, rows and choices from the scene, so that showing the editor changes nothing;
+// from then on the window keeps its own settings (the scene as first shown, or what the user
+// changed) and puts them back on every show, over whatever the other editors left in the scene.
 //
 // The sections' targets: display, bloom and ambient occlusion the display's settings (the
 // display section also switches the renderer's HDR), sun `Sun`, sky `Sky`, clouds the layered
@@ -62,7 +62,7 @@ struct EnvironmentWindow : ClosableWindow {
   Region region;
   Section sections[ENV_SECTIONS];
   EnvironmentChoices choices;
-  Bool userChanged = false;  // a box or row was changed by the user
+  Bool keeps = false;  // holds the editor's own settings: read at its first show, or changed by the user
 
   void create();
   void del() override;

@@ -223,7 +223,8 @@ void WorldEditor::visible(Bool on) {
     Clouds.vol.set(ImagePtr(), ImagePtr());
     if (auto* env = static_cast<EnvironmentWindow*>(envWindow)) {
       env->setDisabled(false);
-      if (!env->userChanged) env->fromScene();
+      if (!env->keeps) env->fromScene();
+      env->keeps = true;
       applyEnvironment(*env);
     }
     if (sessions.rows.count()) sessions.activate();

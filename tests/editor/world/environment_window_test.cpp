@@ -254,3 +254,34 @@ TEST_F(EnvironmentTest, ShowingTheEditorChangesNothingUntilTheUserChangesARow) {
   EXPECT_NEAR(Fog.density, 0.06f, 1e-6f);
   EXPECT_NEAR(D.ambientColor().y, 0.35f, 1e-6f);
 }
+
+TEST_F(EnvironmentTest, TheWorldComesBackAsFirstShownAfterTheOtherEditors) {
+  // The world's scene at the first show: an ambient light and a sky unlike the other editors'.
+  D.ambientColor(Vec(0.4f, 0.4f, 0.4f)).bloomScale(0.1f);
+  Sky.atmospheric().colors(Vec4(0.2f, 0.3f, 0.4f, 1), Vec4(0.1f, 0.2f, 0.3f, 1)).density(0.8f);
+  const struct {
+    const char* what;
+    std::function<float()> get;
+  } scene[] = {
+      {"ambient", [] { return D.ambientColor().x; }},
+      {"bloom scale", [] { return D.bloomScale(); }},
+      {"bloom cut", [] { return D.bloomCut(); }},
+      {"sky horizon", [] { return Sky.horizonColor().y; }},
+      {"sky colour", [] { return Sky.skyColor().z; }},
+      {"sky density", [] { return Sky.density(); }},
+      {"sun on", [] { return float(Sun.draw_); }},
+      {"fog on", [] { return float(Fog.enabled); }},
+  };
+  SetMode(2);
+  std::vector<float> first;
+  for (const auto& c : scene) first.push_back(c.get());
+  // The model editor at its brightest ambient light, then the data browser with its own light
+  // and bloom: each leaves the scene changed, and the world editor puts its own back.
+  ModelEditor.ambient = 3;
+  for (Int other : {1, 0, 3}) {
+    SetMode(other);
+    SetMode(2);
+    for (size_t i = 0; i < first.size(); i++)
+      EXPECT_NEAR(scene[i].get(), first[i], 1e-6f) << scene[i].what << " after mode " << other;
+  }
+}
