@@ -60,7 +60,11 @@ void ModelEditorClass::visible(Bool on) {
   modeTabs.disabled = !on;
   ShowObj(topTabs, on);
   showModeControls(on ? mode : -1);
-  if (on) setAmbient(ambient);
+  if (on) {
+    setAmbient(ambient);
+    // Laid out on every show, also before a mode was picked (and after a change of the screen).
+    layout();
+  }
 }
 
 void ModelEditorClass::setMode(Int m) {

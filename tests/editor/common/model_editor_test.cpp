@@ -168,6 +168,23 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
   EXPECT_TRUE(Same(e.partLabel.rect, Rect(e.partText.rect.max.x, c, e.partText.rect.max.x, c)));
 }
 
+// Entered without a mode (from another editor), the editor is laid out as after a mode is
+// picked: its tabs beside the suite's and the views filling the screen under the menu bar.
+TEST_F(EditorTest, ModelEditorFirstEntryIsLaidOutAsWithAMode) {
+  ModelEditorClass& e = ModelEditor;
+  SetMode(2);
+  SetMode(1);
+  ASSERT_EQ(e.mode, -1);
+  const Rect views = e.views.rect, tabs = e.modeTabs.rect, top = e.topTabs.rect;
+  EXPECT_TRUE(Same(views, Rect(-D.w, -D.h, D.w, MainMenu.rect.min.y)));
+  EXPECT_FLOAT_EQ(tabs.min.x, ModeTabs.rect.max.x + 0.06f);
+  EXPECT_FLOAT_EQ(tabs.max.y, ModeTabs.rect.max.y);
+  e.setMode(0);
+  EXPECT_TRUE(Same(e.views.rect, views));
+  EXPECT_TRUE(Same(e.modeTabs.rect, tabs));
+  EXPECT_TRUE(Same(e.topTabs.rect, top));
+}
+
 // The full-screen drawing object lets the mouse through in every mode: a click on the menu
 // bar opens the menu, and the views are found under the mouse.
 TEST_F(EditorTest, TheMouseReachesTheMenuAndTheViewsInEveryMode) {
