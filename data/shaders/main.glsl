@@ -317,9 +317,11 @@ layout(location = 0) out vec4 oC0;
 void main() { oC0 = Color(0) + Color(1); }
 
 //@ps Col
+// The vertex colours as they are: the multiplying and added colours that an earlier draw left
+// never reach gradients and other vertex-coloured shapes.
 in vec4 vCol;
 layout(location = 0) out vec4 oC0;
-void main() { oC0 = vCol * Color(0) + Color(1); }
+void main() { oC0 = vCol; }
 
 //@ps Tex
 in vec2 vUV;

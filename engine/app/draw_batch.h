@@ -88,6 +88,7 @@ struct DrawBatch {
   void clear();  // resets without drawing
 
   // ---- settings (the batch stays open)
+  // The multiplying and added colours; kinds 2 and 8 draw their vertex colours without them.
   void color(Color c);     // draws what is pending first
   void colorAdd(Color c);  // also changes what is pending
   void image(const Image* image);  // draws what is pending when the image changes
