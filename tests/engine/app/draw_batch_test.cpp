@@ -208,7 +208,8 @@ TEST_F(DrawBatchTest, GlyphsAreIndexedQuads) {
   b.end();
 }
 
-// The added colour set while vertices are pending reaches them; the technique reads both.
+// The added colour set while vertices are pending reaches them; vertex colours are drawn as
+// they are, whatever multiplying and added colours are set.
 TEST_F(DrawBatchTest, ColoursReachThePendingPixels) {
   DrawBatch& b = TheDrawBatch;
   b.color(Color(255, 0, 0, 255));
@@ -216,15 +217,15 @@ TEST_F(DrawBatchTest, ColoursReachThePendingPixels) {
   b.quad(Vec2(sx(10), sy(10)), Vec2(sx(30), sy(10)), Vec2(sx(30), sy(30)), Vec2(sx(10), sy(30)));
   b.colorAdd(Color(0, 0, 255, 0));
   b.end();
-  // Per-vertex colours.
-  b.color(Color(255, 255, 255, 255));
+  // Per-vertex colours, with a tint and the added blue still set.
+  b.color(Color(255, 0, 0, 128));
   b.tri(Color(0, 255, 0, 255), Color(0, 255, 0, 255), Color(0, 255, 0, 255), Vec2(sx(100), sy(100)),
         Vec2(sx(140), sy(100)), Vec2(sx(100), sy(140)));
   b.end();
   read();
   EXPECT_EQ(rgb(20, 20), 0xFF00FFu);
   EXPECT_EQ(rgb(5, 5), 0x000000u);
-  EXPECT_EQ(rgb(105, 105), 0x00FFFFu) << "the vertex colour plus the added blue";
+  EXPECT_EQ(rgb(105, 105), 0x00FF00u) << "the vertex colour alone";
 }
 
 namespace {
