@@ -45,6 +45,7 @@ void ModeItemChosen(void* user) { WorldEdit.setEditMode(FromUser(user)); }
 void ViewOptionChosen(void*) { WorldEdit.setShaders(); }
 void ViewsChosen(void*) {
   WorldEdit.views.selected = WorldEdit.tabs2.selected == 1 ? -1 : 0;
+  WorldEdit.views.setRect(WorldEdit.views.rect);  // one view takes the whole area, four its quarters
   if (!WorldEdit.custom.hidden) WorldEdit.views.visible(true);
 }
 void DetailChosen(void* user) { WorldEdit.setDetailReduction(FromUser(user)); }
@@ -161,8 +162,12 @@ void CreateWorldEditor() {
   desktop->addChild(&w.tabs2);
   w.imageTabs.create(static_cast<const Char* const*>(nullptr), 0);
   desktop->addChild(&w.imageTabs);
-  for (ButtonImage& b : w.imageButtons) {
+  // The image buttons in the view tabs' row, after them: not over the views.
+  for (Int i = 0; i < 2; i++) {
+    ButtonImage& b = w.imageButtons[i];
     b.create(u"");
+    const float x = w.tabs2.rect.max.x + 0.01f + 0.06f * float(i);
+    b.setRect(Rect(x, w.tabs2.rect.min.y, x + 0.05f, w.tabs2.rect.max.y));
     desktop->addChild(&b);
   }
 

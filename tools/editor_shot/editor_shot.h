@@ -301,6 +301,7 @@ inline bool PrepareWorld(const Str& fixtures) {
   w.openWorld(fixtures + u"/World/Savanna", WorldShotSession());
   Edit::SetMode(2);
   w.setEditMode(1);
+  w.tabs2.set(0, true);  // "One View"; its callback would come with the next GUI update
   w.views.selected = 0;
   w.views.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
   w.views.visible(true);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "editor/common/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/color_brush.h"
@@ -143,6 +145,39 @@ TEST_F(WorldEditorTest, TheMouseReachesTheMenuTabsAndViewsUnderTheCursorInformat
   const Rect& model = ModeTabs.tab(1).rect;
   Click((model.min + model.max) / 2);
   EXPECT_EQ(CurrentMode(), 1);
+}
+
+// Below the view tabs' row the views take the mouse everywhere but under the modes' windows, in
+// every edit mode, with one view and with four: no control of the editor lies over them (the two
+// image buttons stood blank in the middle of the screen, over the point where new lakes, rivers
+// and waypoints are made), and the one view fills the area the four share.
+TEST_F(WorldEditorTest, TheViewsTakeTheMouseEverywhereBelowTheViewTabs) {
+  SetMode(2);
+  const float top = WorldEdit.tabs2.rect.min.y - 0.02f;
+  for (Int mode = 0; mode < WorldEdit.editModes.count; mode++)
+    for (const Int layout : {0, 1}) {
+      // The mode's windows and controls, without the technique refresh (no display here).
+      if (WorldEdit.curEditMode >= 0) WorldEdit.editModes[WorldEdit.curEditMode]->set(false);
+      WorldEdit.curEditMode = mode;
+      WorldEdit.editModes[mode]->set(true);
+      WorldEdit.tabs2.set(layout);
+      GuiFrame();
+      ASSERT_EQ(WorldEdit.views.selected, layout ? -1 : 0);
+      Int missed = 0;
+      std::string first;
+      for (float y = -D.h + 0.05f; y < top; y += 0.1f)
+        for (float x = -D.w + 0.05f; x < D.w - 0.02f; x += 0.1f) {
+          MoveTo(Vec2(x, y));
+          GuiFrame();
+          GuiObj* over = TheGui.underMouse;
+          Bool reached = over && over->findParent(GO_WINDOW);
+          for (const Viewport4::View& v : WorldEdit.views.views) reached |= over == &v.viewport;
+          if (!reached && !missed++) first = std::to_string(x) + ", " + std::to_string(y);
+        }
+      EXPECT_EQ(missed, 0) << "mode " << mode << ", layout " << layout << ", first at " << first;
+    }
+  WorldEdit.editModes[WorldEdit.curEditMode]->set(false);
+  WorldEdit.curEditMode = -1;
 }
 
 TEST_F(WorldEditorTest, TheHeightmapModeShowsItsMenuAndTheBrushSettings) {
