@@ -23,8 +23,10 @@ constexpr UInt VTX_COLOUR_BIT = 1u << 29;
 
 ShaderTech* EditorTech(const Char8* name) { return ShaderCache.require(u"World Editor")->getTech(name); }
 
+// The views always draw forward (whatever the main render type): a terrain part without a
+// forward set would go to the blend list and be drawn with the brush overlay technique alone.
 ForwardTechSet* ForwardToMaterial(const Material* const* materials, UInt flags, Int lod, Byte tess) {
-  return GetDefaultForwardSet(materials, flags, lod, tess);
+  return GetShaderTechForMaterial(materials, flags, lod, tess);
 }
 
 BlendLightTechSet* NoBlendLight(const Material* const*, UInt, Int, Byte) { return nullptr; }

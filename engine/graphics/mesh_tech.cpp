@@ -282,7 +282,12 @@ ShaderTech* GetDefaultShader(Int mode, const Material* const* materials, UInt fl
 }
 
 ForwardTechSet* GetDefaultForwardSet(const Material* const* materials, UInt flags, Int lod, Byte tess) {
-  if (!TheRenderer.usesForward() || !flags) return nullptr;
+  if (!TheRenderer.usesForward()) return nullptr;
+  return GetShaderTechForMaterial(materials, flags, lod, tess);
+}
+
+ForwardTechSet* GetShaderTechForMaterial(const Material* const* materials, UInt flags, Int lod, Byte tess) {
+  if (!flags) return nullptr;
   const Options o = GetOptions(materials, flags, lod, tess, lod == 0, true);
   if (o.blend) return nullptr;
   ForwardTechKey key{};

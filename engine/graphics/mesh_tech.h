@@ -88,6 +88,9 @@ BlendLightTechSet* GetBlendLightSet(const Material* const* materials, UInt flags
 // it ends the program; a mode the options do not support gives null.
 ShaderTech* GetDefaultShader(Int mode, const Material* const* materials, UInt flags, Int lod, Byte tess);
 ForwardTechSet* GetDefaultForwardSet(const Material* const* materials, UInt flags, Int lod, Byte tess);
+// The materials' forward set whatever the main render type: for a caller that always draws
+// forward (the default builder gives null while neither the main nor the reflection type is).
+ForwardTechSet* GetShaderTechForMaterial(const Material* const* materials, UInt flags, Int lod, Byte tess);
 BlendLightTechSet* GetDefaultBlendLightSet(const Material* const* materials, UInt flags, Int lod, Byte tess);
 
 }  // namespace OE

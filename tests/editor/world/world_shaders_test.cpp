@@ -13,6 +13,7 @@
 #include "engine/graphics/mesh_tech.h"
 #include "engine/graphics/shader.h"
 #include "engine/math/box.h"
+#include "engine/render/renderer.h"
 #include "tests/editor/common/editor_display_fixture.h"
 
 using namespace OE;
@@ -122,6 +123,10 @@ TEST_F(WorldShadersTest, SetShadersPicksTheOverlayAndReselectsTheTerrain) {
   MainMenu.set(u"WE View/Textures", true, true);
   WorldEdit.setShaders();
   EXPECT_NE(a.heightmap->mesh.parts[0].tech[0], Tech("White"));
+  // The views draw forward whatever the main render type: the terrain has its forward set (without
+  // it the terrain went to the blend list and only the overlay was drawn).
+  EXPECT_FALSE(TheRenderer.usesForward());
+  EXPECT_NE(a.heightmap->mesh.parts[0].forwardSet, nullptr);
 }
 
 TEST_F(WorldShadersTest, SwitchingEditModes) {

@@ -101,3 +101,18 @@ TEST_F(WorldShot, WaterModeShowsTheLakePointsOverItsWater) {
     EXPECT_GT(middle[2], middle[0] + 30) << int(middle[0]) << ", " << int(middle[1]) << ", " << int(middle[2]);
   }
 }
+
+// The terrain shows under the grid overlay's cells: the object mode looks the same after the
+// model editor's views have drawn a frame into the renderer's images.
+TEST_F(WorldShot, TheObjectModeLooksTheSameAfterAModelEditorFrame) {
+  TestSupport::Picture first, model, again;
+  first.rgba = ::EditorShot::Draw(first.w, first.h);
+  Edit::SetMode(1);
+  model.rgba = ::EditorShot::Draw(model.w, model.h);
+  Edit::SetMode(2);
+  again.rgba = ::EditorShot::Draw(again.w, again.h);
+  ASSERT_EQ(first.w, 640);
+  ASSERT_EQ(again.w, 640);
+  const TestSupport::PictureDifference d = TestSupport::ComparePictures(first.rgba, again.rgba, first.w, first.h);
+  EXPECT_TRUE(d.matches()) << d.describe();
+}
