@@ -41,6 +41,7 @@
 #include "engine/render/water.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/os/utf.h"
+#include "tools/common/output_folder.h"
 
 namespace EditorShot {
 
@@ -201,14 +202,29 @@ inline bool PrepareBrowser() {
   return Edit::DataBrowser.files[Edit::LIST_FOLDER].count > 0;
 }
 
+// The program's own scratch folder under $TMPDIR (or /tmp), made when first asked for and
+// removed by Finish, so that programs drawing the pictures at once never share files; empty
+// when it cannot be made.
+inline std::string& ScratchFolderName() {
+  static std::string name;
+  return name;
+}
+inline const std::string& ScratchFolder() {
+  std::string& name = ScratchFolderName();
+  std::string error;
+  if (name.empty()) name = ToolOutput::MakeTemporary("oe-editor-shot", error);
+  return name;
+}
+
 // The folder of the code editor picture's project: a project file and one source.
-inline const char* CodeShotFolder() { return "/tmp/oe-editor-shot-code"; }
+inline std::string CodeShotFolder() { return ScratchFolder().empty() ? std::string() : ScratchFolder() + "/code"; }
 
 // The code editor with its data file, the fixture project "Shot.ovproj" (one folder holding
 // "Park.h") loaded, its panel shown and "Park.h" open with a member being typed in a call;
 // false when it does not open.
 inline bool PrepareCode() {
   const std::string dir = CodeShotFolder();
+  if (dir.empty()) return false;
   mkdir(dir.c_str(), 0755);
   {
     FILE* f = std::fopen((dir + "/Park.h").c_str(), "wb");
@@ -278,7 +294,7 @@ inline bool PrepareImport(const Str& model, const Str& out) {
 }
 
 // The session folder of the world picture, removed again by Finish.
-inline const Char* WorldShotSession() { return u"/tmp/oe-editor-shot-world"; }
+inline Str WorldShotSession() { return Str(OS::Utf8ToUtf16(ScratchFolder() + "/world").c_str()); }
 
 // The world editor in its object mode over the fixture world of the editors' fixture folder
 // (the folder becomes the data folder, so the objects find their templates): one view from
@@ -297,6 +313,7 @@ inline bool PrepareWorld(const Str& fixtures) {
   w.setDetailReduction(0);
   for (const Char* item : {u"WE View/Textures", u"WE View/Heightmaps with no Material"}) Edit::MainMenu.set(item, true, true);
   Edit::MainMenu.set(u"WE View/Heightmaps number of Materials", false, true);
+  if (ScratchFolder().empty()) return false;
   FolderDelete(WorldShotSession());
   w.openWorld(fixtures + u"/World/Savanna", WorldShotSession());
   Edit::SetMode(2);
@@ -331,6 +348,8 @@ inline void Finish() {
   SetDataFolder(Str());
   ClearMeshCache();
   ClearAnimCaches();
+  ToolOutput::Remove(ScratchFolderName());
+  ScratchFolderName().clear();
 }
 
 // The GUI drawn over a grey screen into the back buffer, read as RGBA rows top first.

@@ -29,6 +29,7 @@
 #include "platform/os/video.h"
 #include "platform/os/win_constants.h"
 #include "platform/os/window.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -236,9 +237,8 @@ TEST_F(Application, NameCloseAndModal) {
 }
 
 TEST_F(Application, SingleInstance) {
-  char folder[] = "/tmp/oe_app_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("XDG_DATA_HOME", folder, 1);
+  const TempFolder folder;
+  setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
   TheApp.exePath = u"/opt/Game/Savanora";
   OS::InstanceLock other;  // another copy of the same executable
   ASSERT_EQ(other.acquire("/OPT/game/savanora", false), OS::InstanceLockResult::Acquired);
@@ -261,12 +261,11 @@ TEST_F(Application, SingleInstance) {
   ends.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   unsetenv("XDG_DATA_HOME");
-  std::string cmd = std::string("rm -rf ") + folder;
-  ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
 TEST_F(Application, RenameAndSelfDelete) {
-  std::string a = std::string("/tmp/oe_app_exe_") + std::to_string(getpid());
+  const TempFolder folder;
+  std::string a = folder / "Savanora";
   std::string b = a + "_moved";
   std::ofstream(a) << "x";
   TheApp.exePath = OS::Utf8ToUtf16(a).c_str();

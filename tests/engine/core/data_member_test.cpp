@@ -15,6 +15,7 @@
 #include "engine/core/sort.h"
 #include "engine/graphics/image_cache.h"
 #include "text_helpers.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -544,9 +545,8 @@ TEST(DataMember, Sorting) {
 }
 
 TEST(DataMember, Images) {
-  char folder[] = "/tmp/oe-datamember-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string file = std::string(folder) + "/tree.gfx";
+  const TempFolder folder;
+  std::string file = folder / "tree.gfx";
   {
     Image img;
     img.createSoft(2, 2, IMAGE_L8);
@@ -576,6 +576,4 @@ TEST(DataMember, Images) {
   r.handle.del();
   r.image.del();
   Images.del();
-  unlink(file.c_str());
-  rmdir(folder);
 }

@@ -11,30 +11,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/str.h"
-
-// A fresh folder under /tmp, removed with everything in it at the end of a test.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char name[] = "/tmp/oe-file-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempFolder() { Remove(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-  static void Remove(const std::string& p) {
-    if (DIR* d = opendir(p.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") Remove(p + "/" + n);
-      }
-      closedir(d);
-      rmdir(p.c_str());
-    } else {
-      unlink(p.c_str());
-    }
-  }
-};
+#include "tests/support/temp_folder.h"
 
 inline OE::Str EngineName(const std::string& utf8) { return OE::Str(reinterpret_cast<const OE::Char8*>(utf8.c_str())); }
 

@@ -81,13 +81,6 @@ inline Bool LoadFont(Font& font, const Bytes& b) {
   return font.load(f);
 }
 
-inline std::string TempDir(const char* name) {
-  std::string d = std::string(OE_BINARY_DIR) + "/test_tmp/" + name;
-  std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  return d;
-}
-
 inline void WriteFile(const std::string& path, const Bytes& b) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);

@@ -11,6 +11,7 @@
 #include "device_fixture.h"
 #include "engine/core/file.h"
 #include "engine/graphics/image.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -294,9 +295,8 @@ TEST_F(Gfx, VolumeAndSoftwareRoundTrips) {
 }
 
 TEST_F(Gfx, NamedFiles) {
-  char dir[] = "/tmp/oe_gfx_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/a.gfx";
+  const TempFolder dir;
+  std::string path = dir / "a.gfx";
   Image img;
   img.createSoft(2, 1, IMAGE_L8A8);
   img.setPixel(1, 0, 0x1234);
@@ -315,8 +315,6 @@ TEST_F(Gfx, NamedFiles) {
   Bool ok = true;
   EXPECT_TRUE(Save(rt, &ok).empty());
   EXPECT_FALSE(ok);
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 // Every shortened copy of a valid file, and files with damaged fields, fail

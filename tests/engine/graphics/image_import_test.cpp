@@ -13,6 +13,7 @@
 #include "engine/graphics/image.h"
 #include "engine/graphics/image_import.h"
 #include "engine/graphics/psd.h"
+#include "tests/support/temp_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -36,13 +37,10 @@ void Add(Bytes& b, std::initializer_list<Int> v) {
   for (Int x : v) b.push_back(Byte(x));
 }
 
+// The program's own folder for the files the tests write, removed when it ends.
 std::string TempDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char name[] = "/tmp/oe_import_XXXXXX";
-    dir = mkdtemp(name);
-  }
-  return dir;
+  static const TempFolder dir;
+  return dir.path;
 }
 
 // Writes the bytes under a new file name in the temporary folder and returns that name.

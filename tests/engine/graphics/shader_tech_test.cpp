@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "platform/os/utf.h"
 #include "shader_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -191,11 +192,12 @@ TEST_F(MainShaderTest, FamiliesLookUpTheirCounts) {
   std::ifstream in(data + "main.glsl");
   std::stringstream text;
   text << in.rdbuf();
-  const std::string dir = testing::TempDir() + "families/";
-  const std::string source = testing::TempDir() + "main_families.glsl";
+  const TempFolder folder;
+  const std::string dir = folder / "families/";
+  const std::string source = folder / "main_families.glsl";
   std::ofstream(source) << text.str();
-  std::string cmd = "mkdir -p " + dir + " && " OE_BINARY_DIR "/shader_pack " + dir + " " + data + "common.glsl " +
-                    source + " >/dev/null 2>&1";
+  std::string cmd = "mkdir -p '" + dir + "' && " OE_BINARY_DIR "/shader_pack '" + dir + "' " + data + "common.glsl '" +
+                    source + "' >/dev/null 2>&1";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
 

@@ -4,6 +4,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_style.h"
 #include "font_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 using namespace fonts;
@@ -37,12 +38,11 @@ Bytes Txds(Int version, Byte mode, Byte shadow, Byte shade, const Byte color[4],
 class TextStyleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = TempDir("text_style");
     SetDefaultTextStyle();
   }
   void TearDown() override { DeleteFonts(); }
-  Str path(const std::string& name) const { return Str((dir + "/" + name).c_str()); }
-  std::string dir;
+  Str path(const std::string& name) const { return Str((dir / name).c_str()); }
+  TempFolder dir;
 };
 
 }  // namespace
@@ -84,7 +84,7 @@ TEST_F(TextStyleFiles, RecordOfEachVersion) {
       {3, 99, Color(10, 20, 30, 40)},  // 31 bytes: align follows the colour at once
   };
   for (const Case& c : cases) {
-    WriteFile(dir + "/s.txds", Txds(c.version, 1, 77, 99, color, ""));
+    WriteFile(dir / "s.txds", Txds(c.version, 1, 77, 99, color, ""));
     TextStyle s;
     s.mode = 9;
     ASSERT_TRUE(s.load(path("s.txds"))) << c.version;
@@ -108,9 +108,9 @@ TEST_F(TextStyleFiles, RecordOfEachVersion) {
 
 TEST_F(TextStyleFiles, FontIsFoundBesideTheStyle) {
   const Byte color[4] = {1, 2, 3, 4};
-  WriteFile(dir + "/Small.font", Font32({MakeGlyph(u'A', 17)}));
-  WriteFile(dir + "/s.txds", Txds(3, 2, 0, 0, color, "Small.font"));
-  WriteFile(dir + "/old.txds", Txds(0, 2, 0, 0, color, "Small.font"));
+  WriteFile(dir / "Small.font", Font32({MakeGlyph(u'A', 17)}));
+  WriteFile(dir / "s.txds", Txds(3, 2, 0, 0, color, "Small.font"));
+  WriteFile(dir / "old.txds", Txds(0, 2, 0, 0, color, "Small.font"));
   TextStyle s, old;
   ASSERT_TRUE(s.load(path("s.txds")));
   ASSERT_TRUE(old.load(path("old.txds")));
@@ -147,7 +147,7 @@ TEST_F(TextStyleFiles, DamagedFilesLeaveTheDefaultStyle) {
                {"name", longName},
                {"empty", {}}};
   for (const Case& c : cases) {
-    WriteFile(dir + "/bad.txds", c.bytes);
+    WriteFile(dir / "bad.txds", c.bytes);
     TextStyle s;
     s.mode = 0;
     s.size = Vec2(5, 5);
@@ -163,7 +163,7 @@ TEST_F(TextStyleFiles, DamagedFilesLeaveTheDefaultStyle) {
 
 TEST_F(TextStyleFiles, MissingFontEndsTheProgram) {
   const Byte color[4] = {1, 2, 3, 4};
-  WriteFile(dir + "/s.txds", Txds(3, 1, 2, 3, color, "Missing.font"));
+  WriteFile(dir / "s.txds", Txds(3, 1, 2, 3, color, "Missing.font"));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -4,6 +4,7 @@
 #include "engine/core/file_system.h"
 #include "gui_fixture.h"
 #include "platform/os/key_codes.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -177,8 +178,8 @@ std::vector<Byte> Gstl(Byte version, Color bytes) {
   return f;
 }
 
-std::string WriteTemp(const std::vector<Byte>& bytes, const char* name) {
-  std::string path = testing::TempDir() + name;
+std::string WriteTemp(const TempFolder& dir, const std::vector<Byte>& bytes, const char* name) {
+  std::string path = dir / name;
   FILE* out = fopen(path.c_str(), "wb");
   if (out) {
     if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out);
@@ -190,6 +191,7 @@ std::string WriteTemp(const std::vector<Byte>& bytes, const char* name) {
 }  // namespace
 
 TEST(GuiStyleFile, ColourOrderByVersion) {
+  const TempFolder dir;
   struct {
     Byte version;
     Color want;
@@ -201,7 +203,7 @@ TEST(GuiStyleFile, ColourOrderByVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.version));
-    const std::string path = WriteTemp(Gstl(c.version, Color(0x10, 0x20, 0x30, 0xFF)), "style.gstl");
+    const std::string path = WriteTemp(dir, Gstl(c.version, Color(0x10, 0x20, 0x30, 0xFF)), "style.gstl");
     GuiStyle s;
     ASSERT_TRUE(s.load(Str(path.c_str())));
     EXPECT_EQ(s.color.r, c.want.r);
@@ -213,12 +215,13 @@ TEST(GuiStyleFile, ColourOrderByVersion) {
 }
 
 TEST(GuiStyleFile, VersionOneTakesTheBorderWidthAsDecorationHeights) {
+  const TempFolder dir;
   std::vector<Byte> f = Gstl(1, Color(0, 0, 0, 0));
   const float width = 0.02f;
   std::memcpy(&f[5 + 20], &width, 4);
   f[5] = 77;  // alpha
   f[6] = 5;   // image mode, stored as 1
-  const std::string path = WriteTemp(f, "v1.gstl");
+  const std::string path = WriteTemp(dir, f, "v1.gstl");
   GuiStyle s;
   ASSERT_TRUE(s.load(Str(path.c_str())));
   EXPECT_EQ(s.alpha, 77);
@@ -230,6 +233,7 @@ TEST(GuiStyleFile, VersionOneTakesTheBorderWidthAsDecorationHeights) {
 }
 
 TEST(GuiStyleFile, DamagedFilesFailWithAnAllZeroStyle) {
+  const TempFolder dir;
   std::vector<Byte> good = Gstl(3, Color(1, 2, 3, 4));
   std::vector<Byte> badMagic = good;
   badMagic[0] = 'X';
@@ -240,7 +244,7 @@ TEST(GuiStyleFile, DamagedFilesFailWithAnAllZeroStyle) {
   Int i = 0;
   for (const auto& bytes : cases) {
     SCOPED_TRACE(i++);
-    const std::string path = WriteTemp(bytes, "bad.gstl");
+    const std::string path = WriteTemp(dir, bytes, "bad.gstl");
     GuiStyle s;
     EXPECT_FALSE(s.load(Str(path.c_str())));
     EXPECT_EQ(s.alpha, 0);

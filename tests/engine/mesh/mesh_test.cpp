@@ -15,6 +15,7 @@
 #include "engine/render/object_matrices.h"
 #include "engine/render/renderer.h"
 #include "mesh_test_helpers.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -277,11 +278,11 @@ TEST(Mesh, JoinAndOrderParts) {
 // slots; a part with one material keeps it; then after each part the later part that shares
 // most of its materials, the first of equals.
 TEST(Mesh, OrderByMaterialsSortsSlotsByNameInEveryLod) {
-  const Str folder = u"/tmp/oe-mesh-order";
-  FolderCreateTree(folder);
+  const TempFolder folder;
   Material* m[3];
-  const Char* names[3] = {u"/tmp/oe-mesh-order/Alpha.mtrl", u"/tmp/oe-mesh-order/beta.mtrl",
-                          u"/tmp/oe-mesh-order/Gamma.mtrl"};
+  const char* files[3] = {"Alpha.mtrl", "beta.mtrl", "Gamma.mtrl"};
+  Str names[3];
+  for (Int i = 0; i < 3; i++) names[i] = Str((folder / files[i]).c_str());
   for (Int i = 0; i < 3; i++) {
     Material own;
     own.color = Vec4(0.1f * float(i), 0, 0, 1);
@@ -349,5 +350,4 @@ TEST(Mesh, OrderByMaterialsSortsSlotsByNameInEveryLod) {
   mesh.del();
   l.del();
   ClearMaterialCache();
-  FolderDelete(folder);
 }

@@ -24,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/engine/mesh/byte_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/prtc_write/prtc_writer.h"
 
 using namespace OE;
@@ -234,8 +235,8 @@ TEST(ParticleFile, DamagedFilesFailAndStoredIndexesAreClamped) {
 }
 
 TEST(ParticleFile, AtlasBesideTheImage) {
-  const std::string dir = ::testing::TempDir() + "particle_atlas";
-  std::remove((dir + ".gfx.imga").c_str());
+  const TempFolder folder;
+  const std::string dir = folder / "particle_atlas";
   const Str image(dir.c_str());
   Str full = image;
   full += u".gfx";
@@ -267,11 +268,11 @@ TEST(ParticleFile, AtlasBesideTheImage) {
     EXPECT_EQ(x, 4) << c.what;
     EXPECT_EQ(y, 2) << c.what;
   }
-  std::remove(name.c_str());
 }
 
 TEST(ParticleFile, CacheLoadsByNameAndIsCleared) {
-  const std::string name = ::testing::TempDir() + "cached.particle";
+  const TempFolder folder;
+  const std::string name = folder / "cached.particle";
   ASSERT_TRUE(PrtcWriter::Save(Str(name.c_str()), Sample(), Str(u"")));
   ClearParticlesCache();
   Particles* p = ParticlesCache.get(Str(name.c_str()));
@@ -282,7 +283,6 @@ TEST(ParticleFile, CacheLoadsByNameAndIsCleared) {
   EXPECT_EQ(ParticlesCache.elms(), 1);
   ClearParticlesCache();
   EXPECT_EQ(ParticlesCache.elms(), 0);
-  std::remove(name.c_str());
 }
 
 TEST(ParticleFile, ByNameLoadFailureDeletesTheEmitter) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 using namespace OS;
 
 TEST(FilePath, CaseBlindEqualityOfUtf8Names) {
@@ -29,8 +31,8 @@ TEST(FilePath, CaseBlindEqualityOfUtf8Names) {
 }
 
 TEST(FilePath, ResolveMatchesExistingComponentsOnly) {
-  char name[] = "/tmp/oe-path-XXXXXX";
-  std::string root = mkdtemp(name);
+  const TempFolder folder;
+  const std::string root = folder.path;
   mkdir((root + "/Sub").c_str(), 0755);
   std::FILE* f = std::fopen((root + "/Sub/File.TXT").c_str(), "w");
   std::fclose(f);
@@ -46,8 +48,4 @@ TEST(FilePath, ResolveMatchesExistingComponentsOnly) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(ResolvePathCase(rel), root.substr(1) + "/Sub");
   ASSERT_EQ(chdir(cwd), 0);
-
-  unlink((root + "/Sub/File.TXT").c_str());
-  rmdir((root + "/Sub").c_str());
-  rmdir(root.c_str());
 }

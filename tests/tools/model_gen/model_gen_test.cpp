@@ -19,6 +19,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "platform/os/utf.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,9 @@ using namespace OE;
 
 namespace {
 
-const fs::path Root = fs::path(OE_BINARY_DIR) / "test_tmp/model_gen";
+// The program's own folder, removed when it ends.
+const TempFolder RootFolder;
+const fs::path Root = RootFolder.path;
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
