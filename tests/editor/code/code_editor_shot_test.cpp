@@ -6,38 +6,16 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
-#include "engine/core/pak.h"
-#include "tests/engine/app/draw_fixture.h"
-#include "tests/support/offscreen_shot.h"
-#include "tests/support/tool_run.h"
-#include "tools/editor_shot/editor_shot.h"
+#include "tests/editor/common/editor_shot_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;
 
 namespace {
 
-class CodeShot : public DrawTest {
+class CodeShot : public EditorShotTest {
  protected:
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 480;
-  }
-  void SetUp() override {
-    DrawTest::SetUp();
-    if (HasFatalFailure()) return;
-    D3DDevice = watch->real;
-    ASSERT_TRUE(::EditorShot::PrepareCode());
-  }
-  void TearDown() override {
-    ::EditorShot::Finish();
-    DrawTest::TearDown();
-  }
-  TestSupport::Picture shoot() {
-    TestSupport::Picture p;
-    p.rgba = ::EditorShot::Draw(p.w, p.h);
-    return p;
-  }
+  bool prepareEditor() override { return ::EditorShot::PrepareCode(); }
 };
 
 // Pixels of a colour (within 60 per channel) in a screen rectangle.
@@ -65,7 +43,7 @@ TEST_F(CodeShot, SourceInColoursAndTheProjectMatchTheReference) {
   ASSERT_FALSE(CodeEditor.cur->sug_region.hidden);
   ASSERT_GE(CodeEditor.cur->suggestions.count, 1);
   EXPECT_EQ(std::u16string(CodeEditor.cur->suggestions[0].text.data), u"visitors");
-  const TestSupport::Picture p = shoot();
+  const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/code_editor_shot.png"));
   // Rows in their colours: the comment green, the keyword blue, the string red.
@@ -81,15 +59,7 @@ TEST_F(CodeShot, SourceInColoursAndTheProjectMatchTheReference) {
   for (Int i = 0; i < s.lineCount(); i++)
     EXPECT_NEAR(s.line(i).GuiObj::rect.max.x, s.line(i).length * CellWidth(), 1e-5f) << i;
   if (!TestSupport::WritingReferences()) {
-    const std::string out = OE_BINARY_DIR "/code_editor_shot_test.png";
-    const TestSupport::ToolRun run =
-        TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --view code");
-    ASSERT_EQ(run.code, 0) << run.out;
-    int w = 0, h = 0;
-    const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
-    ASSERT_EQ(w, p.w);
-    const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
-    EXPECT_TRUE(d.matches()) << d.describe();
+    EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --view code", p));
   }
 }
 

@@ -13,27 +13,20 @@
 #include "engine/app/app.h"
 #include "engine/app/keyboard.h"
 #include "tests/editor/code/code_fixture.h"
-#include "tests/engine/app/draw_fixture.h"
-#include "tests/support/offscreen_shot.h"
+#include "tests/editor/common/editor_shot_fixture.h"
 #include "tests/support/text_layout.h"
-#include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
 using namespace OE::Edit;
 
 namespace {
 
-class SourceDraw : public DrawTest {
+class SourceDraw : public EditorShotTest {
  protected:
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 480;
-  }
+  bool prepareEditor() override { return ::EditorShot::PrepareCode(); }
   void SetUp() override {
-    DrawTest::SetUp();
+    EditorShotTest::SetUp();
     if (HasFatalFailure()) return;
-    D3DDevice = watch->real;
-    ASSERT_TRUE(::EditorShot::PrepareCode());
     ASSERT_TRUE(CodeEditor.cur);
     src = CodeEditor.cur;
     GuiObj::setKeyboardFocus(src);
@@ -44,8 +37,7 @@ class SourceDraw : public DrawTest {
   void TearDown() override {
     Overwrite = false;
     TheApp.isActive = false;
-    ::EditorShot::Finish();
-    DrawTest::TearDown();
+    EditorShotTest::TearDown();
   }
   // The current source holding these lines, parsed, the cursor at `at`.
   void text(const std::vector<std::string>& lines, VecI2 at) {
@@ -56,11 +48,6 @@ class SourceDraw : public DrawTest {
     src->sel = VecI2(-1, -1);
     src->flash_line = -1;
     src->cursor = at;
-  }
-  TestSupport::Picture shoot() {
-    TestSupport::Picture p;
-    p.rgba = ::EditorShot::Draw(p.w, p.h);
-    return p;
   }
   // The screen rectangle of a character cell, shrunk by a pixel on each side.
   Rect cell(Int col, Int row) const {
@@ -99,7 +86,7 @@ class SourceDraw : public DrawTest {
 
 TEST_F(SourceDraw, BracketPairsTintTheirSpanAndKeepTheirClass) {
   text({"   f(a, b);", "   g(a;"}, VecI2(10, 0));  // after ")"
-  TestSupport::Picture p = shoot();
+  TestSupport::Picture p = Shoot();
   EXPECT_GT(Tinted(p, cell(4, 0)), 10) << "(";
   EXPECT_GT(Tinted(p, cell(9, 0)), 10) << ")";
   EXPECT_GT(Tinted(p, cell(6, 0)), 10) << "the span";
@@ -107,18 +94,18 @@ TEST_F(SourceDraw, BracketPairsTintTheirSpanAndKeepTheirClass) {
   EXPECT_EQ(Tinted(p, cell(10, 0)), 0) << "after the pair";
   // An unmatched bracket tints its own cell only.
   src->cursor = VecI2(4, 1);
-  p = shoot();
+  p = Shoot();
   EXPECT_GT(Tinted(p, cell(4, 1)), 10);
   EXPECT_EQ(Tinted(p, cell(5, 1)), 0);
   EXPECT_EQ(Tinted(p, cell(4, 0)), 0);
   // A brace in a comment pairs with a comment's brace, past the code braces between.
   text({"// { x", "{ }", "// } y"}, VecI2(3, 0));
-  p = shoot();
+  p = Shoot();
   EXPECT_GT(Tinted(p, cell(3, 2)), 10);
   EXPECT_EQ(Tinted(p, cell(5, 2)), 0) << "the span ends at the comment's brace";
   // No highlight away from brackets.
   src->cursor = VecI2(6, 2);
-  p = shoot();
+  p = Shoot();
   EXPECT_EQ(Tinted(p, cell(3, 2)), 0);
 }
 
@@ -138,7 +125,7 @@ TEST_F(SourceDraw, FlashFadesAndCursorsFollowModeFocusAndActivity) {
   int last = -1;
   for (float t : {1.0f, 0.5f, 0.0f}) {
     src->flash_time = t;
-    const int r = red(shoot());
+    const int r = red(Shoot());
     EXPECT_NEAR(r, int(255 - 255 * 0.5f * t), 12) << t;
     EXPECT_GT(r, last) << "fading";
     last = r;
@@ -148,17 +135,17 @@ TEST_F(SourceDraw, FlashFadesAndCursorsFollowModeFocusAndActivity) {
   src->flash_line = -1;
   src->cursor = VecI2(10, 2);
   const Rect at = cell(10, 2);
-  const int bar = Dark(shoot(), at);
+  const int bar = Dark(Shoot(), at);
   EXPECT_GT(bar, 0);
   Overwrite = true;
-  const int block = Dark(shoot(), at);
+  const int block = Dark(Shoot(), at);
   EXPECT_GT(block, 3 * bar);
   Overwrite = false;
   TheApp.isActive = false;
-  EXPECT_EQ(Dark(shoot(), at), 0);
+  EXPECT_EQ(Dark(Shoot(), at), 0);
   TheApp.isActive = true;
   GuiObj::setKeyboardFocus(nullptr);
-  EXPECT_EQ(Dark(shoot(), at), 0);
+  EXPECT_EQ(Dark(Shoot(), at), 0);
 }
 
 TEST_F(SourceDraw, CallTipShowsDistinctOverloadsBestInBlack) {
@@ -172,7 +159,7 @@ TEST_F(SourceDraw, CallTipShowsDistinctOverloadsBestInBlack) {
   EXPECT_EQ(tip.substr(0, 10), "[col=000F]") << tip;
   EXPECT_NE(tip.find("f(float a, [color=F00]int b[/color])"), std::string::npos) << tip;
   TestSupport::TextRecorder rec;
-  const TestSupport::Picture p = shoot();
+  const TestSupport::Picture p = Shoot();
   const auto lines = BoxLines(rec);
   ASSERT_EQ(lines.size(), 3u);
   // Below the row of f, 24 pixels down; the best in black, the others grey.
@@ -194,7 +181,7 @@ TEST_F(SourceDraw, WideCallTipsWrapAndMoveLeftAtTheEdge) {
   for (int i = 0; i < 12; i++) params += (i ? ", int parameter" : "int parameter") + std::to_string(i);
   text({"void wide(" + params + ");", "void h() {", "   wide(1);", "}"}, VecI2(8, 2));
   TestSupport::TextRecorder rec;
-  shoot();
+  Shoot();
   auto lines = BoxLines(rec);
   const Rect client = src->content + Vec2(0, 0);
   ASSERT_GE(lines.size(), 2u) << "wrapped";
@@ -202,7 +189,7 @@ TEST_F(SourceDraw, WideCallTipsWrapAndMoveLeftAtTheEdge) {
   // Near the right edge the box ends 24 pixels inside the client area.
   text({"void slim(int a);", "void h() {", std::string(50, ' ') + "slim(1);", "}"}, VecI2(55, 2));
   rec.clear();
-  shoot();
+  Shoot();
   lines = BoxLines(rec);
   ASSERT_EQ(lines.size(), 1u);
   const float col = src->childOrigin().x + 50 * CellWidth();
@@ -232,7 +219,7 @@ TEST_F(SourceDraw, InformationBoxDescribesTheSelectedSuggestion) {
   EXPECT_NE(one.find("Full name:\n   once"), std::string::npos) << one;
   // Drawn right of the popup, its top at the popup's top.
   TestSupport::TextRecorder rec;
-  shoot();
+  Shoot();
   const auto lines = BoxLines(rec);
   ASSERT_GE(lines.size(), 6u);
   const Rect popup = src->sug_region.rect + src->childOrigin();
@@ -287,7 +274,7 @@ TEST_F(SourceDraw, PopupKeepsASymbolThatAnotherParseFreed) {
   EXPECT_EQ(src->suggestions[0].symbol(), s);
   EXPECT_EQ(s->definitions, 0) << "shown reset until the list is rebuilt";
   TestSupport::TextRecorder rec;
-  shoot();
+  Shoot();
   EXPECT_GE(BoxLines(rec).size(), 2u) << "the information box still draws";
   src->suggest(0);
   for (Int i = 0; i < src->suggestions.count; i++) EXPECT_NE(CodeTest::Narrow(src->suggestions[i].text), "onlyInB");

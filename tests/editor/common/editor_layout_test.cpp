@@ -11,11 +11,8 @@
 #include "editor/common/editor_mode.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
-#include "engine/core/pak.h"
-#include "tests/engine/app/draw_fixture.h"
-#include "tests/support/offscreen_shot.h"
+#include "tests/editor/common/editor_shot_fixture.h"
 #include "tests/support/text_layout.h"
-#include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
 
@@ -25,7 +22,7 @@ struct Screen {
   int w, h;
 };
 
-class EditorLayout : public DrawTest, public ::testing::WithParamInterface<Screen> {
+class EditorLayout : public EditorShotTest, public ::testing::WithParamInterface<Screen> {
  protected:
   TestSupport::Picture picture;
   std::vector<TestSupport::DrawnText> texts;
@@ -34,18 +31,7 @@ class EditorLayout : public DrawTest, public ::testing::WithParamInterface<Scree
     D.resW = GetParam().w;
     D.resH = GetParam().h;
   }
-  void SetUp() override {
-    DrawTest::SetUp();
-    if (HasFatalFailure()) return;
-    D3DDevice = watch->real;
-    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) {
-      ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak")));
-    }
-  }
-  void TearDown() override {
-    ::EditorShot::Finish();
-    DrawTest::TearDown();
-  }
+  bool prepareEditor() override { return MountTestScene(); }
   std::string name(const std::string& view) const {
     return view + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
   }

@@ -3,49 +3,22 @@
 // key rows and event dots, against a reference picture; the material editor with a material
 // open, the GUI editor and the data browser against theirs.
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/app/keyboard.h"
-#include "engine/core/pak.h"
-#include "tests/engine/app/draw_fixture.h"
+#include "tests/editor/common/editor_shot_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
-#include "tests/support/offscreen_shot.h"
-#include "tests/support/tool_run.h"
-#include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
 
 namespace {
 
-class EditorShot : public DrawTest {
+class EditorShot : public EditorShotTest {
  protected:
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 480;
-  }
-  void SetUp() override {
-    DrawTest::SetUp();
-    if (HasFatalFailure()) return;
-    D3DDevice = watch->real;  // shaders are made on the real device
-    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) { ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak"))); }
-    ASSERT_TRUE(prepareEditor());
-  }
-  void TearDown() override {
-    ::EditorShot::Finish();
-    DrawTest::TearDown();
-  }
+  bool prepareEditor() override { return MountTestScene() && ::EditorShot::Prepare(); }
 
-  virtual bool prepareEditor() { return ::EditorShot::Prepare(); }
-
-  TestSupport::Picture shoot() {
-    TestSupport::Picture p;
-    p.rgba = ::EditorShot::Draw(p.w, p.h);
-    return p;
-  }
   static bool Is(const uint8_t* px, int r, int g, int b) {
     return std::abs(px[0] - r) <= 3 && std::abs(px[1] - g) <= 3 && std::abs(px[2] - b) <= 3;
   }
@@ -54,7 +27,7 @@ class EditorShot : public DrawTest {
 // The material editor with the sphere material of the test scene open.
 class MaterialShot : public EditorShot {
  protected:
-  bool prepareEditor() override { return ::EditorShot::PrepareMaterial(); }
+  bool prepareEditor() override { return MountTestScene() && ::EditorShot::PrepareMaterial(); }
 };
 
 }  // namespace
@@ -64,23 +37,14 @@ TEST_F(MaterialShot, MaterialEditorMatchesTheReference) {
   EXPECT_EQ(std::u16string(m.title.data), u"Material - Material/Sphere.mtrl");
   EXPECT_EQ(m.slots[Edit::MSLOT_BASE0].image.image, m.edited->base0.image);
   EXPECT_NE(m.slots[Edit::MSLOT_BASE1].image.image, nullptr);
-  const TestSupport::Picture p = shoot();
+  const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/material_editor_shot.png"));
-  // The program draws the same.
-  const std::string out = OE_BINARY_DIR "/material_editor_shot_test.png";
-  const TestSupport::ToolRun run =
-      TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --material");
-  ASSERT_EQ(run.code, 0) << run.out;
-  int w = 0, h = 0;
-  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
-  ASSERT_EQ(w, p.w);
-  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
-  EXPECT_TRUE(d.matches()) << d.describe();
+  EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --material", p));
 }
 
 TEST_F(EditorShot, ModelEditorInAnimationModeMatchesTheReference) {
-  const TestSupport::Picture p = shoot();
+  const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/model_editor_shot.png"));
   // The mode tabs' grey strip shows between the editor tabs and the model editor's mode tabs.
@@ -111,38 +75,15 @@ TEST_F(EditorShot, TimelineDrawsOnlyInTheAnimationMode) {
 }
 
 // The GUI editor and the data browser, drawn here and by the program, against their references.
-class SuiteShot : public DrawTest {
+class SuiteShot : public EditorShotTest {
  protected:
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 480;
-  }
-  void SetUp() override {
-    DrawTest::SetUp();
-    if (HasFatalFailure()) return;
-    D3DDevice = watch->real;
-    if (!LoadedPaks.find(u"Mesh\\Tube.mesh")) { ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/TestScene.pak"))); }
-  }
+  bool prepareEditor() override { return MountTestScene(); }
   void TearDown() override {
-    ::EditorShot::Finish();
     TheKeyboard.ctrl = false;
-    DrawTest::TearDown();
-  }
-  static TestSupport::Picture Shoot() {
-    TestSupport::Picture p;
-    p.rgba = ::EditorShot::Draw(p.w, p.h);
-    return p;
+    EditorShotTest::TearDown();
   }
   // The program's picture of the view.
-  static TestSupport::Picture Program(const std::string& view) {
-    TestSupport::Picture p;
-    const std::string out = OE_BINARY_DIR "/editor_shot_" + view + ".png";
-    const TestSupport::ToolRun run =
-        TestSupport::RunTool(OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --view " + view);
-    EXPECT_EQ(run.code, 0) << run.out;
-    p.rgba = TestSupport::LoadPng(out, &p.w, &p.h);
-    return p;
-  }
+  static TestSupport::Picture ProgramView(const std::string& view) { return Program("--size 640x480 --view " + view); }
 };
 
 TEST_F(SuiteShot, GuiEditorMatchesTheReference) {
@@ -150,7 +91,7 @@ TEST_F(SuiteShot, GuiEditorMatchesTheReference) {
   const TestSupport::Picture p = Shoot();
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/gui_editor_shot.png"));
   if (!TestSupport::WritingReferences()) {
-    EXPECT_TRUE(TestSupport::MatchesReference(Program("gui"), OE_TEST_DIR "/gui_editor_shot.png"));
+    EXPECT_TRUE(TestSupport::MatchesReference(ProgramView("gui"), OE_TEST_DIR "/gui_editor_shot.png"));
   }
   // The screen proportions' magenta cross runs through the middle of the screen.
   int magenta = 0;
@@ -186,14 +127,14 @@ TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
   ASSERT_TRUE(::EditorShot::PrepareBrowser());
   EXPECT_TRUE(TestSupport::MatchesReference(Shoot(), OE_TEST_DIR "/data_browser_shot.png"));
   if (!TestSupport::WritingReferences()) {
-    EXPECT_TRUE(TestSupport::MatchesReference(Program("browser"), OE_TEST_DIR "/data_browser_shot.png"));
+    EXPECT_TRUE(TestSupport::MatchesReference(ProgramView("browser"), OE_TEST_DIR "/data_browser_shot.png"));
   }
 }
 
 // Run from another folder (as from the repository root) with a relative picture name: the
 // packs are found beside the program, the picture lands in the folder it was started in.
 TEST_F(EditorShot, ProgramWritesTheSamePicture) {
-  const TestSupport::Picture p = shoot();
+  const TestSupport::Picture p = Shoot();
   TempFolder started;
   const std::string out = started.path + "/editor_shot_test.png";
   const TestSupport::ToolRun run = TestSupport::RunCommand("cd '" + started.path + "' && '" OE_BINARY_DIR
@@ -212,24 +153,16 @@ TEST_F(EditorShot, ProgramWritesTheSamePicture) {
 namespace {
 
 // A crate of two parts imported from an OBJ file with its MTL and a generated checker
-// picture, in a fixed folder of the build, into an output folder (the picture shows names
+// picture, in a folder of the test's own, into an output folder (the picture shows names
 // relative to it).
-class EditorImportShot : public DrawTest {
+class EditorImportShot : public EditorShotTest {
  protected:
-  const std::string folder = OE_BINARY_DIR "/editor_import", written = OE_BINARY_DIR "/editor_import_out";
+  const TempFolder source, output;
+  const std::string folder = source.path, written = output.path;
 
-  void prepare() override {
-    D.resW = 640;
-    D.resH = 480;
-  }
   void SetUp() override {
-    DrawTest::SetUp();
+    EditorShotTest::SetUp();
     if (HasFatalFailure()) return;
-    D3DDevice = watch->real;
-    TempFolder::Remove(folder);
-    TempFolder::Remove(written);
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(written.c_str(), 0755), 0);
     std::vector<uint8_t> checker;
     for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++) {
@@ -250,17 +183,12 @@ class EditorImportShot : public DrawTest {
     WriteBytes(folder + "/crate.obj", std::vector<OE::Byte>(obj.begin(), obj.end()));
     ASSERT_TRUE(::EditorShot::PrepareImport(EngineName(folder + "/crate.obj"), EngineName(written)));
   }
-  void TearDown() override {
-    ::EditorShot::Finish();
-    DrawTest::TearDown();
-  }
 };
 
 }  // namespace
 
 TEST_F(EditorImportShot, ModelEditorInMeshModeMatchesTheReference) {
-  TestSupport::Picture p;
-  p.rgba = ::EditorShot::Draw(p.w, p.h);
+  const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/model_editor_mesh_shot.png"));
   // The selected part's lines (light text on the black views) under the top tabs at the left
@@ -277,13 +205,5 @@ TEST_F(EditorImportShot, ModelEditorInMeshModeMatchesTheReference) {
   EXPECT_GT(light(36, 124), 200);
   EXPECT_EQ(light(130, 200), 0);
   // The program draws the same picture.
-  const std::string out = OE_BINARY_DIR "/editor_import_shot.png";
-  const TestSupport::ToolRun run = TestSupport::RunTool(
-      OE_BINARY_DIR "/editor_shot", "'" + out + "' --size 640x480 --import '" + folder + "/crate.obj'");
-  ASSERT_EQ(run.code, 0) << run.out;
-  int w = 0, h = 0;
-  const std::vector<uint8_t> png = TestSupport::LoadPng(out, &w, &h);
-  ASSERT_EQ(w, p.w);
-  const TestSupport::PictureDifference d = TestSupport::ComparePictures(png, p.rgba, p.w, p.h);
-  EXPECT_TRUE(d.matches()) << d.describe();
+  EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --import '" + folder + "/crate.obj'", p));
 }
