@@ -30,6 +30,7 @@
 #include "game/park/game_loader.h"
 #include "game/park/player.h"
 #include "platform/os/utf.h"
+#include "tests/support/no_mesh_techniques.h"
 
 using namespace OE;
 
@@ -439,9 +440,7 @@ bool Run(const std::string& root, std::vector<std::string>& problems) {
   auto techHook = D.meshTechHook;
   auto forwardHook = D.forwardSetHook;
   auto blendLightHook = D.blendLightSetHook;
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  TestSupport::ChooseNoMeshTechniques();
   for (const Row& r : ROWS) checker.row(r, root);
   D.meshTechHook = techHook;
   D.forwardSetHook = forwardHook;

@@ -9,43 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/bare_device.h"
-#include "engine/app/display.h"
-#include "engine/core/chars.h"
-#include "engine/core/pak.h"
-#include "engine/core/xml.h"
 #include "engine/graphics/material.h"
-#include "engine/mesh/mesh.h"
 #include "engine/render/sky.h"
+#include "shipped_ground.h"
 
 using namespace OE;
 
 TEST(PoolBank, EveryPointAboveTheWaterTakesAShareOfTheSun) {
-  ASSERT_TRUE(AttachBareDevice());
-  ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Desc.pak")));
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
   {
     XmlDocument doc;
-    ASSERT_TRUE(doc.load(u"Desc/World.dat"));
-    XmlElement* data = doc.findElement(u"data");
+    XmlElement* data = LoadShippedWorld(doc);
     ASSERT_NE(data, nullptr);
-    XmlElement* tiles = data->findElement(u"ground");
-    ASSERT_NE(tiles, nullptr);
     std::vector<Vec> pos, nrm;
-    for (Int i = 0; i < tiles->children.count; i++) {
-      const Str path = tiles->children[i].findAttribute(u"path")->value;
-      if (!Starts(path.data, u"Obj/Ground/Ground")) continue;
-      Mesh m;
-      ASSERT_TRUE(m.load(path));
-      for (Int p = 0; p < m.parts.count; p++) {
-        MeshBase b;
-        b.create(m.parts[p].render);
-        ASSERT_NE(b.vtxNrm, nullptr);
+    bool normals = true;
+    ASSERT_TRUE(ForEachGroundPart(*data, [&](MeshBase& b) {
+      normals &= b.vtxNrm != nullptr;
+      if (b.vtxNrm)
         for (Int v = 0; v < b.vtxs; v++) pos.push_back(b.vtxPos[v]), nrm.push_back(b.vtxNrm[v]);
-      }
-    }
+    }));
+    ASSERT_TRUE(normals) << "every ground part has normals";
     // The ground's cell: the step most neighbouring vertices take along x.
     std::map<long, int> steps;
     for (size_t i = 1; i < pos.size(); i++) {

@@ -21,6 +21,7 @@
 #include "engine/mesh/skeleton.h"
 #include "game/park/path.h"
 #include "platform/os/utf.h"
+#include "shipped_ground.h"
 
 using namespace OE;
 
@@ -111,31 +112,13 @@ class WalkCheck : public ::testing::Test {
   static inline std::vector<Enclosure>* fences = nullptr;
 
   static void SetUpTestSuite() {
-    ASSERT_TRUE(AttachBareDevice());
-    ASSERT_TRUE(LoadedPaks.add(Str(OE_BINARY_DIR "/Data/Desc.pak")));
-    D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-    D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-    D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
     ground = new Ground;
     fences = new std::vector<Enclosure>;
     XmlDocument doc;
-    ASSERT_TRUE(doc.load(u"Desc/World.dat"));
-    XmlElement* data = doc.findElement(u"data");
+    XmlElement* data = LoadShippedWorld(doc);
     ASSERT_NE(data, nullptr);
-    XmlElement* tiles = data->findElement(u"ground");
-    ASSERT_NE(tiles, nullptr);
-    for (Int i = 0; i < tiles->children.count; i++) {
-      // The ground tiles; the scatter of plants and rocks stands on them.
-      const Str path = tiles->children[i].findAttribute(u"path")->value;
-      if (!Starts(path.data, u"Obj/Ground/Ground")) continue;
-      Mesh m;
-      ASSERT_TRUE(m.load(path));
-      for (Int p = 0; p < m.parts.count; p++) {
-        MeshBase b;
-        b.create(m.parts[p].render);
-        ground->add(b);
-      }
-    }
+    // The ground tiles; the scatter of plants and rocks stands on them.
+    ASSERT_TRUE(ForEachGroundPart(*data, [](MeshBase& b) { ground->add(b); }));
     ASSERT_FALSE(ground->tris.empty());
     // Each area's smallest enclosure: its first level's building, the fence its widest ring.
     for (Int i = 0; i < data->children.count; i++) {

@@ -15,6 +15,7 @@
 #include "engine/mesh/object.h"
 #include "engine/mesh/phys_body.h"
 #include "engine/render/water.h"
+#include "tests/support/no_mesh_techniques.h"
 
 using namespace OE;
 
@@ -29,9 +30,7 @@ class EditorFixtures : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(AttachBareDevice());
     // No shader files are mounted: loaded parts choose no techniques.
-    D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-    D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-    D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+    TestSupport::ChooseNoMeshTechniques();
     SetDataFolder(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES "/")));
   }
   void TearDown() override {

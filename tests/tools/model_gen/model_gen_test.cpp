@@ -19,6 +19,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "platform/os/utf.h"
+#include "tests/support/no_mesh_techniques.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
@@ -72,9 +73,7 @@ TEST(ModelGen, SkinnedRecipeReadsBackAsWritten) {
   TestSupport::ToolRun run = Make("model", ARM, "Anim/Arm", out);
   ASSERT_EQ(run.code, 0) << run.out;
   ASSERT_TRUE(AttachBareDevice());
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  TestSupport::ChooseNoMeshTechniques();
 
   // The mesh names its materials and skeleton relative to the output folder.
   SetDataFolder(Name(out.string() + "/"));
@@ -138,9 +137,7 @@ TEST(ModelGen, SizeScalesEveryLengthOfTheModel) {
   ASSERT_EQ(Make("model", ARM, "Anim/Arm", one).code, 0);
   ASSERT_EQ(Make("model", std::string("size 2.5\n") + ARM, "Anim/Arm", two).code, 0);
   ASSERT_TRUE(AttachBareDevice());
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  TestSupport::ChooseNoMeshTechniques();
   struct Read {
     Box box;
     float bone = 0, move = 0, turn = 0;
@@ -300,9 +297,7 @@ TEST(ModelGen, SmoothPartIsOneSkinnedBodyWrittenTheSameEachRun) {
   EXPECT_TRUE(Bytes(out / "Anim/Arm.mesh") == Bytes(again / "Anim/Arm.mesh"));
 
   ASSERT_TRUE(AttachBareDevice());
-  D.meshTechHook = [](Int, const Material* const*, UInt, Int, Byte) -> ShaderTech* { return nullptr; };
-  D.forwardSetHook = [](const Material* const*, UInt, Int, Byte) -> ForwardTechSet* { return nullptr; };
-  D.blendLightSetHook = [](const Material* const*, UInt, Int, Byte) -> BlendLightTechSet* { return nullptr; };
+  TestSupport::ChooseNoMeshTechniques();
   SetDataFolder(Name(out.string() + "/"));
   Mesh m;
   ASSERT_TRUE(m.load(u"Anim/Arm.mesh"));
