@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "code_editor_fixture.h"
 #include "code_fixture.h"
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
@@ -19,46 +19,13 @@
 using namespace OE;
 using namespace OE::Edit;
 using CodeTest::Narrow;
+using CodeTest::ReadText;
+using CodeTest::WriteText;
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
 // The editor in mode 4 without its data file (the built-in sources are not needed here).
-class CodeEditorTest : public EditorTest {
- protected:
-  TempFolder dir;
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetDefaultTextStyle();
-    SetCodeStyle();
-    CodeEditor.data_loaded = true;
-  }
-  void TearDown() override {
-    while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
-    EditorTest::TearDown();
-    DefaultTextStyle = TextStyle(nullptr);
-    SetCodeStyle();
-  }
-  // A file of the temporary folder with these bytes; its engine path.
-  Str file(const std::string& name, const std::string& bytes) {
-    WriteBytes(dir / name.c_str(), bytes);
-    return EngineName(dir / name.c_str());
-  }
-  static std::string LastMessage() {
-    if (!TheGui.msgBoxes()) return "";
-    GuiMsgBox* b = TheGui.msgBoxAt(TheGui.msgBoxes() - 1);
-    return Narrow(b->title) + ": " + Narrow(b->message.text);
-  }
-};
+using CodeEditorTest = CodeEditorFilesTest;
 
 TEST_F(CodeEditorTest, OpenTakesTheExtensionAndReusesLoadedSources) {
   const Str a = file("a.h", "int a;\n"), b = file("B.Cpp", "int b;\n");
@@ -221,7 +188,7 @@ TEST_F(CodeEditorTest, SavingKeepsEncodingAndLineEnds) {
     s.line(0).insertText(0, Str(u"x"), 0);
     EXPECT_NE(Narrow(CodeEditor.title()).find('*'), std::string::npos);
     ASSERT_TRUE(CodeEditor.saveSource(s, s.path)) << c.name;
-    EXPECT_EQ(ReadBytes(dir / c.name), c.expected) << c.name;
+    EXPECT_EQ(ReadText(dir / c.name), c.expected) << c.name;
     EXPECT_EQ(Narrow(CodeEditor.title()).find('*'), std::string::npos) << c.name;
     // Loaded again, the same text.
     Source again;
@@ -238,14 +205,14 @@ TEST_F(CodeEditorTest, SavingIsRefusedForReadOnlySourcesAndAFailureChangesNothin
   s.addUndo(UNDO_EDIT);
   s.line(0).setText(Str(u"changed"));
   EXPECT_FALSE(CodeEditor.saveSource(s, s.path));
-  EXPECT_EQ(ReadBytes(dir / "a.h"), "a\n");
+  EXPECT_EQ(ReadText(dir / "a.h"), "a\n");
   s.read_only = false;
   const Str bad = EngineName(dir / "no folder/a.h");
   EXPECT_FALSE(CodeEditor.saveSource(s, bad));
   EXPECT_EQ(LastMessage(), "Error: Can't save \"" + Narrow(bad) + "\" file.");
   EXPECT_TRUE(s.changed());
   EXPECT_EQ(Narrow(s.path), Narrow(path).substr(0, 0) + Narrow(s.path));
-  EXPECT_EQ(ReadBytes(dir / "a.h"), "a\n");
+  EXPECT_EQ(ReadText(dir / "a.h"), "a\n");
 }
 
 TEST_F(CodeEditorTest, LoadingTabsCarriageReturnsAndControlCharacters) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
+#include "code_editor_fixture.h"
 #include "code_fixture.h"
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
@@ -23,19 +23,11 @@
 using namespace OE;
 using namespace OE::Edit;
 using CodeTest::Narrow;
+using CodeTest::ReadText;
+using CodeTest::WriteText;
 using Filter = CodeEditorClass::Filter;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 // UTF-16 with its mark, as the editor writes project files.
 std::string Utf16(const std::string& ascii) {
@@ -47,41 +39,22 @@ std::string Utf16(const std::string& ascii) {
   return r;
 }
 
-class ProjectTest : public EditorTest {
+class ProjectTest : public CodeEditorFilesTest {
  protected:
-  TempFolder dir;
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetDefaultTextStyle();
-    SetCodeStyle();
-    CodeEditor.data_loaded = true;
-  }
   void TearDown() override {
-    while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
-    EditorTest::TearDown();
-    DefaultTextStyle = TextStyle(nullptr);
-    SetCodeStyle();
+    CodeEditorFilesTest::TearDown();
     SuggestionHistory.clear();
-  }
-  Str file(const std::string& name, const std::string& bytes = "int x;\n") {
-    WriteBytes(dir / name.c_str(), bytes);
-    return EngineName(dir / name.c_str());
   }
   // Paths as the editor keeps them (backslashes) against the test's.
   static bool Same(const Str& a, const Str& b) { return EqualPath(a.data, b.data); }
   static Filter* Root() { return CodeEditor.findProjectRoot(); }
-  static std::string LastMessage() {
-    if (!TheGui.msgBoxes()) return "";
-    GuiMsgBox* b = TheGui.msgBoxAt(TheGui.msgBoxes() - 1);
-    return Narrow(b->title) + ": " + Narrow(b->message.text);
-  }
 };
 
 TEST_F(ProjectTest, ProjectFileNamesRelativeAbsoluteAndOtherRootsIgnored) {
   FolderCreate(EngineName(dir / "sub"));
   file("sub/rel.h");
   TempFolder other;
-  WriteBytes(other / "abs.h", "int y;\n");
+  WriteText(other / "abs.h", "int y;\n");
   const std::string abs = other / "abs.h";
   const std::string xml = "<Library Name=\"Lib\"><File Name=\"lib.h\"/></Library>"
                           "<APPLICATION Name=\"C:\\\\Games\\\\Game\">"
@@ -89,7 +62,7 @@ TEST_F(ProjectTest, ProjectFileNamesRelativeAbsoluteAndOtherRootsIgnored) {
                           "<File Name=\"D:\\x\\drive.h\"/><File Name=\"\\\\server\\share\\net.h\"/><File/></Folder>"
                           "<Folder Name=\"Closed\" opened=\"0\"><File Name=\"c.h\"/></Folder>"
                           "</APPLICATION>";
-  WriteBytes(dir / "game.ovproj", Utf16(xml));
+  WriteText(dir / "game.ovproj", Utf16(xml));
   CodeEditor.loadProject(EngineName(dir / "game.ovproj"));
   ASSERT_EQ(CodeEditor.items.count(), 1);  // the Library root is not read
   Filter* root = Root();
@@ -135,7 +108,7 @@ TEST_F(ProjectTest, SavedProjectsKeepInsideNamesRelativeAndOthersFull) {
   builtin.type = 1;
   builtin.name = u"Library";
   ASSERT_TRUE(CodeEditor.saveProject(EngineName(dir / "p.ovproj")));
-  const std::string bytes = ReadBytes(dir / "p.ovproj");
+  const std::string bytes = ReadText(dir / "p.ovproj");
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe");
   std::string text;
@@ -154,7 +127,7 @@ TEST_F(ProjectTest, SavedProjectsKeepInsideNamesRelativeAndOthersFull) {
 
 TEST_F(ProjectTest, ClosingAProjectKeepsOpenedAndBuiltinSources) {
   const Str a = file("a.h"), b = file("b.h");
-  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"b.h\"/></Application>"));
+  WriteText(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"b.h\"/></Application>"));
   CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
   ASSERT_EQ(CodeEditor.sourceCount(), 2);
   ASSERT_TRUE(CodeEditor.openSource(a, false, false));
@@ -174,7 +147,7 @@ TEST_F(ProjectTest, ClosingAProjectKeepsOpenedAndBuiltinSources) {
 TEST_F(ProjectTest, RenamingAnItem) {
   const Str a = file("a.h");
   file("taken.h");
-  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"taken.h\"/></Application>"));
+  WriteText(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/><File Name=\"taken.h\"/></Application>"));
   CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
   Filter& item = Root()->child(0);
   CodeEditor.rename_id = item.id;
@@ -190,16 +163,16 @@ TEST_F(ProjectTest, RenamingAnItem) {
   const std::string renamed = dir / "b.h";
   EXPECT_EQ(Narrow(item.name), "b.h");
   EXPECT_TRUE(Same(item.path, EngineName(renamed)));
-  EXPECT_EQ(ReadBytes(renamed), "int x;\n");
+  EXPECT_EQ(ReadText(renamed), "int x;\n");
   EXPECT_TRUE(CodeEditor.findSource(EngineName(renamed)));
-  EXPECT_NE(ReadBytes(dir / "p.ovproj").find(std::string("b\0.\0h\0", 6)), std::string::npos);
+  EXPECT_NE(ReadText(dir / "p.ovproj").find(std::string("b\0.\0h\0", 6)), std::string::npos);
 }
 
 TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
   const Str a = file("a.h", "0\n1\n2\n3\n"), b = file("b.h");
   TempFolder vs;
   FolderCreateTree(EngineName(vs / "Common7/IDE"));
-  WriteBytes(vs / "Common7/IDE/VCExpress.exe", "x");
+  WriteText(vs / "Common7/IDE/VCExpress.exe", "x");
   XmlElement s;
   const std::string xml = "<Settings><Theme Color=\"1\"/><Edit SimpleMode=\"true\" ImmediateScroll=\"2\"/>"
                           "<OpenedFiles><File Cursor=\"1 1\"/><File Name=\"" + Narrow(b) + "\"/>"
@@ -207,7 +180,7 @@ TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
                           "<File Name=\"/missing.h\" Cursor=\"3 3\"/></OpenedFiles>"
                           "<VisualStudio Path=\"" + vs.path + "\"/>"
                           "<SuggestionHistory>a b c d e f g h i j k l m n o p q r</SuggestionHistory></Settings>";
-  WriteBytes(dir / "s.xml", xml);
+  WriteText(dir / "s.xml", xml);
   ASSERT_TRUE(CodeEditor.readSettings(EngineName(dir / "s.xml")));
   CodeEditor.options.simple_mode.set(true);
   CodeEditor.loadSettings(CodeEditor.settings);
@@ -224,7 +197,7 @@ TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
   EXPECT_EQ(SuggestionHistory.count, 18);  // taken whole
   // Visual Studio: both executables prefer devenv; a trailing slash is the same folder; an
   // empty path finds nothing.
-  WriteBytes(vs / "Common7/IDE/devenv.exe", "x");
+  WriteText(vs / "Common7/IDE/devenv.exe", "x");
   CodeEditor.setVisualStudioPath(Str((vs.path + "/").c_str()));
   EXPECT_EQ(Narrow(CodeEditor.vs_exe), vs.path + "/Common7\\IDE\\devenv.exe");
   EXPECT_EQ(Narrow(CodeEditor.options.vs_path_line.text), vs.path + "/");
@@ -235,7 +208,7 @@ TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
 
 TEST_F(ProjectTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
   const Str a = file("a.h", "0\n1\n2\n");
-  WriteBytes(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/></Application>"));
+  WriteText(dir / "p.ovproj", Utf16("<Application><File Name=\"a.h\"/></Application>"));
   CodeEditor.loadProject(EngineName(dir / "p.ovproj"));
   ASSERT_TRUE(CodeEditor.openSource(a, false, true));
   CodeEditor.cur->cursor = VecI2(1, 2);

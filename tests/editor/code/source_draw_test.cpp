@@ -246,7 +246,7 @@ TEST_F(SourceDraw, PopupHighlightsTheSelectedRowWithoutTheKeyboard) {
   };
   for (Int selected : {0, 2}) {
     src->setListCursor(selected);
-    const TestSupport::Picture p = shoot();
+    const TestSupport::Picture p = Shoot();
     for (Int r = 0; r < 3; r++) {
       if (r == selected)
         EXPECT_GT(blue(p, row(r)), 20) << "the selected row " << r;
