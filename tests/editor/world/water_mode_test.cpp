@@ -19,6 +19,7 @@
 #include "engine/math/scalar.h"
 #include "engine/render/camera.h"
 #include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/world/one_view.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;
@@ -34,12 +35,7 @@ class WaterModeTest : public EditorTest {
     WorldEdit.settings.areaSize = 64;
     WorldEdit.settings.heightmapRes = 17;
     SetMode(2);
-    Viewport4& v = WorldEdit.views;
-    v.selected = 0;
-    v.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
-    v.visible(true);
-    v.current = &v.views[0];
-    view().viewport.farZ = 200;
+    ShowOneView(200);
     look(-0.7f);
     enter(4);
   }

@@ -13,6 +13,7 @@
 #include "engine/app/mouse.h"
 #include "engine/render/instances.h"
 #include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/world/one_view.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -49,12 +50,7 @@ class WorldDriverTest : public EditorDisplayTest {
     WorldEdit.settings.heightmapRes = 33;
     SetMode(2);
     // One view over the whole area, looking down at its target.
-    Viewport4& v = WorldEdit.views;
-    v.selected = 0;
-    v.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
-    v.visible(true);
-    v.current = &v.views[0];
-    view().viewport.farZ = 100;
+    ShowOneView(100);
     look(Vec(40, 0, 40));
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
 #include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/world/one_view.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -34,12 +35,7 @@ class WorldFixtureRun : public EditorDisplayTest {
     ASSERT_EQ(WorldEdit.settings.areaSize, 32);
     SetMode(2);
     WorldEdit.setEditMode(1);
-    Viewport4& v = WorldEdit.views;
-    v.selected = 0;
-    v.setRect(Rect(-D.w, -D.h, D.w, D.h - 0.15f));
-    v.visible(true);
-    v.current = &v.views[0];
-    view().viewport.farZ = 40;
+    ShowOneView(40);
   }
   void TearDown() override {
     TheGui.underMouse = nullptr;
