@@ -54,8 +54,7 @@ void Include(Box& b, Bool& any, const Vec& p) {
 
 // What lakes and rivers copy alike: bounds, areas, id, time, depth and material; the target's
 // surface is dropped.
-template <class T>
-void CopyShared(T& d, const T& s) {
+void CopyShared(WaterBody& d, const WaterBody& s) {
   d.bounds = s.bounds;
   d.areaRange = s.areaRange;
   d.uid = s.uid;
@@ -95,23 +94,34 @@ Str WaterMaterialName(const WaterMaterial* m) {
   return Str(name ? name : u"");
 }
 
-// ---------------------------------------------------------------- lake
+// ---------------------------------------------------------------- either
 
-Lake::~Lake() {
+WaterBody::~WaterBody() {
   delete mesh;
   mesh = nullptr;
-  WorldEditor& w = WorldEdit;
-  if (w.lakeSel == this) w.lakeSel = nullptr;
-  if (w.lakeHover == this) w.lakeHover = nullptr;
   WaterMaterialRelease(material);
 }
 
-Bool Lake::valid() { return outlines.count > 0; }
-
-void Lake::changed() {
+void WaterBody::changed() {
   ObjGlobal::changed();
   if (mesh) buildMesh();
 }
+
+void WaterBody::setMaterial(WaterMaterial* m) {
+  WaterMaterial* old = material;
+  material = WaterMaterialRef(m);
+  WaterMaterialRelease(old);
+}
+
+// ---------------------------------------------------------------- lake
+
+Lake::~Lake() {
+  WorldEditor& w = WorldEdit;
+  if (w.lakeSel == this) w.lakeSel = nullptr;
+  if (w.lakeHover == this) w.lakeHover = nullptr;
+}
+
+Bool Lake::valid() { return outlines.count > 0; }
 
 void Lake::setBounds() {
   Box box;
@@ -120,12 +130,6 @@ void Lake::setBounds() {
     for (Int i = 0; i < outlines[o].count; i++) Include(box, any, outlines[o][i]);
   bounds = any ? BoundsOf(box) : Rect(0, 0, 0, 0);
   areaRange = WorldEdit.areaRect(bounds);
-}
-
-void Lake::setMaterial(WaterMaterial* m) {
-  WaterMaterial* old = material;
-  material = WaterMaterialRef(m);
-  WaterMaterialRelease(old);
 }
 
 Bool Lake::save(File& f) {
@@ -195,20 +199,12 @@ void Lake::Copy(void* dest, const void* src) {
 // ---------------------------------------------------------------- river
 
 River::~River() {
-  delete mesh;
-  mesh = nullptr;
   WorldEditor& w = WorldEdit;
   if (w.riverSel == this) w.riverSel = nullptr;
   if (w.riverHover == this) w.riverHover = nullptr;
-  WaterMaterialRelease(material);
 }
 
 Bool River::valid() { return points.count > 0; }
-
-void River::changed() {
-  ObjGlobal::changed();
-  if (mesh) buildMesh();
-}
 
 void River::setBounds() {
   Box box;
@@ -216,12 +212,6 @@ void River::setBounds() {
   for (Int i = 0; i < points.count; i++) Include(box, any, points[i].pos);
   bounds = any ? BoundsOf(box) : Rect(0, 0, 0, 0);
   areaRange = WorldEdit.areaRect(bounds);
-}
-
-void River::setMaterial(WaterMaterial* m) {
-  WaterMaterial* old = material;
-  material = WaterMaterialRef(m);
-  WaterMaterialRelease(old);
 }
 
 Bool River::save(File& f) {

@@ -18,59 +18,59 @@ void WaterMaterialRelease(WaterMaterial*& m);
 // The cache's name of a material: empty for none or one the cache does not hold.
 Str WaterMaterialName(const WaterMaterial* m);
 
-struct Lake : ObjGlobal {
+// What lakes and rivers share: the depth, the water material and the surface, built on request
+// and built again on a change once it exists.
+struct WaterBody : ObjGlobal {
   float depth = 3.0f;
-  Memb<_Memc<Vec>> outlines{32};
   WaterMesh* mesh = nullptr;
   WaterMaterial* material = nullptr;  // counted; null is the default material
 
-  Lake() = default;
+  WaterBody() = default;
+  ~WaterBody() override;
+  WaterBody(const WaterBody&) = delete;
+  WaterBody& operator=(const WaterBody&) = delete;
+
+  void changed() override;
+  virtual void buildMesh() = 0;
+  // The material given, counted (null: the default).
+  void setMaterial(WaterMaterial* m);
+};
+
+struct Lake : WaterBody {
+  Memb<_Memc<Vec>> outlines{32};
+
   ~Lake() override;
-  Lake(const Lake&) = delete;
-  Lake& operator=(const Lake&) = delete;
 
   Bool valid() override;
-  void changed() override;
   void setBounds() override;
   Bool save(File& f) override;
   Bool load(File& f, const UID& id, const DateTime& time) override;
+  void buildMesh() override;
 
-  void buildMesh();
-  // The material given, counted (null: the default).
-  void setMaterial(WaterMaterial* m);
   // The kind's copy function: everything but the mesh, which the target drops.
   static void Copy(void* dest, const void* src);
   // An undo copy put back: copied, and the surface rebuilt when the object had one.
   static void Restore(void* dest, const void* src);
 };
 
-struct River : ObjGlobal {
+struct River : WaterBody {
   struct Point {
     float width;
     Vec pos;
   };
 
-  float depth = 3.0f;
   _Memc<Point> points;
   _Memc<VecI2> edges;
-  WaterMesh* mesh = nullptr;
-  WaterMaterial* material = nullptr;
 
-  River() = default;
   ~River() override;
-  River(const River&) = delete;
-  River& operator=(const River&) = delete;
 
   Bool valid() override;
-  void changed() override;
   void setBounds() override;
   Bool save(File& f) override;
   Bool load(File& f, const UID& id, const DateTime& time) override;
+  void buildMesh() override;
 
-  void buildMesh();
-  void setMaterial(WaterMaterial* m);
   static void Copy(void* dest, const void* src);
-  // An undo copy put back: copied, and the surface rebuilt when the object had one.
   static void Restore(void* dest, const void* src);
 };
 
