@@ -9,6 +9,7 @@
 #include "tests/engine/app/draw_fixture.h"
 #include "platform/os/mouse.h"
 #include "platform/os/window.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 using namespace OS;
@@ -279,14 +280,12 @@ const Color kRed(255, 0, 0, 255), kBlue(0, 0, 255, 255);
 // Cursor images from files through the image cache, on a display of 320 x 240.
 class CursorImages : public DrawTest {
  protected:
-  std::string dir;
+  const TempFolder folder;
+  const std::string dir = folder.path;
 
   void SetUp() override {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
-    char name[] = "/tmp/oe_cursor_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     // 8 x 8: red above the middle row, blue below it.
     for (const char* n : {"arrow.gfx", "hand.gfx"}) {
       Image img;
@@ -300,8 +299,6 @@ class CursorImages : public DrawTest {
     m.inWindow = false;
     m.pos = Vec2(0, 0);
     Images.del();
-    for (const char* n : {"arrow.gfx", "hand.gfx"}) unlink((dir + "/" + n).c_str());
-    rmdir(dir.c_str());
     DrawTest::TearDown();
   }
 

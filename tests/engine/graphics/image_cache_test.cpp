@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -15,12 +16,10 @@ namespace {
 
 // A folder with two small software images and a file that is no image.
 struct ImageFiles : testing::Test {
-  std::string dir;
+  const TempFolder folder;
+  const std::string dir = folder.path;
 
   void SetUp() override {
-    char name[] = "/tmp/oe_imgcache_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     for (const char* n : {"a.gfx", "b.gfx"}) {
       Image img;
       img.createSoft(2, 2, IMAGE_L8);
@@ -31,11 +30,7 @@ struct ImageFiles : testing::Test {
     std::fputs("not an image", f);
     std::fclose(f);
   }
-  void TearDown() override {
-    Images.del();
-    for (const char* n : {"a.gfx", "b.gfx", "text.gfx"}) unlink((dir + "/" + n).c_str());
-    rmdir(dir.c_str());
-  }
+  void TearDown() override { Images.del(); }
 
   Str path(const char* name) const { return Str((dir + "/" + name).c_str()); }
 

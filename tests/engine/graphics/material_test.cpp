@@ -18,6 +18,7 @@
 #include "engine/core/enum.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -76,14 +77,11 @@ struct MtrlBytes {
 
 // A folder with texture files: a.gfx (4 x 2), sub/b.gfx, and ../other/c.gfx beside it.
 struct MaterialFiles : testing::Test {
-  std::string root, dir;
+  const TempFolder folder;
+  const std::string root = folder.path, dir = root + "/mat";
 
   void SetUp() override {
     LoadMaterialEnums();
-    char name[] = "/tmp/oe_mtrl_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root = name;
-    dir = root + "/mat";
     for (const char* d : {"/mat", "/mat/sub", "/other"}) ASSERT_EQ(mkdir((root + d).c_str(), 0700), 0);
     for (const char* n : {"/mat/a.gfx", "/mat/sub/b.gfx", "/other/c.gfx"}) {
       Image img;
@@ -94,8 +92,6 @@ struct MaterialFiles : testing::Test {
   void TearDown() override {
     MaterialCache.del();
     Images.del();
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   Str path(const std::string& rel) const { return Str((dir + "/" + rel).c_str()); }

@@ -11,6 +11,7 @@
 #include "engine/core/file_system.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "tests/support/temp_folder.h"
 
 using namespace OE;
 
@@ -18,19 +19,16 @@ namespace {
 
 class MaterialTextures : public DeviceTest {
  protected:
-  std::string dir;
+  const TempFolder folder;
+  const std::string dir = folder.path;
 
   void SetUp() override {
     DeviceTest::SetUp();
     LoadMaterialEnums();
-    char name[] = "/tmp/oe_mtex_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
   }
   void TearDown() override {
     MaterialCache.del();
     Images.del();
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
     DeviceTest::TearDown();
   }
 
