@@ -89,13 +89,13 @@ void ResetEnvironment() {
       .density(0.9f);
 }
 
-void AddEditorSun() {
+void AddEditorSun(const Vec& color) {
   LightDir sun;
   sun.vol = 0;
   sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
   sun.dir = Vec(-0.4f, -1, -0.6f);
   sun.dir.normalize();
-  sun.color = Vec(0.9f, 0.9f, 0.85f);
+  sun.color = color;
   sun.add(false, 0);
 }
 

@@ -25,8 +25,8 @@ void UpdateTitle();
 // The editors' neutral sky and no sun, clouds, fog or water.
 void ResetEnvironment();
 // Adds the editors' views' sun, a warm white light from above, in the renderer's collecting
-// pass.
-void AddEditorSun();
+// pass (the model editor's is a little dimmer).
+void AddEditorSun(const Vec& color = Vec(0.9f, 0.9f, 0.85f));
 
 // The editor main menu bar: below the corner square, the mode tabs right of it.
 struct MainMenuClass : Menu {

@@ -77,13 +77,7 @@ void PartChecked(void*) { ModelEditor.selectPart(ModelEditor.partCheck.on ? 0 : 
 void CollectModel() {
   if (TheRenderer.pass != RENDER_COLLECT) return;
   ModelEditorClass& e = ModelEditor;
-  LightDir sun;
-  sun.vol = 0;
-  sun.volParams[0] = 1, sun.volParams[1] = 0.5f;
-  sun.dir = Vec(-0.4f, -1, -0.6f);
-  sun.dir.normalize();
-  sun.color = Vec(0.8f, 0.8f, 0.75f);
-  sun.add(false, 0);
+  AddEditorSun(Vec(0.8f, 0.8f, 0.75f));
   const Bool early = !TheRenderer.additiveLight;
   if (e.mesh.skeleton && e.animSkel.skeleton && e.animSkel.bones.count == e.skeleton.bones.count) {
     e.mesh.draw(e.animSkel);
