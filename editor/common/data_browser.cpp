@@ -152,17 +152,21 @@ void DataBrowserClass::visible(Bool on) {
 
 void DataBrowserClass::go(Str where, Str select) {
   folderLine.set(where, true);
-  folder = where;
-  folder.tailSlash(false);
+  {
+    // The link thread compares the folder and fills the server's list under the same lock.
+    SectionHold hold(listsLock);
+    folder = where;
+    folder.tailSlash(false);
+    serverListReceived = 0;
+    for (Int i : {1, 2}) {
+      files[i].clear();
+      lists[i].setData(files[i]);
+    }
+  }
   if (inDataFolder())
     buttons[9].show();
   else
     buttons[9].hide();
-  serverListReceived = 0;
-  for (Int i : {1, 2}) {
-    files[i].clear();
-    lists[i].setData(files[i]);
-  }
   listFolder(select);
   const Bool linked = inDataFolder() && connectLink();
   if (linked) {

@@ -5,8 +5,8 @@
 
 namespace OE {
 
-Byte ConnectionKeyMask = CONNECTION_KEY_MASK_DEFAULT;
-Int ConnectionMaxMessage = CONNECTION_MAX_MESSAGE_DEFAULT;
+std::atomic<Byte> ConnectionKeyMask{CONNECTION_KEY_MASK_DEFAULT};
+std::atomic<Int> ConnectionMaxMessage{CONNECTION_MAX_MESSAGE_DEFAULT};
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "engine/app/socket.h"
 #include "engine/core/file.h"
 #include "engine/core/secure.h"
@@ -108,11 +110,12 @@ struct Connection {
   Bool fail();        // closes; false
 };
 
-// Byte mixed into the agreed key. Both ends must use the same value.
+// Byte mixed into the agreed key. Both ends must use the same value. Atomic, as both
+// settings may be set while other threads' connections read them.
 constexpr Byte CONNECTION_KEY_MASK_DEFAULT = 0xC3;
-extern Byte ConnectionKeyMask;
+extern std::atomic<Byte> ConnectionKeyMask;
 // Largest message (and so packet) accepted from a peer, in bytes; at most 2^31 - 2.
 constexpr Int CONNECTION_MAX_MESSAGE_DEFAULT = 256 << 20;
-extern Int ConnectionMaxMessage;
+extern std::atomic<Int> ConnectionMaxMessage;
 
 }  // namespace OE

@@ -579,6 +579,7 @@ void Cache<void>::endBatch() {
 }
 
 void Cache<void>::del() {
+  DisplayHandOff handOff;
   SectionHold hold(section);
   if (deleting) return;
   // Resources destroyed here may release references into this cache: those are ignored.

@@ -18,7 +18,8 @@ UInt CurrentThreadId() {
 CriticalSection::~CriticalSection() {
   if (!created) return;
   pthread_mutex_destroy(&mutex);
-  created = false;
+  // Volatile: a plain store in a destructor is dropped as dead by the optimiser.
+  *static_cast<volatile Bool*>(&created) = false;
 }
 
 void CriticalSection::enter() {

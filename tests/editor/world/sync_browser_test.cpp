@@ -12,6 +12,17 @@ const DataBrowserClass::File* Entry(Int list, const char* name) {
   return nullptr;
 }
 
+// The link thread sets the flag under the lists' lock.
+Bool ServerListReceived() {
+  SectionHold hold(DataBrowser.listsLock);
+  return DataBrowser.serverListReceived != 0;
+}
+
+Bool WaitForServerList() {
+  for (Int i = 0; i < 500 && !ServerListReceived(); i++) SleepMs(10);
+  return ServerListReceived();
+}
+
 Bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 }  // namespace
@@ -31,8 +42,7 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
 
   DataBrowserClass& b = DataBrowser;
   b.go(EngineName(models), Str());
-  for (Int i = 0; i < 500 && !b.serverListReceived; i++) SleepMs(10);
-  ASSERT_EQ(b.serverListReceived, 1);
+  ASSERT_TRUE(WaitForServerList());
   {
     SectionHold hold(b.listsLock);
     ASSERT_EQ(b.files[LIST_SERVER].count, 3);
@@ -55,8 +65,7 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
   // A reply for a folder that is no longer current is dropped.
   std::filesystem::create_directories(dir / "Other");
   b.go(EngineName(dir / "Other"), Str());
-  for (Int i = 0; i < 500 && !b.serverListReceived; i++) SleepMs(10);
-  ASSERT_EQ(b.serverListReceived, 1) << "the server's empty answer for the folder";
+  ASSERT_TRUE(WaitForServerList()) << "the server's empty answer for the folder";
   EXPECT_EQ(b.files[LIST_SERVER].count, 0);
   File reply;
   reply.openGrowingMemory(256);
