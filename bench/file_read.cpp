@@ -97,7 +97,7 @@ int main() {
               "met", "same");
   double worst = 1e9;
   bool allSame = true;
-  for (int chunk : {4096, 65536, 262144, 1 << 20, 4 << 20}) {
+  for (int chunk : {4096, 65536, 131072, 262144, 1 << 20, 4 << 20}) {
     double plain = 1e9, file = 1e9;
     bool same = true;
     for (int round = 0; round < ROUNDS; round++) {

@@ -21,7 +21,7 @@ enum : Byte {
 };
 
 constexpr Int FILE_BUFFER_SIZE = 524288;   // buffer of an operating-system file
-constexpr Int FILE_DIRECT_READ = 262144;   // reads still wanting this much bypass the buffer
+constexpr Int FILE_DIRECT_READ = 65536;    // reads still wanting this much bypass the buffer
 constexpr Int FILE_COPY_BUFFER = 2097152;  // largest work buffer of copyTo
 
 // The engine's byte stream: nothing, an operating-system file, a memory block, growing

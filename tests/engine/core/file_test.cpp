@@ -533,6 +533,28 @@ TEST_F(FileOnDisk, CipherRoundTripsAtArbitraryOffsets) {
   EXPECT_EQ(0, std::memcmp(a, b, 32));
 }
 
+// Requests just under, at and over the size that bypasses the buffer, in any order, with and
+// without a cipher: each gets the bytes at its position, whether some came from the buffer or not.
+TEST_F(FileOnDisk, PiecesAroundTheDirectReadSizeReadInOrder) {
+  std::string path = dir / "pieces.bin";
+  Bytes plain = PatternBytes(2 * FILE_BUFFER_SIZE + 777);
+  Secure cipher = MakeCipher(5);
+  for (Secure* c : {(Secure*)nullptr, &cipher}) {
+    WriteBytes(path, c ? Enciphered(*c, plain, 0) : plain);
+    File f;
+    ASSERT_TRUE(f.openReadOS(EngineName(path), c));
+    Bytes back;
+    const Int pieces[] = {1, FILE_DIRECT_READ - 1, FILE_DIRECT_READ, 3, FILE_DIRECT_READ + 1, 100,
+                          2 * FILE_DIRECT_READ, FILE_BUFFER_SIZE - 5, FILE_DIRECT_READ};
+    for (Int i = 0; !f.atEnd(); i++) {
+      Bytes out(size_t(pieces[i % 9]));
+      Int n = f.getUpTo(out.data(), Int(out.size()));
+      back.insert(back.end(), out.begin(), out.begin() + n);
+    }
+    EXPECT_EQ(back, plain) << (c ? "ciphered" : "plain");
+  }
+}
+
 TEST_F(FileOnDisk, CopyToAnotherStream) {
   std::string path = dir / "src.bin";
   Bytes plain = PatternBytes(100000);
