@@ -2,7 +2,9 @@
 #   make test    install what is missing, build everything with the test programs, run every test
 #   make run     install, build the game and the data packs it reads (no test program), start it
 #   make asan    the same tests built with AddressSanitizer + UBSan
-#   make tsan    the world editor's tests built with ThreadSanitizer (the brushes' parallel passes)
+#   make tsan    the world editor's, the engine core's and the server's tests built with
+#                ThreadSanitizer (the brushes' parallel passes, the character tables' first use
+#                from many threads, the server's sessions)
 #   make bench   build and run the benchmark programs (bench/), then print their result rows
 #   make references  write the reference pictures the picture tests compare with
 #   make traces  record the game's replays and write the traces the replay tests compare with
@@ -45,12 +47,12 @@ asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# -FS test_programs: ctest runs the world editor's program alone, without the fixture that builds
-# every test program.
+# -FS test_programs: ctest runs these programs alone, without the fixture that builds every test
+# program.
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DOE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(TSAN_BUILD).configure.log 2>&1 || (cat $(TSAN_BUILD).configure.log; exit 1)
-	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp" cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_editor_world
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -FS test_programs -R test_editor_world
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp" cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_editor_world test_engine_core test_server
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -j $(JOBS) -FS test_programs -R "^(test_editor_world|test_engine_core|test_server)$$"
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

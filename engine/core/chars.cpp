@@ -1,5 +1,7 @@
 #include "engine/core/chars.h"
 
+#include <atomic>
+#include <mutex>
 #include <type_traits>
 
 #include "engine/core/file_name.h"
@@ -18,12 +20,16 @@ Char Lower[65536];
 UShort Collation[65536];
 Byte NarrowCollation[256];
 Byte Flags[65536];
-Bool Built;
+// Set (release) once every table is filled; any thread may be the first user.
+std::atomic<Bool> Built{false};
+std::once_flag BuildOnce;
 Char NameBuffer[2];
 
 inline void Ensure() {
-  if (!Built) InitCharTables();
+  if (!Built.load(std::memory_order_acquire)) InitCharTables();
 }
+
+void BuildTables();
 
 inline Byte U8(Char8 c) { return Byte(c); }
 
@@ -226,9 +232,15 @@ PathWalk WalkPath(const Char* path, const Char* start, const Char*& rest) {
 }  // namespace
 
 void InitCharTables() {
-  if (Built) return;
-  Built = true;
+  std::call_once(BuildOnce, [] {
+    BuildTables();
+    Built.store(true, std::memory_order_release);
+  });
+}
 
+namespace {
+
+void BuildTables() {
   for (Int c = 0; c < 65536; c++) WideToNarrow[c] = '?';
   for (Int c = 255; c >= 0; c--) {
     Char w = OS::AnsiCodePageToWide(Byte(c));
@@ -285,6 +297,8 @@ void InitCharTables() {
   }
   for (const Char8* s = Symbols; *s; s++) Flags[U8(*s)] |= CHARF_SYMBOL;
 }
+
+}  // namespace
 
 Char NarrowToWideChar(Char8 c) {
   Ensure();

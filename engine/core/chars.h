@@ -23,7 +23,8 @@ enum : Int {
   CHAR_SYMBOL = 3,
 };
 
-// Fills the character tables (done by the first function that needs them).
+// Fills the character tables once (done by the first function that needs them, from any
+// thread: a thread arriving while another builds them waits for the whole tables).
 void InitCharTables();
 
 // Characters.

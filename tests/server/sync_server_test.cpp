@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,4 +362,52 @@ TEST(ServerArguments, ParsesTheCommandLine) {
   const char* h[] = {"oe_server", "--help"};
   EXPECT_TRUE(ParseServerArguments(2, h, s, error, help));
   EXPECT_TRUE(help);
+}
+
+// Sixteen editors upload at once to a server just started (nothing has warmed its tables):
+// every file lands in its own history, none refused, none stored under another's name.
+TEST_F(Server, EditorsUploadingAtOnceAfterAStartKeepTheirOwnFiles) {
+  start();
+  sendFile(u"W\\A", "a", Date(2026, 1, 1, 0, 0, 0));
+  ASSERT_EQ(check(u"W"), 1);
+  constexpr int EDITORS = 16, STARTS = 5;
+  for (int run = 0; run < STARTS; run++) {
+    EXPECT_EQ(server.kill(SIGTERM), 0);
+    ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
+    std::vector<std::unique_ptr<SyncClient>> editors;
+    for (int i = 0; i < EDITORS; i++) {
+      editors.push_back(std::make_unique<SyncClient>());
+      ASSERT_TRUE(editors.back()->open(server));
+    }
+    std::atomic<int> waiting{EDITORS}, answered{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < EDITORS; i++)
+      threads.emplace_back([&, i] {
+        SyncClient& e = *editors[size_t(i)];
+        Str path = Str(u"W\\B") + Int(i);
+        Memory m("data of B" + std::to_string(i));
+        waiting--;
+        while (waiting.load() > 0) std::this_thread::yield();
+        if (SyncSendFile(e.c, path, &m.f, 1, 0, DateTime(), 0) && SyncRequestFolderCheck(e.c, u"W") &&
+            e.reply() == SYNC_CHECK_RESULT)
+          answered++;
+      });
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(answered.load(), EDITORS) << server.log();
+  }
+  ASSERT_TRUE(client.open(server));
+  _Memc<SyncListEntry> entries;
+  ASSERT_EQ(list(u"W|versions", entries), 1);
+  std::map<std::u16string, int> versions;
+  for (Int i = 0; i < entries.count; i++) versions[U(entries[i].name)]++;
+  EXPECT_EQ(versions.size(), size_t(EDITORS + 1));
+  EXPECT_EQ(versions[u"A"], 1);
+  for (int i = 0; i < EDITORS; i++) EXPECT_EQ(versions[U(Str(u"B") + Int(i))], STARTS) << i;
+  std::string data;
+  for (int i = 0; i < EDITORS; i++) {
+    Str path = Str(u"W\\B") + Int(i);
+    ASSERT_TRUE(get(U(path).c_str(), data));
+    EXPECT_EQ(data, "data of B" + std::to_string(i));
+  }
+  EXPECT_EQ(server.log().find("refused"), std::string::npos) << server.log();
 }

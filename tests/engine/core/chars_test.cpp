@@ -1,6 +1,9 @@
 #include "engine/core/chars.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "text_helpers.h"
 
@@ -237,4 +240,13 @@ TEST(Chars, BoundedCopyAndAppend) {
   EXPECT_TRUE(HasNonAscii(u"aé"));
   EXPECT_FALSE(HasNonAscii("abc\x7F"));
   EXPECT_TRUE(HasNonAscii("\x80"));
+}
+
+// The tables' first use in a fresh process comes from sixteen threads at once (a server's
+// sessions after a start): every thread sees the tables a single thread sees.
+TEST(Chars, FirstUseFromManyThreadsAtOnce) {
+  for (int run = 0; run < 8; run++) {
+    const int status = std::system(OE_CHAR_TABLES_PROGRAM);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ", status " << status;
+  }
 }
