@@ -219,6 +219,7 @@ void SyncServer::serve(Session& s) {
   Connection& c = s.connection;
   SyncSessionLimits limits;
   limits.maxUnpacked = settings.maxUnpacked;
+  limits.maxReply = ULong(settings.maxMessage);
   UInt last = Clock.milliseconds();
   UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
   Bool greeted = false;

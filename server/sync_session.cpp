@@ -1,6 +1,8 @@
 #include "server/sync_session.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "editor/sync/sync_message.h"
 #include "engine/core/compress.h"
@@ -33,9 +35,125 @@ Bool Refuse(std::string& why, const std::string& text) {
   return false;
 }
 
+Bool NotSent(std::string& why, const char* what, const Str& name) {
+  return Refuse(why, std::string(what) + " \"" + LogText(name) + "\" could not be sent");
+}
+
 Bool PathOf(const Str& path, Bool allowEmpty, PathParts& parts, std::string& why) {
   if (SplitClientPath(path, allowEmpty, parts)) return true;
   return Refuse(why, "refused path \"" + LogText(path) + "\"");
+}
+
+// A reply announced whole and sent in chunks of at most SYNC_CHUNK bytes as it is made, so that
+// what it holds in memory stays one chunk whatever its size.
+struct ReplyStream {
+  Connection& c;
+  File piece;
+  ULong left = 0;  // announced bytes not yet handed over
+
+  explicit ReplyStream(Connection& connection) : c(connection) { piece.openGrowingMemory(SYNC_CHUNK, nullptr); }
+
+  Bool begin(ULong total) {
+    left = total;
+    return total <= 0xFFFFFFFFu && c.sendSize(UInt(total), false);
+  }
+  Bool sendPiece() {
+    if (!piece.size) return true;
+    if (piece.size > left) return false;
+    left -= piece.size;
+    piece.seek(0);
+    Bool ok = c.sendChunk(piece, Int(piece.size), true);
+    piece.clearMemory();
+    return ok;
+  }
+  Bool put(const void* data, ULong n) {
+    const Byte* p = static_cast<const Byte*>(data);
+    while (n) {
+      Int room = SYNC_CHUNK - Int(piece.size);
+      Int take = n < ULong(room) ? Int(n) : room;
+      piece.seek(Long(piece.size));
+      if (!piece.put(p, take)) return false;
+      p += take;
+      n -= ULong(take);
+      if (piece.size >= ULong(SYNC_CHUNK) && !sendPiece()) return false;
+    }
+    return true;
+  }
+  // Copies size bytes of source from its position.
+  Bool copy(File& source, ULong size) {
+    std::vector<Byte> buffer(size_t(size < ULong(SYNC_CHUNK) ? size : ULong(SYNC_CHUNK)));
+    while (size) {
+      Int n = size < buffer.size() ? Int(size) : Int(buffer.size());
+      if (!source.get(buffer.data(), n) || !put(buffer.data(), ULong(n))) return false;
+      size -= ULong(n);
+    }
+    return true;
+  }
+  Bool end() { return sendPiece() && left == 0 && c.sendEnd(true) && c.flush(SYNC_FLUSH_MS); }
+};
+
+// The entry key of a name as the pak looks names up: without case, either separator.
+std::u16string NameKey(const Str& name) {
+  std::u16string k;
+  for (Int i = 0; i < name.length; i++) k += name.data[i] == u'/' ? u'\\' : ToUpperCase(name.data[i]);
+  return k;
+}
+
+// Reply 21 to a get file set: each distinct name once (as first asked), the entries read from
+// the pak's open file while they are sent. Refused before anything is sent when the whole reply
+// would exceed maxReply; a failure while sending closes the connection too.
+Bool SendFileSet(Connection& c, const Str& setName, Bool present, const _Memc<Str>& names, File& file, Pak& pak,
+                 ULong maxReply, std::string& why) {
+  File head;  // the message up to the count, then each item's head, back to back
+  head.openGrowingMemory(SYNC_BLOCK, nullptr);
+  const Byte command = SYNC_FILE_SET, presentByte = present ? 1 : 0;
+  head.put(&command, 1);
+  head.putString(setName);
+  head.put(&presentByte, 1);
+  struct Item {
+    ULong headEnd;
+    PakEntry* entry;
+  };
+  std::vector<Item> items;
+  ULong total = 0;
+  if (present) {
+    UInt count = 0;
+    ULong countAt = head.size;
+    head.put(&count, 4);
+    std::unordered_set<std::u16string> seen;
+    std::unordered_set<PakEntry*> seenEntries;
+    for (Int i = 0; i < names.count; i++) {
+      PakEntry* e = pak.find(names[i].data);
+      if (e ? !seenEntries.insert(e).second : !seen.insert(NameKey(names[i])).second) continue;
+      head.putString(names[i]);
+      Byte found = e ? 1 : 0;
+      head.put(&found, 1);
+      if (e) {
+        UInt size = UInt(e->size);
+        head.put(&size, 4);
+        e->modified.save(head);
+        total += e->size;
+      }
+      items.push_back({head.size, e});
+    }
+    count = UInt(items.size());
+    head.seek(Long(countAt));
+    head.put(&count, 4);
+  }
+  total += head.size;
+  if (total > maxReply)
+    return Refuse(why, "get file set \"" + LogText(setName) + "\": a reply of " + std::to_string(total) +
+                           " bytes is beyond the message limit");
+  ReplyStream out(c);
+  head.seek(0);
+  Bool ok = out.begin(total);
+  for (const Item& item : items) {
+    if (!ok) break;
+    ok = out.copy(head, item.headEnd - head.pos);
+    if (ok && item.entry) ok = file.seek(Long(pak.dataStart + item.entry->offset)) && out.copy(file, item.entry->size);
+  }
+  ok = ok && out.copy(head, head.left()) && out.end();
+  return ok || Refuse(why, "get file set \"" + LogText(setName) + "\": the reply could not be sent whole");
 }
 
 }  // namespace
@@ -67,7 +185,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
         std::lock_guard<std::mutex> l(store.lock);
         present = store.list(parts, history, entries);
       }
-      SyncSendList(c, name, present ? 1 : 0, entries);
+      if (!SyncSendList(c, name, present ? 1 : 0, entries)) return NotSent(why, "list", name);
       return true;
     }
     case SYNC_GET_FILE:
@@ -85,8 +203,9 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
         // Versions are never rewritten: once open, the file is read outside the lock.
         found = found && data.openReadOS(StorePath(v.file)) && data.seek(SYNC_VERSION_HEADER);
       }
-      if (found) SyncSendFile(c, name, &data, 1, v.packed, v.modified, 0);
-      else SyncSendFile(c, name, nullptr, 0, 0, DateTime(), 0);
+      if (!(found ? SyncSendFile(c, name, &data, 1, v.packed, v.modified, 0)
+                  : SyncSendFile(c, name, nullptr, 0, 0, DateTime(), 0)))
+        return NotSent(why, "file", name);
       return true;
     }
     case SYNC_FOLDER_CHECK: {
@@ -97,7 +216,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
         std::lock_guard<std::mutex> l(store.lock);
         exists = store.folderExists(parts);
       }
-      SyncSendCheckResult(c, name, exists ? 1 : 0);
+      if (!SyncSendCheckResult(c, name, exists ? 1 : 0)) return NotSent(why, "check result", name);
       return true;
     }
     case SYNC_FILE: {
@@ -117,11 +236,15 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
     case SYNC_SET_INFO_REQUEST: {
       if (!SyncReadName(m, name)) return Refuse(why, "damaged set information request");
       if (!PathOf(name, false, parts, why)) return false;
-      std::lock_guard<std::mutex> l(store.lock);
+      File file;
       Pak pak;
       DateTime changed;
-      Bool present = store.loadSet(parts, pak, changed);
-      SyncSendSetInfo(c, name, present ? 1 : 0, changed, pak);
+      Bool present;
+      {
+        std::lock_guard<std::mutex> l(store.lock);
+        present = store.openSet(parts, file, pak, changed);
+      }
+      if (!SyncSendSetInfo(c, name, present ? 1 : 0, changed, pak)) return NotSent(why, "set information", name);
       return true;
     }
     case SYNC_FILE_SET: {
@@ -137,14 +260,18 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
     }
     case SYNC_GET_FILE_SET: {
       _Memc<Str> names;
-      if (!SyncReadFileSetRequest(m, name, names)) return Refuse(why, "damaged get file set");
+      if (!SyncReadFileSetRequest(m, name, names, SYNC_MAX_SET_NAMES))
+        return Refuse(why, "damaged get file set or more than " + std::to_string(SYNC_MAX_SET_NAMES) + " names");
       if (!PathOf(name, false, parts, why)) return false;
-      std::lock_guard<std::mutex> l(store.lock);  // the pak's file must not change while it is read
+      File file;
       Pak pak;
       DateTime changed;
-      Bool present = store.loadSet(parts, pak, changed);
-      SyncSendFileSet(names, c, name, present ? 1 : 0, pak);
-      return true;
+      Bool present;
+      {
+        std::lock_guard<std::mutex> l(store.lock);
+        present = store.openSet(parts, file, pak, changed);
+      }
+      return SendFileSet(c, name, present, names, file, pak, limits.maxReply, why);
     }
     default:
       return Refuse(why, "unknown command " + std::to_string(command));

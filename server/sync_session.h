@@ -8,8 +8,11 @@
 
 namespace OE {
 
+constexpr UInt SYNC_MAX_SET_NAMES = 65536;  // entry names of one get file set request
+
 struct SyncSessionLimits {
   ULong maxUnpacked = 1ull << 30;  // largest raw size a packed file may announce
+  ULong maxReply = 64 << 20;       // largest reply built (the same bound as a received message)
 };
 
 // Answers the message in the connection's received-message File. False when the client is to

@@ -294,15 +294,19 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
   return WriteThrough(file + name, head, SYNC_VERSION_HEADER, &data);
 }
 
-Bool SyncStore::loadSet(const PathParts& parts, Pak& pak, DateTime& changed) {
+Bool SyncStore::openSet(const PathParts& parts, File& f, Pak& pak, DateTime& changed) {
   pak.del();
+  f.close();
   changed.zero();
   std::string at;
   if (!folder(parts, parts.size() - 1, false, at)) return false;
   std::string file = FindChild(at, "s_", parts.back());
   struct stat st;
   if (file.empty() || !IsRealFile(file, st)) return false;
-  if (!pak.load(StorePath(file))) return false;
+  if (!f.openReadOS(StorePath(file)) || !pak.loadHeader(f)) {
+    f.close();
+    return false;
+  }
   changed.fromUnixTime(Long(st.st_mtime));
   return true;
 }

@@ -53,8 +53,10 @@ struct SyncStore {
   // later than the file's previous one. False when it could not be written whole.
   Bool store(const PathParts& file, Byte packed, const DateTime& modified, File& data, DateTime& versionTime);
 
-  // A set: its pak (loaded) and last change time; false when the store has none.
-  Bool loadSet(const PathParts& set, Pak& pak, DateTime& changed);
+  // A set: its pak header, read from file (kept open, so the entries read from it later are
+  // this pak's even when a merge replaces it), and its last change time; false when the store
+  // has none.
+  Bool openSet(const PathParts& set, File& file, Pak& pak, DateTime& changed);
   // Merges file-set records into the set entry by entry: names of 32 hexadecimal digits, the
   // later modification time winning; empty entries (removals) are kept like any other.
   // Records with another name or not present are skipped (their count in skipped).

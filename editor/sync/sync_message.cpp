@@ -332,10 +332,10 @@ Bool SyncReadFileVersionRequest(File& f, Str& path, DateTime& versionTime) {
   return SyncReadStr(f, path) && ReadDate(f, versionTime);
 }
 
-Bool SyncReadFileSetRequest(File& f, Str& setName, _Memc<Str>& names) {
+Bool SyncReadFileSetRequest(File& f, Str& setName, _Memc<Str>& names, UInt maxNames) {
   names.clear();
   UInt count;
-  if (!SyncReadStr(f, setName) || !ReadUInt(f, count) || ULong(count) * 4 > f.left()) return false;
+  if (!SyncReadStr(f, setName) || !ReadUInt(f, count) || count > maxNames || ULong(count) * 4 > f.left()) return false;
   for (UInt i = 0; i < count; i++)
     if (!SyncReadStr(f, *names.addNew())) return false;
   return true;

@@ -128,7 +128,8 @@ Bool SyncReadHello(File& f, UInt& protocol);
 // Commands 12, 14, 17 and 23: one Str.
 Bool SyncReadName(File& f, Str& name);
 Bool SyncReadFileVersionRequest(File& f, Str& path, DateTime& versionTime);
-Bool SyncReadFileSetRequest(File& f, Str& setName, _Memc<Str>& names);
+// False too when the request names more than maxNames entries (before any name is read).
+Bool SyncReadFileSetRequest(File& f, Str& setName, _Memc<Str>& names, UInt maxNames = 0xFFFFFFFFu);
 
 }  // namespace Edit
 }  // namespace OE

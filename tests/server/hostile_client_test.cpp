@@ -203,3 +203,100 @@ TEST(HostileAddress, AddressesOffTheAllowListAreClosed) {
   EXPECT_EQ(got, 42);
   EXPECT_EQ(hs[1], Connection::PACKET_HANDSHAKE);
 }
+
+namespace {
+
+const std::string UID_A = "0000000000000000000000000000000A", UID_B = "0000000000000000000000000000000B";
+
+// A file set (21) of one set "G" with the given entries (32-digit names) of the given sizes.
+Bytes FileSetMessage(const std::vector<std::pair<std::string, size_t>>& entries) {
+  Bytes date = {0, 0, 12, 1, 6, 0xEA, 0x07, 0, 0};
+  Bytes m = Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(UInt(entries.size()))});
+  for (auto& [name, size] : entries) m = Cat({m, Str8(name), {1}, U32(UInt(size)), date, Bytes(size, 'd')});
+  return m;
+}
+
+// A get file set (24) of "G" naming the given names.
+Bytes GetFileSetMessage(const std::vector<std::string>& names) {
+  Bytes m = Cat({{SYNC_GET_FILE_SET}, Str8("G"), U32(UInt(names.size()))});
+  for (const std::string& n : names) {
+    Bytes b = Str8(n);
+    m.insert(m.end(), b.begin(), b.end());
+  }
+  return m;
+}
+
+}  // namespace
+
+// A get file set holds what its reply needs, not what its names multiply: a name asked for many
+// times is answered once, a reply beyond the message limit closes the connection with a logged
+// reason, and so does a request of more names than a set is answered for.
+TEST_F(Hostile, GetFileSetRepliesAreBounded) {
+  SyncClient writer;
+  ASSERT_TRUE(writer.open(server));
+  ASSERT_TRUE(SendRaw(writer.c, FileSetMessage({{UID_A, 40000}})));
+  ASSERT_TRUE(SendRaw(writer.c, FileSetMessage({{UID_B, 40000}})));
+  ASSERT_TRUE(SyncRequestFolderCheck(writer.c, u""));
+  ASSERT_EQ(writer.reply(), SYNC_CHECK_RESULT);
+
+  // The same entry 1,000 times (in other cases and separators too): one item of 40,000 bytes.
+  std::vector<std::string> names(1000, UID_A);
+  names[1] = "0000000000000000000000000000000a";
+  names.push_back("not-there");
+  names.push_back("NOT-THERE");
+  ASSERT_TRUE(SendRaw(writer.c, GetFileSetMessage(names)));
+  ASSERT_EQ(writer.reply(), SYNC_FILE_SET) << server.log();
+  Str set;
+  Byte present = 0;
+  Memb<PakFileUpdate> records(8);
+  ASSERT_TRUE(SyncReadFileSet(writer.c.message, set, records, present));
+  ASSERT_EQ(records.count, 2);
+  EXPECT_EQ(records[0].data.size, 40000u);
+  EXPECT_EQ(records[1].mode, 0);
+  EXPECT_TRUE(stillServed());
+
+  // Both entries make a reply beyond the 64 KiB limit: closed, with the reason in the log.
+  ASSERT_TRUE(SendRaw(writer.c, GetFileSetMessage({UID_A, UID_B})));
+  EXPECT_TRUE(closedWithin(writer, 3000));
+  EXPECT_NE(server.log().find("beyond the message limit"), std::string::npos) << server.log();
+  EXPECT_TRUE(stillServed());
+
+  // More names than a request may hold, on a server taking messages of 1 MiB.
+  ServerProcess big;
+  ASSERT_TRUE(big.start(store, dir / "big.log", {"--max-message", "1048576"})) << big.log();
+  SyncClient many;
+  ASSERT_TRUE(many.open(big));
+  ASSERT_TRUE(SendRaw(many.c, GetFileSetMessage(std::vector<std::string>(70000, ""))));
+  EXPECT_TRUE(many.closedWithin(3000));
+  EXPECT_NE(big.log().find("65536 names"), std::string::npos) << big.log();
+  SyncClient after;
+  ASSERT_TRUE(after.open(big));
+  ASSERT_TRUE(SendRaw(after.c, GetFileSetMessage({UID_A})));
+  EXPECT_EQ(after.reply(), SYNC_FILE_SET);
+}
+
+// A client that asks for a large reply and does not read it holds no other client up.
+TEST(HostileSlowReader, OthersAreAnsweredWhileAReplyWaitsForItsReader) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--max-message", "16777216"})) << server.log();
+  SyncClient slow, good;
+  ASSERT_TRUE(slow.open(server));
+  ASSERT_TRUE(good.open(server));
+  std::vector<std::string> uids;
+  for (int i = 0; i < 3; i++) {
+    uids.push_back("0000000000000000000000000000000" + std::to_string(i));
+    ASSERT_TRUE(SendRaw(slow.c, FileSetMessage({{uids.back(), 4 << 20}})));
+  }
+  ASSERT_TRUE(SyncRequestFolderCheck(slow.c, u""));
+  ASSERT_EQ(slow.reply(), SYNC_CHECK_RESULT);
+  // 12 MiB asked for and never read.
+  ASSERT_TRUE(SendRaw(slow.c, GetFileSetMessage(uids)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 5; i++) {
+    ASSERT_TRUE(SyncRequestSetInfo(good.c, u"G"));
+    ASSERT_EQ(good.reply(3000), SYNC_SET_INFO) << i;
+    ASSERT_TRUE(SyncRequestFolderCheck(good.c, u""));
+    ASSERT_EQ(good.reply(3000), SYNC_CHECK_RESULT) << i;
+  }
+}
