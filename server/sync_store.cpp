@@ -92,7 +92,10 @@ Bool IsUidName(const Str& name) {
 }
 
 Bool ReadHeader(const std::string& path, SyncVersion& v) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Only a regular file is opened: a FIFO or device would block the open or the read.
+  struct stat before;
+  if (!IsRealFile(path, before)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   Byte h[SYNC_VERSION_HEADER];
   struct stat st;

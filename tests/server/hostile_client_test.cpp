@@ -2,6 +2,8 @@
 // server goes on serving a well-behaved client connected all along.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -298,5 +300,26 @@ TEST(HostileSlowReader, OthersAreAnsweredWhileAReplyWaitsForItsReader) {
     ASSERT_EQ(good.reply(3000), SYNC_SET_INFO) << i;
     ASSERT_TRUE(SyncRequestFolderCheck(good.c, u""));
     ASSERT_EQ(good.reply(3000), SYNC_CHECK_RESULT) << i;
+  }
+}
+
+// A FIFO, a socket or a link planted where a version belongs is passed over: the file's other
+// versions are served and so is every other client.
+TEST_F(Hostile, SpecialFilesInTheStoreAreNotOpened) {
+  const std::string file = store + "/d_W/d_Area/f_0,0";
+  ASSERT_EQ(mkfifo((file + "/0000000002.ver").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (file + "/0000000003.ver").c_str()), 0);
+  for (int k = 0; k < 2; k++) {
+    ASSERT_TRUE(SyncRequestFile(good.c, u"W\\Area\\0,0"));
+    ASSERT_EQ(good.reply(3000), SYNC_FILE) << server.log();
+    Str path;
+    Byte present = 0, packed = 0;
+    DateTime t;
+    ASSERT_TRUE(SyncReadFile(good.c.message, path, present, packed, t));
+    EXPECT_EQ(present, 1);
+    EXPECT_EQ(good.c.message.left(), 4u);  // "kept"
+    ASSERT_TRUE(SyncRequestList(good.c, u"W\\Area|versions"));
+    ASSERT_EQ(good.reply(3000), SYNC_LIST);
+    EXPECT_TRUE(stillServed());
   }
 }
