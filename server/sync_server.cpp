@@ -143,6 +143,7 @@ Bool SyncServer::start(const SyncServerSettings& given, std::string& error) {
     return false;
   }
   ServerLog("store " + store.root);
+  if (store.swept) ServerLog("removed " + std::to_string(store.swept) + " temporary files of interrupted writes");
   ServerLog("listening on " + settings.bind + ":" + std::to_string(port()));
   return true;
 }

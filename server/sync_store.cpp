@@ -110,6 +110,28 @@ Bool ReadHeader(const std::string& path, SyncVersion& v) {
   return v.size == ULong(st.st_size) - SYNC_VERSION_HEADER;
 }
 
+// Removes the temporary files that killed writes left in folder and the store folders below it;
+// links are never followed. The count removed is added to removed.
+void SweepTemporaries(const std::string& folder, Int depth, Int& removed) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> below;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    const std::string path = folder + "/" + n;
+    struct stat st;
+    if (n == "." || n == ".." || lstat(path.c_str(), &st) != 0) continue;
+    if (n.rfind(".tmp-", 0) == 0 && S_ISREG(st.st_mode)) {
+      if (::unlink(path.c_str()) == 0) removed++;
+    } else if (S_ISDIR(st.st_mode) && (n.rfind("d_", 0) == 0 || n.rfind("f_", 0) == 0)) {
+      below.push_back(path);
+    }
+  }
+  closedir(d);
+  if (depth < CLIENT_PATH_MAX_PARTS + 1)
+    for (const std::string& b : below) SweepTemporaries(b, depth + 1, removed);
+}
+
 }  // namespace
 
 Str StorePath(const std::string& utf8) { return Str(OS::Utf8ToUtf16(utf8).c_str()); }
@@ -164,6 +186,8 @@ Bool SyncStore::open(const std::string& folder, std::string& error) {
     error = "the store " + root + " is no folder";
     return false;
   }
+  swept = 0;
+  SweepTemporaries(root, 0, swept);
   return true;
 }
 

@@ -37,8 +37,10 @@ struct SyncVersion {
 struct SyncStore {
   std::string root;  // canonical, no trailing slash
   std::mutex lock;   // held by every operation that reads or writes the store's tree
+  Int swept = 0;     // temporary files of interrupted writes removed by open
 
-  // Creates the root when missing; false when it cannot be created or is no folder.
+  // Creates the root when missing and removes the temporary files that writes of a killed
+  // server left behind; false when it cannot be created or is no folder.
   Bool open(const std::string& folder, std::string& error);
 
   Bool folderExists(const PathParts& folder);

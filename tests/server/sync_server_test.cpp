@@ -315,6 +315,34 @@ TEST_F(Server, KilledServerLosesNothingItAcknowledged) {
     EXPECT_EQ(e.path().extension(), ".ver") << e.path();
 }
 
+// Temporary files of writes that a kill interrupted are removed when the store opens; the
+// versions beside them, other dot files and what a planted link points to stay.
+TEST_F(Server, TemporariesOfKilledWritesAreSweptAtStart) {
+  start();
+  sendFile(u"W\\Area\\0,0", "kept", Date(2026, 6, 1, 12, 0, 0));
+  ASSERT_EQ(check(u"W\\Area"), 1);
+  EXPECT_EQ(server.kill(SIGKILL), -SIGKILL);
+  const std::string file = store + "/d_W/d_Area/f_0,0";
+  std::ofstream(file + "/.tmp-4242-7") << std::string(93000, 'x');
+  std::ofstream(store + "/d_W/d_Area/.tmp-set-4242-8") << std::string(1000, 'y');
+  std::ofstream(store + "/.tmp-4242-9") << "z";
+  std::ofstream(file + "/.other") << "not ours";
+  std::ofstream(dir / "outside") << "outside";
+  std::filesystem::create_symlink(dir / "outside", file + "/.tmp-link");
+  ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
+  EXPECT_FALSE(std::filesystem::exists(file + "/.tmp-4242-7"));
+  EXPECT_FALSE(std::filesystem::exists(store + "/d_W/d_Area/.tmp-set-4242-8"));
+  EXPECT_FALSE(std::filesystem::exists(store + "/.tmp-4242-9"));
+  EXPECT_TRUE(std::filesystem::exists(file + "/.other"));
+  EXPECT_TRUE(std::filesystem::exists(file + "/0000000001.ver"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "outside"));
+  EXPECT_NE(server.log().find("removed 3 temporary files"), std::string::npos) << server.log();
+  ASSERT_TRUE(client.open(server));
+  std::string data;
+  ASSERT_TRUE(get(u"W\\Area\\0,0", data));
+  EXPECT_EQ(data, "kept");
+}
+
 TEST_F(Server, EndsCleanlyOnSignals) {
   for (int signal : {SIGTERM, SIGINT}) {
     ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
