@@ -188,5 +188,10 @@ int main() {
                 ratio >= goals[i] ? "met" : "not met",
                 parsers[i].elements == parsers[3].elements ? "same element count" : "ELEMENT COUNTS DIFFER");
   }
+  // A reader that builds no tree against the fastest document load.
+  double pull = mb / parsers[1].best, pugi = mb / parsers[2].best;
+  std::printf("ROW | XML engine pull reader load, %.0f MB | %.1f MB/s | pugixml document load %.1f MB/s | %.2f | >= 1.00 | %s | %s\n",
+              mb, pull, pugi, pull / pugi, pull >= pugi ? "met" : "not met",
+              parsers[1].elements == parsers[2].elements ? "same element count" : "ELEMENT COUNTS DIFFER");
   return same ? 0 : 1;
 }

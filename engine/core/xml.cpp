@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/chars.h"
 #include "engine/core/integer.h"
 
@@ -33,39 +37,100 @@ constexpr struct StopTable {
   }
 } Stops;
 
-// The length of the run of plain characters at the reading position of an 8-bit or UTF-8
-// text: bytes below 0x80 (which are their characters) outside the stop set. Everything else
-// goes through TextFile::getChar.
-Int PlainRun(TextFile& f, Byte stops, const Byte*& p) {
-  if (f.encoding == TEXT_UTF16) return 0;
-  Int n;
-  p = f.file.readable(n);
-  Int i = 0;
-  while (i < n && p[i] < 0x80 && !(Stops.flags[p[i]] & stops)) i++;
-  return i;
+// Whether an ASCII character ends a run of the stop set.
+template <Byte STOPS>
+Bool EndsRun(Byte c) {
+  return c >= 0x80 || (Stops.flags[c] & STOPS);
 }
 
-// Appends the run of plain characters ahead to t, as AppendChar one by one would.
-void TakeRun(TextFile& f, Str& t, Byte stops) {
-  const Byte* p;
-  Int n = PlainRun(f, stops, p);
-  if (!n) return;
-  if (t.length + n >= t.capacity) {
-    Int c = t.capacity < 32 ? 32 : t.capacity * 2;
-    while (c <= t.length + n) c *= 2;
-    t.reserve(c);
+#if defined(__SSE2__)
+// Bit k set where byte k of v ends a run of the stop set (bytes of 0x80 and above always do).
+template <Byte STOPS>
+UInt StopBits(__m128i v) {
+  auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  // Signed: below 33 (or 1) also takes the bytes of 0x80 and above.
+  __m128i m = _mm_cmplt_epi8(v, _mm_set1_epi8(STOPS & (STOP_CONTENT | STOP_NAME | STOP_ATTRIBUTE) ? 33 : 1));
+  if (STOPS & STOP_CONTENT) m = _mm_or_si128(m, is('<'));
+  if (STOPS & STOP_NAME) m = _mm_or_si128(_mm_or_si128(m, is('?')), _mm_or_si128(is('!'), is('/')));
+  if (STOPS & (STOP_NAME | STOP_GT)) m = _mm_or_si128(m, is('>'));
+  if (STOPS & STOP_ATTRIBUTE) m = _mm_or_si128(_mm_or_si128(m, is('/')), _mm_or_si128(is('>'), is('=')));
+  if (STOPS & STOP_QUOTE) m = _mm_or_si128(m, is('"'));
+  return UInt(_mm_movemask_epi8(m));
+}
+#endif
+
+// Appends the run of plain characters at the reading position of an 8-bit or UTF-8 text to t,
+// as AppendChar one by one would: bytes below 0x80 (which are their characters) outside the
+// stop set. Everything else goes through TextFile::getChar. amp is set when the run holds "&".
+// Returns the next character after the run, read as getChar reads it.
+template <Byte STOPS>
+Char TakeRun(TextFile& f, Str& t, Bool& amp) {
+  if (f.encoding == TEXT_UTF16) return f.getChar();
+  Int n;
+  const Byte* p = f.file.readable(n);
+  if (n <= 0) return f.getChar();
+  Int i = 0;
+  Bool a = false, ended = false;
+  auto room = [&t](Int need) {
+    if (t.length + need >= t.capacity) {
+      Int c = t.capacity < 32 ? 32 : t.capacity * 2;
+      while (c <= t.length + need) c *= 2;
+      t.reserve(c);
+    }
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, widened into the text whole; the length takes only the run.
+  const __m128i zero = _mm_setzero_si128();
+  for (; !ended && i + 16 <= n;) {
+    room(i + 16);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i* out = reinterpret_cast<__m128i*>(t.data + t.length + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, zero));
+    UInt stop = StopBits<STOPS>(v);
+    UInt ampBits = UInt(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+    Int k = stop ? __builtin_ctz(stop) : 16;
+    a = a || (ampBits & ((1u << k) - 1));
+    i += k;
+    ended = stop != 0;
   }
-  for (Int i = 0; i < n; i++) t.data[t.length + i] = Char(p[i]);
-  t.length += n;
-  t.data[t.length] = 0;
-  f.file.consume(n);
+#endif
+  for (; !ended && i < n && !EndsRun<STOPS>(p[i]); i++) {
+    room(i + 1);
+    t.data[t.length + i] = Char(p[i]);
+    a = a || p[i] == '&';
+  }
+  if (i) {
+    t.length += i;
+    amp = amp || a;
+  }
+  if (t.data) t.data[t.length] = 0;  // the widened bytes may have covered the terminator
+  if (i < n && p[i] < 0x80) {  // the character that ends the run, taken here
+    f.file.consume(i + 1);
+    return Char(p[i]);
+  }
+  f.file.consume(i);
+  return f.getChar();
 }
 
 // Skips the run of plain characters ahead.
-void SkipRun(TextFile& f, Byte stops) {
-  const Byte* p;
-  Int n = PlainRun(f, stops, p);
-  if (n) f.file.consume(n);
+template <Byte STOPS>
+void SkipRun(TextFile& f) {
+  if (f.encoding == TEXT_UTF16) return;
+  Int n;
+  const Byte* p = f.file.readable(n);
+  Int i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    UInt stop = StopBits<STOPS>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (stop) {
+      f.file.consume(i + Int(__builtin_ctz(stop)));
+      return;
+    }
+  }
+#endif
+  while (i < n && !EndsRun<STOPS>(p[i])) i++;
+  if (i) f.file.consume(i);
 }
 
 Bool HasAny(const Str& t, const Char* chars) {
@@ -80,30 +145,38 @@ Bool HasAny(const Str& t, const Char* chars) {
 // ---------------------------------------------------------------------------------------------
 // Entities
 
+namespace {
+
+// The entity name after "&" at p, matched as the text comparison matches it (only ASCII
+// letters have another case among these characters); its length with "&", or 0.
+Int EntityAt(const Char* p, Char& c) {
+  auto is = [](Char a, Char lower) { return (a | 0x20) == lower; };
+  if (is(p[1], u'l') && is(p[2], u't') && p[3] == u';') return c = u'<', 4;
+  if (is(p[1], u'g') && is(p[2], u't') && p[3] == u';') return c = u'>', 4;
+  if (is(p[1], u'a')) {
+    if (is(p[2], u'p') && is(p[3], u'o') && is(p[4], u's') && p[5] == u';') return c = u'\'', 6;
+    if (is(p[2], u'm') && is(p[3], u'p') && p[4] == u';') return c = u'&', 5;
+  }
+  if (is(p[1], u'q') && is(p[2], u'u') && is(p[3], u'o') && is(p[4], u't') && p[5] == u';') return c = u'"', 6;
+  return 0;
+}
+
+}  // namespace
+
 void XmlDecode(Str& t) {
-  if (!HasChar(t.data, u'&')) return;
   // One pass in place. The entities are matched as Replace matches them (case-insensitive);
   // they cannot overlap, and only "&amp;" gives a character that starts one, so this equals
-  // replacing them one after the other in the order of the table.
-  static constexpr struct {
-    const Char* name;
-    Int length;
-    Char c;
-  } Entities[] = {{u"&lt;", 4, u'<'}, {u"&gt;", 4, u'>'}, {u"&apos;", 6, u'\''}, {u"&quot;", 6, u'"'}, {u"&amp;", 5, u'&'}};
-  Int out = 0;
-  for (Int i = 0; i < t.length;) {
-    const Char* p = t.data + i;
-    Int k = 5;
-    if (!Compare(*p, u'&'))  // an entity starts with a character that compares equal to "&"
-      for (k = 0; k < 5 && !Starts(p, Entities[k].name);) k++;
-    if (k < 5) {
-      t.data[out++] = Entities[k].c;
-      i += Entities[k].length;
-    } else {
-      t.data[out++] = *p;
-      i++;
-    }
+  // replacing them one after the other in the order "&lt;", "&gt;", "&apos;", "&quot;", "&amp;".
+  Int i = 0;
+  while (i < t.length && t.data[i] != u'&') i++;
+  Int out = i;
+  while (i < t.length) {
+    Char c = t.data[i];
+    Int n = c == u'&' ? EntityAt(t.data + i, c) : 0;
+    t.data[out++] = c;
+    i += n ? n : 1;
   }
+  if (out == t.length) return;
   t.length = out;
   t.data[out] = 0;
 }
@@ -395,9 +468,17 @@ Bool XmlReader::elementStart() {
 }
 
 void XmlReader::dropTo(Char end) {
-  Byte stops = end == u'>' ? STOP_GT : end == u'"' ? STOP_QUOTE : 0;
   for (;;) {
-    if (stops) SkipRun(file, stops);
+    Int n;
+    const Byte* p = file.encoding != TEXT_UTF16 ? file.file.readable(n) : nullptr;
+    if (p && n > 0 && *p == end) {  // most often the very next character
+      file.file.consume(1);
+      return;
+    }
+    if (end == u'>')
+      SkipRun<STOP_GT>(file);
+    else if (end == u'"')
+      SkipRun<STOP_QUOTE>(file);
     Char c = file.getChar();
     if (!c || c == end) return;
   }
@@ -405,7 +486,8 @@ void XmlReader::dropTo(Char end) {
 
 Bool XmlReader::step() {
   Str& t = file.text;
-  t.clear();
+  t.length = 0;
+  if (t.data) t.data[0] = 0;
   switch (state) {
     case 2:
       kind = XML_START_TAG_END;
@@ -423,13 +505,13 @@ Bool XmlReader::step() {
   }
   for (;;) {
     if (state == 0) {
+      Bool amp = false;  // the word may hold entities
       for (;;) {
-        TakeRun(file, t, STOP_CONTENT);
-        Char c = file.getChar();
+        Char c = TakeRun<STOP_CONTENT>(file, t, amp);
         if (!c || Blank(c) || c == u'<') {
           if (c == u'<') state = 1;
           if (t.length) {
-            XmlDecode(t);
+            if (amp) XmlDecode(t);
             kind = XML_TEXT;
             return true;
           }
@@ -437,13 +519,14 @@ Bool XmlReader::step() {
           if (c == u'<') break;
           continue;
         }
+        amp = amp || c == u'&';
         AppendChar(t, c);
       }
     }
     if (state == 1) {
+      Bool amp = false;  // names keep their entities
       for (;;) {
-        TakeRun(file, t, STOP_NAME);
-        Char c = file.getChar();
+        Char c = TakeRun<STOP_NAME>(file, t, amp);
         if (!c) return false;
         if (Blank(c)) {
           if (!t.length) continue;
@@ -485,9 +568,9 @@ Bool XmlReader::step() {
       continue;
     }
     // State 5: the attributes of a start tag.
+    Bool amp = false;
     for (;;) {
-      TakeRun(file, t, STOP_ATTRIBUTE);
-      Char c = file.getChar();
+      Char c = TakeRun<STOP_ATTRIBUTE>(file, t, amp);
       if (!c) return false;
       if (Blank(c)) continue;
       if (c == u'/') {
@@ -502,15 +585,17 @@ Bool XmlReader::step() {
         return true;
       }
       if (c == u'=') {
-        value.clear();
+        value.length = 0;
+        if (value.data) value.data[0] = 0;
         dropTo(u'"');
+        amp = false;
         for (;;) {
-          TakeRun(file, value, STOP_QUOTE);
-          Char v = file.getChar();
+          Char v = TakeRun<STOP_QUOTE>(file, value, amp);
           if (!v || v == u'"') break;
+          amp = amp || v == u'&';
           AppendChar(value, v);
         }
-        XmlDecode(value);
+        if (amp) XmlDecode(value);
         kind = XML_ATTRIBUTE;
         return true;
       }
