@@ -19,10 +19,15 @@ const char* const SyncServerUsage =
     "  --port N               port to listen on (default 17230; 0 takes a free one)\n"
     "  --allow ADDR           serve this client address (repeatable; default 127.0.0.1 only)\n"
     "  --key-mask N           the connection's key mask, 0-255 (default 195)\n"
-    "  --max-connections N    connections served at once (default 16)\n"
+    "  --max-connections N    connections served at once (default 16); when full, the longest-idle\n"
+    "                         one is closed for a new peer\n"
+    "  --max-per-address N    connections from one address at once (default 8); beyond it, that\n"
+    "                         address's longest-idle one is closed for the new one\n"
     "  --max-message BYTES    largest message accepted (default 67108864)\n"
     "  --max-unpacked BYTES   largest raw size of a packed file (default 1073741824)\n"
-    "  --idle-timeout S       close a connection without a message for S seconds (default 300)\n"
+    "  --idle-timeout S       close a connection without a whole message for S seconds (default 300)\n"
+    "  --handshake-timeout S  close a connection whose handshake and first message take longer\n"
+    "                         than S seconds (default 5)\n"
     "  --handshake-version N  the version announced in the handshake (default 0; for tests)\n"
     "  --help                 this text\n";
 
@@ -96,6 +101,12 @@ Bool ParseServerArguments(int argc, const char* const* argv, SyncServerSettings&
     } else if (a == "--max-connections") {
       if (!ParseNumber(v, 4096, n) || n == 0) return error = std::string("bad connection count: ") + v, false;
       s.maxConnections = Int(n);
+    } else if (a == "--max-per-address") {
+      if (!ParseNumber(v, 4096, n) || n == 0) return error = std::string("bad connection count: ") + v, false;
+      s.maxPerAddress = Int(n);
+    } else if (a == "--handshake-timeout") {
+      if (!ParseNumber(v, 3600, n) || n == 0) return error = std::string("bad time-out: ") + v, false;
+      s.handshakeSeconds = Int(n);
     } else if (a == "--max-message") {
       if (!ParseNumber(v, 0x7FFFFFFE, n) || n < 1024) return error = std::string("bad message size: ") + v, false;
       s.maxMessage = Int(n);
@@ -143,7 +154,8 @@ Bool SyncServer::start(const SyncServerSettings& given, std::string& error) {
     return false;
   }
   ServerLog("store " + store.root);
-  if (store.swept) ServerLog("removed " + std::to_string(store.swept) + " temporary files of interrupted writes");
+  if (Int swept = store.sweepTemporaries())
+    ServerLog("removed " + std::to_string(swept) + " temporary files of interrupted writes");
   ServerLog("listening on " + settings.bind + ":" + std::to_string(port()));
   return true;
 }
@@ -156,8 +168,25 @@ Int SyncServer::port() const {
 Int SyncServer::active() {
   std::lock_guard<std::mutex> l(sessionsLock);
   Int n = 0;
-  for (auto& s : sessions) n += s->done ? 0 : 1;
+  for (auto& s : sessions) n += s->done || s->evicted ? 0 : 1;
   return n;
+}
+
+Bool SyncServer::evictLongestIdle(const UInt* address, const std::string& why) {
+  // Under sessionsLock. A connection that has not yet sent a whole message goes first (the
+  // oldest of them), then the one whose last message is oldest; one answering a request stays.
+  Session* victim = nullptr;
+  const UInt now = Clock.milliseconds();
+  auto rank = [&](Session* s) { return std::pair<Bool, UInt>(!s->greeted, now - s->last); };
+  for (auto& s : sessions) {
+    if (s->done || s->evicted || s->busy || (address && s->address != *address)) continue;
+    if (!victim || rank(s.get()) > rank(victim)) victim = s.get();
+  }
+  if (!victim) return false;
+  victim->evicted = true;
+  ServerLog(victim->peer + ": closed, " + (victim->greeted ? "idle for " + std::to_string((now - victim->last) / 1000) + " s" : std::string("not yet greeted")) +
+            ", to make room (" + why + ")");
+  return true;
 }
 
 void SyncServer::run(const volatile int* stopRequested) {
@@ -182,12 +211,31 @@ void SyncServer::acceptOne() {
     ServerLog(who + ": refused, not on the allow-list");
     return;  // peer closes
   }
-  if (active() >= settings.maxConnections) {
-    ServerLog(who + ": refused, " + std::to_string(settings.maxConnections) + " connections already");
-    return;
+  {
+    // Room for the new peer: beyond its address's share, its address's longest-idle connection
+    // goes; when the server is full, the longest-idle connection of all.
+    std::lock_guard<std::mutex> l(sessionsLock);
+    Int total = 0, same = 0;
+    for (auto& s : sessions)
+      if (!s->done && !s->evicted) {
+        total++;
+        same += s->address == from.address ? 1 : 0;
+      }
+    if (same >= settings.maxPerAddress &&
+        !evictLongestIdle(&from.address, std::to_string(settings.maxPerAddress) + " connections from " + who.substr(0, who.rfind(':')))) {
+      ServerLog(who + ": refused, " + std::to_string(settings.maxPerAddress) + " connections from its address, all busy");
+      return;
+    }
+    if (same < settings.maxPerAddress && total >= settings.maxConnections &&
+        !evictLongestIdle(nullptr, std::to_string(settings.maxConnections) + " connections")) {
+      ServerLog(who + ": refused, " + std::to_string(settings.maxConnections) + " connections already, all busy");
+      return;
+    }
   }
   auto s = std::make_unique<Session>();
   s->peer = who;
+  s->address = from.address;
+  s->last = Clock.milliseconds();
   s->connection.handshakeVersion = settings.handshakeVersion;
   if (!s->connection.start(peer, from)) {
     ServerLog(who + ": handshake could not be sent");
@@ -221,30 +269,29 @@ void SyncServer::serve(Session& s) {
   SyncSessionLimits limits;
   limits.maxUnpacked = settings.maxUnpacked;
   limits.maxReply = ULong(settings.maxMessage);
-  UInt last = Clock.milliseconds();
-  UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
-  Bool greeted = false;
+  const UInt started = Clock.milliseconds();
+  const UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
+  Bool connected = false;
   while (!stopping) {
+    if (s.evicted) break;  // logged by the eviction
     if (c.receive(100)) {
+      s.busy = true;
+      s.greeted = true;
       std::string why;
-      if (settings.testHook) {
-        const Bool answered = settings.testHook(c);
-        c.message.seek(0);
-        if (answered) {
-          last = Clock.milliseconds();
-          continue;
-        }
-      }
-      if (!HandleSyncMessage(c, store, limits, why)) {
+      Bool ok = true;
+      const Bool answered = settings.testHook && settings.testHook(c);
+      if (settings.testHook) c.message.seek(0);
+      if (!answered) ok = HandleSyncMessage(c, store, limits, why);
+      s.last = Clock.milliseconds();  // idle time counts from the end of the last whole message
+      s.busy = false;
+      if (!ok) {
         ServerLog(s.peer + ": " + why + "; closed");
         break;
       }
-      last = Clock.milliseconds();
       continue;
     }
-    if (c.state == Connection::CONNECTED && !greeted) {
-      greeted = true;
-      last = Clock.milliseconds();
+    if (c.state == Connection::CONNECTED && !connected) {
+      connected = true;
       ServerLog(s.peer + ": connected");
     }
     if (c.state == Connection::VERSION_CONFLICT) {
@@ -252,14 +299,16 @@ void SyncServer::serve(Session& s) {
       break;
     }
     if (c.state == Connection::CLOSED) {
-      ServerLog(s.peer + (greeted ? ": closed" : ": closed before the handshake"));
+      ServerLog(s.peer + (connected ? ": closed" : ": closed before the handshake"));
       break;
     }
-    if (c.state == Connection::HANDSHAKE_SENT && c.timeSinceHandshake() > handshakeMs) {
-      ServerLog(s.peer + ": no handshake; closed");
+    const UInt now = Clock.milliseconds();
+    if (!s.greeted && now - started > handshakeMs) {
+      ServerLog(s.peer + (connected ? ": no message within " : ": no handshake within ") +
+                std::to_string(settings.handshakeSeconds) + " s; closed");
       break;
     }
-    if (Clock.milliseconds() - last > idleMs) {
+    if (now - s.last > idleMs) {
       ServerLog(s.peer + ": idle; closed");
       break;
     }

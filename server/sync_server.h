@@ -27,11 +27,12 @@ struct SyncServerSettings {
   Int port = SYNC_SERVER_PORT;           // 0: any free port (printed at start)
   std::vector<std::string> allow;        // client addresses served; empty: loopback only
   Byte keyMask = CONNECTION_KEY_MASK_DEFAULT;
-  Int maxConnections = 16;               // connections served at once; more are closed
+  Int maxConnections = 16;               // connections served at once
+  Int maxPerAddress = 8;                 // connections from one peer address at once
   Int maxMessage = 64 << 20;             // largest message accepted, bytes
   ULong maxUnpacked = 1ull << 30;        // largest raw size a packed file may announce, bytes
-  Int idleSeconds = 300;                 // a connection without a message for this long closes
-  Int handshakeSeconds = 10;             // a peer's handshake must arrive within this
+  Int idleSeconds = 300;                 // a connection without a whole message for this long closes
+  Int handshakeSeconds = 5;              // a peer's handshake and first message must arrive within this
   UInt handshakeVersion = 0;             // announced in our handshake (tests answer another)
   // Test mode (in-process only): sees every request first, the message at its command byte;
   // true when it answered (or dropped) the request itself, false to let the store answer.
@@ -70,13 +71,21 @@ struct SyncServer {
     Connection connection;
     std::thread thread;
     std::atomic<Bool> done{false};
+    std::atomic<Bool> greeted{false};  // a whole message came
+    std::atomic<Bool> busy{false};     // answering a request
+    std::atomic<Bool> evicted{false};  // to close at its next look, making room for a new peer
+    std::atomic<UInt> last{0};         // Clock milliseconds of the connection or its last whole message
     std::string peer;
+    UInt address = 0;
   };
   std::mutex sessionsLock;
   std::vector<std::unique_ptr<Session>> sessions;
   std::vector<UInt> allowed;  // network byte order
 
   void acceptOne();
+  // Marks the longest-idle connection (of one address when given) to close; false when every
+  // such connection is answering a request.
+  Bool evictLongestIdle(const UInt* address, const std::string& why);
   void reap(Bool all);
   void serve(Session& s);
 };

@@ -186,9 +186,13 @@ Bool SyncStore::open(const std::string& folder, std::string& error) {
     error = "the store " + root + " is no folder";
     return false;
   }
-  swept = 0;
-  SweepTemporaries(root, 0, swept);
   return true;
+}
+
+Int SyncStore::sweepTemporaries() {
+  Int removed = 0;
+  SweepTemporaries(root, 0, removed);
+  return removed;
 }
 
 Bool SyncStore::folder(const PathParts& parts, size_t count, Bool create, std::string& out) {
@@ -208,19 +212,36 @@ Bool SyncStore::folder(const PathParts& parts, size_t count, Bool create, std::s
   return true;
 }
 
+namespace {
+
+// The number of a version file's name "0000000001.ver"; 0 for any other name.
+ULong VersionNumber(const char* n) {
+  if (std::strlen(n) != 14 || std::strcmp(n + 10, ".ver") != 0) return 0;
+  for (int i = 0; i < 10; i++)
+    if (n[i] < '0' || n[i] > '9') return 0;
+  return std::strtoull(std::string(n, 10).c_str(), nullptr, 10);
+}
+
+ULong HighestVersionNumber(const std::string& fileFolder) {
+  ULong highest = 0;
+  DIR* d = opendir(fileFolder.c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) highest = std::max(highest, VersionNumber(e->d_name));
+  closedir(d);
+  return highest;
+}
+
+}  // namespace
+
 void SyncStore::Versions(const std::string& fileFolder, std::vector<SyncVersion>& out) {
   out.clear();
   DIR* d = opendir(fileFolder.c_str());
   if (!d) return;
   while (dirent* e = readdir(d)) {
-    const char* n = e->d_name;
-    if (std::strlen(n) != 14 || std::strcmp(n + 10, ".ver") != 0) continue;
-    Bool digits = true;
-    for (int i = 0; i < 10; i++) digits &= n[i] >= '0' && n[i] <= '9';
-    if (!digits) continue;
+    const ULong number = VersionNumber(e->d_name);
     SyncVersion v;
-    if (!ReadHeader(fileFolder + "/" + n, v)) continue;
-    v.number = std::strtoull(std::string(n, 10).c_str(), nullptr, 10);
+    if (!number || !ReadHeader(fileFolder + "/" + e->d_name, v)) continue;
+    v.number = number;
     out.push_back(v);
   }
   closedir(d);
@@ -293,21 +314,11 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
     SyncFolder(at);
   }
   if (!IsRealFolder(file)) return false;
-  std::vector<SyncVersion> versions;
-  Versions(file, versions);
+  // The version time is now: versions stored within one second share it and are ordered by
+  // their numbers, the next after the highest number in the folder (damaged ones included, so
+  // that nothing is ever written over).
   versionTime.setNowUTC();
-  ULong number = 1;
-  if (!versions.empty()) {
-    number = versions.back().number + 1;
-    // Every version time is later than the one before: a store within the same second
-    // moves on by a second.
-    for (const SyncVersion& v : versions) {
-      if (Compare(versionTime, v.versionTime) <= 0) {
-        versionTime = v.versionTime;
-        versionTime.addSecond();
-      }
-    }
-  }
+  const ULong number = HighestVersionNumber(file) + 1;
   char name[32];
   std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(number));
   Byte head[SYNC_VERSION_HEADER] = {};

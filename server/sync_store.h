@@ -37,11 +37,12 @@ struct SyncVersion {
 struct SyncStore {
   std::string root;  // canonical, no trailing slash
   std::mutex lock;   // held by every operation that reads or writes the store's tree
-  Int swept = 0;     // temporary files of interrupted writes removed by open
 
-  // Creates the root when missing and removes the temporary files that writes of a killed
-  // server left behind; false when it cannot be created or is no folder.
+  // Creates the root when missing; false when it cannot be created or is no folder.
   Bool open(const std::string& folder, std::string& error);
+  // Removes the temporary files that writes of a killed server left behind (never while a
+  // server writes into the store); the count removed.
+  Int sweepTemporaries();
 
   Bool folderExists(const PathParts& folder);
   // The entries directly in a folder: sub-folders (kind 2) and files (kind 3, newest version);
@@ -51,8 +52,9 @@ struct SyncStore {
   // The newest version, or with notAfter the newest whose version time is not later; false
   // when there is none.
   Bool find(const PathParts& file, const DateTime* notAfter, SyncVersion& version);
-  // Stores the rest of data as a new version; its version time is now (UTC) and strictly
-  // later than the file's previous one. False when it could not be written whole.
+  // Stores the rest of data as a new version numbered after the file's others; its version
+  // time is now (UTC), never moved ahead of the clock (versions of one second share it).
+  // False when it could not be written whole.
   Bool store(const PathParts& file, Byte packed, const DateTime& modified, File& data, DateTime& versionTime);
 
   // A set: its pak header, read from file (kept open, so the entries read from it later are

@@ -168,12 +168,21 @@ TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {
   {
     // Closed connections leave the count as their threads end.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Three at once are served (the good one and two more); a fourth is closed at once.
+    // Three at once are served (the good one and two more); a fourth makes room by closing the
+    // connection idle longest, the second, silent since its hello.
     SyncClient second, third, fourth;
     ASSERT_TRUE(second.open(server));
     ASSERT_TRUE(third.open(server));
-    EXPECT_FALSE(fourth.open(server, false) && !fourth.closedWithin(1000));
-    EXPECT_NE(server.log().find("3 connections already"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(SyncRequestFolderCheck(third.c, u"W"));
+    ASSERT_EQ(third.reply(), SYNC_CHECK_RESULT);
+    ASSERT_TRUE(stillServed());
+    ASSERT_TRUE(fourth.open(server));
+    ASSERT_TRUE(SyncRequestFolderCheck(fourth.c, u"W"));
+    EXPECT_EQ(fourth.reply(), SYNC_CHECK_RESULT);
+    EXPECT_TRUE(second.closedWithin(2000));
+    EXPECT_NE(server.log().find("to make room (3 connections)"), std::string::npos) << server.log();
+    EXPECT_TRUE(stillServed());
   }
   EXPECT_EQ(Snapshot(store), before);
   EXPECT_TRUE(stillServed());
@@ -322,4 +331,108 @@ TEST_F(Hostile, SpecialFilesInTheStoreAreNotOpened) {
     ASSERT_EQ(good.reply(3000), SYNC_LIST);
     EXPECT_TRUE(stillServed());
   }
+}
+
+namespace {
+
+// A well-behaved editor: connects, greets and has a folder check answered.
+bool EditorServed(const ServerProcess& server) {
+  SyncClient e;
+  if (!e.open(server) || !SyncRequestFolderCheck(e.c, u"")) return false;
+  return e.reply(5000) == SYNC_CHECK_RESULT;
+}
+
+// A raw socket from a given loopback address.
+bool RawConnect(Socket& s, const char* from, const ServerProcess& server) {
+  s.del();
+  SockAddr a, to = server.address();
+  a.set(NarrowStr(from), 0);
+  if (!s.create() || !s.bind(a) || !s.connect(to)) {
+    s.del();
+    return false;
+  }
+  return true;
+}
+
+// True when the server closed s within ms (what it sent before is read and dropped).
+bool RawClosedWithin(Socket& s, int ms) {
+  Byte b[256];
+  for (int waited = 0; waited < ms; waited += 20)
+    if (s.waitReadable(20) && s.receive(b, sizeof b) <= 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// A peer must finish its handshake and first message within the handshake time; a connection
+// whose message trickles in counts its idle time from its last whole message.
+TEST(HostileConnections, HandshakeDeadlineAndIdleTimeFromTheLastWholeMessage) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--handshake-timeout", "1", "--idle-timeout", "2"}))
+      << server.log();
+  {
+    Socket silent;
+    ASSERT_TRUE(RawConnect(silent, "127.0.0.1", server));
+    EXPECT_TRUE(RawClosedWithin(silent, 4000));
+    EXPECT_TRUE(EditorServed(server));
+  }
+  {
+    SyncClient noHello;
+    ASSERT_TRUE(noHello.open(server, false));
+    EXPECT_TRUE(noHello.closedWithin(4000));
+    EXPECT_TRUE(EditorServed(server));
+  }
+  {
+    // A message of 1,000 bytes announced and sent a byte every 100 ms: closed after 2 s idle.
+    SyncClient trickle;
+    ASSERT_TRUE(trickle.open(server));
+    ASSERT_TRUE(trickle.c.sendSize(1000, true));
+    File one;
+    one.openGrowingMemory(16, nullptr);
+    bool closed = false;
+    for (int i = 0; i < 60 && !closed; i++) {
+      one.clearMemory();
+      const Byte command = SYNC_FILE;
+      one.put(&command, 1);
+      one.seek(0);
+      trickle.c.sendChunk(one, 1, true);
+      closed = trickle.closedWithin(100);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(EditorServed(server));
+  }
+  const std::string log = server.log();
+  EXPECT_NE(log.find("no handshake within 1 s; closed"), std::string::npos) << log;
+  EXPECT_NE(log.find("no message within 1 s; closed"), std::string::npos) << log;
+  EXPECT_NE(log.find("idle; closed"), std::string::npos) << log;
+}
+
+// Sixteen silent connections from one address, reconnecting whenever they are dropped, hold at
+// most that address's share: an editor from another address is served every time.
+TEST(HostileConnections, SilentConnectionsFromOneAddressLockNoOneOut) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log",
+                           {"--max-connections", "6", "--max-per-address", "3", "--allow", "127.0.0.1", "--allow",
+                            "127.0.0.2"}))
+      << server.log();
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    std::vector<Socket> silent(16);
+    while (!stop) {
+      for (Socket& s : silent) {
+        Byte b[256];
+        if (s.handle == Socket::NONE) RawConnect(s, "127.0.0.2", server);
+        else if (s.waitReadable(0) && s.receive(b, sizeof b) <= 0) s.del();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int served = 0;
+  for (int i = 0; i < 10; i++) served += EditorServed(server) ? 1 : 0;
+  stop = true;
+  flood.join();
+  EXPECT_EQ(served, 10) << server.log();
 }

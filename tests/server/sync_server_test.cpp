@@ -152,7 +152,8 @@ TEST_F(Server, KeepsEveryVersionAndAnswersEachRequest) {
   EXPECT_EQ(entries[0].kind, SYNC_KIND_FOLDER);
   EXPECT_EQ(U(entries[1].name), u"Settings");
 
-  // The history: every version, newest first per name, with strictly later version times.
+  // The history: every version, newest first per name; a version time is never ahead of the
+  // clock, so two versions of one second share it.
   ASSERT_EQ(list(u"W\\Edit\\Area|versions", entries), 1);
   ASSERT_EQ(entries.count, 3);
   EXPECT_EQ(U(entries[0].name), u"0,0");
@@ -160,14 +161,15 @@ TEST_F(Server, KeepsEveryVersionAndAnswersEachRequest) {
   EXPECT_EQ(Compare(entries[0].version.modified, m2), 0);
   EXPECT_EQ(Compare(entries[1].version.modified, m1), 0);
   DateTime newer = entries[0].version.versionTime, older = entries[1].version.versionTime;
-  EXPECT_EQ(newer.toUnixTime() - older.toUnixTime() >= 1, true);
+  EXPECT_GE(newer.toUnixTime(), older.toUnixTime());
   DateTime now;
   now.setNowUTC();
   EXPECT_LE(std::llabs(older.toUnixTime() - now.toUnixTime()), 60);
+  EXPECT_LE(newer.toUnixTime(), now.toUnixTime());
 
   // Get version: the newest not later than the time asked for; none before the first.
   ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t, &older));
-  EXPECT_EQ(data, "first");
+  EXPECT_EQ(data, Compare(newer, older) == 0 ? second : std::string("first"));
   ASSERT_TRUE(get(u"W\\Edit\\Area\\0,0", data, &t, &newer));
   EXPECT_EQ(data, second);
   DateTime later = newer;
@@ -343,6 +345,32 @@ TEST_F(Server, TemporariesOfKilledWritesAreSweptAtStart) {
   EXPECT_EQ(data, "kept");
 }
 
+// Quick uploads keep their order without times ahead of the clock: the version at now is the
+// newest, and every version's time lies between the first upload and the last answer.
+TEST_F(Server, QuickUploadsStayInOrderAtTheClock) {
+  start();
+  DateTime before;
+  before.setNowUTC();
+  constexpr int UPLOADS = 40;
+  for (int i = 1; i <= UPLOADS; i++) sendFile(u"W\\Area\\0,0", "version " + std::to_string(i), Date(2026, 1, 1, 0, 0, 0));
+  ASSERT_EQ(check(u"W\\Area"), 1);
+  DateTime now;
+  now.setNowUTC();
+  std::string data;
+  ASSERT_TRUE(get(u"W\\Area\\0,0", data, nullptr, &now));
+  EXPECT_EQ(data, "version " + std::to_string(UPLOADS));
+  _Memc<SyncListEntry> entries;
+  ASSERT_EQ(list(u"W\\Area|versions", entries), 1);
+  ASSERT_EQ(entries.count, UPLOADS);
+  for (Int i = 0; i < entries.count; i++) {
+    EXPECT_LE(entries[i].version.versionTime.toUnixTime(), now.toUnixTime()) << i;
+    EXPECT_GE(entries[i].version.versionTime.toUnixTime(), before.toUnixTime()) << i;
+    if (i) {
+      EXPECT_LE(Compare(entries[i].version.versionTime, entries[i - 1].version.versionTime), 0) << i;
+    }
+  }
+}
+
 TEST_F(Server, EndsCleanlyOnSignals) {
   for (int signal : {SIGTERM, SIGINT}) {
     ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
@@ -367,14 +395,17 @@ TEST(ServerArguments, ParsesTheCommandLine) {
   std::string error;
   Bool help = false;
   const char* good[] = {"oe_server", "--store", "/tmp/x", "--bind", "0.0.0.0", "--port", "9000", "--allow", "10.0.0.2",
-                        "--allow", "127.0.0.1", "--key-mask", "7", "--max-connections", "3"};
-  ASSERT_TRUE(ParseServerArguments(15, good, s, error, help)) << error;
+                        "--allow", "127.0.0.1", "--key-mask", "7", "--max-connections", "3", "--max-per-address", "2",
+                        "--handshake-timeout", "7"};
+  ASSERT_TRUE(ParseServerArguments(19, good, s, error, help)) << error;
   EXPECT_EQ(s.store, "/tmp/x");
   EXPECT_EQ(s.bind, "0.0.0.0");
   EXPECT_EQ(s.port, 9000);
   EXPECT_EQ(s.allow, (std::vector<std::string>{"10.0.0.2", "127.0.0.1"}));
   EXPECT_EQ(s.keyMask, 7);
   EXPECT_EQ(s.maxConnections, 3);
+  EXPECT_EQ(s.maxPerAddress, 2);
+  EXPECT_EQ(s.handshakeSeconds, 7);
   SyncServerSettings d;
   EXPECT_EQ(d.bind, "127.0.0.1");  // loopback by default
   EXPECT_TRUE(d.allow.empty());
@@ -382,7 +413,7 @@ TEST(ServerArguments, ParsesTheCommandLine) {
   std::vector<std::vector<const char*>> bad = {
       {"oe_server"}, {"oe_server", "--store"}, {"oe_server", "--store", "s", "--port", "70000"},
       {"oe_server", "--store", "s", "--allow", "localhost"}, {"oe_server", "--store", "s", "--key-mask", "-1"},
-      {"oe_server", "--store", "s", "--frobnicate", "1"}};
+      {"oe_server", "--store", "s", "--frobnicate", "1"}, {"oe_server", "--store", "s", "--max-per-address", "0"}};
   for (auto& b : bad) {
     SyncServerSettings fresh;
     EXPECT_FALSE(ParseServerArguments(int(b.size()), b.data(), fresh, error, help)) << b.back();
@@ -401,7 +432,7 @@ TEST_F(Server, EditorsUploadingAtOnceAfterAStartKeepTheirOwnFiles) {
   constexpr int EDITORS = 16, STARTS = 5;
   for (int run = 0; run < STARTS; run++) {
     EXPECT_EQ(server.kill(SIGTERM), 0);
-    ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
+    ASSERT_TRUE(server.start(store, dir / "server.log", {"--max-per-address", "16"})) << server.log();
     std::vector<std::unique_ptr<SyncClient>> editors;
     for (int i = 0; i < EDITORS; i++) {
       editors.push_back(std::make_unique<SyncClient>());

@@ -233,10 +233,12 @@ class SyncClient : public EditorDisplayTest {
     SyncStore st;
     std::string error;
     PathParts parts;
+    File file;
     Pak pak;
     DateTime changed;
     std::vector<std::pair<std::string, ULong>> out;
-    if (!st.open(dir / "Store", error) || !SplitClientPath(EngineName(set), false, parts) || !st.loadSet(parts, pak, changed))
+    if (!st.open(dir / "Store", error) || !SplitClientPath(EngineName(set), false, parts) ||
+        !st.openSet(parts, file, pak, changed))
       return out;
     for (UInt i = 0; i < pak.rootCount; i++) out.emplace_back(NarrowStr(Str(pak.files[Int(i)].name)).data, pak.files[Int(i)].size);
     return out;

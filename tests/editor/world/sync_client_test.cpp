@@ -6,6 +6,9 @@
 
 #include "sync_client_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace OE;
 using namespace OE::Edit;
 
@@ -76,6 +79,16 @@ TEST_F(SyncClient, TheProgressScreenDoesNotDrawTheWorldTheRunDrops) {
   EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
 }
 
+namespace {
+
+DateTime Now() {
+  DateTime t;
+  t.setNowUTC();
+  return t;
+}
+
+}  // namespace
+
 TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
   WorldEditor& w = WorldEdit;
   startServer();
@@ -112,6 +125,9 @@ TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
   w.riverSel = nullptr;
   DeleteWater();
   ASSERT_EQ(w.lakes.count(), 0);
+  // Version times are the clock's whole seconds: the changes go up in a later second than the
+  // first versions, so that both are restore points of their own.
+  for (DateTime first = Now(); Compare(Now(), first) == 0;) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(run()) << Message(0);
   for (const Stored& s : stored(root() + "/Area")) EXPECT_EQ(s.versions, s.name == "0, 0" || s.name == "1, 0" ? 2 : 1) << s.name;
   const auto lakes = settledSet(root() + "/Global/Lakes.pak", 1);
