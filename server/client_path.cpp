@@ -12,6 +12,13 @@ Bool Forbidden(Char c) {
 Bool IsHighSurrogate(Char c) { return c >= 0xD800 && c < 0xDC00; }
 Bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c < 0xE000; }
 
+// Bytes of a component in UTF-8 (its surrogates are paired).
+Int Utf8Bytes(const std::u16string& part) {
+  Int n = 0;
+  for (char16_t c : part) n += c < 0x80 ? 1 : c < 0x800 ? 2 : IsHighSurrogate(c) || IsLowSurrogate(c) ? 2 : 3;
+  return n;
+}
+
 }  // namespace
 
 Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts) {
@@ -25,7 +32,8 @@ Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts) {
       part.clear();
       return true;
     }
-    if (part == u".." || Int(part.size()) > CLIENT_PATH_MAX_PART || Int(parts.size()) >= CLIENT_PATH_MAX_PARTS)
+    if (part == u".." || Int(part.size()) > CLIENT_PATH_MAX_PART || Utf8Bytes(part) > CLIENT_PATH_MAX_PART_BYTES ||
+        Int(parts.size()) >= CLIENT_PATH_MAX_PARTS)
       return false;
     parts.push_back(part);
     part.clear();

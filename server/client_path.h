@@ -11,12 +11,14 @@ namespace OE {
 using PathParts = std::vector<std::u16string>;
 
 constexpr Int CLIENT_PATH_MAX_PARTS = 64;    // components of one path
-constexpr Int CLIENT_PATH_MAX_PART = 200;    // characters of one component
+constexpr Int CLIENT_PATH_MAX_PART = 200;    // characters (UTF-16 units) of one component
+constexpr Int CLIENT_PATH_MAX_PART_BYTES = 253;  // its bytes in UTF-8: a store name is 2 more
 
 // Splits a client path at "/" and "\" into its components, dropping empty and "." ones.
 // Refused (false): an absolute path (a leading separator), a drive letter or any ":", "..",
 // NUL and other control characters, the characters a file name cannot hold on the client's
-// system (< > " | ? *), unpaired surrogates, too many or too long components, and an empty
+// system (< > " | ? *), unpaired surrogates, too many or too long components (in characters or
+// in UTF-8 bytes), and an empty
 // result unless allowEmpty (the store's top folder).
 Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts);
 

@@ -180,11 +180,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       if (history) folder.clip(name.length - marker);
       if (!PathOf(folder, true, parts, why)) return false;
       _Memc<SyncListEntry> entries;
-      Bool present;
-      {
-        std::lock_guard<std::mutex> l(store.lock);
-        present = store.list(parts, history, entries);
-      }
+      const Bool present = store.list(parts, history, entries);
       if (!SyncSendList(c, name, present ? 1 : 0, entries)) return NotSent(why, "list", name);
       return true;
     }
@@ -196,13 +192,9 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       if (!PathOf(name, false, parts, why)) return false;
       SyncVersion v;
       File data;
-      Bool found;
-      {
-        std::lock_guard<std::mutex> l(store.lock);
-        found = store.find(parts, command == SYNC_GET_FILE ? nullptr : &at, v);
-        // Versions are never rewritten: once open, the file is read outside the lock.
-        found = found && data.openReadOS(StorePath(v.file)) && data.seek(SYNC_VERSION_HEADER);
-      }
+      // Versions are never rewritten: what find names stays as it is.
+      const Bool found = store.find(parts, command == SYNC_GET_FILE ? nullptr : &at, v) &&
+                         data.openReadOS(StorePath(v.file)) && data.seek(SYNC_VERSION_HEADER);
       if (!(found ? SyncSendFile(c, name, &data, 1, v.packed, v.modified, 0)
                   : SyncSendFile(c, name, nullptr, 0, 0, DateTime(), 0)))
         return NotSent(why, "file", name);
@@ -211,11 +203,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
     case SYNC_FOLDER_CHECK: {
       if (!SyncReadName(m, name)) return Refuse(why, "damaged folder check");
       if (!PathOf(name, true, parts, why)) return false;
-      Bool exists;
-      {
-        std::lock_guard<std::mutex> l(store.lock);
-        exists = store.folderExists(parts);
-      }
+      const Bool exists = store.folderExists(parts);
       if (!SyncSendCheckResult(c, name, exists ? 1 : 0)) return NotSent(why, "check result", name);
       return true;
     }
@@ -228,9 +216,9 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       else if (compressed && !CheckPacked(m, limits.maxUnpacked))
         return Refuse(why, "damaged or oversized packed file \"" + LogText(name) + "\"");
       DateTime versionTime;
-      std::lock_guard<std::mutex> l(store.lock);
-      if (!store.store(parts, present && compressed ? 1 : 0, modified, m, versionTime))
-        return Refuse(why, "cannot store \"" + LogText(name) + "\"");
+      std::string error;
+      if (!store.store(parts, present && compressed ? 1 : 0, modified, m, versionTime, error))
+        return Refuse(why, "cannot store \"" + LogText(name) + "\": " + error);
       return true;
     }
     case SYNC_SET_INFO_REQUEST: {
@@ -239,11 +227,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       File file;
       Pak pak;
       DateTime changed;
-      Bool present;
-      {
-        std::lock_guard<std::mutex> l(store.lock);
-        present = store.openSet(parts, file, pak, changed);
-      }
+      const Bool present = store.openSet(parts, file, pak, changed);
       if (!SyncSendSetInfo(c, name, present ? 1 : 0, changed, pak)) return NotSent(why, "set information", name);
       return true;
     }
@@ -254,8 +238,9 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       if (!PathOf(name, false, parts, why)) return false;
       if (!present) return true;
       Int skipped = 0;
-      std::lock_guard<std::mutex> l(store.lock);
-      if (!store.mergeSet(parts, records, skipped)) return Refuse(why, "cannot merge \"" + LogText(name) + "\"");
+      std::string error;
+      if (!store.mergeSet(parts, records, skipped, error))
+        return Refuse(why, "cannot merge \"" + LogText(name) + "\": " + error);
       return true;
     }
     case SYNC_GET_FILE_SET: {
@@ -266,11 +251,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       File file;
       Pak pak;
       DateTime changed;
-      Bool present;
-      {
-        std::lock_guard<std::mutex> l(store.lock);
-        present = store.openSet(parts, file, pak, changed);
-      }
+      const Bool present = store.openSet(parts, file, pak, changed);
       return SendFileSet(c, name, present, names, file, pak, limits.maxReply, why);
     }
     default:

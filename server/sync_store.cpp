@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 
 #include "engine/core/chars.h"
@@ -158,11 +159,13 @@ Bool WriteThrough(const std::string& target, const Byte* head, Int headSize, Fil
       else ok = WriteAll(fd, piece.data(), size_t(n));
     }
   }
-  if (fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  int failure = ok ? 0 : errno;
+  if (ok && fsync(fd) != 0) ok = false, failure = errno;
+  if (::close(fd) != 0 && ok) ok = false, failure = errno;
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false, failure = errno;
   if (!ok) {
     ::unlink(temporary.c_str());
+    errno = failure;
     return false;
   }
   SyncFolder(folder);
@@ -303,16 +306,70 @@ Bool SyncStore::find(const PathParts& parts, const DateTime* notAfter, SyncVersi
   return false;
 }
 
-Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modified, File& data,
-                      DateTime& versionTime) {
-  std::string at;
-  if (!folder(parts, parts.size() - 1, true, at)) return false;
-  std::string file = FindChild(at, "f_", parts.back());
-  if (file.empty()) {
-    file = at + "/f_" + OS::Utf16ToUtf8(parts.back());
-    if (mkdir(file.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    SyncFolder(at);
+Bool SyncStore::fits(const PathParts& parts) const {
+  // The longest name written into an entry's folder: a temporary ".tmp-<pid>-<count>".
+  constexpr size_t LEAF = 1 + 32;
+  size_t total = root.size() + LEAF;
+  for (const std::u16string& p : parts) {
+    const size_t n = 2 + OS::Utf16ToUtf8(p).size();  // with its "d_", "f_" or "s_"
+    if (n > NAME_MAX) return false;
+    total += 1 + n;
   }
+  return total < PATH_MAX;
+}
+
+Bool SyncStore::place(const PathParts& parts, const char* prefix, Bool entryFolder, std::string& at,
+                      std::string& entry) {
+  // Folders are looked for first without the tree lock; one that must be made is looked for
+  // again under it, so that two sessions never make two folders of one name in other cases.
+  auto find = [&](Bool create) {
+    if (!folder(parts, parts.size() - 1, create, at)) return false;
+    entry = FindChild(at, prefix, parts.back());
+    return true;
+  };
+  if (!find(false) || entry.empty()) {
+    std::lock_guard<std::mutex> l(treeLock);
+    if (!find(true)) return false;
+    if (entry.empty()) {
+      entry = at + "/" + prefix + OS::Utf16ToUtf8(parts.back());
+      if (entryFolder) {
+        if (mkdir(entry.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        SyncFolder(at);
+      }
+    }
+  }
+  if (entryFolder && !IsRealFolder(entry)) return errno = ENOTDIR, false;
+  return true;
+}
+
+SyncStore::EntryLock::EntryLock(SyncStore& store, char kind, const PathParts& parts) : s(store) {
+  key += char16_t(kind);
+  for (const std::u16string& p : parts) {
+    key += u'\\';
+    for (char16_t c : p) key += ToUpperCase(c);
+  }
+  {
+    std::lock_guard<std::mutex> l(s.locksLock);
+    auto& slot = s.locks[key];
+    if (!slot) slot = std::make_unique<Lock>();
+    lock = slot.get();
+    lock->users++;
+  }
+  lock->m.lock();
+}
+
+SyncStore::EntryLock::~EntryLock() {
+  lock->m.unlock();
+  std::lock_guard<std::mutex> l(s.locksLock);
+  if (--lock->users == 0) s.locks.erase(key);
+}
+
+Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modified, File& data,
+                      DateTime& versionTime, std::string& error) {
+  if (!fits(parts)) return error = "path too long for the store's file system", false;
+  EntryLock hold(*this, 'f', parts);
+  std::string at, file;
+  if (!place(parts, "f_", true, at, file)) return error = std::string("cannot create its folder (") + std::strerror(errno) + ")", false;
   if (!IsRealFolder(file)) return false;
   // The version time is now: versions stored within one second share it and are ordered by
   // their numbers, the next after the highest number in the folder (damaged ones included, so
@@ -329,7 +386,9 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
   PutDate(head + 17, modified);
   ULong size = data.left();
   std::memcpy(head + 26, &size, 8);
-  return WriteThrough(file + name, head, SYNC_VERSION_HEADER, &data);
+  if (WriteThrough(file + name, head, SYNC_VERSION_HEADER, &data)) return true;
+  error = std::string("cannot write it (") + std::strerror(errno) + ")";
+  return false;
 }
 
 Bool SyncStore::openSet(const PathParts& parts, File& f, Pak& pak, DateTime& changed) {
@@ -349,12 +408,13 @@ Bool SyncStore::openSet(const PathParts& parts, File& f, Pak& pak, DateTime& cha
   return true;
 }
 
-Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, Int& skipped) {
+Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, Int& skipped, std::string& error) {
   skipped = 0;
-  std::string at;
-  if (!folder(parts, parts.size() - 1, true, at)) return false;
-  std::string file = FindChild(at, "s_", parts.back());
-  if (file.empty()) file = at + "/s_" + OS::Utf16ToUtf8(parts.back());
+  error = "cannot write it";
+  if (!fits(parts)) return error = "path too long for the store's file system", false;
+  EntryLock hold(*this, 's', parts);
+  std::string at, file;
+  if (!place(parts, "s_", false, at, file)) return error = std::string("cannot create its folder (") + std::strerror(errno) + ")", false;
   Pak pak;
   DateTime changed;
   struct stat st;
@@ -399,6 +459,7 @@ Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, I
   if (fd >= 0) ::close(fd);
   if (ok) ok = ::rename(temporary.c_str(), file.c_str()) == 0;
   if (!ok) {
+    error = std::string("cannot write it (") + std::strerror(errno) + ")";
     ::unlink(temporary.c_str());
     return false;
   }

@@ -11,7 +11,9 @@
 // DateTime modification time (9 bytes each), u64 data size, then the data as the client sent
 // it. Every file is written under a temporary name starting with ".", written through to
 // the disk and renamed; names starting with "." are never read as versions.
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,10 @@ struct SyncVersion {
 
 struct SyncStore {
   std::string root;  // canonical, no trailing slash
-  std::mutex lock;   // held by every operation that reads or writes the store's tree
+  // Reads take no lock: a version or set is written under a temporary name and renamed into
+  // place, and a version is never written again. A write holds its file's or set's own lock,
+  // so that writes of other files go on at once; making a folder holds the tree lock.
+  std::mutex treeLock;
 
   // Creates the root when missing; false when it cannot be created or is no folder.
   Bool open(const std::string& folder, std::string& error);
@@ -55,7 +60,8 @@ struct SyncStore {
   // Stores the rest of data as a new version numbered after the file's others; its version
   // time is now (UTC), never moved ahead of the clock (versions of one second share it).
   // False when it could not be written whole.
-  Bool store(const PathParts& file, Byte packed, const DateTime& modified, File& data, DateTime& versionTime);
+  Bool store(const PathParts& file, Byte packed, const DateTime& modified, File& data, DateTime& versionTime,
+             std::string& error);
 
   // A set: its pak header, read from file (kept open, so the entries read from it later are
   // this pak's even when a merge replaces it), and its last change time; false when the store
@@ -64,12 +70,34 @@ struct SyncStore {
   // Merges file-set records into the set entry by entry: names of 32 hexadecimal digits, the
   // later modification time winning; empty entries (removals) are kept like any other.
   // Records with another name or not present are skipped (their count in skipped).
-  Bool mergeSet(const PathParts& set, Memb<PakFileUpdate>& records, Int& skipped);
+  Bool mergeSet(const PathParts& set, Memb<PakFileUpdate>& records, Int& skipped, std::string& error);
 
   // All versions of a file folder, oldest first (damaged ones left out).
   static void Versions(const std::string& fileFolder, std::vector<SyncVersion>& out);
 
  private:
+  struct Lock {
+    std::mutex m;
+    Int users = 0;  // under locksLock
+  };
+  std::mutex locksLock;
+  std::unordered_map<std::u16string, std::unique_ptr<Lock>> locks;
+  // Holds the lock of one file (kind 'f') or set ('s'), named without case.
+  struct EntryLock {
+    SyncStore& s;
+    std::u16string key;
+    Lock* lock = nullptr;
+    EntryLock(SyncStore& store, char kind, const PathParts& parts);
+    ~EntryLock();
+  };
+
+  // Whether the store path of these parts, and of the temporary files written beside its last
+  // component, fits the file system's name and path lengths; nothing is made before.
+  Bool fits(const PathParts& parts) const;
+  // The folder of an entry's last component (made when missing) and the entry there with the
+  // prefix ("f_", "s_"; named as sent when there is none); a file's own folder made too when
+  // entryFolder. False (errno set) when a folder cannot be made or is not a real folder.
+  Bool place(const PathParts& parts, const char* prefix, Bool entryFolder, std::string& at, std::string& entry);
   // The folder of the first count components (as d_ folders), created when asked; false when
   // missing or not a real folder.
   Bool folder(const PathParts& parts, size_t count, Bool create, std::string& out);

@@ -33,6 +33,20 @@ Bytes Str8(const std::string& t) {
   return b;
 }
 
+// A UTF-16 Str (bit 31 of the length set).
+Bytes Str16(const std::u16string& t) {
+  Bytes b = U32(UInt(t.size()) | 0x80000000u);
+  for (char16_t c : t) b.insert(b.end(), {Byte(c), Byte(c >> 8)});
+  return b;
+}
+
+// 40 components of 200 characters: each fits, the whole is beyond any file system's path.
+std::string LongPath() {
+  std::string p = "W";
+  for (int i = 0; i < 40; i++) p += "\\" + std::string(200, char('a' + i % 26));
+  return p;
+}
+
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes r;
   for (const Bytes& p : parts) r.insert(r.end(), p.begin(), p.end());
@@ -123,6 +137,10 @@ TEST_F(Hostile, RefusedMessagesCloseOnlyTheirConnection) {
       {"unknown command", {99, 1, 2, 3}},
       {"list of a parent folder", Cat({{SYNC_LIST_REQUEST}, Str8("..")})},
       {"set outside the store", Cat({{SYNC_SET_INFO_REQUEST}, Str8("../../G.pak")})},
+      // Nothing is made before the whole path is known to fit the file system.
+      {"name of 200 characters, 400 bytes", FileMessage(Str16(u"W\\Deep\\" + std::u16string(200, u'\u0436')))},
+      {"path beyond the file system's length", FileMessage(Str8(LongPath()))},
+      {"set path beyond the file system's length", Cat({{SYNC_FILE_SET}, Str8(LongPath()), {1}, U32(0)})},
   };
   auto before = Snapshot(store);
   for (const Case& k : cases) {
@@ -136,6 +154,7 @@ TEST_F(Hostile, RefusedMessagesCloseOnlyTheirConnection) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
   EXPECT_NE(server.log().find("refused path \"W\\..\\..\\outside\""), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("path too long for the store's file system"), std::string::npos) << server.log();
 }
 
 TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -469,4 +470,42 @@ TEST_F(Server, EditorsUploadingAtOnceAfterAStartKeepTheirOwnFiles) {
     EXPECT_EQ(data, "data of B" + std::to_string(i));
   }
   EXPECT_EQ(server.log().find("refused"), std::string::npos) << server.log();
+}
+
+// Writes of one file from many editors at once, its name in other cases: one file folder, every
+// upload a version of its own, none written over another.
+TEST_F(Server, UploadsOfOneFileAtOnceEachKeepAVersion) {
+  start({"--max-per-address", "16"});
+  constexpr int EDITORS = 8, EACH = 5;
+  std::vector<std::unique_ptr<SyncClient>> editors;
+  for (int i = 0; i < EDITORS; i++) {
+    editors.push_back(std::make_unique<SyncClient>());
+    ASSERT_TRUE(editors.back()->open(server));
+  }
+  std::atomic<int> waiting{EDITORS}, answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < EDITORS; i++)
+    threads.emplace_back([&, i] {
+      SyncClient& e = *editors[size_t(i)];
+      waiting--;
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int k = 0; k < EACH; k++) {
+        Memory m("upload " + std::to_string(i) + "." + std::to_string(k));
+        if (!SyncSendFile(e.c, i % 2 ? u"w\\new\\SAME" : u"W\\New\\same", &m.f, 1, 0, DateTime(), 0)) return;
+      }
+      if (SyncRequestFolderCheck(e.c, u"W") && e.reply() == SYNC_CHECK_RESULT) answered++;
+    });
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(answered.load(), EDITORS) << server.log();
+  _Memc<SyncListEntry> entries;
+  ASSERT_EQ(list(u"W\\New|versions", entries), 1);
+  EXPECT_EQ(entries.count, EDITORS * EACH);
+  // Named as first sent, in whichever case came first.
+  std::set<std::string> folders, versions;
+  for (auto& e : std::filesystem::recursive_directory_iterator(store)) {
+    if (e.is_directory()) folders.insert(e.path().string());
+    else versions.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(folders.size(), 3u);  // d_W, d_New, f_same in one case each
+  EXPECT_EQ(versions.size(), size_t(EDITORS * EACH));
 }
