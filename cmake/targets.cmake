@@ -41,6 +41,7 @@ target_compile_options(orvane_sync PRIVATE ${OE_WARNINGS})
 # The editor suite and the game, when they have sources.
 oe_glob(OE_EDITOR_SOURCES editor)
 list(FILTER OE_EDITOR_SOURCES EXCLUDE REGEX "/editor/sync/")
+list(FILTER OE_EDITOR_SOURCES EXCLUDE REGEX "/editor/app/main\\.cpp$")
 if(OE_EDITOR_SOURCES)
   add_library(orvane_editor STATIC ${OE_EDITOR_SOURCES})
   target_link_libraries(orvane_editor PUBLIC orvane orvane_sync)
@@ -66,6 +67,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/game/main.cpp)
   add_executable(Savanora ${CMAKE_SOURCE_DIR}/game/main.cpp)
   target_link_libraries(Savanora PRIVATE ${OE_LIBS})
   target_compile_options(Savanora PRIVATE ${OE_WARNINGS})
+endif()
+
+# The editor suite as a program of its own.
+if(EXISTS ${CMAKE_SOURCE_DIR}/editor/app/main.cpp)
+  add_executable(oe_editor ${CMAKE_SOURCE_DIR}/editor/app/main.cpp)
+  target_link_libraries(oe_editor PRIVATE ${OE_LIBS})
+  target_compile_options(oe_editor PRIVATE ${OE_WARNINGS})
 endif()
 
 # The synchronisation server: its logic in a library the tests start in-process, a thin main.

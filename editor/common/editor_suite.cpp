@@ -59,7 +59,7 @@ void RenameChosen(void*) {
 }
 void ViewsChosen(void*) {
   ModelEditorClass& e = ModelEditor;
-  e.views.selected = e.topTabs.selected == 1 ? -1 : 0;
+  e.views.selected = e.topTabs.selected == 1 ? -1 : e.views.currentIndex();  // one: the last used
   e.views.visible(true);
   e.layout();
 }
@@ -149,6 +149,9 @@ void CreateEditorSuite() {
     n.item.user = AsUser(i);
   }
   view.add(u"box").item.flag(MENU_TOGGLE);
+  MenuNode& lock = view.add(u"Lock Views");  // the four cameras move together
+  lock.item.flag(MENU_TOGGLE);
+  lock.item.userFunc = [](void*) { ModelEditor.views.locked = MainMenu.get(u"ME View/Lock Views") ? 1 : 0; };
   // The entry of each model-editor mode; their commands come with the modes' tools. The
   // checks the information text reads are there from the start.
   MenuNode* modeEntries[6];

@@ -14,6 +14,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/number_text.h"
 #include "engine/gui/gui.h"
+#include "engine/render/camera.h"
 #include "platform/os/key_codes.h"
 
 namespace OE {
@@ -348,7 +349,10 @@ void ModelEditorClass::drawTimeline() const {
   drawEvents(y[4]);
 }
 
-void ModelEditorClass::Custom::update(const GuiCtx&) {}
+// The views' cameras follow the mouse (Shift pans in the view plane).
+void ModelEditorClass::Custom::update(const GuiCtx& ctx) {
+  if (!ctx.hidden && !hidden) ModelEditor.views.input(0.1f, 100, CAMERA_PAN);
+}
 
 void ModelEditorClass::Custom::draw(const GuiCtx& ctx) {
   if (ctx.hidden || hidden) return;

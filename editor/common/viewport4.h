@@ -3,6 +3,7 @@
 // Four 3-D views in the quarters of a rectangle, or one of them over the whole of it, each a
 // GUI viewport with its own camera; the cameras move to a point together or one at a time.
 
+#include "engine/core/types.h"
 #include "engine/gui/gui_objects.h"
 #include "engine/math/rect.h"
 #include "engine/render/camera.h"
@@ -28,6 +29,18 @@ struct Viewport4 {
   void visible(Bool on);
   void setRect(const Rect& r);
   void moveTo(const Vec& position);
+
+  // The view whose viewport is obj, or null.
+  View* viewOf(const GuiObj* obj);
+  // The index of the current view, 0 without one.
+  Int currentIndex() const;
+  // The mouse's use of the views in one frame. The view under the mouse, or the one a held
+  // button was pushed over, becomes current, and `active` is set while a button is held over
+  // it. Its camera moves: the wheel zooms (within minDist .. maxDist), the middle button
+  // turns it, and with Shift moves it by panFlags (CAMERA_PAN or CAMERA_MOVE), with Ctrl in
+  // the view plane. Locked, a move and a zoom reach all four cameras; in first person the
+  // camera turns about its eye. True when a camera moved.
+  Bool input(float minDist, float maxDist, UInt panFlags);
 };
 
 }  // namespace Edit

@@ -30,6 +30,8 @@ namespace {
 
 constexpr float REFINE_FRACTION = 1.0f / 64;  // of a sample: the cursor's accuracy
 constexpr Int MAX_RAY_STEPS = 65536;
+// The views' camera distances the mouse zoom keeps to.
+constexpr float VIEW_MIN_DIST = 1, VIEW_MAX_DIST = 2000;
 
 // Runs func with the display's view and the active camera of one world view, then puts both
 // back (as the viewport's own drawing does).
@@ -160,7 +162,9 @@ void WorldEditor::Custom::update(const GuiCtx& ctx) {
 }
 
 void WorldEditor::update() {
-  // The areas around the views first, so that the cursor meets this frame's terrain.
+  // The mouse's camera moves first (over the ground with Shift), then the areas around the
+  // views, so that the cursor meets this frame's terrain.
+  views.input(VIEW_MIN_DIST, VIEW_MAX_DIST, CAMERA_MOVE);
   updateLoadedRect();
 
   // The view under the mouse: over a world view and no window.

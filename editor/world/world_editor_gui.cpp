@@ -44,7 +44,8 @@ void ModeTabChosen(void*) { WorldEdit.setEditMode(WorldEdit.modeTabs.selected); 
 void ModeItemChosen(void* user) { WorldEdit.setEditMode(FromUser(user)); }
 void ViewOptionChosen(void*) { WorldEdit.setShaders(); }
 void ViewsChosen(void*) {
-  WorldEdit.views.selected = WorldEdit.tabs2.selected == 1 ? -1 : 0;
+  // One view: the one last used.
+  WorldEdit.views.selected = WorldEdit.tabs2.selected == 1 ? -1 : WorldEdit.views.currentIndex();
   WorldEdit.views.setRect(WorldEdit.views.rect);  // one view takes the whole area, four its quarters
   if (!WorldEdit.custom.hidden) WorldEdit.views.visible(true);
 }
@@ -100,6 +101,13 @@ void AddWorldEditorMenus(MenuNode& root) {
   if (FileExists(u"Enum/obj_type.enum")) types = EnumCache.get(u"Enum/obj_type.enum");
   if (types)
     for (Int i = 0; i < types->count; i++) objects.add(Str(types->elements[i].name)).item.flag(MENU_TOGGLE);
+  // The views' two flags: the cameras moving together, turning about the eye.
+  MenuNode& lock = view.add(u"Lock Views");
+  lock.item.flag(MENU_TOGGLE);
+  lock.item.userFunc = [](void*) { WorldEdit.views.locked = MainMenu.get(u"WE View/Lock Views") ? 1 : 0; };
+  MenuNode& fpp = view.add(u"First Person");
+  fpp.item.flag(MENU_TOGGLE);
+  fpp.item.userFunc = [](void*) { WorldEdit.views.fpp = MainMenu.get(u"WE View/First Person") ? 1 : 0; };
   view.add(u"Environment").item.userFunc = EnvironmentChosen;
   MenuNode& detail = view.add(u"Detail Reduction");
   for (Int i = 0; i < DETAIL_ITEMS; i++) {

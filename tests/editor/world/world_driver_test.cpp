@@ -221,3 +221,40 @@ TEST_F(WorldDriverTest, OnlyLoadedAreasInTheFrustumAreSubmittedAsKindSeven) {
   EditorAreaDraw = previous;
   EXPECT_NE(Submitted, before);
 }
+
+// The driver moves the view the mouse uses: Shift with the middle button over the ground (the
+// target's height stays), the wheel zooms; the loaded areas follow the target. The views'
+// lock comes from "WE View/Lock Views".
+TEST_F(WorldDriverTest, MouseMovesTheCameraOverTheGround) {
+  frame(centre());
+  TheGui.mouseFocus = TheGui.underMouse = &view().viewport;
+  TheKeyboard.shift = true;
+  TheMouse.buttons[2] = KEY_ON;
+  TheMouse.smoothed = Vec2(0.4f, 0.3f);
+  const Camera before = view().camera;
+  const RectI loaded = WorldEdit.loadedRect;
+  for (Int i = 0; i < 20; i++) WorldEdit.update();
+  EXPECT_EQ(WorldEdit.views.active, 1);
+  EXPECT_EQ(view().camera.at.y, before.at.y);
+  EXPECT_GT(Dist(view().camera.at, before.at), 10.0f);
+  EXPECT_EQ(view().camera.yaw, before.yaw);
+  EXPECT_NE(WorldEdit.loadedRect.min.x + WorldEdit.loadedRect.min.y * 1000, loaded.min.x + loaded.min.y * 1000)
+      << "the areas follow the camera";
+  TheMouse.buttons[2] = 0;
+  TheKeyboard.shift = false;
+  TheMouse.smoothed = Vec2(0, 0);
+  TheMouse.wheel = 1;
+  const float dist = view().camera.dist;
+  WorldEdit.update();
+  TheMouse.wheel = 0;
+  EXPECT_EQ(WorldEdit.views.active, 0);
+  EXPECT_NEAR(view().camera.dist, dist / 1.3f, 1e-3f);
+  TheGui.mouseFocus = nullptr;
+  MainMenu.set(u"WE View/Lock Views", true);
+  TheGui.update();  // the item's call comes with the GUI's update
+  EXPECT_EQ(WorldEdit.views.locked, 1);
+  MainMenu.set(u"WE View/Lock Views", false);
+  TheGui.update();
+  EXPECT_EQ(WorldEdit.views.locked, 0);
+  TheGui.mouseFocus = nullptr;
+}

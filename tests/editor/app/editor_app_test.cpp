@@ -1,0 +1,182 @@
+// The editor program: its command line, its settings file, and what it opens by type.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "editor/app/editor_app.h"
+#include "editor/common/data_browser.h"
+#include "editor/common/model_editor.h"
+#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/temp_folder.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+std::string Narrow(const Str& s) {
+  const NarrowStr n(s.length ? s.data : u"");
+  return n.data ? std::string(n.data) : std::string();
+}
+
+}  // namespace
+
+TEST(EditorCommandLine, OptionsAndOnePath) {
+  const struct {
+    std::vector<const char*> args;
+    bool ok;
+    const char *data, *open;
+    Int w, h;
+  } cases[] = {
+      {{"oe_editor"}, true, "", "", 0, 0},
+      {{"oe_editor", "World/Savanna"}, true, "", "/start/World/Savanna", 0, 0},
+      {{"oe_editor", "--data", "d", "--size", "1280x800", "/abs/a.mesh"}, true, "/start/d", "/abs/a.mesh", 1280, 800},
+      {{"oe_editor", "--size", "100x800"}, false, "", "", 0, 0},
+      {{"oe_editor", "--size", "1280x"}, false, "", "", 0, 0},
+      {{"oe_editor", "--data"}, false, "", "", 0, 0},
+      {{"oe_editor", "--what"}, false, "", "", 0, 0},
+      {{"oe_editor", "a", "b"}, false, "", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "none");
+    EditorStart s;
+    s.startFolder = u"/start";
+    Str error;
+    ASSERT_EQ(ParseEditorCommandLine(int(c.args.size()), c.args.data(), s, error), c.ok);
+    if (!c.ok) {
+      EXPECT_GT(error.length, 0);
+      continue;
+    }
+    EXPECT_EQ(Narrow(s.dataFolder), c.data);
+    EXPECT_EQ(Narrow(s.open), c.open);
+    EXPECT_EQ(s.width, c.w);
+    EXPECT_EQ(s.height, c.h);
+  }
+}
+
+// Written and read back whole; a damaged file gives what it can and never a bad size; a
+// missing folder is made.
+TEST(EditorSettingsFile, RoundTripAndDamage) {
+  TempFolder dir;
+  const Str path = EngineName(dir / "User/Savanora/Editor.dat");
+  EditorSettings s;
+  s.dataFolder = u"/data/\u0141\u00f3d\u017a and spaces";
+  s.width = 1600;
+  s.height = 1200;
+  s.syncAddress = u"127.0.0.1:17230";
+  s.syncName = u"Ann";
+  s.syncWorld = u"World/Savanna";
+  ASSERT_TRUE(SaveEditorSettings(path, s));
+  EditorSettings back;
+  ASSERT_TRUE(LoadEditorSettings(path, back));
+  EXPECT_TRUE(back == s) << Narrow(back.dataFolder);
+  EXPECT_FALSE(std::filesystem::exists(dir / "User/Savanora/Editor.dat.tmp"));
+
+  const char* damaged[] = {
+      "WindowWidth = 99999999\nWindowHeight = -5\nServerAddress = \"10.0.0.1:1\"\n",
+      "Junk junk = = \"\nServerAddress = \"10.0.0.1:1\"\nWindowWidth",
+      "ServerAddress = \"10.0.0.1:1\"\nWindowWidth = 12\n\xff\xfe\x00",
+  };
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir / "damaged.dat", std::ios::binary) << text;
+    EditorSettings d;
+    d.width = d.height = 7;  // values the file does not name stay
+    ASSERT_TRUE(LoadEditorSettings(EngineName(dir / "damaged.dat"), d));
+    EXPECT_EQ(Narrow(d.syncAddress), "10.0.0.1:1");
+    EXPECT_TRUE(d.width == 0 || d.width == 7);
+    EXPECT_TRUE(d.height == 0 || d.height == 7);
+  }
+  // A value a line cannot hold is not kept, and spoils nothing after it.
+  s.syncName = u"Ann \"the\" admin";
+  ASSERT_TRUE(SaveEditorSettings(path, s));
+  ASSERT_TRUE(LoadEditorSettings(path, back));
+  EXPECT_EQ(back.syncName.length, 0);
+  EXPECT_EQ(Narrow(back.syncWorld), "World/Savanna");
+
+  EditorSettings none;
+  EXPECT_FALSE(LoadEditorSettings(EngineName(dir / "missing.dat"), none));
+}
+
+namespace {
+
+class EditorAppTest : public EditorDisplayTest {
+ protected:
+  void SetUp() override {
+    EditorDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    TheEditorStart = EditorStart();
+    TheEditorStart.settingsPath = EngineName(dir / "Editor.dat");
+    TheEditorSettings = EditorSettings();
+  }
+  void TearDown() override {
+    WorldEdit.setFolders(Str(), Str());
+    WorldEdit.sessions.hide();
+    SetMode(-1);
+    TheEditorStart = EditorStart();
+    EditorDisplayTest::TearDown();
+  }
+  // The fixture world copied into the test's folder: opening it makes its session there.
+  Str world() {
+    std::filesystem::create_directories(dir / "World");
+    std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna", dir / "World/Savanna",
+                          std::filesystem::copy_options::recursive);
+    return EngineName(dir / "World/Savanna");
+  }
+};
+
+}  // namespace
+
+// A world folder goes to the world editor, another folder and a file of no editor to the data
+// browser, a mesh to the model editor; a name that is not there shows the data folder.
+TEST_F(EditorAppTest, OpensWhatItIsGivenByType) {
+  const Str w = world();
+  OpenGiven(w);
+  EXPECT_EQ(CurrentMode(), 2);
+  EXPECT_EQ(Narrow(WorldEdit.worldFolder), Narrow(w));
+  SetMode(-1);
+
+  std::filesystem::create_directories(dir / "Notes");
+  std::ofstream(dir / "Notes/read.txt") << "text";
+  OpenGiven(EngineName(dir / "Notes"));
+  EXPECT_EQ(CurrentMode(), 0);
+  EXPECT_EQ(Narrow(DataBrowser.folder), dir / "Notes");
+  SetMode(-1);
+  OpenGiven(EngineName(dir / "Notes/read.txt"));
+  EXPECT_EQ(CurrentMode(), 0);
+  const List<DataBrowserClass::File>& list = DataBrowser.lists[LIST_FOLDER];
+  ASSERT_GE(list.cursor, 0);
+  EXPECT_EQ(Narrow(DataBrowser.files[LIST_FOLDER][list.cursor].name), "read.txt");
+  SetMode(-1);
+
+  SetDataFolder(EngineName(OE_EDITOR_FIXTURES));  // the mesh's material is named from there
+  OpenGiven(EngineName(std::string(OE_EDITOR_FIXTURES) + "/Mesh/Box.mesh"));
+  EXPECT_EQ(CurrentMode(), 1);
+  EXPECT_GT(ModelEditor.mesh.parts.count, 0);
+  SetMode(-1);
+  SetDataFolder(EngineName(dir.path));
+
+  OpenGiven(EngineName(dir / "nothing here"));
+  EXPECT_EQ(CurrentMode(), 0);
+  EXPECT_EQ(Narrow(DataBrowser.folder), dir.path);
+}
+
+// The address typed into the synchronisation window is written to the settings file and put
+// back into the window at the next start.
+TEST_F(EditorAppTest, TypedServerAddressIsKept) {
+  SettingsToSuite(TheEditorSettings);
+  WorldEdit.syncConnect.lines[0].set(u"127.0.0.1:17231");
+  ASSERT_TRUE(EditorKeepSettings());
+  EditorSettings read;
+  ASSERT_TRUE(LoadEditorSettings(TheEditorStart.settingsPath, read));
+  EXPECT_EQ(Narrow(read.syncAddress), "127.0.0.1:17231");
+  EXPECT_EQ(Narrow(read.dataFolder), dir.path);
+
+  WorldEdit.syncConnect.lines[0].set(Str());
+  SettingsToSuite(read);
+  EXPECT_EQ(Narrow(WorldEdit.syncConnect.lines[0].text), "127.0.0.1:17231");
+}
