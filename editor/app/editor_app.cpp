@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/app/quit_prompt.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_state.h"
@@ -215,8 +216,18 @@ Bool EditorInitProgram() {
   SettingsToSuite(TheEditorSettings);
   Keeper.create(nullptr);
   TheGui.desktop->addChild(&Keeper);
+  TheQuitPrompt.create();
+  TheApp.closeCallback = EditorCloseRequest;
   OpenGiven(TheEditorStart.open);
   return true;
+}
+
+void EditorFinishProgram() {
+  TheApp.closeCallback = nullptr;
+  if (!EditorSuiteCreated()) return;
+  TheQuitPrompt.del();
+  Keeper.del();
+  DeleteEditorSuite();
 }
 
 Bool EditorStartUpdate() {

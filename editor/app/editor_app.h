@@ -47,6 +47,8 @@ void SettingsFromSuite(EditorSettings& s);
 void EditorInitBeforeDisplay();
 Bool EditorInitProgram();
 Bool EditorStartUpdate();
+// After the loop: the program's windows and the suite removed, before the display goes.
+void EditorFinishProgram();
 // Writes the settings when they changed since they were last written; false when that failed.
 Bool EditorKeepSettings();
 

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   }
   if (TheApp.create(u"", nullptr)) TheApp.loop();
   Edit::EditorKeepSettings();
+  Edit::EditorFinishProgram();
   TheApp.del();
   return 0;
 }

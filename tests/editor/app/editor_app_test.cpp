@@ -7,6 +7,9 @@
 #include <string>
 
 #include "editor/app/editor_app.h"
+#include "editor/app/quit_prompt.h"
+#include "editor/code/code_editor.h"
+#include "editor/code/source.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/model_editor.h"
 #include "tests/editor/common/editor_display_fixture.h"
@@ -179,4 +182,47 @@ TEST_F(EditorAppTest, TypedServerAddressIsKept) {
   WorldEdit.syncConnect.lines[0].set(Str());
   SettingsToSuite(read);
   EXPECT_EQ(Narrow(WorldEdit.syncConnect.lines[0].text), "127.0.0.1:17231");
+}
+
+// Closing the program with a code editor source changed and not saved asks first: Cancel goes
+// on, "Save All and Quit" writes the source and ends; with nothing changed it ends at once.
+TEST_F(EditorAppTest, QuittingWithUnsavedSourcesAsks) {
+  CodeEditor.data_loaded = true;  // its data file is not what this checks
+  TheQuitPrompt.create();
+  TheApp.closeCallback = EditorCloseRequest;
+  const std::string path = dir / "Park.ov";
+  std::ofstream(path) << "int visitors;\n";
+  ASSERT_TRUE(CodeEditor.openSource(EngineName(path), true, false));
+  Source& s = *CodeEditor.cur;
+  s.cursor = VecI2(0, 0);
+  s.deleteForward();  // "nt visitors;"
+  ASSERT_TRUE(s.changed());
+
+  TheApp.closed = false;
+  TheApp.close();
+  EXPECT_FALSE(TheApp.closed) << "asked first";
+  EXPECT_FALSE(TheQuitPrompt.hidden);
+  EXPECT_NE(Narrow(TheQuitPrompt.message.text).find("Park.ov"), std::string::npos);
+  TheQuitPrompt.cancel.push();
+  TheGui.update();
+  EXPECT_TRUE(TheQuitPrompt.hidden);
+  EXPECT_FALSE(TheApp.closed);
+
+  TheApp.close();
+  TheQuitPrompt.saveAll.push();
+  TheGui.update();
+  EXPECT_TRUE(TheApp.closed);
+  EXPECT_FALSE(s.changed());
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.substr(0, 12), "nt visitors;");
+
+  TheApp.closed = false;
+  TheApp.close();
+  EXPECT_TRUE(TheApp.closed) << "nothing unsaved: no question";
+  TheApp.closed = false;
+  TheApp.closeCallback = nullptr;
+  CodeEditor.closeSource(s);
+  TheQuitPrompt.del();
 }
