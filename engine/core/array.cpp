@@ -176,6 +176,14 @@ Bool _Memc<void>::loadRaw(File& f) {
 // ---------------------------------------------------------------------------
 // _Memb
 
+namespace {
+
+// An element function with nothing to do: elements of trivial types are made and dropped by
+// counting alone.
+Bool Trivial(ElementFunc f) { return !f || f == static_cast<ElementFunc>(NoOp); }
+
+}  // namespace
+
 _Memb::_Memb(Int elementSize, Int blockElements, ElementFunc construct, ElementFunc destruct)
     : elementSize(elementSize), construct(construct), destruct(destruct) {
   // At most 2^30 elements per block, so that the count stays an Int.
@@ -208,11 +216,14 @@ void _Memb::grow(Int n, Bool zero) {
     }
     Int old = count;
     count = n;
+    if (!zero && Trivial(construct)) return;
     for (Int i = old; i < n; i++) {
       void* e = (*this)[i];
       if (zero) ZeroMem(e, elementSize);
       CallElement(construct, e);
     }
+  } else if (Trivial(destruct)) {
+    count = n;
   } else {
     while (count > n) CallElement(destruct, (*this)[--count]);
   }
@@ -270,6 +281,7 @@ void _Memb::remove(Int i, Bool keepOrder) {
 }
 
 void _Memb::clear() {
+  if (Trivial(destruct)) count = 0;
   while (count > 0) CallElement(destruct, (*this)[--count]);
 }
 

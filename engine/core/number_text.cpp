@@ -187,6 +187,17 @@ Str FormatReal(double value, Int separate) { return FormatReal(value, 3, separat
 
 namespace {
 
+// The place values of decimal fraction digits: each the one before divided by 10, as the
+// scan divides, so that a look-up gives the same doubles.
+constexpr Int TENTHS = 32;
+constexpr struct Tenths {
+  double v[TENTHS] = {};
+  constexpr Tenths() {
+    double scale = 1;
+    for (Int k = 0; k < TENTHS; k++) v[k] = scale /= 10;
+  }
+} Tenths;
+
 template <typename C>
 const C* ScanNumber(const C* t, CalcValue& value) {
   value.type = CalcValue::NONE;
@@ -210,6 +221,7 @@ const C* ScanNumber(const C* t, CalcValue& value) {
   double dv = 0;
   Bool real = false, fraction = false, anyDigit = false, exponent = false;
   double scale = 1;
+  Int places = 0;  // fraction digits so far
   for (;;) {
     C c = *t;
     if (!c) break;
@@ -240,7 +252,8 @@ const C* ScanNumber(const C* t, CalcValue& value) {
     if (digit >= base) break;
     anyDigit = true;
     if (fraction) {
-      scale /= base;
+      scale = base == 10 && places < TENTHS ? Tenths.v[places] : scale / base;
+      places++;
       dv += digit * scale;
     } else if (!real && iv < (1 << 27)) {
       iv = iv * Int(base) + Int(digit);

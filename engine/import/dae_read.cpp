@@ -1,6 +1,8 @@
 // COLLADA reading: one pass of the pull reader into the importer's document, then the links
 // between its records.
 
+#include <cstring>
+
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/number_text.h"
@@ -108,16 +110,39 @@ Matrix ReadMatrix(XmlReader& x) {
   return m;
 }
 
-void ReadInts(XmlReader& x, Memb<Int>& list) {
+namespace {
+
+// The numbers of the current element's words appended to list, gathered a batch at a time.
+template <typename T, typename F>
+void ReadNumbers(XmlReader& x, Memb<T>& list, F&& number) {
+  constexpr Int BATCH = 256;
+  T batch[BATCH];
+  Int n = 0;
+  auto flush = [&] {
+    Int at = list.addCount(n);
+    for (Int k = 0; k < n;) {
+      Int i = at + k;
+      Int c = Min(list.blockElements - (i & (list.blockElements - 1)), n - k);
+      std::memcpy(&list[i], batch + k, sizeof(T) * size_t(c));
+      k += c;
+    }
+    n = 0;
+  };
   x.enterElement();
-  while (x.next())
-    if (x.kind == XML_TEXT) *list.addNew() = TextToInt(x.file.text.data);
+  while (x.next()) {
+    if (x.kind != XML_TEXT) continue;
+    batch[n++] = number(x.file.text.data);
+    if (n == BATCH) flush();
+  }
+  if (n) flush();
 }
 
+}  // namespace
+
+void ReadInts(XmlReader& x, Memb<Int>& list) { ReadNumbers(x, list, [](const Char* t) { return TextToInt(t); }); }
+
 void ReadFloats(XmlReader& x, Memb<float>& list) {
-  x.enterElement();
-  while (x.next())
-    if (x.kind == XML_TEXT) *list.addNew() = TextToReal(x.file.text.data);
+  ReadNumbers(x, list, [](const Char* t) { return TextToReal(t); });
 }
 
 void ReadNames(XmlReader& x, Memb<NarrowStr>& list) {
