@@ -6,6 +6,7 @@
 #include "engine/core/memory.h"
 #include "engine/math/box_grid.h"
 #include "engine/math/rect.h"
+#include "engine/math/scalar.h"
 #include "engine/mesh/index_groups.h"
 #include "engine/mesh/mesh_base.h"
 
@@ -78,6 +79,8 @@ struct VertexCells {
   DupGrid grid;
   IndexGroups cells;
   Ints xyz;  // x | y << 8 | z << 16 of each vertex's cell (at most 255 per axis)
+  BoxGrid bg;  // the grid, of positions
+  RectGrid rg;  // the grid, of planar positions
   float smallest = 0;  // the smallest cell side along an axis of more than one cell
 
   void side(Int count, float size) {
@@ -89,7 +92,6 @@ struct VertexCells {
   void set(const MeshBase& m, Bool planar) {
     Int vtxs = m.vtxs;
     if (planar) {
-      RectGrid rg;
       Rect r;
       m.getRect(r);
       rg.set(r, vtxs);
@@ -98,21 +100,20 @@ struct VertexCells {
       side(grid.nx, rg.cellW), side(grid.ny, rg.cellH);
       cells.create(grid.nx * grid.ny, vtxs);
       for (Int i = 0; i < vtxs; i++) {
-        VecI2 c = rg.cellAt(Vec2(m.vtxPos[i].x, m.vtxPos[i].y));
+        VecI c = cellOf(m.vtxPos[i], true);
         Int g = grid.index(c.x, c.y, 0);
         xyz[i] = c.x | c.y << 8;
         cells.groupOf[i] = g;
         cells.group[g].count++;
       }
     } else {
-      BoxGrid bg;
       bg.set(Box(m), vtxs);
       grid = {bg.cells.x, bg.cells.y, bg.cells.z};
       smallest = INFINITY;
       side(grid.nx, bg.cell_size.x), side(grid.ny, bg.cell_size.y), side(grid.nz, bg.cell_size.z);
       cells.create(grid.nx * grid.ny * grid.nz, vtxs);
       for (Int i = 0; i < vtxs; i++) {
-        VecI c = bg.cellAt(m.vtxPos[i]);
+        VecI c = cellOf(m.vtxPos[i], false);
         Int g = grid.index(c.x, c.y, c.z);
         xyz[i] = c.x | c.y << 8 | c.z << 16;
         cells.groupOf[i] = g;
@@ -120,6 +121,87 @@ struct VertexCells {
       }
     }
     cells.set();
+    setStarts(planar);
+  }
+
+  // A coordinate's cell along one axis, computed as BoxGrid::cellAt and RectGrid::cellAt do.
+  static Int Cell(float v, float min, float size, Int count) {
+    double q = (v - min) / size;
+    Int c = q > -2147483649.0 && q < 2147483648.0 ? Int(q) : Int(0x80000000u);
+    return c < 0 ? 0 : c > count - 1 ? count - 1 : c;
+  }
+
+  // Where the cells of axis a begin: start[a][k] is the smallest coordinate of cell k (k from
+  // 1), found by bisecting the ordered floats around the grid, where the cells grow with the
+  // coordinate.
+  float start[3][256];
+  Bool bisected[3];  // start holds axis a (else its cells are computed)
+
+  // The grid along each axis, as the cells are computed.
+  float axisMin[3], axisSize[3];
+  Int axisCount[3];
+
+  Int axisCell(Int a, float v) const { return Cell(v, axisMin[a], axisSize[a], axisCount[a]); }
+
+  void setStarts(Bool planar) {
+    const float boxMin[3] = {bg.box.min.x, bg.box.min.y, bg.box.min.z};
+    const float boxCell[3] = {bg.cell_size.x, bg.cell_size.y, bg.cell_size.z};
+    for (Int a = 0; a < 3; a++) {
+      axisCount[a] = a == 2 ? grid.nz : a == 1 ? grid.ny : grid.nx;
+      axisMin[a] = planar ? (a ? rg.rect.min.y : rg.rect.min.x) : boxMin[a];
+      axisSize[a] = planar ? (a ? rg.cellH : rg.cellW) : boxCell[a];
+      if (a == 2 && planar) axisCount[a] = 1, axisMin[a] = 0, axisSize[a] = 1;
+      Int count = axisCount[a];
+      float min = axisMin[a], size = axisSize[a];
+      bisected[a] = count == 1 || (std::isfinite(min) && size > 0 && std::isfinite(min - size) &&
+                                   std::isfinite(min + size * float(count + 1)));
+      if (!bisected[a]) continue;
+      auto cell = [&](UInt key) { return Cell(FromKey(key), min, size, count); };
+      UInt lo = ToKey(min - size), hi = ToKey(min + size * float(count + 1));
+      for (Int k = 1; k < count; k++) {
+        if (cell(hi) < k) {
+          start[a][k] = INFINITY;
+          continue;
+        }
+        UInt l = lo, h = hi;  // cell(h) >= k
+        while (l < h) {
+          UInt mid = l + (h - l) / 2;
+          if (cell(mid) >= k)
+            h = mid;
+          else
+            l = mid + 1;
+        }
+        start[a][k] = FromKey(l);
+      }
+    }
+  }
+  // Floats as unsigned keys in the same order, and back.
+  static UInt ToKey(float f) {
+    UInt u = std::bit_cast<UInt>(f);
+    return u & 0x80000000u ? ~u : u | 0x80000000u;
+  }
+  static float FromKey(UInt k) { return std::bit_cast<float>(k & 0x80000000u ? k & 0x7FFFFFFFu : ~k); }
+
+  // The cells along axis a of the coordinates from lo to hi, given the cell c of a coordinate
+  // between them.
+  void span(Int a, float lo, float hi, Int c, Int& first, Int& last) const {
+    Int count = a == 2 ? grid.nz : a == 1 ? grid.ny : grid.nx;
+    first = last = c;
+    if (!bisected[a]) {
+      first = axisCell(a, lo);
+      last = axisCell(a, hi);
+      return;
+    }
+    while (first > 0 && lo < start[a][first]) first--;
+    while (last < count - 1 && hi >= start[a][last + 1]) last++;
+  }
+
+  // The cell of a position, as the vertices' cells are found.
+  VecI cellOf(const Vec& v, Bool planar) const {
+    if (!planar)
+      return VecI(Cell(v.x, bg.box.min.x, bg.cell_size.x, bg.cells.x), Cell(v.y, bg.box.min.y, bg.cell_size.y, bg.cells.y),
+                  Cell(v.z, bg.box.min.z, bg.cell_size.z, bg.cells.z));
+    return VecI(Cell(v.x, rg.rect.min.x, rg.cellW, rg.cellsX), Cell(v.y, rg.rect.min.y, rg.cellH, rg.cellsY), 0);
   }
 };
 
@@ -229,10 +311,12 @@ void ExactDups(MeshBase& m, UInt flag, Bool planar) {
 }
 
 // Tolerance above 0: the vertices go in the grid's order, as in the search by cells. The
-// candidates are the representatives found so far within the tolerance, looked up in a hash
-// of cubes of 8 tolerances; of those the grid lets the cell search reach (its cell is one of
-// the candidate cells, ranked by the order they are searched in) the search would meet the
-// one of the highest-ranked cell and, within it, of the highest index first.
+// candidates are the representatives found so far within the tolerance, looked up by cubes
+// of 8 tolerances in a table of each cell's own; of those in the cells the search by cells
+// looks at (ranked by the order they are searched in) it would meet the one of the
+// highest-ranked cell and, within it, of the highest index first. Each cell's table is a
+// region of one array, in the cells' order, so the look-ups of a cell's vertices stay in a
+// few cache lines.
 void HashDups(MeshBase& m, UInt flag, float eps, Bool planar, VertexCells& vc) {
   // The candidate cells' ranks by offset (dx, dy, dz) + 1, in the order they are listed;
   // -1 where the search by cells does not look.
@@ -251,71 +335,115 @@ void HashDups(MeshBase& m, UInt flag, float eps, Bool planar, VertexCells& vc) {
   }
   // A coordinate's hash cube: Floor of it times inv in doubles, clamped. Equal(a, b, eps)
   // holds only when |a - b| <= eps (1 + 2^-24) (or a = b), and the lookups widen each
-  // coordinate by more than that, so every match lies in a cube looked at.
+  // coordinate by more than that, so every match lies in a cube looked at. The widened
+  // coordinates, rounded to floats (rounding keeps the order), also give the cells a match
+  // can lie in, as the grid is monotonic along each axis.
   const double margin = double(eps) * 1.001 + 1e-44, inv = 1 / (8 * margin);
   auto cube = [inv](double v) {
-    double c = std::floor(v * inv);
-    return Int(c < -1e9 ? -1e9 : c > 1e9 ? 1e9 : c);
+    double c = v * inv;
+    if (!(c >= -1e9 && c <= 1e9)) return Int(c < 0 ? -1e9 : 1e9);
+    Int t = Int(c);  // Floor, by truncation within the clamp
+    return t - (c < double(t));
   };
   auto finite = [planar](const Vec& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && (planar || std::isfinite(v.z));
   };
-  const Vec* p = m.vtxPos;
-  HeadTable table(m.vtxs);
-  Ints older(m.vtxs);
-  auto headOf = [&](Int cx, Int cy, Int cz, UInt& h) {
-    h = HashWords(UInt(cx), UInt(cy), UInt(cz)) & table.mask;
-    for (;; h = (h + 1) & table.mask) {
-      Int head = table.slot[Int(h)];
-      if (head < 0) return head;
-      const Vec& w = p[head];
-      if (cube(w.x) == cx && cube(w.y) == cy && (planar ? 0 : cube(w.z)) == cz) return head;
+  const DupGrid& grid = vc.grid;
+  const IndexGroups& cells = vc.cells;
+  Int groups = grid.nx * grid.ny * grid.nz;
+  // Cell g's table: slots base[g] to base[g + 1], a power of two above its vertex count.
+  Ints base(groups + 1);
+  Long total = 0;
+  for (Int g = 0; g < groups; g++) {
+    base[g] = Int(total);
+    Int c = cells.group[g].count;
+    if (c) total += HeadTable::SizeFor(c);
+    if (total > 0x7FFFFFF0) {
+      ScanDups(m, flag, eps, planar, vc);
+      return;
     }
-  };
+  }
+  base[groups] = Int(total);
+  Ints slot{Int(total)};
+  SetMem(slot.data, 0xFF, Int(total) * Int(sizeof(Int)));
+  Ints older(m.vtxs);
+  const Vec* p = m.vtxPos;
   // The cells lie one after another in the groups' storage, so the order of the search by
   // cells is the storage's order.
-  const IndexGroups& cells = vc.cells;
   const Int* order = cells.storage;
-  constexpr Int AHEAD = 16;  // the slot of a vertex's own cube is fetched this far ahead
+  constexpr Int AHEAD = 8;  // vertices ahead whose position is fetched
   for (Int k = 0; k < cells.total; k++) {
-    if (k + AHEAD < cells.total) {
-      const Vec& a = p[order[k + AHEAD]];
-      if (finite(a))
-        __builtin_prefetch(
-            &table.slot[Int(HashWords(UInt(cube(a.x)), UInt(cube(a.y)), UInt(planar ? 0 : cube(a.z))) & table.mask)]);
-    }
-    {
-      Int i = order[k];
-      const Vec& v = p[i];
-      m.vtxDup[i] = i;
-      if (!finite(v)) continue;
-      Int lo[3] = {cube(double(v.x) - margin), cube(double(v.y) - margin), planar ? 0 : cube(double(v.z) - margin)};
-      Int hi[3] = {cube(double(v.x) + margin), cube(double(v.y) + margin), planar ? 0 : cube(double(v.z) + margin)};
-      Int ci = vc.xyz[i];
-      Int best = -1, bestRank = -1;
-      for (Int cz = lo[2]; cz <= hi[2]; cz++)
-        for (Int cy = lo[1]; cy <= hi[1]; cy++)
-          for (Int cx = lo[0]; cx <= hi[0]; cx++) {
-            UInt h;
-            for (Int j = headOf(cx, cy, cz, h); j >= 0; j = older[j]) {
-              Int cj = vc.xyz[j];
-              Int dx = (cj & 0xFF) - (ci & 0xFF), dy = ((cj >> 8) & 0xFF) - ((ci >> 8) & 0xFF),
-                  dz = (cj >> 16) - (ci >> 16);
-              if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dz < -1 || dz > 1) continue;
-              Int r = rank[dx + 1][dy + 1][dz + 1];
-              if (r < bestRank || (r == bestRank && j < best)) continue;
-              if (SamePos(p[j], v, eps, planar) && SameComponents(m, flag, i, j)) best = j, bestRank = r;
-            }
-          }
-      if (best >= 0) {
-        m.vtxDup[i] = best;
+    if (k + AHEAD < cells.total) __builtin_prefetch(&p[order[k + AHEAD]]);
+    Int i = order[k];
+    const Vec& v = p[i];
+    m.vtxDup[i] = i;
+    if (!finite(v)) continue;
+    const double at[3] = {v.x, v.y, planar ? 0 : v.z};
+    Int lo[3], hi[3], own[3];
+    for (Int a = 0; a < 3; a++) {
+      if (planar && a == 2) {
+        lo[a] = hi[a] = own[a] = 0;
         continue;
       }
-      UInt h;
-      Int head = headOf(cube(v.x), cube(v.y), planar ? 0 : cube(v.z), h);
-      older[i] = head;
-      table.slot[Int(h)] = i;
+      double c = at[a] * inv;
+      own[a] = cube(at[a]);
+      if (c > -1e8 && c < 1e8) {
+        // The margin is an eighth of a cube, and these products err by far less than the
+        // thousandth kept aside: a neighbour cube is looked at whenever the widened
+        // coordinate may reach it (sometimes when it does not, which finds nothing more).
+        double f = c - own[a];
+        lo[a] = own[a] - (f < 0.126);
+        hi[a] = own[a] + (f > 0.874);
+      } else {
+        lo[a] = cube(at[a] - margin);
+        hi[a] = cube(at[a] + margin);
+      }
     }
+    Int ci = vc.xyz[i];
+    const Int x = ci & 0xFF, y = (ci >> 8) & 0xFF, z = ci >> 16;
+    VecI cellLo, cellHi;
+    vc.span(0, float(at[0] - margin), float(at[0] + margin), x, cellLo.x, cellHi.x);
+    vc.span(1, float(at[1] - margin), float(at[1] + margin), y, cellLo.y, cellHi.y);
+    vc.span(2, float(at[2] - margin), float(at[2] + margin), z, cellLo.z, cellHi.z);
+    const Int ownCell = grid.index(x, y, z);
+    Int ownHead = -1, ownSlot = -1;
+    Int best = -1, bestRank = -1;
+    for (Int gz = Max(cellLo.z, z - 1); gz <= Min(cellHi.z, z + 1); gz++)
+      for (Int gy = Max(cellLo.y, y - 1); gy <= Min(cellHi.y, y + 1); gy++)
+        for (Int gx = Max(cellLo.x, x - 1); gx <= Min(cellHi.x, x + 1); gx++) {
+          Int r = rank[gx - x + 1][gy - y + 1][gz - z + 1];
+          if (r < 0 || r < bestRank) continue;
+          Int g = grid.index(gx, gy, gz);
+          Int b = base[g];
+          UInt mask = UInt(base[g + 1] - b) - 1;
+          if (mask == ~0u) continue;  // no vertex in the cell
+          for (Int cz = lo[2]; cz <= hi[2]; cz++)
+            for (Int cy = lo[1]; cy <= hi[1]; cy++)
+              for (Int cx = lo[0]; cx <= hi[0]; cx++) {
+                UInt h = HashWords(UInt(cx), UInt(cy), UInt(cz)) & mask;
+                Int head;
+                for (;; h = (h + 1) & mask) {
+                  head = slot[b + Int(h)];
+                  if (head < 0) break;
+                  const Vec& w = p[head];
+                  if (cube(w.x) == cx && cube(w.y) == cy && (planar ? 0 : cube(w.z)) == cz) break;
+                }
+                if (g == ownCell && cx == own[0] && cy == own[1] && cz == own[2])
+                  ownHead = head, ownSlot = b + Int(h);
+                for (Int j = head; j >= 0; j = older[j]) {
+                  if (r == bestRank && j < best) continue;
+                  if (SamePos(p[j], v, eps, planar) && SameComponents(m, flag, i, j)) best = j, bestRank = r;
+                }
+              }
+        }
+    if (best >= 0) {
+      m.vtxDup[i] = best;
+      continue;
+    }
+    // A new representative heads its cube's chain in its own cell, which is always looked at
+    // (rank 0 with no better candidate) and whose own cube lies in the range.
+    older[i] = ownHead;
+    slot[ownSlot] = i;
   }
 }
 
