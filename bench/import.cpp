@@ -167,9 +167,9 @@ struct Result {
 };
 
 template <typename F>
-Result Rounds(F&& run) {
+Result Rounds(F&& run, int rounds) {
   Result r;
-  for (int i = 0; i < ROUNDS; i++) {
+  for (int i = 0; i < rounds; i++) {
     auto start = std::chrono::steady_clock::now();
     long tris = 0;
     bool ok = run(tris);
@@ -181,7 +181,7 @@ Result Rounds(F&& run) {
   return r;
 }
 
-Result Ours(const std::string& path, int& bones) {
+Result Ours(const std::string& path, int& bones, int rounds = ROUNDS) {
   return Rounds([&](long& tris) {
     OE::Mesh mesh;
     OE::Skeleton skeleton;
@@ -192,10 +192,10 @@ Result Ours(const std::string& path, int& bones) {
     tris = mesh.trisTotal();
     bones = skeleton.bones.count;
     return ok;
-  });
+  }, rounds);
 }
 
-Result Peer(const std::string& path, unsigned flags) {
+Result Peer(const std::string& path, unsigned flags, int rounds = ROUNDS) {
   return Rounds([&](long& tris) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, flags);
@@ -206,12 +206,36 @@ Result Peer(const std::string& path, unsigned flags) {
     }
     for (unsigned m = 0; m < scene->mNumMeshes; m++) tris += long(scene->mMeshes[m]->mNumFaces);
     return true;
-  });
+  }, rounds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "--import FILE": best of three imports of FILE by this project alone (for profiling it).
+  // "--compare FILE [N]": N rounds (default 5), each this project's import and then assimp's
+  // processed one; the best of each.
+  if (argc > 2 && (std::string(argv[1]) == "--import" || std::string(argv[1]) == "--compare")) {
+    OE::LoadMaterialEnums();
+    const bool compare = std::string(argv[1]) == "--compare";
+    const int rounds = compare ? (argc > 3 ? std::atoi(argv[3]) : 5) : 1;
+    const double mb = double(FileSize(argv[2])) / 1e6;
+    Result ours, peer;
+    int bones = 0;
+    for (int i = 0; i < rounds; i++) {
+      Result o = Ours(argv[2], bones, compare ? 1 : ROUNDS);
+      if (i == 0 || o.best < ours.best) ours = o;
+      if (!compare) break;
+      Result q = Peer(argv[2], aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices, 1);
+      if (i == 0 || q.best < peer.best) peer = q;
+    }
+    std::printf("%s, %.0f MB: OE::Import %.1f ms (%.1f MB/s), %ld triangles, %d bones\n", argv[2], mb,
+                ours.best * 1e3, mb / ours.best, ours.tris, bones);
+    if (compare)
+      std::printf("assimp triangulate + normals + join %.1f ms (%.1f MB/s), %ld triangles; ratio %.2f\n",
+                  peer.best * 1e3, mb / peer.best, peer.tris, peer.best / ours.best);
+    return ours.ok && peer.ok ? 0 : 1;
+  }
   // With a folder argument: only write the files there (for profiling the import alone).
   if (argc > 1) {
     WriteObj(std::string(argv[1]) + "/grid.obj");
@@ -225,10 +249,11 @@ int main(int argc, char** argv) {
   struct File {
     const char* title;
     std::string path;
+    double goal;  // ratio to assimp's processed import, 0 for none
   } files[] = {
-      {"OBJ grid", std::string(folder) + "/grid.obj"},
-      {"COLLADA grid", std::string(folder) + "/grid.dae"},
-      {"COLLADA skinned grid with animation", std::string(folder) + "/skinned.dae"},
+      {"OBJ grid", std::string(folder) + "/grid.obj", 1.5},
+      {"COLLADA grid", std::string(folder) + "/grid.dae", 1.5},
+      {"COLLADA skinned grid with animation", std::string(folder) + "/skinned.dae", 0},
   };
   WriteObj(files[0].path);
   WriteDae(files[1].path, false);
@@ -248,9 +273,16 @@ int main(int argc, char** argv) {
     const char* same = ours.tris == full.tris ? "same triangles" : "triangle counts differ";
     std::printf("ROW | %s import, %.0f MB | %.1f MB/s | assimp flags 0 %.1f MB/s | %.2f | - | - | -\n", f.title, mb,
                 speed, rawSpeed, speed / rawSpeed);
-    std::printf("ROW | %s import, %.0f MB | %.1f MB/s | assimp triangulate, normals, join %.1f MB/s | %.2f | - | - | "
+    // The grids' goal: 1.5 times assimp's processed import; the skinned file has none.
+    double ratio = speed / fullSpeed;
+    char goal[16] = "-", met[16] = "-";
+    if (f.goal > 0) {
+      std::snprintf(goal, sizeof(goal), ">= %.2f", f.goal);
+      std::snprintf(met, sizeof(met), "%s", ratio >= f.goal ? "met" : "not met");
+    }
+    std::printf("ROW | %s import, %.0f MB | %.1f MB/s | assimp triangulate, normals, join %.1f MB/s | %.2f | %s | %s | "
                 "%s\n",
-                f.title, mb, speed, fullSpeed, speed / fullSpeed, same);
+                f.title, mb, speed, fullSpeed, ratio, goal, met, same);
     if (!ours.ok || !raw.ok || !full.ok) {
       std::fprintf(stderr, "%s: an import failed (ours %d, assimp %d/%d)\n", f.title, ours.ok, raw.ok, full.ok);
       status = 1;
