@@ -1,5 +1,8 @@
 #include "engine/gui/gui_obj.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/core/file.h"
@@ -63,6 +66,26 @@ Bool GuiObjChildren::remove(GuiObj* child) {
   child->parent = nullptr;
   changed = 1;
   return true;
+}
+
+Int GuiObjChildren::remove(GuiObj* const* objects, Int n) {
+  if (n <= 0 || !children.count) return 0;
+  std::vector<const GuiObj*> sorted(objects, objects + n);
+  std::sort(sorted.begin(), sorted.end());
+  Int kept = 0;
+  for (Int i = 0; i < children.count; i++) {
+    GuiObj* c = children[i];
+    if (c && std::binary_search(sorted.begin(), sorted.end(), c))
+      c->parent = nullptr;
+    else
+      children[kept++] = c;
+  }
+  const Int removed = children.count - kept;
+  if (removed) {
+    children.setCount(kept);
+    changed = 1;
+  }
+  return removed;
 }
 
 void GuiObjChildren::del() {

@@ -73,6 +73,9 @@ struct GuiObjChildren {
 
   void add(GuiObj* child, GuiObj* container);
   Bool remove(GuiObj* child);
+  // Takes the listed objects out in one pass over the list, whatever their places (objects
+  // that are not in it are skipped); returns how many were taken out.
+  Int remove(GuiObj* const* objects, Int n);
   void del();
   void toFront(GuiObj* child);
   void resort(GuiObj* child);

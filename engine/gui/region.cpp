@@ -78,6 +78,12 @@ Bool Region::removeChild(GuiObj* child) {
   return removed;
 }
 
+Int Region::removeChildren(GuiObj* const* objects, Int n) {
+  const Int removed = children.remove(objects, n);
+  if (active && active->parent != this) active = nullptr;
+  return removed;
+}
+
 Region& Region::virtualSize(const Vec2* size) {
   if (size) {
     hBar.length = size->x;

@@ -31,6 +31,8 @@ struct Region : GuiObj {
   GuiCtx ctx(const GuiCtx& parent) const;
   void addChild(GuiObj* child);
   Bool removeChild(GuiObj* child);
+  // Takes many children out at once, in time linear in the number of children.
+  Int removeChildren(GuiObj* const* objects, Int n);
   // The content size given, or (null) taken from the visible children's extents; the layout.
   Region& virtualSize(const Vec2* size);
   void layout();

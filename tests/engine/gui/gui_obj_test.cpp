@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "engine/app/game_hooks.h"
+#include "engine/gui/region.h"
 #include "gui_fixture.h"
 
 using namespace OE;
@@ -69,6 +70,23 @@ TEST_F(GuiTest, ChildListKeepsLayersAndLevels) {
   c.activate();
   EXPECT_EQ(desk.children[4], &box);
   EXPECT_EQ(TheGui.activeWindow, &c);
+}
+
+TEST_F(GuiTest, ChildrenTakenOutAsOneBlockKeepTheOthersInOrder) {
+  Region r;
+  r.create(Rect(0, -1, 1, 0));
+  std::vector<Probe> probes(6);
+  for (Probe& p : probes) r.addChild(&p.make(GO_TEXT));
+  r.setActiveChild(&probes[4]);
+  Probe outside;
+  outside.make(GO_TEXT);
+  GuiObj* const gone[] = {&probes[4], &probes[0], &outside, &probes[2]};
+  EXPECT_EQ(r.removeChildren(gone, 4), 3) << "the object that is not a child is skipped";
+  EXPECT_EQ(Order(r.children), (std::vector<GuiObj*>{&probes[1], &probes[3], &probes[5]}));
+  for (int i : {0, 2, 4}) EXPECT_EQ(probes[size_t(i)].parent, nullptr) << i;
+  EXPECT_EQ(probes[1].parent, &r);
+  EXPECT_EQ(r.activeChild(), nullptr) << "the active child went with the block";
+  EXPECT_EQ(r.removeChildren(gone, 0), 0);
 }
 
 TEST_F(GuiTest, UpdateWalkUpdatesEachChildOnceWhenSiblingsChange) {
