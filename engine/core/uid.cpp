@@ -1,9 +1,13 @@
 #include "engine/core/uid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 #include "engine/core/fatal_error.h"
@@ -42,11 +46,45 @@ bool KernelRandom(Byte* dest, Int size) {
   return done == size;
 }
 
+// Random bytes fetched from the kernel a page at a time, per thread: one call per UID made
+// opening a large text one UID per line cost a system call each. A forked child starts a new
+// pool, so that it never hands out the bytes its parent will.
+std::atomic<unsigned> ForkGeneration{0};
+
+struct RandomPool {
+  Byte bytes[4096];
+  Int left = 0;
+  unsigned generation = 0;
+};
+
+thread_local RandomPool Pool;
+
+bool PooledRandom(Byte* dest, Int size) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, [] { ForkGeneration.fetch_add(1); }); });
+  RandomPool& p = Pool;
+  const unsigned generation = ForkGeneration.load(std::memory_order_relaxed);
+  if (p.generation != generation) {
+    p.left = 0;
+    p.generation = generation;
+  }
+  if (size > Int(sizeof p.bytes)) return KernelRandom(dest, size);
+  if (p.left < size) {
+    if (!KernelRandom(p.bytes, Int(sizeof p.bytes))) return false;
+    p.left = Int(sizeof p.bytes);
+  }
+  Byte* from = p.bytes + (Int(sizeof p.bytes) - p.left);
+  std::memcpy(dest, from, size_t(size));
+  std::memset(from, 0, size_t(size));  // handed out once
+  p.left -= size;
+  return true;
+}
+
 }  // namespace
 
 UID& UID::generate() {
   // The kernel always has random bytes; a system without any source cannot make UIDs.
-  if (!KernelRandom(b, 16)) Exit(u"No source of random bytes for a UUID.");
+  if (!PooledRandom(b, 16)) Exit(u"No source of random bytes for a UUID.");
   // Version 4, variant 1, in the memory layout of a Windows GUID (the version
   // lives in the high nibble of the 16-bit third field, bytes 6 and 7).
   b[7] = Byte((b[7] & 0x0F) | 0x40);

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/array.h"
 #include "engine/core/integer.h"
@@ -155,6 +159,42 @@ TEST(Uid, GeneratesNewVersion4Ids) {
   EXPECT_FALSE(a.i[0] == b.i[0] && a.i[1] == b.i[1] && a.i[2] == b.i[2] && a.i[3] == b.i[3]);
   EXPECT_EQ(a.b[7] >> 4, 4);
   EXPECT_EQ(a.b[8] >> 6, 2);
+}
+
+// UIDs come from a per-thread pool of kernel random bytes: ids of one thread, of other
+// threads and of a forked child never repeat (the child must not hand out the parent's bytes).
+TEST(Uid, IdsOfThreadsAndForkedChildrenStayDistinct) {
+  auto key = [](const UID& u) { return std::string(reinterpret_cast<const char*>(u.b), 16); };
+  std::set<std::string> seen;
+  UID u;
+  for (int i = 0; i < 1000; i++) ASSERT_TRUE(seen.insert(key(u.generate())).second);
+  std::vector<std::string> other(1000);
+  std::thread t([&] {
+    UID v;
+    for (std::string& k : other) k = key(v.generate());
+  });
+  t.join();
+  for (const std::string& k : other) ASSERT_TRUE(seen.insert(k).second);
+  int fd[2];
+  ASSERT_EQ(pipe(fd), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    UID c;
+    for (int i = 0; i < 100; i++) {
+      c.generate();
+      if (write(fd[1], c.b, 16) != 16) _exit(1);
+    }
+    _exit(0);
+  }
+  close(fd[1]);
+  std::vector<std::string> child;
+  Byte b[16];
+  while (read(fd[0], b, 16) == 16) child.push_back(std::string(reinterpret_cast<const char*>(b), 16));
+  close(fd[0]);
+  waitpid(pid, nullptr, 0);
+  ASSERT_EQ(child.size(), 100u);
+  for (int i = 0; i < 100; i++) ASSERT_TRUE(seen.insert(key(u.generate())).second) << "parent " << i;
+  for (const std::string& k : child) EXPECT_TRUE(seen.insert(k).second) << "a child's id repeats one of the parent's";
 }
 
 TEST(Process, ExecutablePathsAndListsQuietFailures) {
