@@ -216,7 +216,16 @@ void _Memb::grow(Int n, Bool zero) {
     }
     Int old = count;
     count = n;
-    if (!zero && Trivial(construct)) return;
+    if (Trivial(construct)) {
+      // Plain elements: zeroed a block's run at a time (a growing memory file grows by bytes).
+      if (zero)
+        for (Int i = old; i < n;) {
+          const Int run = std::min(n - i, blockElements - (i & (blockElements - 1)));
+          ZeroMem((*this)[i], run * elementSize);
+          i += run;
+        }
+      return;
+    }
     for (Int i = old; i < n; i++) {
       void* e = (*this)[i];
       if (zero) ZeroMem(e, elementSize);
