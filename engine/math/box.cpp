@@ -117,7 +117,19 @@ Box& Box::include(const Box& b) {
 Bool Box::from(const Vec* points, Int count) {
   if (!points || count <= 0) return false;
   min = max = points[0];
-  for (Int i = 1; i < count; i++) include(points[i]);
+  // include, written out for the loop
+  auto axis = [](float c, float& lo, float& hi) {
+    if (lo > c)
+      lo = c;
+    else if (c > hi)
+      hi = c;
+  };
+  for (Int i = 1; i < count; i++) {
+    const Vec& v = points[i];
+    axis(v.x, min.x, max.x);
+    axis(v.y, min.y, max.y);
+    axis(v.z, min.z, max.z);
+  }
   return true;
 }
 

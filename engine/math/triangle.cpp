@@ -1,5 +1,7 @@
 #include "engine/math/triangle.h"
 
+#include <cmath>
+
 #include "engine/math/box.h"
 #include "engine/math/edge.h"
 #include "engine/math/plane.h"
@@ -56,11 +58,31 @@ Tri& Tri::setNormal() {
 
 float Tri::area() const { return Cross(p[0] - p[2], p[1] - p[0]).length() * 0.5f; }
 
-Bool Tri::valid() const {
-  return DistPointLine(p[0], p[1], Normalized(p[2] - p[1])) > EPS &&
-         DistPointLine(p[1], p[2], Normalized(p[0] - p[2])) > EPS &&
-         DistPointLine(p[2], p[0], Normalized(p[1] - p[0])) > EPS;
+namespace {
+
+// DistPointLine (point, q, Normalized (dir)), the same operations written out here so that
+// the test of many triangles makes no calls.
+inline float DistToLine(const Vec& point, const Vec& q, Vec dir) {
+  float s = dir.x * dir.x + dir.y * dir.y + dir.z * dir.z;
+  if (s != 0) {
+    float l = std::sqrt(s), inv = 1 / l;
+    dir *= inv;
+  }
+  Vec pq = point - q;
+  float d = pq.z * dir.z + pq.y * dir.y + pq.x * dir.x;
+  Vec f = point - dir * d;
+  float dx = f.x - q.x, dy = f.y - q.y, dz = f.z - q.z;
+  float t = dx * dx + dy * dy + dz * dz;
+  return t > 0 ? std::sqrt(t) : 0;
 }
+
+}  // namespace
+
+Bool TriValid(const Vec& a, const Vec& b, const Vec& c) {
+  return DistToLine(a, b, c - b) > EPS && DistToLine(b, c, a - c) > EPS && DistToLine(c, a, b - a) > EPS;
+}
+
+Bool Tri::valid() const { return TriValid(p[0], p[1], p[2]); }
 
 Quad::Quad(const Vec& a, const Vec& b, const Vec& c, const Vec& d, const Vec* normal)
     : p{a, b, c, d} {

@@ -18,6 +18,9 @@ struct Tri {
   Bool valid() const;  // every vertex more than the tolerance from the line of the others
 };
 
+// Tri (a, b, c).valid () without making the triangle (and its normal).
+Bool TriValid(const Vec& a, const Vec& b, const Vec& c);
+
 // A quad p[0]..p[3] in order around it, split into (p[0], p[1], p[3]) and (p[1], p[2], p[3]).
 struct Quad {
   Vec p[4];

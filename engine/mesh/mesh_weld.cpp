@@ -136,7 +136,7 @@ MeshBase& MeshBase::removeDegenerateFaces() {
   keepTri.setCount(tris);
   for (Int i = 0; i < tris; i++) {
     const VecI& t = triInd[i];
-    keepTri[i] = Distinct(t.x, t.y, t.z) && Tri(p[t.x], p[t.y], p[t.z]).valid();
+    keepTri[i] = Distinct(t.x, t.y, t.z) && TriValid(p[t.x], p[t.y], p[t.z]);
   }
   keepQuad.setCount(quads);
   Mems<Int> made;
@@ -151,7 +151,7 @@ MeshBase& MeshBase::removeDegenerateFaces() {
     const VecI options[4] = {VecI(q.x, q.y, q.w), VecI(q.y, q.z, q.w), VecI(q.x, q.y, q.z),
                              VecI(q.z, q.w, q.x)};
     for (const VecI& t : options)
-      if (Tri(p[t.x], p[t.y], p[t.z]).valid()) {
+      if (TriValid(p[t.x], p[t.y], p[t.z])) {
         made[madeCount] = i;
         madeInd[madeCount++] = t;
         break;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/math/box_grid.h"
 #include "engine/math/cell_walker.h"
 #include "engine/mesh/mesh_base.h"
+#include "engine/math/plane.h"
 #include "engine/math/rect.h"
 #include "tests/engine/math/shape_test_helpers.h"
 
@@ -69,6 +71,34 @@ TEST(Triangle, NormalsAreasValidity) {
   EXPECT_TRUE(q.valid());
   EXPECT_FALSE(Quad(a, Vec(0.5f, 0.5f, 0), d, c).valid());  // p[1] on the line p[0]-p[2]
   EXPECT_FALSE(Quad(a, b, d, Vec(0.5f, 0.5f, 0)).valid());  // p[3] on that line
+}
+
+// The written-out validity test decides as the distance of each point to the line through
+// the others does, also for heights right at the tolerance.
+TEST(Triangle, ValidityEqualsTheDistancesToTheLines) {
+  auto byDistances = [](const Vec& a, const Vec& b, const Vec& c) {
+    auto dir = [](Vec v) {
+      v.normalize();
+      return v;
+    };
+    return DistPointLine(a, b, dir(c - b)) > EPS && DistPointLine(b, c, dir(a - c)) > EPS &&
+           DistPointLine(c, a, dir(b - a)) > EPS;
+  };
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> unit(-1, 1), scale(0.5f, 2.0f);
+  Int valid = 0;
+  for (Int k = 0; k < 20000; k++) {
+    Vec a(unit(gen), unit(gen), unit(gen)), b = a + Vec(unit(gen), unit(gen), unit(gen)) * 100.0f;
+    // c near the line a-b: its height spread around the tolerance.
+    Vec side(unit(gen), unit(gen), unit(gen));
+    Vec c = a + (b - a) * unit(gen) + side * (EPS * scale(gen) * float(k % 3));
+    if (k % 7 == 0) c = b;
+    EXPECT_EQ(TriValid(a, b, c), byDistances(a, b, c)) << k;
+    EXPECT_EQ(Tri(a, b, c).valid(), byDistances(a, b, c)) << k;
+    valid += TriValid(a, b, c);
+  }
+  EXPECT_GT(valid, 1000);  // both outcomes occur
+  EXPECT_LT(valid, 19000);
 }
 
 TEST(Triangle, InsideTests) {
