@@ -50,6 +50,26 @@ std::string Rest(File& f) {
   return s;
 }
 
+// Opens count editors on the server and runs each one's work on a thread of its own, all let
+// go at once; the count of works that succeeded (-1 when an editor could not open).
+int AtOnce(const ServerProcess& server, int count, const std::function<bool(SyncClient&, int)>& work) {
+  std::vector<std::unique_ptr<SyncClient>> editors;
+  for (int i = 0; i < count; i++) {
+    editors.push_back(std::make_unique<SyncClient>());
+    if (!editors.back()->open(server)) return -1;
+  }
+  std::atomic<int> waiting{count}, done{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; i++)
+    threads.emplace_back([&, i] {
+      waiting--;
+      while (waiting.load() > 0) std::this_thread::yield();
+      if (work(*editors[size_t(i)], i)) done++;
+    });
+  for (std::thread& t : threads) t.join();
+  return done;
+}
+
 struct Server : testing::Test {
   TempFolder dir;
   std::string store = dir / "store";
@@ -434,26 +454,12 @@ TEST_F(Server, EditorsUploadingAtOnceAfterAStartKeepTheirOwnFiles) {
   for (int run = 0; run < STARTS; run++) {
     EXPECT_EQ(server.kill(SIGTERM), 0);
     ASSERT_TRUE(server.start(store, dir / "server.log", {"--max-per-address", "16"})) << server.log();
-    std::vector<std::unique_ptr<SyncClient>> editors;
-    for (int i = 0; i < EDITORS; i++) {
-      editors.push_back(std::make_unique<SyncClient>());
-      ASSERT_TRUE(editors.back()->open(server));
-    }
-    std::atomic<int> waiting{EDITORS}, answered{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < EDITORS; i++)
-      threads.emplace_back([&, i] {
-        SyncClient& e = *editors[size_t(i)];
-        Str path = Str(u"W\\B") + Int(i);
-        Memory m("data of B" + std::to_string(i));
-        waiting--;
-        while (waiting.load() > 0) std::this_thread::yield();
-        if (SyncSendFile(e.c, path, &m.f, 1, 0, DateTime(), 0) && SyncRequestFolderCheck(e.c, u"W") &&
-            e.reply() == SYNC_CHECK_RESULT)
-          answered++;
-      });
-    for (std::thread& t : threads) t.join();
-    ASSERT_EQ(answered.load(), EDITORS) << server.log();
+    const int answered = AtOnce(server, EDITORS, [](SyncClient& e, int i) {
+      Memory m("data of B" + std::to_string(i));
+      return SyncSendFile(e.c, Str(u"W\\B") + Int(i), &m.f, 1, 0, DateTime(), 0) &&
+             SyncRequestFolderCheck(e.c, u"W") && e.reply() == SYNC_CHECK_RESULT;
+    });
+    ASSERT_EQ(answered, EDITORS) << server.log();
   }
   ASSERT_TRUE(client.open(server));
   _Memc<SyncListEntry> entries;
@@ -477,26 +483,14 @@ TEST_F(Server, EditorsUploadingAtOnceAfterAStartKeepTheirOwnFiles) {
 TEST_F(Server, UploadsOfOneFileAtOnceEachKeepAVersion) {
   start({"--max-per-address", "16"});
   constexpr int EDITORS = 8, EACH = 5;
-  std::vector<std::unique_ptr<SyncClient>> editors;
-  for (int i = 0; i < EDITORS; i++) {
-    editors.push_back(std::make_unique<SyncClient>());
-    ASSERT_TRUE(editors.back()->open(server));
-  }
-  std::atomic<int> waiting{EDITORS}, answered{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < EDITORS; i++)
-    threads.emplace_back([&, i] {
-      SyncClient& e = *editors[size_t(i)];
-      waiting--;
-      while (waiting.load() > 0) std::this_thread::yield();
-      for (int k = 0; k < EACH; k++) {
-        Memory m("upload " + std::to_string(i) + "." + std::to_string(k));
-        if (!SyncSendFile(e.c, i % 2 ? u"w\\new\\SAME" : u"W\\New\\same", &m.f, 1, 0, DateTime(), 0)) return;
-      }
-      if (SyncRequestFolderCheck(e.c, u"W") && e.reply() == SYNC_CHECK_RESULT) answered++;
-    });
-  for (std::thread& t : threads) t.join();
-  ASSERT_EQ(answered.load(), EDITORS) << server.log();
+  const int answered = AtOnce(server, EDITORS, [](SyncClient& e, int i) {
+    for (int k = 0; k < EACH; k++) {
+      Memory m("upload " + std::to_string(i) + "." + std::to_string(k));
+      if (!SyncSendFile(e.c, i % 2 ? u"w\\new\\SAME" : u"W\\New\\same", &m.f, 1, 0, DateTime(), 0)) return false;
+    }
+    return SyncRequestFolderCheck(e.c, u"W") && e.reply() == SYNC_CHECK_RESULT;
+  });
+  ASSERT_EQ(answered, EDITORS) << server.log();
   _Memc<SyncListEntry> entries;
   ASSERT_EQ(list(u"W\\New|versions", entries), 1);
   EXPECT_EQ(entries.count, EDITORS * EACH);
