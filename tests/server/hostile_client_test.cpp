@@ -388,42 +388,37 @@ bool RawClosedWithin(Socket& s, int ms) {
 TEST(HostileConnections, HandshakeDeadlineAndIdleTimeFromTheLastWholeMessage) {
   TempFolder dir;
   ServerProcess server;
-  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--handshake-timeout", "1", "--idle-timeout", "2"}))
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--handshake-timeout", "2", "--idle-timeout", "3"}))
       << server.log();
-  {
-    Socket silent;
-    ASSERT_TRUE(RawConnect(silent, "127.0.0.1", server));
-    EXPECT_TRUE(RawClosedWithin(silent, 4000));
-    EXPECT_TRUE(EditorServed(server));
-  }
-  {
-    SyncClient noHello;
-    ASSERT_TRUE(noHello.open(server, false));
-    EXPECT_TRUE(noHello.closedWithin(4000));
-    EXPECT_TRUE(EditorServed(server));
-  }
-  {
-    // A message of 1,000 bytes announced and sent a byte every 100 ms: closed after 2 s idle.
-    SyncClient trickle;
-    ASSERT_TRUE(trickle.open(server));
-    ASSERT_TRUE(trickle.c.sendSize(1000, true));
+  // All three at once: a socket that never sends its handshake, a client that never greets, and
+  // one whose message of 1,000 bytes comes a byte every 100 ms after its hello.
+  Socket silent;
+  ASSERT_TRUE(RawConnect(silent, "127.0.0.1", server));
+  SyncClient noHello, trickle;
+  ASSERT_TRUE(noHello.open(server, false));
+  ASSERT_TRUE(trickle.open(server));
+  ASSERT_TRUE(trickle.c.sendSize(1000, true));
+  bool silentClosed = false, noHelloClosed = false, trickleClosed = false;
+  for (int i = 0; i < 80 && !(silentClosed && noHelloClosed && trickleClosed); i++) {
     File one;
     one.openGrowingMemory(16, nullptr);
-    bool closed = false;
-    for (int i = 0; i < 60 && !closed; i++) {
-      one.clearMemory();
-      const Byte command = SYNC_FILE;
-      one.put(&command, 1);
-      one.seek(0);
-      trickle.c.sendChunk(one, 1, true);
-      closed = trickle.closedWithin(100);
+    const Byte command = SYNC_FILE;
+    one.put(&command, 1);
+    one.seek(0);
+    if (!trickleClosed) trickle.c.sendChunk(one, 1, true);
+    trickleClosed = trickleClosed || trickle.closedWithin(50);
+    noHelloClosed = noHelloClosed || noHello.closedWithin(25);
+    silentClosed = silentClosed || RawClosedWithin(silent, 25);
+    if (i % 10 == 0) {
+      EXPECT_TRUE(EditorServed(server)) << i;
     }
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(EditorServed(server));
   }
+  EXPECT_TRUE(silentClosed);
+  EXPECT_TRUE(noHelloClosed);
+  EXPECT_TRUE(trickleClosed);
   const std::string log = server.log();
-  EXPECT_NE(log.find("no handshake within 1 s; closed"), std::string::npos) << log;
-  EXPECT_NE(log.find("no message within 1 s; closed"), std::string::npos) << log;
+  EXPECT_NE(log.find("no handshake within 2 s; closed"), std::string::npos) << log;
+  EXPECT_NE(log.find("no message within 2 s; closed"), std::string::npos) << log;
   EXPECT_NE(log.find("idle; closed"), std::string::npos) << log;
 }
 
