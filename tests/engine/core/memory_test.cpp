@@ -293,8 +293,8 @@ TEST(MemoryDeathTest, ExhaustedHeapEndsTheProgram) {
         ::operator delete(p);
       },
       testing::ExitedWithCode(255), "Can't allocate 4 611 686 018 427 387 904 bytes of memory\\.");
-#if !defined(__SANITIZE_ADDRESS__)
-  // Through OE::Alloc with the address space limited (the sanitizer needs its own).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Through OE::Alloc with the address space limited (the sanitizers need their own).
   EXPECT_EXIT(
       {
         rlimit limit;
