@@ -184,8 +184,9 @@ Bool SyncServer::evictLongestIdle(const UInt* address, const std::string& why) {
   }
   if (!victim) return false;
   victim->evicted = true;
-  ServerLog(victim->peer + ": closed, " + (victim->greeted ? "idle for " + std::to_string((now - victim->last) / 1000) + " s" : std::string("not yet greeted")) +
-            ", to make room (" + why + ")");
+  const std::string state =
+      victim->greeted ? "idle for " + std::to_string((now - victim->last) / 1000) + " s" : "not yet greeted";
+  ServerLog(victim->peer + ": closed, " + state + ", to make room (" + why + ")");
   return true;
 }
 
@@ -221,9 +222,10 @@ void SyncServer::acceptOne() {
         total++;
         same += s->address == from.address ? 1 : 0;
       }
-    if (same >= settings.maxPerAddress &&
-        !evictLongestIdle(&from.address, std::to_string(settings.maxPerAddress) + " connections from " + who.substr(0, who.rfind(':')))) {
-      ServerLog(who + ": refused, " + std::to_string(settings.maxPerAddress) + " connections from its address, all busy");
+    const std::string perAddress = std::to_string(settings.maxPerAddress) + " connections from ";
+    const std::string address = who.substr(0, who.rfind(':'));
+    if (same >= settings.maxPerAddress && !evictLongestIdle(&from.address, perAddress + address)) {
+      ServerLog(who + ": refused, " + perAddress + "its address, all busy");
       return;
     }
     if (same < settings.maxPerAddress && total >= settings.maxConnections &&

@@ -111,6 +111,8 @@ Bool ReadHeader(const std::string& path, SyncVersion& v) {
   return v.size == ULong(st.st_size) - SYNC_VERSION_HEADER;
 }
 
+std::string FolderError() { return std::string("cannot create its folder (") + std::strerror(errno) + ")"; }
+
 // Removes the temporary files that killed writes left in folder and the store folders below it;
 // links are never followed. The count removed is added to removed.
 void SweepTemporaries(const std::string& folder, Int depth, Int& removed) {
@@ -369,7 +371,7 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
   if (!fits(parts)) return error = "path too long for the store's file system", false;
   EntryLock hold(*this, 'f', parts);
   std::string at, file;
-  if (!place(parts, "f_", true, at, file)) return error = std::string("cannot create its folder (") + std::strerror(errno) + ")", false;
+  if (!place(parts, "f_", true, at, file)) return error = FolderError(), false;
   if (!IsRealFolder(file)) return false;
   // The version time is now: versions stored within one second share it and are ordered by
   // their numbers, the next after the highest number in the folder (damaged ones included, so
@@ -414,7 +416,7 @@ Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, I
   if (!fits(parts)) return error = "path too long for the store's file system", false;
   EntryLock hold(*this, 's', parts);
   std::string at, file;
-  if (!place(parts, "s_", false, at, file)) return error = std::string("cannot create its folder (") + std::strerror(errno) + ")", false;
+  if (!place(parts, "s_", false, at, file)) return error = FolderError(), false;
   Pak pak;
   DateTime changed;
   struct stat st;
