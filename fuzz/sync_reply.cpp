@@ -17,9 +17,13 @@ FUZZ_TARGET(data, size) {
       SyncReadList(f, name, a, entries);
       break;
     }
-    case SYNC_FILE:
+    case SYNC_FILE: {
       SyncReadFile(f, name, a, b, t, &c);
+      File whole;  // the message from its command byte, as a server's refusal is read
+      whole.openMemory(data, Int(size));
+      SyncReadRefusal(whole, name);
       break;
+    }
     case SYNC_CHECK_RESULT:
       SyncReadCheckResult(f, name, a);
       break;

@@ -37,6 +37,7 @@ FUZZ_TARGET(data, size) {
   c.message.openMemory(data, OE::Int(size));
   OE::SyncSessionLimits limits;
   limits.maxUnpacked = 1 << 20;
+  OE::SyncSessionState state;
   std::string why;
-  OE::HandleSyncMessage(c, Store(), limits, why);
+  OE::HandleSyncMessage(c, Store(), limits, state, why);
 }

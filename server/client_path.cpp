@@ -21,8 +21,9 @@ Int Utf8Bytes(const std::u16string& part) {
 
 }  // namespace
 
-Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts) {
+Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* tooLong) {
   parts.clear();
+  if (tooLong) *tooLong = false;
   const Char* t = path.data;
   Int n = path.length;
   if (n > 0 && (t[0] == u'/' || t[0] == u'\\')) return false;
@@ -32,9 +33,12 @@ Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts) {
       part.clear();
       return true;
     }
-    if (part == u".." || Int(part.size()) > CLIENT_PATH_MAX_PART || Utf8Bytes(part) > CLIENT_PATH_MAX_PART_BYTES ||
-        Int(parts.size()) >= CLIENT_PATH_MAX_PARTS)
+    if (part == u"..") return false;
+    if (Int(part.size()) > CLIENT_PATH_MAX_PART || Utf8Bytes(part) > CLIENT_PATH_MAX_PART_BYTES ||
+        Int(parts.size()) >= CLIENT_PATH_MAX_PARTS) {
+      if (tooLong) *tooLong = true;
       return false;
+    }
     parts.push_back(part);
     part.clear();
     return true;

@@ -19,8 +19,9 @@ constexpr Int CLIENT_PATH_MAX_PART_BYTES = 253;  // its bytes in UTF-8: a store 
 // NUL and other control characters, the characters a file name cannot hold on the client's
 // system (< > " | ? *), unpaired surrogates, too many or too long components (in characters or
 // in UTF-8 bytes), and an empty
-// result unless allowEmpty (the store's top folder).
-Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts);
+// result unless allowEmpty (the store's top folder). tooLong, when given, tells whether the
+// refusal was for the count or the length of components alone.
+Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* tooLong = nullptr);
 
 // The path for the log: printable ASCII kept, everything else as "?"; at most 200 characters.
 std::string LogText(const Str& text);

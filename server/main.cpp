@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &a, nullptr);
   sigaction(SIGTERM, &a, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of ending the server
 
   OE::SyncServer server;
   if (!server.start(settings, error)) {

@@ -274,6 +274,7 @@ void SyncServer::serve(Session& s) {
   const UInt started = Clock.milliseconds();
   const UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
   Bool connected = false;
+  SyncSessionState state;
   while (!stopping) {
     if (s.evicted) break;  // logged by the eviction
     if (c.receive(100)) {
@@ -283,13 +284,14 @@ void SyncServer::serve(Session& s) {
       Bool ok = true;
       const Bool answered = settings.testHook && settings.testHook(c);
       if (settings.testHook) c.message.seek(0);
-      if (!answered) ok = HandleSyncMessage(c, store, limits, why);
+      if (!answered) ok = HandleSyncMessage(c, store, limits, state, why);
       s.last = Clock.milliseconds();  // idle time counts from the end of the last whole message
       s.busy = false;
       if (!ok) {
         ServerLog(s.peer + ": " + why + "; closed");
         break;
       }
+      if (!why.empty()) ServerLog(s.peer + ": " + why);
       continue;
     }
     if (c.state == Connection::CONNECTED && !connected) {

@@ -35,9 +35,13 @@ Bool Refuse(std::string& why, const std::string& text) {
   return false;
 }
 
-Bool NotSent(std::string& why, const char* what, const Str& name) {
+Bool NotSent(std::string& why, Bool& tell, const char* what, const Str& name) {
+  tell = false;
   return Refuse(why, std::string(what) + " \"" + LogText(name) + "\" could not be sent");
 }
+
+const std::string TOO_LONG = "its path is longer than the store allows (" + std::to_string(CLIENT_PATH_MAX_PARTS) +
+                             " names of at most " + std::to_string(CLIENT_PATH_MAX_PART_BYTES) + " bytes in UTF-8)";
 
 Bool PathOf(const Str& path, Bool allowEmpty, PathParts& parts, std::string& why) {
   if (SplitClientPath(path, allowEmpty, parts)) return true;
@@ -103,7 +107,7 @@ std::u16string NameKey(const Str& name) {
 // the pak's open file while they are sent. Refused before anything is sent when the whole reply
 // would exceed maxReply; a failure while sending closes the connection too.
 Bool SendFileSet(Connection& c, const Str& setName, Bool present, const _Memc<Str>& names, File& file, Pak& pak,
-                 ULong maxReply, std::string& why) {
+                 ULong maxReply, std::string& why, Bool& tell) {
   File head;  // the message up to the count, then each item's head, back to back
   head.openGrowingMemory(SYNC_BLOCK, nullptr);
   const Byte command = SYNC_FILE_SET, presentByte = present ? 1 : 0;
@@ -153,18 +157,34 @@ Bool SendFileSet(Connection& c, const Str& setName, Bool present, const _Memc<St
     if (ok && item.entry) ok = file.seek(Long(pak.dataStart + item.entry->offset)) && out.copy(file, item.entry->size);
   }
   ok = ok && out.copy(head, head.left()) && out.end();
+  tell = false;  // a reply was under way
   return ok || Refuse(why, "get file set \"" + LogText(setName) + "\": the reply could not be sent whole");
 }
 
-}  // namespace
+// A failure to store what a request without a reply brought: logged now, kept for the client's
+// next request.
+Bool Untold(SyncSessionState& state, std::string& why, const std::string& failure) {
+  if (state.untoldCount++ == 0) state.untold = failure;
+  why = failure + "; the client is told at its next request";
+  return true;
+}
 
-Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits& limits, std::string& why) {
+Bool Handle(Connection& c, SyncStore& store, const SyncSessionLimits& limits, SyncSessionState& state,
+            std::string& why, Bool& tell) {
   File& m = c.message;
   m.seek(0);
   Byte command;
   if (!m.get(&command, 1)) return Refuse(why, "empty message");
   Str name;
   PathParts parts;
+  const Bool replied = command == SYNC_LIST_REQUEST || command == SYNC_GET_FILE || command == SYNC_GET_FILE_VERSION ||
+                       command == SYNC_FOLDER_CHECK || command == SYNC_SET_INFO_REQUEST || command == SYNC_GET_FILE_SET;
+  if (replied && state.untoldCount) {
+    // Refused in place of its reply: the client may show why and connect again.
+    why = state.untold;
+    if (state.untoldCount > 1) why += " (and " + std::to_string(state.untoldCount - 1) + " more not stored)";
+    return false;
+  }
   switch (command) {
     case SYNC_HELLO: {
       UInt protocol;
@@ -181,7 +201,7 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       if (!PathOf(folder, true, parts, why)) return false;
       _Memc<SyncListEntry> entries;
       const Bool present = store.list(parts, history, entries);
-      if (!SyncSendList(c, name, present ? 1 : 0, entries)) return NotSent(why, "list", name);
+      if (!SyncSendList(c, name, present ? 1 : 0, entries)) return NotSent(why, tell, "list", name);
       return true;
     }
     case SYNC_GET_FILE:
@@ -197,28 +217,32 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
                          data.openReadOS(StorePath(v.file)) && data.seek(SYNC_VERSION_HEADER);
       if (!(found ? SyncSendFile(c, name, &data, 1, v.packed, v.modified, 0)
                   : SyncSendFile(c, name, nullptr, 0, 0, DateTime(), 0)))
-        return NotSent(why, "file", name);
+        return NotSent(why, tell, "file", name);
       return true;
     }
     case SYNC_FOLDER_CHECK: {
       if (!SyncReadName(m, name)) return Refuse(why, "damaged folder check");
       if (!PathOf(name, true, parts, why)) return false;
       const Bool exists = store.folderExists(parts);
-      if (!SyncSendCheckResult(c, name, exists ? 1 : 0)) return NotSent(why, "check result", name);
+      if (!SyncSendCheckResult(c, name, exists ? 1 : 0)) return NotSent(why, tell, "check result", name);
       return true;
     }
     case SYNC_FILE: {
       Byte present, compressed, reserved;
       DateTime modified;
       if (!SyncReadFile(m, name, present, compressed, modified, &reserved)) return Refuse(why, "damaged file");
-      if (!PathOf(name, false, parts, why)) return false;
+      Bool tooLong = false;
+      if (!SplitClientPath(name, false, parts, &tooLong)) {
+        if (!tooLong) return Refuse(why, "refused path \"" + LogText(name) + "\"");
+        return Untold(state, why, "cannot store \"" + LogText(name) + "\": " + TOO_LONG);
+      }
       if (!present) m.seek(Long(m.size));  // an empty version
       else if (compressed && !CheckPacked(m, limits.maxUnpacked))
         return Refuse(why, "damaged or oversized packed file \"" + LogText(name) + "\"");
       DateTime versionTime;
       std::string error;
       if (!store.store(parts, present && compressed ? 1 : 0, modified, m, versionTime, error))
-        return Refuse(why, "cannot store \"" + LogText(name) + "\": " + error);
+        return Untold(state, why, "cannot store \"" + LogText(name) + "\": " + error);
       return true;
     }
     case SYNC_SET_INFO_REQUEST: {
@@ -228,19 +252,23 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       Pak pak;
       DateTime changed;
       const Bool present = store.openSet(parts, file, pak, changed);
-      if (!SyncSendSetInfo(c, name, present ? 1 : 0, changed, pak)) return NotSent(why, "set information", name);
+      if (!SyncSendSetInfo(c, name, present ? 1 : 0, changed, pak)) return NotSent(why, tell, "set information", name);
       return true;
     }
     case SYNC_FILE_SET: {
       Memb<PakFileUpdate> records(32);
       Byte present;
       if (!SyncReadFileSet(m, name, records, present)) return Refuse(why, "damaged file set");
-      if (!PathOf(name, false, parts, why)) return false;
+      Bool tooLong = false;
+      if (!SplitClientPath(name, false, parts, &tooLong)) {
+        if (!tooLong) return Refuse(why, "refused path \"" + LogText(name) + "\"");
+        return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + TOO_LONG);
+      }
       if (!present) return true;
       Int skipped = 0;
       std::string error;
       if (!store.mergeSet(parts, records, skipped, error))
-        return Refuse(why, "cannot merge \"" + LogText(name) + "\": " + error);
+        return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + error);
       return true;
     }
     case SYNC_GET_FILE_SET: {
@@ -252,11 +280,22 @@ Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits&
       Pak pak;
       DateTime changed;
       const Bool present = store.openSet(parts, file, pak, changed);
-      return SendFileSet(c, name, present, names, file, pak, limits.maxReply, why);
+      return SendFileSet(c, name, present, names, file, pak, limits.maxReply, why, tell);
     }
     default:
       return Refuse(why, "unknown command " + std::to_string(command));
   }
+}
+
+}  // namespace
+
+Bool HandleSyncMessage(Connection& c, SyncStore& store, const SyncSessionLimits& limits, SyncSessionState& state,
+                       std::string& why) {
+  why.clear();
+  Bool tell = true;
+  if (Handle(c, store, limits, state, why, tell)) return true;
+  if (tell) SyncSendRefusal(c, why.data(), Int(why.size()));
+  return false;
 }
 
 }  // namespace OE

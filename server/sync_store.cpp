@@ -372,7 +372,7 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
   EntryLock hold(*this, 'f', parts);
   std::string at, file;
   if (!place(parts, "f_", true, at, file)) return error = FolderError(), false;
-  if (!IsRealFolder(file)) return false;
+  if (!IsRealFolder(file)) return error = "its file folder is no folder", false;
   // The version time is now: versions stored within one second share it and are ordered by
   // their numbers, the next after the highest number in the folder (damaged ones included, so
   // that nothing is ever written over).
@@ -390,6 +390,7 @@ Bool SyncStore::store(const PathParts& parts, Byte packed, const DateTime& modif
   std::memcpy(head + 26, &size, 8);
   if (WriteThrough(file + name, head, SYNC_VERSION_HEADER, &data)) return true;
   error = std::string("cannot write it (") + std::strerror(errno) + ")";
+  if (number == 1) ::rmdir(file.c_str());  // a file folder made for nothing (kept when not empty)
   return false;
 }
 

@@ -1,9 +1,13 @@
 #include "editor/sync/sync_message.h"
 
+#include "engine/core/chars.h"
 #include "engine/core/compress.h"
+#include "platform/os/utf.h"
 
 namespace OE {
 namespace Edit {
+
+const Char* const SYNC_REFUSAL_PATH = u"|refused";
 
 namespace {
 
@@ -216,6 +220,36 @@ Bool SyncSendFileSet(const _Memc<Str>& names, Connection& connection, Str setNam
   }
   f.seek(0);
   return SendStreamed(connection, f, nullptr);
+}
+
+Bool SyncSendRefusal(Connection& connection, const Char8* reason, Int bytes) {
+  File data;
+  data.openGrowingMemory(SYNC_BLOCK, nullptr);
+  if (bytes > SYNC_REFUSAL_MAX) bytes = SYNC_REFUSAL_MAX;
+  if (bytes > 0) data.put(reason, bytes);
+  data.seek(0);
+  DateTime now;
+  now.setNowUTC();
+  return SyncSendFile(connection, SYNC_REFUSAL_PATH, &data, 1, 0, now, 0);
+}
+
+Bool SyncReadRefusal(File& message, Str& reason) {
+  reason.clear();
+  message.seek(0);
+  Byte command = 0, present = 0, compressed = 0;
+  Str path;
+  DateTime time;
+  const Bool refusal = message.get(&command, 1) && command == SYNC_FILE &&
+                       SyncReadFile(message, path, present, compressed, time) && present && !compressed && path.length &&
+                       Equal(path.data, SYNC_REFUSAL_PATH, true);
+  if (refusal) {
+    std::string text(size_t(message.left() < ULong(SYNC_REFUSAL_MAX) ? message.left() : ULong(SYNC_REFUSAL_MAX)), '\0');
+    if (!text.empty()) message.get(text.data(), Int(text.size()));
+    for (char16_t c : OS::Utf8ToUtf16(text))
+      if (c >= 32 || c == u'\n') reason += Char(c);
+  }
+  message.seek(0);
+  return refusal;
 }
 
 // ---------------------------------------------------------------------------------------------

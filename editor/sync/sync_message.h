@@ -18,6 +18,11 @@
 //   23 set information request Str set name
 //   24 get file set            Str set name, u32 count, count Str entry names
 //
+// A server that cannot do what a client asked tells it why in place of the reply: a file message
+// (5) under SYNC_REFUSAL_PATH, present, not packed, its data the reason in UTF-8; the server
+// then closes the connection. No client path can be that path ("|" is refused in a name), so a
+// client that does not know it reads a reply for another path.
+//
 // A list entry: u8 kind, Str name, then one file version (u8 flag, 40 bytes, DateTime version
 // time, DateTime modification time). A file-set item: Str path, u8 present; present: u32 size,
 // DateTime, size bytes.
@@ -59,6 +64,9 @@ constexpr Int SYNC_FLUSH_MS = 10000;   // the flush wait after every message
 constexpr Int SYNC_CHUNK = 65536;      // largest chunk of a streamed message
 constexpr Int SYNC_BLOCK = 65536;      // block size of the message buffers
 constexpr Int SYNC_LIST_ENTRY_MIN = 1 + 4 + 1 + 40 + 9 + 9;  // bytes of a list entry with an empty name
+
+extern const Char* const SYNC_REFUSAL_PATH;
+constexpr Int SYNC_REFUSAL_MAX = 4096;  // bytes of a reason that a client reads
 
 // One stored version of a file.
 struct SyncFileVersion {
@@ -122,6 +130,12 @@ Bool SyncSendCheckResult(Connection& connection, Str folder, Byte exists);
 // header: the pak's header exactly as a pak begins on disk (not read when present is 0).
 Bool SyncSendSetInfo(Connection& connection, Str setName, Byte present, DateTime time,
                      const Pak& header);
+
+// The server's refusal: the reason (UTF-8, at most SYNC_REFUSAL_MAX bytes sent) in place of a reply.
+Bool SyncSendRefusal(Connection& connection, const Char8* reason, Int bytes);
+// Whether a received message (read from its start, and left there) is a server's refusal; its
+// reason then, without control characters other than line breaks.
+Bool SyncReadRefusal(File& message, Str& reason);
 
 // Request readers of the server: from the received message after its command byte.
 Bool SyncReadHello(File& f, UInt& protocol);

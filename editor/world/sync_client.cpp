@@ -130,11 +130,33 @@ void SyncConnect::update(const GuiCtx& ctx) {
 
 // ---------------------------------------------------------------- waiting
 
+namespace {
+
+// A server's refusal in place of a reply: its reason shown; true when the message was one.
+Bool ShowRefusal(File& message) {
+  Str reason;
+  if (!SyncReadRefusal(message, reason)) return false;
+  SyncMessage(SyncText(u"The server reports an error:\n", u"Serwer zg\u0142asza b\u0142\u0105d:\n",
+                       u"Der Server meldet einen Fehler:\n",
+                       u"\u0421\u0435\u0440\u0432\u0435\u0440 \u0441\u043e\u043e\u0431\u0449\u0430\u0435\u0442 \u043e\u0431 "
+                       u"\u043e\u0448\u0438\u0431\u043a\u0435:\n",
+                       u"O servidor reporta um erro:\n") +
+              reason);
+  return true;
+}
+
+}  // namespace
+
 Bool SyncWaitMessage(Thread* thread, Connection& connection) {
   for (;;) {
     if (thread && thread->wantStop()) return false;
     if (connection.state != Connection::CONNECTED) return false;
-    if (connection.receive(10)) return true;
+    if (connection.receive(10)) {
+      if (!ShowRefusal(connection.message)) return true;
+      // Shown: the run stops without a second message.
+      if (thread) thread->requestStop();
+      return false;
+    }
   }
 }
 
@@ -318,6 +340,7 @@ Bool FillRestoreWindow() {
   Str listed;
   Byte present = 0;
   _Memc<SyncListEntry> entries;
+  if (got && ShowRefusal(c.message)) return false;
   if (!got || c.message.getByte() != SYNC_LIST || !SyncReadList(c.message, listed, present, entries) ||
       !EqualPath(listed.data, (folder + u"|versions").data))
     return SyncErrorNoData();

@@ -47,7 +47,8 @@ void SyncMessage(Str text);  // the "Error" box
 // a message box on failure.
 Bool SyncConnectTo(Str address);
 // Waits for a whole message in 10 ms slices while no stop is requested (thread may be null)
-// and the connection is connected.
+// and the connection is connected. A server's refusal in place of the reply is shown with its
+// reason and asks the thread to stop: false.
 Bool SyncWaitMessage(Thread* thread, Connection& connection);
 // "Invalid or no Data Received"; false.
 Bool SyncErrorNoData();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -137,10 +138,7 @@ TEST_F(Hostile, RefusedMessagesCloseOnlyTheirConnection) {
       {"unknown command", {99, 1, 2, 3}},
       {"list of a parent folder", Cat({{SYNC_LIST_REQUEST}, Str8("..")})},
       {"set outside the store", Cat({{SYNC_SET_INFO_REQUEST}, Str8("../../G.pak")})},
-      // Nothing is made before the whole path is known to fit the file system.
-      {"name of 200 characters, 400 bytes", FileMessage(Str16(u"W\\Deep\\" + std::u16string(200, u'\u0436')))},
-      {"path beyond the file system's length", FileMessage(Str8(LongPath()))},
-      {"set path beyond the file system's length", Cat({{SYNC_FILE_SET}, Str8(LongPath()), {1}, U32(0)})},
+      {"get of a name too long", Cat({{SYNC_GET_FILE}, Str16(u"W\\" + std::u16string(130, u'\u0436'))})},
   };
   auto before = Snapshot(store);
   for (const Case& k : cases) {
@@ -154,7 +152,72 @@ TEST_F(Hostile, RefusedMessagesCloseOnlyTheirConnection) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
   EXPECT_NE(server.log().find("refused path \"W\\..\\..\\outside\""), std::string::npos) << server.log();
-  EXPECT_NE(server.log().find("path too long for the store's file system"), std::string::npos) << server.log();
+}
+
+namespace {
+
+// The reason of a server's refusal that c received in place of a reply; "" for any other reply.
+std::string Refusal(SyncClient& c) {
+  Str reason;
+  if (c.reply() != SYNC_FILE || !SyncReadRefusal(c.c.message, reason)) return "";
+  return NarrowStr(reason).data;
+}
+
+}  // namespace
+
+// Uploads and file sets have no reply: one that cannot be stored (a name too long for the store,
+// a write the file system refuses) is logged, the connection's other uploads are stored, and the
+// client's next request is refused with the reason, which the client can show; nothing is made
+// for a path that does not fit.
+TEST(FailedStores, AreToldAtTheClientsNextRequest) {
+  TempFolder dir;
+  const std::string store = dir / "store";
+  ServerProcess server;
+  server.fileSizeLimit = 1 << 20;  // a file system that refuses more, as a full disk does
+  ASSERT_TRUE(server.start(store, dir / "server.log")) << server.log();
+  SyncClient good;
+  ASSERT_TRUE(good.open(server));
+  struct Case {
+    const char* what;
+    std::vector<Bytes> sent;
+    std::string reason;
+  };
+  const std::string big(2 << 20, 'b');
+  const std::vector<Case> cases = {
+      {"name of 130 characters, 260 bytes",
+       {FileMessage(Str16(u"W\\Deep\\" + std::u16string(130, u'\u0436')))},
+       "cannot store \"W\\Deep\\" + std::string(130, '?') +
+           "\": its path is longer than the store allows (64 names of at most 253 bytes in UTF-8)"},
+      {"path beyond the file system's length",
+       {FileMessage(Str8(LongPath()))},
+       "cannot store \"" + LongPath().substr(0, 200) + "...\": path too long for the store's file system"},
+      {"set path beyond the file system's length",
+       {Cat({{SYNC_FILE_SET}, Str8(LongPath()), {1}, U32(0)})},
+       "cannot merge \"" + LongPath().substr(0, 200) + "...\": path too long for the store's file system"},
+      {"files beyond the file size limit around one that fits",
+       {FileMessage(Str8("W\\Big"), big), FileMessage(Str8("W\\Small"), "small"), FileMessage(Str8("W\\Big2"), big)},
+       "cannot store \"W\\Big\": cannot write it (File too large) (and 1 more not stored)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SyncClient c;
+    ASSERT_TRUE(c.open(server));
+    for (const Bytes& m : k.sent) ASSERT_TRUE(SendRaw(c.c, m));
+    ASSERT_TRUE(SyncRequestFolderCheck(c.c, u""));
+    EXPECT_EQ(Refusal(c), k.reason) << server.log();
+    EXPECT_TRUE(c.closedWithin(2000));
+    ASSERT_TRUE(SyncRequestFolderCheck(good.c, u"W"));
+    EXPECT_EQ(good.reply(), SYNC_CHECK_RESULT);
+  }
+  // The upload that fit is stored; nothing else was made, not even the folders of a long path.
+  std::vector<std::string> made;
+  for (auto& e : std::filesystem::recursive_directory_iterator(store))
+    made.push_back(e.path().string().substr(store.size()));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"/d_W", "/d_W/f_Small", "/d_W/f_Small/0000000001.ver"}));
+  EXPECT_NE(server.log().find("cannot write it (File too large); the client is told at its next request"),
+            std::string::npos)
+      << server.log();
 }
 
 TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {

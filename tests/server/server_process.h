@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ struct ServerProcess {
   pid_t pid = -1;
   int port = 0;
   std::string logFile;
+  rlim_t fileSizeLimit = 0;  // the program's largest file when set (its writes beyond it fail)
 
   ServerProcess() = default;
   ServerProcess(const ServerProcess&) = delete;
@@ -49,6 +51,10 @@ struct ServerProcess {
     if (pid == 0) {
       int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(fd, 2);
+      if (fileSizeLimit) {
+        const rlimit r{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &r);
+      }
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);

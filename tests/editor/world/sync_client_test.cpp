@@ -1,7 +1,7 @@
 // The synchronisation client against the real server started in-process on loopback (real
 // handshake and cipher, a temporary store): connecting, the settings check, a world synchronised
 // between two editing sessions, the area rectangle, the restore window and a restore, failures
-// while writing and sending, and a server that never answers. Every run goes on the sync thread
+// while writing and sending, a store failure told by the server, and a server that never answers. Every run goes on the sync thread
 // and is waited for with a bound; a stop request ends any of its waits within 10 ms.
 
 #include "sync_client_fixture.h"
@@ -297,6 +297,24 @@ TEST_F(SyncClient, WriteAndSendFailuresAreReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(run()) << Message(0);
   SyncVersion v;
   EXPECT_TRUE(storedVersion(root() + "/Area/3, 3", v));
+}
+
+// An upload the server cannot store (its file's place in the store is taken by a plain file, as
+// a full disk or a name too long for the store would fail it) has no reply: the run's next
+// request is refused with the server's reason, shown in one box in place of "Invalid or no Data
+// Received".
+TEST_F(SyncClient, AnUploadTheServerCannotStoreIsShownWithItsReason) {
+  startServer();
+  open("Temp");
+  connect();
+  serverFile(root() + "/Area/0, 1", "server 0 1", At(20));
+  roundTrip();
+  WriteBytes(dir / "Store/d_Worlds/d_Park/d_Edit/d_Area/f_3, 3", Bytes("in the way"));
+  Put(edit + "/Area/3, 3", "local 3 3", At(0));
+  EXPECT_FALSE(run());
+  ASSERT_EQ(TheGui.msgBoxes(), 1) << Message(1);
+  EXPECT_EQ(Message(0), "The server reports an error:\ncannot store \"" + root() +
+                            "/Area/3, 3\": cannot create its folder (Not a directory)");
 }
 
 TEST_F(SyncClient, AServerThatNeverAnswersIsLeftWithinASliceOfEscape) {
