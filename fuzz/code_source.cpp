@@ -31,9 +31,13 @@ unsigned Touch(const Source& s) {
       const Token& t = line.expanded_tokens[i];
       for (Int c = 0; c < t.length; c++) sum += t.text[c];
     }
-    for (Int m = 0; m < line.macros.count; m++)
-      for (Int e = 0; e < line.macros[m].body.count; e++)
-        for (Int c = 0; c < line.macros[m].body[e].length; c++) sum += line.macros[m].body[e].text[c];
+    for (Int e = 0; e < line.change.body.count; e++)
+      for (Int c = 0; c < line.change.body[e].length; c++) sum += line.change.body[e].text[c];
+  }
+  const MacroTable& table = s.macrosBefore(s.lineCount());
+  for (Int m = 0; m < table.count; m++) {
+    for (Int e = 0; e < table[m].body.count; e++)
+      for (Int c = 0; c < table[m].body[e].length; c++) sum += table[m].body[e].text[c];
   }
   return sum;
 }

@@ -39,13 +39,17 @@ struct Line : Str, Text, LineMode {
   Bool colored = false;
   Bool expanded = false;
   Bool table_changed = false;
+  Bool continued_changed = false;  // since the line was last preprocessed
   Int index = -1;
   UID id;
   Source* source = nullptr;
   LineMode alt;
   _Memc<Str> texts;  // texts of pasted and expanded tokens
   _Memc<Token> expanded_tokens;
-  MacroTable macros;
+  // What the line's directive did to the macro table when table_changed: defined change, or
+  // (undefines) removed the macro of change's name.
+  Bool undefines = false;
+  Macro change;
 
   Line() { id.generate(); }
   Line(const Line&) = delete;

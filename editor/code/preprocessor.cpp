@@ -1,6 +1,9 @@
 // The code editor's preprocessor: "#define" and "#undef", object-like and function-like macros
 // expanded line by line, with pasting and self-disabling.
 
+#include <algorithm>
+#include <vector>
+
 #include "editor/code/source.h"
 
 namespace OE {
@@ -23,6 +26,14 @@ void ZeroFlags(Mems<Byte>& flags, Int count) {
   for (Int i = 0; i < count; i++) flags[i] = 0;
 }
 
+// The same order as CompareToken.
+Bool NameLess(const Str& a, const Str& b) {
+  const Int n = a.length < b.length ? a.length : b.length;
+  for (Int i = 0; i < n; i++)
+    if (a.data[i] != b.data[i]) return a.data[i] < b.data[i];
+  return a.length < b.length;
+}
+
 }  // namespace
 
 const Char* Source::keepText(const Char* a, Int na, const Char* b, Int nb) {
@@ -34,9 +45,32 @@ const Char* Source::keepText(const Char* a, Int na, const Char* b, Int nb) {
 }
 
 const MacroTable& Source::macrosBefore(Int line) const {
-  for (Int i = (line < lineCount() ? line : lineCount()) - 1; i >= 0; i--)
-    if (this->line(i).table_changed) return this->line(i).macros;
-  return DefaultMacros;
+  tableBefore(line, table_before);
+  return table_before;
+}
+
+void Source::tableBefore(Int line, MacroTable& out) const {
+  // The changing lines above, grouped by name in line order: each group's last change holds.
+  std::vector<const Line*> changes;
+  const Int n = line < lineCount() ? line : lineCount();
+  for (Int i = 0; i < n; i++)
+    if (this->line(i).table_changed) changes.push_back(&this->line(i));
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Line* a, const Line* b) { return NameLess(a->change.name, b->change.name); });
+  out.clear();
+  Int d = 0;
+  auto same = [](const Str& a, const Str& b) { return !NameLess(a, b) && !NameLess(b, a); };
+  for (size_t c = 0; c < changes.size();) {
+    size_t e = c + 1;
+    while (e < changes.size() && same(changes[e]->change.name, changes[c]->change.name)) e++;
+    const Line& last = *changes[e - 1];
+    const Str& name = last.change.name;
+    while (d < DefaultMacros.count && NameLess(DefaultMacros[d].name, name)) out.add(DefaultMacros[d++]);
+    if (d < DefaultMacros.count && same(DefaultMacros[d].name, name)) d++;
+    if (!last.undefines) out.add(last.change);
+    c = e;
+  }
+  while (d < DefaultMacros.count) out.add(DefaultMacros[d++]);
 }
 
 void Source::preprocess(Int from, Int count) {
@@ -54,25 +88,28 @@ void Source::preprocess(Int from, Int count) {
   auto joined = [&](Int i) { return line(i).expansion_continues || line(i).continued; };
   if (start > 0 && joined(start - 1)) start--;
   while (start > 0 && joined(start)) start--;
+  // Lines that began or stopped continuing a directive go with it.
+  while (last + 1 < n && (line(last).ends_with_backslash || line(last + 1).continued_changed)) last++;
 
-  const MacroTable* table = &macrosBefore(start);
-  for (Int i = start; i <= last; i++) table = &preprocessLine(i, *table);
+  MacroTable table;
+  tableBefore(start, table);
+  for (Int i = start; i <= last; i++) preprocessLine(i, table);
   collectTokens();
 }
 
-const MacroTable& Source::preprocessLine(Int& li, const MacroTable& table) {
+void Source::preprocessLine(Int& li, MacroTable& table) {
   Line& l = line(li);
-  l.expansion_continues = l.expanded = l.table_changed = false;
+  l.expansion_continues = l.expanded = l.table_changed = l.undefines = l.continued_changed = false;
   l.expanded_tokens.clear();
   l.texts.clear();
-  l.macros.clear();
+  l.change.reset();
   _Memc<Token>& tk = l.tokens;
 
   if (!l.preprocessor) {
-    if (!table.count) return table;
+    if (!table.count) return;
     Int first = 0;
     while (first < tk.count && MacroOf(table, tk[first]) < 0) first++;
-    if (first >= tk.count) return table;
+    if (first >= tk.count) return;
     l.expanded = true;
     for (Int k = 0; k < first; k++) l.expanded_tokens.add(tk[k]);
     owner = &l;
@@ -97,23 +134,14 @@ const MacroTable& Source::preprocessLine(Int& li, const MacroTable& table) {
     }
     if (s.line > li) li = s.line;
     owner = nullptr;
-    return table;
+    return;
   }
 
   if (!l.continued && tk.count) {
     if (tk[0].is("#define") && tk.count >= 2 && IsName(tk[1])) {
-      l.macros = table;
       l.table_changed = true;
-      Int at;
-      Int found = FindMacro(l.macros, tk[1], &at);
-      Macro* m;
-      if (found < 0) {
-        m = l.macros.insertNew(at);
-        m->setName(tk[1]);
-      } else {
-        m = &l.macros[found];
-        m->reset();
-      }
+      Macro* m = &l.change;
+      m->setName(tk[1]);
       Int k = 2;
       _Memc<Int> names;  // token indexes of the parameter names
       if (k < tk.count && tk[k].is('(') && tk[k].column == tk[1].column + tk[1].length) {
@@ -139,17 +167,22 @@ const MacroTable& Source::preprocessLine(Int& li, const MacroTable& table) {
             if (tk[names[p]].is(tk[k])) e.param = p;
         if (e.param < 0) e.setText(tk[k].text, tk[k].length);
       }
+      Int at;
+      const Int found = FindMacro(table, tk[1], &at);
+      if (found < 0)
+        *table.insertNew(at) = *m;
+      else
+        table[found] = *m;
     } else if (tk[0].is("#undef") && tk.count >= 2 && IsName(tk[1])) {
       Int found = FindMacro(table, tk[1]);
       if (found >= 0) {
-        l.macros = table;
-        l.macros.remove(found, true);
-        l.table_changed = true;
+        l.change.setName(tk[1]);
+        l.undefines = l.table_changed = true;
+        table.remove(found, true);
       }
     }
   }
   l.expanded = true;  // no directive reaches the parsers
-  return l.table_changed ? l.macros : table;
 }
 
 Token* Source::nextToken(Int& token, Int& li, Bool stop_at_line_end) {
@@ -165,8 +198,8 @@ Token* Source::nextToken(Int& token, Int& li, Bool stop_at_line_end) {
     n.expanded = true;
     n.expanded_tokens.clear();
     n.texts.clear();
-    n.macros.clear();
-    n.table_changed = false;
+    n.change.reset();
+    n.table_changed = n.undefines = n.continued_changed = false;
   }
 }
 

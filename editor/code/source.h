@@ -120,6 +120,8 @@ struct Source : Region, SourceMode {
   Line& addLine(const Str& text);
   Line& insertLine(Int i, const Str& text);
   void removeLine(Int i);
+  // Removes every line (their rows leave the child list in one pass).
+  void clearLines();
   // Tokenizes every line from the first, each with the state left by the line above.
   void tokenizeLines();
 
@@ -247,8 +249,12 @@ struct Source : Region, SourceMode {
 
   // The preprocessor.
   void preprocess(Int from, Int count);
+  // The table in effect above a line: the defaults with the changes of the lines above it.
+  // The reference holds until the next call.
   const MacroTable& macrosBefore(Int line) const;
-  const MacroTable& preprocessLine(Int& line, const MacroTable& table);
+  void tableBefore(Int line, MacroTable& out) const;
+  // Preprocesses a line with the table above it and applies the line's change to the table.
+  void preprocessLine(Int& line, MacroTable& table);
   void expand(Int macro, const MacroTable& table, TokenStream& stream, Mems<Byte>& disabled, Int depth,
               Int column, Line* line);
   Token* nextToken(Int& token, Int& line, Bool stop_at_line_end);
@@ -270,6 +276,7 @@ struct Source : Region, SourceMode {
   void movePage(Int dir);
   void moveSide(Int dir);
   void moveRow(Int dir);
+  mutable MacroTable table_before;  // what macrosBefore returned last
   Line* owner = nullptr;  // the line being preprocessed: keeps the texts of its expansion
   Int nesting = 0;     // expand calls running
   Int produced = 0;    // tokens inserted for the line being preprocessed

@@ -182,7 +182,9 @@ void Line::setText(const Str& text) {
 }
 
 void Line::tokenize(Bool starts_in_comment, Bool cont) {
-  if (dirty) {
+  // Both records were made for one continued state: a change of it makes them anew.
+  if (continued != cont) continued_changed = true;
+  if (dirty || continued != cont) {
     LineMode::create(*this, *this, starts_in_comment, cont);
     alt.create(*this, *this, !starts_in_comment, cont);
     Tokenizations += 2;

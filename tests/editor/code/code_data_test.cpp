@@ -129,7 +129,7 @@ TEST(CodeData, WriteThenReadKeepsEverySymbolTableAndEveryLinesTokens) {
   lib.type = 1;
   lib.name = u"Library";
   lib.addChild().setFile(Str(u"Engine\\A.h"), true);
-  CodeEditor.macros = CodeEditor.source(0).line(0).macros;
+  CodeEditor.macros = CodeEditor.source(0).macrosBefore(1);
   const std::string tables = TablesText(), lines = LinesText();
   ASSERT_NE(tables.find("NS/Vec2/set"), std::string::npos);
   ASSERT_NE(lines.find("=>"), std::string::npos);  // an expanded line
@@ -246,7 +246,7 @@ TEST(CodeData, DamagedFilesFailWithoutReadingPastTheirBytes) {
   AddSource(Interface).builtin = true;
   CodeEditor.parseAll();
   CodeEditor.source(0).collectTokens();
-  CodeEditor.macros = CodeEditor.source(0).line(0).macros;
+  CodeEditor.macros = CodeEditor.source(0).macrosBefore(1);
   const Bytes data = Save();
   ASSERT_TRUE(Load(data));
   // Every cut: a failure (the reads are checked, so a shorter copy on the heap is never

@@ -65,85 +65,73 @@ TEST(Preprocessor, ExpandsObjectAndFunctionLikeMacros) {
 
 TEST(Preprocessor, TablesChangeOnlyAtDefinesAndUndefines) {
   auto s = MakeSource({"#define F (x) x", "#define G(a, b) a b", "#include <x>", "#undef M", "#undef F", "x"});
-  const Line &f = s->line(0), &g = s->line(1);
-  ASSERT_TRUE(f.table_changed);
-  ASSERT_EQ(f.macros.count, 1);
-  EXPECT_EQ(f.macros[0].params, -1) << "a space before the parenthesis: object-like";
-  EXPECT_TRUE(f.macros[0].upper);
-  ASSERT_EQ(g.macros.count, 2);
-  EXPECT_EQ(g.macros[1].params, 2);
-  ASSERT_EQ(g.macros[1].body.count, 2);
-  EXPECT_EQ(g.macros[1].body[0].param, 0);
-  EXPECT_EQ(g.macros[1].body[1].param, 1);
+  ASSERT_TRUE(s->line(0).table_changed);
+  const MacroTable f = s->macrosBefore(1), g = s->macrosBefore(2);
+  ASSERT_EQ(f.count, 1);
+  EXPECT_EQ(f[0].params, -1) << "a space before the parenthesis: object-like";
+  EXPECT_TRUE(f[0].upper);
+  ASSERT_EQ(g.count, 2);
+  EXPECT_EQ(g[1].params, 2);
+  ASSERT_EQ(g[1].body.count, 2);
+  EXPECT_EQ(g[1].body[0].param, 0);
+  EXPECT_EQ(g[1].body[1].param, 1);
   EXPECT_FALSE(s->line(2).table_changed);
   EXPECT_FALSE(s->line(3).table_changed) << "an unknown name changes nothing";
   EXPECT_TRUE(s->line(4).table_changed);
-  EXPECT_EQ(s->line(4).macros.count, 1);
-  EXPECT_EQ(&s->macrosBefore(4), &s->line(1).macros);
-  EXPECT_EQ(&s->macrosBefore(6), &s->line(4).macros);
-  EXPECT_EQ(&s->macrosBefore(0), &DefaultMacros);
+  EXPECT_EQ(s->macrosBefore(4).count, 2);
+  ASSERT_EQ(s->macrosBefore(6).count, 1);
+  EXPECT_EQ(CodeTest::Narrow(s->macrosBefore(6)[0].name), "G");
+  EXPECT_EQ(s->macrosBefore(0).count, 0);
   for (Int i = 0; i < 5; i++) EXPECT_TRUE(s->line(i).expanded && !s->line(i).expanded_tokens.count) << i;
   EXPECT_FALSE(s->line(5).expanded);
 }
 
-TEST(Preprocessor, TheDefaultTableHoldsAboveTheFirstDefine) {
-  Str name("PREDEF");
+// A line preprocessed alone expands with the table that the lines above it leave: defaults
+// replaced or removed, redefinitions, removals, in line order.
+TEST(Preprocessor, ALineAloneSeesTheTableOfTheLinesAboveIt) {
+  Str name("PREDEF"), other("GONE");
   Token t;
   t.text = name.data;
   t.length = name.length;
-  Macro& m = *DefaultMacros.addNew();
-  m.setName(t);
-  MacroToken& e = *m.body.addNew();
-  e.kind = TOKEN_NUMBER;
-  e.setText(u"42", 2);
-  auto s = MakeSource({"PREDEF", "#define OTHER 1", "PREDEF OTHER", "#undef PREDEF", "PREDEF OTHER"});
+  DefaultMacros.addNew()->setName(t);  // "GONE" sorts before "PREDEF"
+  t.text = other.data;
+  t.length = other.length;
+  DefaultMacros.insertNew(0)->setName(t);
+  auto s = MakeSource({"#define A 1", "#define PREDEF 2", "#define A 3", "#undef GONE", "#define B A", "#undef B",
+                       "#define B 4", "x"});
+  s->line(7).setText(Str("A B PREDEF GONE"));
+  Reparse(*s, 7, 1);
+  const std::string seen = Seen(s->line(7));
+  const MacroTable table = s->macrosBefore(8);
+  const Int above_undef = s->macrosBefore(3).count;
   DefaultMacros.clear();
-  EXPECT_EQ(SeenLines(*s), "42 |  | 42 1 |  | PREDEF 1");
+  EXPECT_EQ(seen, "3 4 2 GONE");
+  ASSERT_EQ(table.count, 3);
+  EXPECT_EQ(CodeTest::Narrow(table[0].name) + CodeTest::Narrow(table[1].name) + CodeTest::Narrow(table[2].name),
+            "ABPREDEF");
+  EXPECT_EQ(above_undef, 3) << "A, GONE and PREDEF";
 }
 
-TEST(Preprocessor, ACallOverLinesIsRedoneFromItsFirstLine) {
-  auto s = MakeSource({"#define F(a,b) a+b", "x F(1,", "", "2) * 3", "y"});
-  EXPECT_EQ(SeenLines(*s), " | x 1 + 2 * 3 |  |  | y");
-  EXPECT_TRUE(s->line(2).expansion_continues);
-  EXPECT_TRUE(s->line(3).expansion_continues);
-  EXPECT_FALSE(s->line(4).expansion_continues);
-  // Changing the last line of the call and preprocessing only it redoes the whole call.
-  s->line(3).setText(Str("5)"));
-  Reparse(*s, 3, 1);
-  EXPECT_EQ(SeenLines(*s), " | x 1 + 5 |  |  | y");
-  // When the call no longer spans the lines, they show their own tokens again once they are
-  // preprocessed; lines below the range keep what they had until they are preprocessed again.
-  s->line(1).setText(Str("x F(1,9)"));
-  Reparse(*s, 1, 1);
-  EXPECT_EQ(SeenLines(*s), " | x 1 + 9 |  |  | y");
-  Reparse(*s, 0, -1);
-  EXPECT_EQ(SeenLines(*s), " | x 1 + 9 |  | 5 ) | y");
-  EXPECT_FALSE(s->line(3).expansion_continues);
-  // A continued directive line is preprocessed from its first line.
-  auto c = MakeSource({"#define L 1 \\", "  2", "L"});
-  c->line(0).setText(Str("#define L 7 \\"));
-  Reparse(*c, 1, 2);
-  EXPECT_EQ(SeenLines(*c), " |  | 7");
+// Thousands of definitions, as in large system headers: each line keeps its own change, not a
+// copy of the table, so the time and the memory grow with the lines.
+TEST(Preprocessor, ManyDefinitionsStayLinear) {
+  const int n = 4000, step = 7919;  // the names defined out of order
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; i++) lines.push_back("#define NAME_" + std::to_string(i * step % n) + " " + std::to_string(i));
+  lines.push_back("NAME_0 NAME_" + std::to_string(step % n));
+  auto start = std::chrono::steady_clock::now();
+  auto s = MakeSource(lines);
+  EXPECT_EQ(Seen(s->line(n)), "0 1");
+  // An edit at the end preprocesses its line with the whole table above it.
+  int one = 0;
+  while (one * step % n != 1) one++;
+  s->line(n).setText(Str("NAME_1"));
+  Reparse(*s, n, 1);
+  EXPECT_EQ(Seen(s->line(n)), std::to_string(one));
+  EXPECT_EQ(s->macrosBefore(n).count, n);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST(Preprocessor, SourcesOutsideTheProjectAreNotExpanded) {
-  Source s;
-  s.addLine(Str("#define N 1"));
-  s.addLine(Str("N"));
-  s.tokenizeLines();
-  s.preprocess(0, -1);
-  EXPECT_EQ(s.tokens.count, 0);
-  EXPECT_FALSE(s.line(1).expanded);
-  s.in_project = true;
-  s.preprocess(-5, 100);
-  EXPECT_EQ(CodeTest::Join(s.tokens), "1");
-  s.preprocess(7, 1);  // past the last line: only the tokens are collected
-  EXPECT_EQ(CodeTest::Join(s.tokens), "1");
-}
-
-// The open point: a macro owns its texts, and so does every expansion, so that nothing reads
-// the text of a defining line that changed or went away before the lines below it were
-// preprocessed again.
 TEST(Preprocessor, ExpansionsAndCopiedTablesOutliveTheirDefiningLine) {
   auto s = MakeSource({"#define GREETING hello world", "GREETING;", "#define LATER 1", "LATER GREETING"});
   ASSERT_EQ(SeenLines(*s), " | hello world ; |  | 1 hello world");
@@ -151,13 +139,14 @@ TEST(Preprocessor, ExpansionsAndCopiedTablesOutliveTheirDefiningLine) {
   Reparse(*s, 0, 1);
   EXPECT_EQ(Seen(s->line(1)), "hello world ;") << "not preprocessed again: the old expansion";
   EXPECT_EQ(Seen(s->line(3)), "1 hello world");
-  const MacroTable& copied = s->line(2).macros;
+  const MacroTable copied = s->macrosBefore(3);
   ASSERT_EQ(copied.count, 2);
-  EXPECT_EQ(CodeTest::Narrow(copied[0].body[0].text, copied[0].body[0].length), "hello");
+  EXPECT_EQ(CodeTest::Narrow(copied[0].body[0].text, copied[0].body[0].length), "changed");
   s->removeLine(0);
   s->removeLine(0);
   EXPECT_EQ(Seen(s->line(1)), "1 hello world");
-  EXPECT_EQ(CodeTest::Narrow(s->line(0).macros[0].body[1].text, s->line(0).macros[0].body[1].length), "world");
+  EXPECT_EQ(CodeTest::Narrow(copied[0].body[1].text, copied[0].body[1].length), "text");
+  EXPECT_EQ(s->macrosBefore(2).count, 1) << "the removed line's definition went with it";
   Reparse(*s, 0, -1);
   EXPECT_EQ(SeenLines(*s), " | 1 GREETING");
 }

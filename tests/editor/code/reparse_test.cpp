@@ -214,3 +214,25 @@ TEST(CodeReparse, AChangedDefineTakesEffectBelowAfterAFullReparse) {
   s.reparse(0, -1);
   EXPECT_EQ(Defined("rd1")->value.symbol(), Defined("RCls"));
 }
+
+// A line whose continued state changed is tokenized again: the declaration below a removed
+// backslash comes back with the reparse of the edited line alone, and after a full one.
+TEST(CodeReparse, ALineNoLongerContinuedIsTokenizedAgain) {
+  Pool pool;
+  Source& s = AddSource("#define RM 1 \\\nint rzz;\n");
+  s.reparse(0, -1);
+  ASSERT_FALSE(Defined("rzz"));
+  ASSERT_TRUE(s.line(1).continued);
+  s.line(0).setText(Str("#define RM 1"));
+  s.reparse(0, 1);
+  EXPECT_FALSE(s.line(1).continued);
+  EXPECT_EQ(CodeTest::Join(s.line(1).tokens), "int rzz ;");
+  EXPECT_TRUE(Defined("rzz"));
+  s.reparse(0, -1);
+  EXPECT_TRUE(Defined("rzz"));
+  // And back: the line continues the directive again and declares nothing.
+  s.line(0).setText(Str("#define RM 1 \\"));
+  s.reparse(0, -1);
+  EXPECT_TRUE(s.line(1).continued);
+  EXPECT_FALSE(Defined("rzz"));
+}

@@ -111,17 +111,22 @@ TEST(Tokenizer, CommentOpenedAboveExchangesTheRecordsBelowWithoutTokenizing) {
   for (int i = 10; i < 100; i++) ExpectSameRecord(s->line(i), OneLine(text[i].c_str(), false).line, i);
 }
 
-TEST(Tokenizer, AChangedContinuationAloneDoesNotTokenize) {
-  OneLine l("x y");
+TEST(Tokenizer, AChangedContinuationTokenizesBothRecordsAgain) {
+  OneLine l("int zz;");
+  ASSERT_FALSE(l.line.preprocessor);
   Line::Tokenizations = 0;
-  l.line.tokenize(false, true);
-  EXPECT_EQ(Line::Tokenizations, 0);
-  EXPECT_FALSE(l.line.continued);
-  l.line.setText(Str("x y"));
   l.line.tokenize(false, true);
   EXPECT_EQ(Line::Tokenizations, 2);
   EXPECT_TRUE(l.line.continued);
   EXPECT_TRUE(l.line.alt.continued);
+  EXPECT_TRUE(l.line.preprocessor) << "the line continues a directive";
+  l.line.tokenize(false, true);
+  EXPECT_EQ(Line::Tokenizations, 2) << "unchanged: nothing to do";
+  l.line.tokenize(false, false);
+  EXPECT_EQ(Line::Tokenizations, 4);
+  EXPECT_FALSE(l.line.continued);
+  EXPECT_FALSE(l.line.preprocessor);
+  EXPECT_EQ(CodeTest::Join(l.line.tokens), "int zz ;");
 }
 
 TEST(Tokenizer, TokenAtFindsTheTokenBeforeTheCursor) {
