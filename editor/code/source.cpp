@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "editor/code/source.h"
 
 #include "editor/code/code_editor.h"
@@ -46,6 +48,7 @@ void Source::closeSuggestions() {
 }
 
 Source::~Source() {
+  clearLines();
   CodeEditor.sourceRemoved(*this);
   opened = false;
   {
@@ -56,6 +59,18 @@ Source::~Source() {
   }
   for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();
   symbols.del();
+}
+
+void Source::clearLines() {
+  // The rows leave the child list as one block: one by one, each would search and shift it.
+  std::vector<GuiObj*> rows;
+  rows.reserve(size_t(lineCount()));
+  for (Int i = 0; i < lineCount(); i++) {
+    Line& l = line(i);
+    if (l.GuiObj::parent == this) rows.push_back(static_cast<Text*>(&l));
+  }
+  if (!rows.empty()) removeChildren(rows.data(), Int(rows.size()));
+  lines.clear();
 }
 
 Line& Source::addLine(const Str& text) { return insertLine(lineCount(), text); }

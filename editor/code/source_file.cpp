@@ -29,7 +29,7 @@ Bool Source::load(Str file) {
 }
 
 Bool Source::loadText() {
-  lines.clear();
+  clearLines();
   TextFile f;
   const Bool read = f.openRead(path);
   encoding = read ? f.encoding : TEXT_8BIT;

@@ -63,7 +63,7 @@ void Source::restore(const Undo& u) {
   const Bool ok = Decompress(src, raw);
   src.seek(0);
   raw.seek(0);
-  lines.clear();
+  clearLines();
   if (ok) {
     // A snapshot made here, read back from memory: each line still needs its id and length.
     UInt n = UInt(raw.getInt());

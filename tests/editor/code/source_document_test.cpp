@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -304,6 +305,28 @@ TEST_F(SourceDocument, LinesAreLaidOutInRowsAndPadded) {
   s->selOrdered(a, b);
   EXPECT_EQ(a, VecI2(0, 1));
   EXPECT_EQ(b, VecI2(5, 1));
+}
+
+// A large source's rows leave its child list in one pass when it closes or loads another
+// text: one by one, every row searched and shifted the list (seconds for 100,000 rows).
+TEST_F(SourceDocument, ManyRowsAreTakenOutAtOnce) {
+  auto s = std::make_unique<Source>();
+  for (int i = 0; i < 100000; i++) s->addLine(Str(u"x"));
+  s->layoutLines();
+  ASSERT_EQ(s->line(99999).GuiObj::parent, s.get());
+  const Int others = s->children.count() - s->lineCount();
+  auto a = std::chrono::steady_clock::now();
+  s->clearLines();
+  const auto cleared = std::chrono::steady_clock::now() - a;
+  EXPECT_EQ(s->children.count(), others) << "only the rows left";
+  EXPECT_EQ(s->lineCount(), 0);
+  for (int i = 0; i < 100000; i++) s->addLine(Str(u"y"));
+  s->layoutLines();
+  a = std::chrono::steady_clock::now();
+  s.reset();
+  const auto closed = std::chrono::steady_clock::now() - a;
+  EXPECT_LT(cleared, std::chrono::milliseconds(500));
+  EXPECT_LT(closed, std::chrono::milliseconds(500));
 }
 
 }  // namespace
