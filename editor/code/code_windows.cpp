@@ -76,6 +76,9 @@ void CodeEditorClass::createWindows() {
   goto_window.text.create(Rect(0.02f, -0.08f, 0.56f, -0.02f));
   goto_window.addChild(&goto_window.text);
   goto_window.owner = this;
+  // Escape closes a closable window only when it shows its close button.
+  rename_window.buttons[2].show();
+  goto_window.buttons[2].show();
 
   Options& o = options;
   o.create(Rect(-0.5f, -0.3f, 0.5f, 0.3f), u"Options");

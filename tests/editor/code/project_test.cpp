@@ -268,4 +268,21 @@ TEST_F(ProjectTest, GoToLineWindow) {
   EXPECT_EQ(s.cursor.y, 0);
 }
 
+// Both small windows close on Escape while they have the keyboard, the source keeps its cursor.
+TEST_F(ProjectTest, EscapeClosesTheGoToLineAndRenameWindows) {
+  ASSERT_TRUE(CodeEditor.openSource(file("short.h", "a\nb\nc"), false, false));
+  CodeEditor.cur->cursor = VecI2(0, 1);
+  for (Window* w : {static_cast<Window*>(&CodeEditor.goto_window), static_cast<Window*>(&CodeEditor.rename_window)}) {
+    w->activate();
+    ASSERT_FALSE(w->hidden);
+    ASSERT_EQ(TheGui.activeWindow, w);
+    TheKeyboard.key = OS::VK_ESCAPE;
+    const GuiCtx ctx;
+    w->update(ctx);
+    EXPECT_TRUE(w->hidden) << Narrow(w->title);
+    TheKeyboard.key = 0;
+  }
+  EXPECT_EQ(CodeEditor.cur->cursor, VecI2(0, 1));
+}
+
 }  // namespace
