@@ -102,9 +102,17 @@ struct Stats {
   double bytes = 0;
 };
 
+// The measured time, begun once every editor has stored each of its files once: an area file's
+// first upload also makes its folder in the store, which a world does once.
+struct Start {
+  std::atomic<int> waiting{0};
+  std::atomic<bool> go{false};
+  Clock::time_point end;
+};
+
 // One editor: upload a file, have the store acknowledge it (a folder check answered after it),
 // fetch one of its files back and check the bytes, until the time is up.
-void Editor(int id, const SockAddr& at, Clock::time_point end, bool fetch, Stats& out) {
+void Editor(int id, const SockAddr& at, Start& start, bool fetch, Stats& out) {
   Connection c;
   std::mt19937 random(unsigned(id * 7919 + 1));
   int step = 0;
@@ -112,6 +120,13 @@ void Editor(int id, const SockAddr& at, Clock::time_point end, bool fetch, Stats
     out.errors++;
     std::fprintf(stderr, "editor %d: failed at step %d (1 connect, 2 greet, 3 upload, 4 fetch, 5 its bytes)\n", id, step);
   };
+  struct Leave {  // an editor that failed waits for no one
+    Start& s;
+    bool left = false;
+    ~Leave() {
+      if (!left) s.waiting--;
+    }
+  } leave{start};
   step = 1;
   if (!c.connect(at)) return fail();
   step = 2;
@@ -126,7 +141,16 @@ void Editor(int id, const SockAddr& at, Clock::time_point end, bool fetch, Stats
   };
   std::vector<std::string> stored(FILES_PER_EDITOR);
   std::vector<char> data(MAX_FILE);
+  Clock::time_point end = Clock::time_point::max();
   for (int k = 0; Clock::now() < end; k++) {
+    if (k == FILES_PER_EDITOR) {
+      // Every file stored once: wait for the others, then measure.
+      out = Stats();
+      leave.left = true;
+      start.waiting--;
+      while (!start.go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      end = start.end;
+    }
     const int slot = k % FILES_PER_EDITOR;
     const Str path = Str(u"World\\Area\\") + Int(id) + u"," + Int(slot);
     const size_t size = MIN_FILE + random() % (MAX_FILE - MIN_FILE + 1);
@@ -239,10 +263,14 @@ int main() {
       SockAddr at;
       at.set(NarrowStr("127.0.0.1"), server.port);
       std::vector<Stats> stats(static_cast<size_t>(editors));
-      const Clock::time_point start = Clock::now();
-      const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SECONDS));
+      Start go;
+      go.waiting = editors;
       std::vector<std::thread> pool;
-      for (int i = 0; i < editors; i++) pool.emplace_back(Editor, i, std::cref(at), end, run.fetch, std::ref(stats[size_t(i)]));
+      for (int i = 0; i < editors; i++) pool.emplace_back(Editor, i, std::cref(at), std::ref(go), run.fetch, std::ref(stats[size_t(i)]));
+      while (go.waiting > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const Clock::time_point start = Clock::now();
+      go.end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SECONDS));
+      go.go = true;
       for (std::thread& t : pool) t.join();
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       peak = std::max(peak, server.peakKiB());

@@ -35,6 +35,11 @@ Bool IsRealFile(const std::string& path, struct stat& st) {
 
 // The entry of folder named prefix + a name equal to name without case; "" when none.
 std::string FindChild(const std::string& folder, const char* prefix, const std::u16string& name) {
+  // The name as sent is the one stored, nearly always: the store never holds two names that
+  // differ only in case, so an entry of exactly that name is the one.
+  const std::string exact = folder + "/" + prefix + OS::Utf16ToUtf8(name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return exact;
   DIR* d = opendir(folder.c_str());
   if (!d) return {};
   size_t p = std::strlen(prefix);
@@ -298,11 +303,20 @@ Bool SyncStore::find(const PathParts& parts, const DateTime* notAfter, SyncVersi
   if (!folder(parts, parts.size() - 1, false, at)) return false;
   std::string file = FindChild(at, "f_", parts.back());
   if (file.empty() || !IsRealFolder(file)) return false;
-  std::vector<SyncVersion> versions;
-  Versions(file, versions);
-  for (size_t k = versions.size(); k-- > 0;) {
-    if (notAfter && Compare(versions[k].versionTime, *notAfter) > 0) continue;
-    version = versions[k];
+  // Newest first, reading a version's head only until one answers (damaged ones passed over).
+  std::vector<std::pair<ULong, std::string>> numbers;
+  DIR* d = opendir(file.c_str());
+  if (!d) return false;
+  while (dirent* e = readdir(d))
+    if (const ULong number = VersionNumber(e->d_name)) numbers.emplace_back(number, e->d_name);
+  closedir(d);
+  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [number, name] : numbers) {
+    SyncVersion v;
+    if (!ReadHeader(file + "/" + name, v)) continue;
+    if (notAfter && Compare(v.versionTime, *notAfter) > 0) continue;
+    v.number = number;
+    version = v;
     return true;
   }
   return false;
@@ -322,22 +336,21 @@ Bool SyncStore::fits(const PathParts& parts) const {
 
 Bool SyncStore::place(const PathParts& parts, const char* prefix, Bool entryFolder, std::string& at,
                       std::string& entry) {
-  // Folders are looked for first without the tree lock; one that must be made is looked for
-  // again under it, so that two sessions never make two folders of one name in other cases.
-  auto find = [&](Bool create) {
-    if (!folder(parts, parts.size() - 1, create, at)) return false;
-    entry = FindChild(at, prefix, parts.back());
-    return true;
-  };
-  if (!find(false) || entry.empty()) {
+  // The folders above the entry are shared with other files: one that must be made is looked
+  // for again under the tree lock, so that two sessions never make two folders of one name in
+  // other cases. The entry itself is the caller's alone (it holds the entry's lock, named
+  // without case), so its folder is made without the tree lock and other files' folders are
+  // made and synced meanwhile.
+  if (!folder(parts, parts.size() - 1, false, at)) {
     std::lock_guard<std::mutex> l(treeLock);
-    if (!find(true)) return false;
-    if (entry.empty()) {
-      entry = at + "/" + prefix + OS::Utf16ToUtf8(parts.back());
-      if (entryFolder) {
-        if (mkdir(entry.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        SyncFolder(at);
-      }
+    if (!folder(parts, parts.size() - 1, true, at)) return false;
+  }
+  entry = FindChild(at, prefix, parts.back());
+  if (entry.empty()) {
+    entry = at + "/" + prefix + OS::Utf16ToUtf8(parts.back());
+    if (entryFolder) {
+      if (mkdir(entry.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      SyncFolder(at);
     }
   }
   if (entryFolder && !IsRealFolder(entry)) return errno = ENOTDIR, false;

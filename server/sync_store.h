@@ -40,7 +40,8 @@ struct SyncStore {
   std::string root;  // canonical, no trailing slash
   // Reads take no lock: a version or set is written under a temporary name and renamed into
   // place, and a version is never written again. A write holds its file's or set's own lock,
-  // so that writes of other files go on at once; making a folder holds the tree lock.
+  // so that writes of other files go on at once; making a folder that other files share holds
+  // the tree lock.
   std::mutex treeLock;
 
   // Creates the root when missing; false when it cannot be created or is no folder.
@@ -96,7 +97,8 @@ struct SyncStore {
   Bool fits(const PathParts& parts) const;
   // The folder of an entry's last component (made when missing) and the entry there with the
   // prefix ("f_", "s_"; named as sent when there is none); a file's own folder made too when
-  // entryFolder. False (errno set) when a folder cannot be made or is not a real folder.
+  // entryFolder. The caller holds the entry's lock. False (errno set) when a folder cannot be
+  // made or is not a real folder.
   Bool place(const PathParts& parts, const char* prefix, Bool entryFolder, std::string& at, std::string& entry);
   // The folder of the first count components (as d_ folders), created when asked; false when
   // missing or not a real folder.
