@@ -310,7 +310,7 @@ Bool SyncRun(Thread& thread) {
   Str root;
   if (!SyncServerRoot(root)) return false;
   if (!SyncSettings(thread, root + u"/Settings", true)) return false;
-  const Str areaFolder = root + u"/Area";
+  const Str areaFolder = root + u"/Area/";
 
   Progress(SyncText(u"Requesting server file list", u"Pobieranie listy plik\u00f3w serwera", u"Serverdateiliste wird angefordert",
                     u"\u0417\u0430\u043f\u0440\u043e\u0441 \u0441\u043f\u0438\u0441\u043a\u0430 \u0444\u0430\u0439\u043b\u043e\u0432 "
@@ -342,7 +342,7 @@ Bool SyncRun(Thread& thread) {
       SyncLocalFile& f = *local.addNew();
       f.size = UInt(it.stat.size);
       f.fullPath = *folder + u"/Area/" + it.name;
-      f.serverPath = areaFolder + u"/" + name;
+      f.serverPath = areaFolder + name;
       f.modified = it.stat.modified;
     }
   }
@@ -402,7 +402,7 @@ Bool SyncRun(Thread& thread) {
     for (Int i = 0; i < server.count; i++) {
       SyncReceiveItem& item = *job.items.addNew();
       item.setTime = 1;
-      item.path = areaFolder + u"/" + server[i].name;
+      item.path = areaFolder + server[i].name;
     }
     job.run();
   }

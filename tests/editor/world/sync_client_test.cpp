@@ -269,6 +269,35 @@ TEST_F(SyncClient, TheRectangleLimitsBothSides) {
   EXPECT_FALSE(storedVersion(root() + "/Area/1, 0", v));
 }
 
+// The list request names the server's area folder with its closing separator, as the protocol
+// gives it; the files still go to and come from the folder's own names.
+TEST_F(SyncClient, TheRunAsksForTheAreaFolderWithItsClosingSlash) {
+  std::mutex lock;
+  std::vector<std::string> lists;
+  startServer(0, [&](Connection& c) {
+    File& m = c.message;
+    Str name;
+    if (m.getByte() == SYNC_LIST_REQUEST && SyncReadName(m, name)) {
+      std::lock_guard<std::mutex> hold(lock);
+      lists.push_back(NarrowStr(name).data);
+    }
+    m.seek(0);
+    return false;
+  });
+  open("Temp");
+  Put(edit + "/Area/0, 0", "local 0 0", At(0));
+  connect();
+  serverFile(root() + "/Area/1, 0", "server 1 0", At(20));
+  ASSERT_TRUE(run()) << Message(0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(lists, std::vector<std::string>{root() + "/Area/"});
+  }
+  SyncVersion v;
+  EXPECT_TRUE(storedVersion(root() + "/Area/0, 0", v));
+  EXPECT_EQ(Text(temp() + "/Area/1, 0"), "server 1 0");
+}
+
 TEST_F(SyncClient, WriteAndSendFailuresAreReportedAndTheProgramGoesOn) {
   startServer();
   open("Temp");
