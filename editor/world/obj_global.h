@@ -61,6 +61,11 @@ struct ObjGlobalKind {
   // Puts an undo copy back over the live object; null uses copy.
   CopyFunc restore = nullptr;
   _Memc<UID> created;  // objects made in the current undo step: its undo removes them
+  // The kind's pak that could not be read when the world was loaded (empty when none): the
+  // kind holds none of its objects, so the pak is never written over or deleted; the kind's
+  // own entries are merged into it instead.
+  Str unread;
+  Str unreadTold;  // the last such pak the user was told of
 
   // Sets the element callbacks and the copy function and recreates the undo list with the
   // kind's element size.

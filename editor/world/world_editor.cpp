@@ -150,6 +150,7 @@ void WorldEditor::reset() {
     if (k.pool) k.pool->clear();
     k.undo.clear();
     k.removed.clear();
+    k.unread.clear();
   }
 }
 

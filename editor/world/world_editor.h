@@ -166,7 +166,11 @@ struct WorldEditor {
   static Bool ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name);
   // The entries of a loaded pak; what it added is dropped again when it fails part-way.
   static Bool ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, Pak& pak);
-  static Bool WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name);
+  // Writes nothing for a kind without entries. With unread (a pak of the kind that could not
+  // be read) the pak written is that one's entries with the kind's own merged in, each
+  // replacing the entry of its name only when newer; nothing is written when none is.
+  static Bool WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name,
+                           const Str& unread = Str());
   void saveTemp();
   void flush();
   void flushAndUnload();

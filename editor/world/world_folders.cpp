@@ -11,6 +11,7 @@
 #include "engine/core/number_text.h"
 #include "engine/core/pak.h"
 #include "engine/core/path_part.h"
+#include "engine/gui/gui.h"
 
 namespace OE {
 namespace Edit {
@@ -123,18 +124,37 @@ void WorldEditor::loadIfNeeded() {
   worldNotLoaded = false;
 }
 
-void WorldEditor::loadKind(ObjGlobalKind& kind) {
-  if (!kind.pool) return;
-  if (!ReadKindPak(*kind.pool, kind.removed, tempFolder, kind.name))
-    ReadKindPak(*kind.pool, kind.removed, editFolder, kind.name);
-  FillKindList(kind);
-}
-
 namespace {
 
 Str KindPakName(const Str& folder, const Str& name) { return folder + u"/Global/" + name + u".pak"; }
 
+// A pak that is there but could not be read (a missing one is an empty kind).
+Bool Unreadable(const Str& folder, const Str& name) { return folder.length && FileExistsOS(KindPakName(folder, name)); }
+
 }  // namespace
+
+void WorldEditor::loadKind(ObjGlobalKind& kind) {
+  if (!kind.pool) return;
+  kind.unread.clear();
+  if (!ReadKindPak(*kind.pool, kind.removed, tempFolder, kind.name)) {
+    if (Unreadable(tempFolder, kind.name)) kind.unread = KindPakName(tempFolder, kind.name);
+    if (!ReadKindPak(*kind.pool, kind.removed, editFolder, kind.name) && !kind.unread.length &&
+        Unreadable(editFolder, kind.name))
+      kind.unread = KindPakName(editFolder, kind.name);
+  }
+  if (kind.unread.length && !EqualPath(kind.unread.data, kind.unreadTold.data)) {
+    kind.unreadTold = kind.unread;
+    TheGui.msgBox(PickLanguageText(u"Error", 21, u"B\u0142\u0105d", 7, u"Fehler", 25, u"\u041e\u0448\u0438\u0431\u043a\u0430", 22, u"Erro"),
+                  PickLanguageText(u"Can't read \"", 21, u"Nie mo\u017cna odczyta\u0107 \"", 7, u"Kann nicht gelesen werden: \"", 25,
+                                   u"\u041d\u0435 \u0443\u0434\u0430\u0451\u0442\u0441\u044f \u043f\u0440\u043e\u0447\u0438\u0442\u0430\u0442\u044c \"", 22,
+                                   u"N\u00e3o \u00e9 poss\u00edvel ler \"") +
+                      kind.unread +
+                      PickLanguageText(u"\": it is kept as it is", 21, u"\": zostaje bez zmian", 7, u"\": sie bleibt, wie sie ist", 25,
+                                       u"\": \u043e\u043d \u043e\u0441\u0442\u0430\u0451\u0442\u0441\u044f \u043a\u0430\u043a \u0435\u0441\u0442\u044c", 22,
+                                       u"\": fica como est\u00e1"));
+  }
+  FillKindList(kind);
+}
 
 Bool WorldEditor::ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name) {
   if (!folder.length) return false;
@@ -169,8 +189,39 @@ Bool WorldEditor::ReadKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, Pa
   return ok;
 }
 
-Bool WorldEditor::WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name) {
+Bool WorldEditor::WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, const Str& folder, const Str& name,
+                               const Str& unread) {
   if (!folder.length) return false;
+  const Str target = KindPakName(folder, name);
+  if (unread.length) {
+    // The pak the kind could not read stays whole: only entries newer than its own go in.
+    Pak old;
+    if (!old.load(unread)) return false;
+    auto newer = [&](const Str& entry, const DateTime& time) {
+      const PakEntry* e = old.find(entry.data);
+      return !e || Compare(time, e->modified) > 0;
+    };
+    Memb<PakFileUpdate> updates(32);
+    for (Int i = 0; i < removed.count; i++) {
+      const Str entry = removed[i].uid.toHex();
+      if (!newer(entry, removed[i].time)) continue;
+      PakFileUpdate& u = *updates.addNew();
+      u.name = entry;
+      u.modified = removed[i].time;
+    }
+    for (Int i = 0; i < pool.count(); i++) {
+      ObjGlobal& o = *static_cast<ObjGlobal*>(pool[i]);
+      const Str entry = o.uid.toHex();
+      if (!newer(entry, o.modTime)) continue;
+      PakFileUpdate& u = *updates.addNew();
+      u.name = entry;
+      u.modified = o.modTime;
+      u.data.openGrowingMemory(65536);
+      o.save(u.data);
+    }
+    if (!updates.count) return true;
+    return WritePakUpdate(old, updates, target);
+  }
   Memb<PakSource> sources(32);
   for (Int i = 0; i < removed.count; i++) sources.addNew()->set(removed[i].uid.toHex(), nullptr, &removed[i].time);
   Memb<File> streams(32);
@@ -181,8 +232,8 @@ Bool WorldEditor::WriteKindPak(MemPool& pool, Memb<ObjGlobalRemoved>& removed, c
     o.save(f);
     sources.addNew()->set(o.uid.toHex(), &f, &o.modTime);
   }
-  Str target = KindPakName(folder, name);
-  if (!sources.count) return FileDelete(target) || !FileExistsOS(target);
+  // An empty kind writes nothing: the pak it was read from, if any, stays.
+  if (!sources.count) return true;
   Pak pak;
   Bool written = false;
   pak.create(sources, target, 0, nullptr, &written);
@@ -193,7 +244,7 @@ void WorldEditor::saveTemp() {
   if (!tempFolder.length) return;
   settings.save(tempFolder + u"/Settings");
   for (Int i = 0; i < kinds.count; i++)
-    if (kinds[i].pool) WriteKindPak(*kinds[i].pool, kinds[i].removed, tempFolder, kinds[i].name);
+    if (kinds[i].pool) WriteKindPak(*kinds[i].pool, kinds[i].removed, tempFolder, kinds[i].name, kinds[i].unread);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // and is waited for with a bound; a stop request ends any of its waits within 10 ms.
 
 #include "sync_client_fixture.h"
+#include "world_files_fixture.h"
 
 #include <chrono>
 #include <thread>
@@ -296,6 +297,40 @@ TEST_F(SyncClient, TheRunAsksForTheAreaFolderWithItsClosingSlash) {
   SyncVersion v;
   EXPECT_TRUE(storedVersion(root() + "/Area/0, 0", v));
   EXPECT_EQ(Text(temp() + "/Area/1, 0"), "server 1 0");
+}
+
+// A session's lakes pak with one lake this build reads and one of a body version it does not
+// know: the session opens without lakes and says so once, and the run (which flushes the
+// session first) sends the pak as it is: the server's set gets both lakes, the session keeps
+// both, and another session receives the lake it can read.
+TEST_F(SyncClient, AGlobalPakThatCannotBeReadTravelsAsItIs) {
+  WorldEditor& w = WorldEdit;
+  startServer();
+  const std::string session = world + "/Temp";
+  FolderCreateTree(EngineName(session + "/Global"));
+  const std::string known = WaterEntryBytes().frame().var(0).f32(1).i32(0).i32(0).b;
+  const std::string newer = WaterEntryBytes().frame().var(1).f32(1).i32(0).i32(0).b;
+  ASSERT_TRUE(WriteTestPak(session + "/Global/Lakes.pak", {{u"00000000000000000000000000000001", known},
+                                                           {u"00000000000000000000000000000002", newer}}));
+  open("Temp");
+  EXPECT_EQ(w.lakes.count(), 0);
+  EXPECT_EQ(TheGui.msgBoxes(), 1);
+  EXPECT_NE(Message(0).find("Lakes.pak"), std::string::npos) << Message(0);
+  clearBoxes();
+  connect();
+  ASSERT_TRUE(run()) << Message(0);
+  EXPECT_EQ(TheGui.msgBoxes(), 0) << "said once: " << Message(0);
+  const auto set = settledSet(root() + "/Global/Lakes.pak", 2);
+  ASSERT_EQ(set.size(), 2u);
+  for (const auto& [name, size] : set) EXPECT_EQ(size, known.size()) << name;
+  Pak kept;
+  ASSERT_TRUE(kept.load(EngineName(session + "/Global/Lakes.pak")));
+  EXPECT_EQ(kept.files.count, 2);
+
+  open("Temp B");
+  clearBoxes();
+  ASSERT_TRUE(run()) << Message(0);
+  EXPECT_EQ(w.lakes.count(), 1) << "the lake this build reads";
 }
 
 TEST_F(SyncClient, WriteAndSendFailuresAreReportedAndTheProgramGoesOn) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/common/editor_mode.h"
+#include "editor/world/lake_river.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/file_system.h"
+#include "engine/core/pak.h"
 #include "engine/gui/gui.h"
 #include "tests/editor/common/editor_fixture.h"
 #include "world_files_fixture.h"
@@ -30,6 +33,29 @@ std::map<std::string, std::vector<Byte>> Tree(const std::string& folder) {
         return true;
       },
       false, true, &walk);
+  return out;
+}
+
+// Chooses an item of the menu bar's "World" menu, as a click on it would.
+void ChooseWorld(const char16_t* item) {
+  const Int e = MainMenu.element(u"World");
+  ASSERT_GE(e, 0);
+  CMenuItem* it = MainMenu.elms[e].menu.item(Str(item));
+  ASSERT_TRUE(it && it->userFunc);
+  it->userFunc(it->user);
+}
+
+// The entries of a pak: name and bytes.
+std::map<std::string, std::string> PakEntries(const std::string& file) {
+  std::map<std::string, std::string> out;
+  Pak pak;
+  if (!pak.load(EngineName(file))) return out;
+  for (Int i = 0; i < pak.files.count; i++) {
+    File f;
+    std::string bytes;
+    if (pak.files[i].size && f.openRead(pak, pak.files[i])) bytes = ReadAll(f);
+    out[NarrowStr(pak.entryPath(i)).data] = bytes;
+  }
   return out;
 }
 
@@ -131,4 +157,61 @@ TEST_F(WorldSaveTest, AWorldNeverSavedAsksForItsFolderFirst) {
   EXPECT_TRUE(FileExistsOS(EngineName(dir / "Fresh/Edit/Settings")));
   EXPECT_EQ(OS::Utf16ToUtf8(WorldEdit.worldFolder.data), dir / "Fresh");
   WorldEdit.del();
+}
+
+// A lakes pak holding one lake this build reads and one of a body version it does not know:
+// the world opens without its lakes and says so once; saving keeps the pak as it is, wherever
+// it was read from, and a lake added in the session joins it beside the unread ones. A kind
+// read whole without entries (the rivers) writes no pak.
+TEST_F(WorldSaveTest, APakThatCannotBeReadIsKeptThroughSaves) {
+  const std::string known = WaterEntryBytes().frame().var(0).f32(1).i32(0).i32(0).b;
+  const std::string newer = WaterEntryBytes().frame().var(1).f32(1).i32(0).i32(0).b;
+  const char16_t* knownName = u"00000000000000000000000000000001";
+  const char16_t* newerName = u"00000000000000000000000000000002";
+  for (const bool inSession : {true, false}) {
+    SCOPED_TRACE(inSession ? "the session's pak" : "the world's pak");
+    TempFolder::Remove(world);
+    FolderCreateTree(EngineName(edit + "/Global"));
+    const std::string session = world + "/Temp Kept";
+    FolderCreateTree(EngineName(session + "/Global"));
+    const std::string pakFile = (inSession ? session : edit) + "/Global/Lakes.pak";
+    ASSERT_TRUE(WriteTestPak(pakFile, {{knownName, known}, {newerName, newer}}));
+    const std::vector<Byte> pak = ReadBytes(pakFile);
+
+    WorldEdit.openWorld(EngineName(world), EngineName(session));
+    EXPECT_EQ(WorldEdit.lakes.count(), 0);
+    EXPECT_EQ(TheGui.msgBoxes(), 1);
+    if (TheGui.msgBoxes()) {
+      EXPECT_NE(std::string(NarrowStr(TheGui.msgBoxAt(0)->message.text).data).find("Lakes.pak"), std::string::npos);
+    }
+    ChooseWorld(u"Save");
+    EXPECT_EQ(ReadBytes(pakFile), pak) << "kept as it is";
+    EXPECT_EQ(ReadBytes(edit + "/Global/Lakes.pak"), pak) << "the saved world keeps it";
+    EXPECT_FALSE(FileExistsOS(EngineName(session + "/Global/Rivers.pak")));
+    EXPECT_FALSE(FileExistsOS(EngineName(edit + "/Global/Rivers.pak")));
+
+    // Reloaded (as after a build or a synchronisation) it is not said again.
+    WorldEdit.reset();
+    WorldEdit.loadIfNeeded();
+    EXPECT_EQ(TheGui.msgBoxes(), 1);
+
+    // A lake added in the session (its water mesh is not built: these tests mount no shaders).
+    ObjGlobalKind* lakes = nullptr;
+    for (Int k = 0; k < WorldEdit.kinds.count; k++)
+      if (WorldEdit.kinds[k].pool == &WorldEdit.lakes) lakes = &WorldEdit.kinds[k];
+    ASSERT_NE(lakes, nullptr);
+    ObjGlobal* lake = CreateGlobal(*lakes);
+    ASSERT_NE(lake, nullptr);
+    lake->changed();
+    const std::string added = NarrowStr(lake->uid.toHex()).data;
+    ChooseWorld(u"Save");
+    const auto entries = PakEntries(edit + "/Global/Lakes.pak");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.at(NarrowStr(Str(knownName)).data), known);
+    EXPECT_EQ(entries.at(NarrowStr(Str(newerName)).data), newer);
+    EXPECT_EQ(entries.count(added), 1u);
+    EXPECT_EQ(PakEntries(session + "/Global/Lakes.pak"), entries);
+    WorldEdit.del();
+    while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
+  }
 }
