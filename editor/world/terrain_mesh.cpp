@@ -250,6 +250,9 @@ void BorderStrips(Int e, Int s, Int s0, F&& tri) {
 
 // Smooths the normals of the four border lines at step s, in two passes: each adds to a border
 // sample's normal the normals its line had before the pass one step before and after it.
+// The corners keep theirs: each of the four areas that share a corner sees only two of its
+// four lines, so a corner smoothed along them would differ from area to area, and that
+// difference would spread along the shared lines with every pass and LOD.
 // normal(i) is the normal of sample i (row-major).
 template <typename N>
 void SmoothBorders(Int r, Int s, N&& normal) {
@@ -263,12 +266,9 @@ void SmoothBorders(Int r, Int s, N&& normal) {
     for (Int line = 0; line < 4; line++)
       for (Int i = 0; i < n; i++) copy[line][i] = at(line, i);
     for (Int line = 0; line < 4; line++)
-      for (Int i = 0; i < n; i++) {
-        if (i > 0) at(line, i) += copy[line][i - 1];
-        if (i + 1 < n) at(line, i) += copy[line][i + 1];
-      }
+      for (Int i = 1; i + 1 < n; i++) at(line, i) += copy[line][i - 1] + copy[line][i + 1];
     for (Int line = 0; line < 4; line++)
-      for (Int i = 0; i < n; i++) at(line, i).normalize();
+      for (Int i = 1; i + 1 < n; i++) at(line, i).normalize();
   }
 }
 

@@ -234,37 +234,52 @@ TEST_F(TerrainMeshTest, BorderNormalsUseTheNeighbourOrTheDoubledOneSidedDifferen
   EXPECT_GT(std::fabs(shared.x - lone.x), 0.05f);
 }
 
-TEST_F(TerrainMeshTest, NeighboursBuiltApartShareTheirEdge) {
-  // Hills over the world's samples, cut into two areas.
-  auto hill = [](Int wx, Int wy) { return 0.02f * std::sin(float(wx) * 0.3f) * std::cos(float(wy) * 0.2f) + 0.01f; };
-  Heightmap& a = terrain(VecI2(0, 0), grass);
-  Heightmap& b = terrain(VecI2(1, 0), grass);
-  for (Int y = 0; y < 33; y++)
-    for (Int x = 0; x < 33; x++) {
-      a.height(x, y) = hill(x, y);
-      b.height(x, y) = hill(32 + x, y);
-    }
-  build(VecI2(0, 0));
-  build(VecI2(1, 0));
+// Four areas around one corner, each built on its own: every sample of a shared border line,
+// the corner that all four share included, has one height and one normal in every area that
+// holds it, at every LOD.
+TEST_F(TerrainMeshTest, NeighboursBuiltApartShareTheirBordersAtEveryLod) {
+  // Hills over the world's samples, cut into the areas.
+  auto hill = [](Int wx, Int wy) {
+    return 0.02f * std::sin(float(wx) * 0.3f) * std::cos(float(wy) * 0.2f) + 0.015f * std::cos(float(wx + wy) * 0.11f);
+  };
+  const VecI2 cells[4] = {VecI2(0, 0), VecI2(1, 0), VecI2(0, 1), VecI2(1, 1)};
+  for (const VecI2& c : cells) {
+    Heightmap& h = terrain(c, grass);
+    for (Int y = 0; y < 33; y++)
+      for (Int x = 0; x < 33; x++) h.height(x, y) = hill(c.x * 32 + x, c.y * 32 + y);
+  }
+  for (const VecI2& c : cells) build(c);
   for (Int i = 0; i < 4; i++) {
-    const std::vector<Vertex> va = Vertices(a.mesh.lod(i).parts[0]), vb = Vertices(b.mesh.lod(i).parts[0]);
-    Int compared = 0;
-    for (Int y = 0; y <= 32; y++) {
-      const Vertex* p = At(va, 32, y, 32);
-      const Vertex* q = At(vb, 0, y, 32);
-      ASSERT_EQ(p != nullptr, q != nullptr) << "LOD " << i << " row " << y;
-      if (!p) continue;
-      ASSERT_EQ(p->pos.y, q->pos.y) << "LOD " << i << " row " << y;
-      // Corner samples are smoothed along their area's own second border line too, which the
-      // neighbour does not share; each LOD's two passes carry that two of its steps inwards.
-      static constexpr Int Reach[4] = {0, 2, 6, 12};
-      if (i && (y <= Reach[i] || y >= 32 - Reach[i])) continue;
-      EXPECT_NEAR(p->nrm.x, q->nrm.x, 1e-6f) << "LOD " << i << " row " << y;
-      EXPECT_NEAR(p->nrm.y, q->nrm.y, 1e-6f);
-      EXPECT_NEAR(p->nrm.z, q->nrm.z, 1e-6f);
-      compared++;
+    std::vector<Vertex> vs[4];
+    for (Int k = 0; k < 4; k++) {
+      vs[k] = Vertices(WorldEdit.areaFind(cells[k])->heightmap->mesh.lod(i).parts[0]);
+      ASSERT_FALSE(vs[k].empty()) << "LOD " << i;
     }
-    EXPECT_GT(compared, 0) << i;
+    // Every world sample on the lines x = 32 or y = 32 (every border sample is a vertex of
+    // every LOD), in each area that holds it.
+    Int shared = 0, corner = 0;
+    for (Int wy = 0; wy <= 64; wy++)
+      for (Int wx = 0; wx <= 64; wx++) {
+        if (wx != 32 && wy != 32) continue;
+        const Vertex* first = nullptr;
+        Int holders = 0;
+        for (Int k = 0; k < 4; k++) {
+          const Int x = wx - cells[k].x * 32, y = wy - cells[k].y * 32;
+          if (x < 0 || x > 32 || y < 0 || y > 32) continue;
+          const Vertex* v = At(vs[k], x, y, 32);
+          ASSERT_NE(v, nullptr) << "LOD " << i << " at " << wx << ", " << wy << " area " << k;
+          if (!first) first = v;
+          holders++;
+          EXPECT_EQ(v->pos.y, first->pos.y) << "LOD " << i << " at " << wx << ", " << wy;
+          EXPECT_NEAR(v->nrm.x, first->nrm.x, 1e-6f) << "LOD " << i << " at " << wx << ", " << wy << " area " << k;
+          EXPECT_NEAR(v->nrm.y, first->nrm.y, 1e-6f) << "LOD " << i << " at " << wx << ", " << wy << " area " << k;
+          EXPECT_NEAR(v->nrm.z, first->nrm.z, 1e-6f) << "LOD " << i << " at " << wx << ", " << wy << " area " << k;
+        }
+        shared += holders > 1;
+        corner += holders == 4;
+      }
+    EXPECT_EQ(shared, 129) << "LOD " << i;
+    EXPECT_EQ(corner, 1) << "LOD " << i;
   }
 }
 
