@@ -211,10 +211,14 @@ TEST_F(HeightBrushTest, SoftenIsTheSameWithOneWorkerAndWithEightAndKeepsTheSeams
   for (Int run = 0; run < 2; run++) {
     restore();
     HeightBrush.threads = run ? 8 : 1;
+    // Both runs stroke on the same frames, none of them one of the brush's every-eighth-frame
+    // rebuilds (a rebuild frame leaves its seam copy out): each frame copies the seams.
+    Clock.frameCounter = 1;
     // Around the corner shared by four areas.
-    frame(63, 62, RIGHT);
-    frame(65, 64, RIGHT);
-    frame(64, 66, RIGHT);
+    for (const Vec2& at : {Vec2(63, 62), Vec2(65, 64), Vec2(64, 66)}) {
+      ASSERT_NE(Clock.frameCounter % 8, 0u) << "a rebuild frame";
+      frame(at.x, at.y, RIGHT);
+    }
     // Before the final rebuild the shared edges are equal.
     release();
     for (Int k = 0; k < 9; k++) {
