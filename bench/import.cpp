@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "engine/graphics/material.h"
@@ -161,27 +162,56 @@ void WriteDae(const std::string& path, bool skinned) {
 }
 
 struct Result {
-  double best = 0;
+  double best = 0;     // wall-clock seconds of the best round
+  double bestCpu = 0;  // processor seconds of the process in the round of least
   long tris = 0;
   bool ok = true;
 };
+
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 template <typename F>
 Result Rounds(F&& run, int rounds) {
   Result r;
   for (int i = 0; i < rounds; i++) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = CpuSeconds();
     long tris = 0;
     bool ok = run(tris);
     double t = Seconds(start);
+    cpu = CpuSeconds() - cpu;
     if (i == 0 || t < r.best) r.best = t;
+    if (i == 0 || cpu < r.bestCpu) r.bestCpu = cpu;
     r.tris = tris;
     r.ok = r.ok && ok;
   }
   return r;
 }
 
-Result Ours(const std::string& path, int& bones, int rounds = ROUNDS) {
+// FNV-1a of the vertex and triangle arrays of every part of the first level (for checking that
+// a change to the importer keeps what it imports).
+unsigned long long Digest(const OE::Mesh& mesh) {
+  unsigned long long h = 14695981039346656037ull;
+  auto add = [&h](const void* data, long bytes) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    for (long i = 0; data && i < bytes; i++) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (OE::Int p = 0; p < mesh.parts.count; p++) {
+    const OE::MeshBase& m = mesh.parts[p].base;
+    OE::Int counts[2] = {m.vtxs, m.tris};
+    add(counts, sizeof(counts));
+    add(m.vtxPos, long(sizeof(*m.vtxPos)) * m.vtxs), add(m.vtxNrm, long(sizeof(*m.vtxNrm)) * m.vtxs);
+    add(m.vtxTex0, long(sizeof(*m.vtxTex0)) * m.vtxs), add(m.vtxBone, long(sizeof(*m.vtxBone)) * m.vtxs);
+    add(m.vtxBlend, long(sizeof(*m.vtxBlend)) * m.vtxs), add(m.triInd, long(sizeof(*m.triInd)) * m.tris);
+  }
+  return h;
+}
+
+Result Ours(const std::string& path, int& bones, int rounds = ROUNDS, unsigned long long* digest = nullptr) {
   return Rounds([&](long& tris) {
     OE::Mesh mesh;
     OE::Skeleton skeleton;
@@ -191,6 +221,7 @@ Result Ours(const std::string& path, int& bones, int rounds = ROUNDS) {
     bool ok = OE::Import(OE::Str(path.c_str()), &mesh, &skeleton, &animations, &materials, &parts);
     tris = mesh.trisTotal();
     bones = skeleton.bones.count;
+    if (digest) *digest = Digest(mesh);
     return ok;
   }, rounds);
 }
@@ -222,18 +253,26 @@ int main(int argc, char** argv) {
     const double mb = double(FileSize(argv[2])) / 1e6;
     Result ours, peer;
     int bones = 0;
+    unsigned long long digest = 0;
     for (int i = 0; i < rounds; i++) {
-      Result o = Ours(argv[2], bones, compare ? 1 : ROUNDS);
-      if (i == 0 || o.best < ours.best) ours = o;
+      Result o = Ours(argv[2], bones, compare ? 1 : ROUNDS, &digest);
+      if (i == 0 || o.best < ours.best) ours.best = o.best, ours.tris = o.tris, ours.ok = ours.ok && o.ok;
+      if (i == 0 || o.bestCpu < ours.bestCpu) ours.bestCpu = o.bestCpu;
       if (!compare) break;
       Result q = Peer(argv[2], aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices, 1);
-      if (i == 0 || q.best < peer.best) peer = q;
+      if (i == 0 || q.best < peer.best) peer.best = q.best, peer.tris = q.tris, peer.ok = peer.ok && q.ok;
+      if (i == 0 || q.bestCpu < peer.bestCpu) peer.bestCpu = q.bestCpu;
     }
-    std::printf("%s, %.0f MB: OE::Import %.1f ms (%.1f MB/s), %ld triangles, %d bones\n", argv[2], mb,
-                ours.best * 1e3, mb / ours.best, ours.tris, bones);
+    // Processor time beside the wall clock: on a busy machine it leaves out the time spent
+    // waiting for a core, which the wall clock of either side gets by chance.
+    std::printf("%s, %.0f MB: OE::Import %.1f ms (%.1f MB/s; processor %.1f ms), %ld triangles, %d bones, "
+                "mesh digest %016llx\n",
+                argv[2], mb, ours.best * 1e3, mb / ours.best, ours.bestCpu * 1e3, ours.tris, bones, digest);
     if (compare)
-      std::printf("assimp triangulate + normals + join %.1f ms (%.1f MB/s), %ld triangles; ratio %.2f\n",
-                  peer.best * 1e3, mb / peer.best, peer.tris, peer.best / ours.best);
+      std::printf("assimp triangulate + normals + join %.1f ms (%.1f MB/s; processor %.1f ms), %ld triangles; "
+                  "ratio %.2f (processor %.2f)\n",
+                  peer.best * 1e3, mb / peer.best, peer.bestCpu * 1e3, peer.tris, peer.best / ours.best,
+                  peer.bestCpu / ours.bestCpu);
     return ours.ok && peer.ok ? 0 : 1;
   }
   // With a folder argument: only write the files there (for profiling the import alone).
