@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <cstring>
 
 #include "engine/core/array.h"
 #include "engine/core/memory.h"
@@ -33,6 +34,20 @@ Bool SameComponents(const MeshBase& m, UInt flag, Int i, Int j) {
   }
   if ((flag & MESH_VTX_FLAGS) && m.vtxFlag[i] != m.vtxFlag[j]) return false;
   return true;
+}
+
+// Vertex i has the bits of vertex j in the position and every selected component: the two
+// match and fail to match every other vertex alike.
+Bool SameBits(const MeshBase& m, UInt flag, Int i, Int j) {
+  auto same = [i, j](const auto* a) { return !std::memcmp(&a[i], &a[j], sizeof(a[i])); };
+  return same(m.vtxPos) && (!(flag & MESH_VTX_NORMAL) || same(m.vtxNrm)) &&
+         (!(flag & MESH_VTX_TANGENT) || same(m.vtxTan)) && (!(flag & MESH_VTX_BINORMAL) || same(m.vtxBin)) &&
+         (!(flag & MESH_VTX_ALT_POSITION) || same(m.vtxPos2)) && (!(flag & MESH_VTX_UV0) || same(m.vtxTex0)) &&
+         (!(flag & MESH_VTX_UV1) || same(m.vtxTex1)) && (!(flag & MESH_VTX_UV2) || same(m.vtxTex2)) &&
+         (!(flag & MESH_VTX_BONE_WEIGHT) || same(m.vtxBlend)) && (!(flag & MESH_VTX_POINT_SIZE) || same(m.vtxSize)) &&
+         (!(flag & MESH_VTX_BONE_INDEXES) || same(m.vtxBone)) &&
+         (!(flag & MESH_VTX_MAT_WEIGHTS) || same(m.vtxMaterial)) && (!(flag & MESH_VTX_COLOR) || same(m.vtxColor)) &&
+         (!(flag & MESH_VTX_FLAGS) || same(m.vtxFlag));
 }
 
 Bool SamePos(const Vec& a, const Vec& b, float eps, Bool planar) {
@@ -401,11 +416,34 @@ void HashDups(MeshBase& m, UInt flag, float eps, Bool planar, VertexCells& vc) {
     }
     Int ci = vc.xyz[i];
     const Int x = ci & 0xFF, y = (ci >> 8) & 0xFF, z = ci >> 16;
+    const Int ownCell = grid.index(x, y, z);
+    {
+      // A copy of a representative (the same bits, as the corners a polygon shares) goes to
+      // it: no other can be found for it, as that one would have matched the representative
+      // first (or the representative it). Such a representative has the vertex's own cube in
+      // its own cell.
+      Int b = base[ownCell];
+      UInt mask = UInt(base[ownCell + 1] - b) - 1;
+      UInt h = HashWords(UInt(own[0]), UInt(own[1]), UInt(own[2])) & mask;
+      Int head;
+      for (;; h = (h + 1) & mask) {
+        head = slot[b + Int(h)];
+        if (head < 0) break;
+        const Vec& w = p[head];
+        if (cube(w.x) == own[0] && cube(w.y) == own[1] && (planar ? 0 : cube(w.z)) == own[2]) break;
+      }
+      Int copyOf = -1;
+      for (Int j = head; j >= 0 && copyOf < 0; j = older[j])
+        if (SameBits(m, flag, i, j) && SamePos(p[j], v, eps, planar) && SameComponents(m, flag, i, j)) copyOf = j;
+      if (copyOf >= 0) {
+        m.vtxDup[i] = copyOf;
+        continue;
+      }
+    }
     VecI cellLo, cellHi;
     vc.span(0, float(at[0] - margin), float(at[0] + margin), x, cellLo.x, cellHi.x);
     vc.span(1, float(at[1] - margin), float(at[1] + margin), y, cellLo.y, cellHi.y);
     vc.span(2, float(at[2] - margin), float(at[2] + margin), z, cellLo.z, cellHi.z);
-    const Int ownCell = grid.index(x, y, z);
     Int ownHead = -1, ownSlot = -1;
     Int best = -1, bestRank = -1;
     for (Int gz = Max(cellLo.z, z - 1); gz <= Min(cellHi.z, z + 1); gz++)

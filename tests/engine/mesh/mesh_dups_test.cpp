@@ -220,6 +220,9 @@ TEST(MeshDups, EqualToTheCellSearch) {
       m.vtxPos[3].y = std::numeric_limits<float>::quiet_NaN();
       m.vtxPos[7].z = inf;
       m.vtxPos[8].z = inf;
+      // Normals that never match, also between copies of the same bits.
+      for (Int i = 0; i < m.vtxs; i++)
+        if (m.vtxPos[i].x < 1) m.vtxNrm[i].y = std::numeric_limits<float>::quiet_NaN();
     }
     std::vector<Int> want = ReferenceDups(m, c.flag, c.eps, c.planar);
     if (c.planar)
