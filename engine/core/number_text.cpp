@@ -217,6 +217,36 @@ const C* ScanNumber(const C* t, CalcValue& value) {
     t += 2;
   }
 
+  if (base == 10) {
+    // Plain decimals in a loop of their own: at most 9 whole digits (all kept in the Int) and
+    // a point with up to TENTHS digits, ended by a character the loop below stops at, give the
+    // value and position that loop gives with the same operations.
+    const C* s = t;
+    Int whole = 0, iv = 0;
+    for (; whole < 9 && *s >= C('0') && *s <= C('9'); s++, whole++) iv = iv * 10 + Int(*s - C('0'));
+    Bool point = *s == C('.');
+    Int places = 0;
+    double dv = 0;
+    if (point) {
+      dv = double(UInt(iv));
+      for (s++; places < TENTHS && *s >= C('0') && *s <= C('9'); s++, places++)
+        dv += UInt(*s - C('0')) * Tenths.v[places];
+    }
+    C end = *s;
+    Bool goesOn = end == C('.') || end == C('e') || end == C('E') || (end >= C('0') && end <= C('9')) ||
+                  (end >= C('a') && end <= C('f')) || (end >= C('A') && end <= C('F'));
+    if ((whole || places) && !goesOn) {
+      if (point) {
+        value.type = CalcValue::REAL;
+        value.r = negative ? -dv : dv;
+      } else {
+        value.type = CalcValue::INT;
+        value.i = negative ? -iv : iv;
+      }
+      return end ? s + 1 : s;
+    }
+  }
+
   Int iv = 0;
   double dv = 0;
   Bool real = false, fraction = false, anyDigit = false, exponent = false;

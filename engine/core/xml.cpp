@@ -453,6 +453,43 @@ Bool XmlReader::next() {
   return step();
 }
 
+Int XmlReader::plainWords(const Char8** words, Int most) {
+  if (skip == 1 || state != 0 || file.encoding == TEXT_UTF16) return 0;
+  Int n;
+  const Byte* p = file.file.readable(n);
+  Int at = 0, got = 0;  // at: bytes taken
+  while (got < most) {
+    Int i = at;
+    while (i < n && p[i] && p[i] < 33) i++;  // blanks
+    // The word: up to a blank or "<"; anything else that next() reads otherwise leaves it.
+    Int k = i;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      UInt stop = StopBits<STOP_CONTENT>(v) | UInt(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+      if (stop) {
+        k += Int(__builtin_ctz(stop));
+        break;
+      }
+    }
+#endif
+    while (k < n && p[k] > 32 && p[k] < 0x80 && p[k] != '<' && p[k] != '&') k++;
+    if (k == i || k == n || (p[k] >= 33 && p[k] != '<') || !p[k]) {
+      at = i;  // the blanks are taken
+      break;
+    }
+    words[got++] = reinterpret_cast<const Char8*>(p + i);
+    at = k;
+  }
+  if (at) file.file.consume(at);
+  if (got) {
+    file.text.length = 0;
+    if (file.text.data) file.text.data[0] = 0;
+    kind = XML_TEXT;
+  }
+  return got;
+}
+
 Bool XmlReader::nameIs(const Str& name) const { return Equal(file.text.data, name.data); }
 
 void XmlReader::skipElement() {

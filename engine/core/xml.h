@@ -84,6 +84,14 @@ struct XmlReader {
   Bool nameIs(const Str& name) const;
   // Drops everything to the end of the current element.
   void skipElement();
+  // A shortcut of next() for words of content made of plain ASCII characters (no entity, no
+  // byte of 0x80 or above) that lie whole in the file's buffer: up to most of those that
+  // follow one another are taken from the file and put in words in place, each ended by the
+  // blank or "<" after it (they stay there until the file's buffer is read again), and the
+  // text is left empty. Returns their count; 0 (blanks before a word may be taken) where
+  // next() must be called instead: at anything else, such as an element or the end of the
+  // current one.
+  Int plainWords(const Char8** words, Int most);
 
  private:
   Bool step();

@@ -113,8 +113,8 @@ Matrix ReadMatrix(XmlReader& x) {
 namespace {
 
 // The numbers of the current element's words appended to list, gathered a batch at a time.
-template <typename T, typename F>
-void ReadNumbers(XmlReader& x, Memb<T>& list, F&& number) {
+template <typename T, typename F, typename F8>
+void ReadNumbers(XmlReader& x, Memb<T>& list, F&& number, F8&& number8) {
   constexpr Int BATCH = 256;
   T batch[BATCH];
   Int n = 0;
@@ -129,9 +129,16 @@ void ReadNumbers(XmlReader& x, Memb<T>& list, F&& number) {
     n = 0;
   };
   x.enterElement();
-  while (x.next()) {
-    if (x.kind != XML_TEXT) continue;
-    batch[n++] = number(x.file.text.data);
+  for (;;) {
+    // Plain words straight from the file's buffer; their numbers are those of the words.
+    const Char8* words[64];
+    if (Int got = x.plainWords(words, Min(Int(64), BATCH - n))) {
+      for (Int k = 0; k < got; k++) batch[n++] = number8(words[k]);
+    } else {
+      if (!x.next()) break;
+      if (x.kind != XML_TEXT) continue;
+      batch[n++] = number(x.file.text.data);
+    }
     if (n == BATCH) flush();
   }
   if (n) flush();
@@ -139,10 +146,16 @@ void ReadNumbers(XmlReader& x, Memb<T>& list, F&& number) {
 
 }  // namespace
 
-void ReadInts(XmlReader& x, Memb<Int>& list) { ReadNumbers(x, list, [](const Char* t) { return TextToInt(t); }); }
+void ReadInts(XmlReader& x, Memb<Int>& list) {
+  ReadNumbers(x, list, [](const Char* t) { return TextToInt(t); }, [](const Char8* t) { return TextToInt(t); });
+}
 
 void ReadFloats(XmlReader& x, Memb<float>& list) {
-  ReadNumbers(x, list, [](const Char* t) { return TextToReal(t); });
+  ReadNumbers(x, list, [](const Char* t) { return TextToReal(t); }, [](const Char8* t) {
+    CalcValue v;
+    TextNumber(t, v);
+    return float(v.asReal());
+  });
 }
 
 void ReadNames(XmlReader& x, Memb<NarrowStr>& list) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "text_helpers.h"
 
@@ -121,6 +124,54 @@ TEST(NumberText, TextNumberScanner) {
   EXPECT_TRUE(std::isinf(v.r));
   TextNumber(u"1e-99999999999", v);
   EXPECT_EQ(v.r, 0);
+}
+
+TEST(NumberText, PlainDecimalsAsTheDigitByDigitScan) {
+  // Decimals of many lengths, ended in different ways, against the scan written out: whole
+  // digits in an Int while below 2^27 (then in a double), each fraction digit times a place
+  // value of repeated divisions by 10. The same bits, type and end.
+  std::mt19937 gen(3);
+  const char ends[] = {'\0', ' ', '<', ',', 'z', '\n'};
+  for (Int k = 0; k < 20000; k++) {
+    std::string t = gen() % 3 ? "" : "-";
+    Int whole = Int(gen() % 12), places = gen() % 2 ? -1 : Int(gen() % 36);
+    for (Int i = 0; i < whole; i++) t += char('0' + gen() % 10);
+    if (places >= 0) t += '.';
+    for (Int i = 0; i < places; i++) t += char('0' + gen() % 10);
+    if (!whole && places <= 0) continue;
+    t += ends[gen() % sizeof(ends)];
+    Int iv = 0;
+    double dv = 0, scale = 1;
+    Bool real = false;
+    size_t at = t[0] == '-';
+    for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; at++) {
+      Int d = t[at] - '0';
+      if (!real && iv < (1 << 27)) {
+        iv = iv * 10 + d;
+      } else {
+        if (!real) dv = double(UInt(iv)), real = true;
+        dv = dv * 10 + d;
+      }
+    }
+    if (at < t.size() && t[at] == '.') {
+      if (!real) dv = double(UInt(iv)), real = true;
+      for (at++; at < t.size() && t[at] >= '0' && t[at] <= '9'; at++) dv += UInt(t[at] - '0') * (scale /= 10);
+    }
+    if (t[at]) at++;  // the character that ends the number is passed
+    const Bool negative = t[0] == '-';
+    const double want = negative ? -dv : dv;
+    std::u16string wide(t.begin(), t.end());
+    for (Int form = 0; form < 2; form++) {
+      CalcValue v;
+      Int used = form ? Int(TextNumber(t.c_str(), v) - t.c_str()) : Int(TextNumber(wide.c_str(), v) - wide.c_str());
+      ASSERT_EQ(used, Int(at)) << t;
+      ASSERT_EQ(v.type, real ? CalcValue::REAL : CalcValue::INT) << t;
+      if (real)
+        ASSERT_EQ(std::memcmp(&v.r, &want, sizeof(want)), 0) << t;
+      else
+        ASSERT_EQ(v.i, negative ? -iv : iv) << t;
+    }
+  }
 }
 
 TEST(NumberText, TextToValues) {

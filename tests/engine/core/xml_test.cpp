@@ -466,3 +466,49 @@ TEST(Xml, NestingDepthIsBounded) {
   EXPECT_EQ(U(r.file.text), u"r");
   EXPECT_FALSE(r.next()) << "r is skipped to the end of the file (its tags never close)";
 }
+
+TEST(Xml, PlainWordsEqualTheWordsOfNext) {
+  // Content read with plainWords where it gives words and next() elsewhere: the same words
+  // (up to the blank or "<" after each), elements and end as next() alone, also for words
+  // that cross the end of the file's buffer (the second file passes 512 KiB).
+  TempFolder dir;
+  const char* pieces[] = {"12", "-3.5e-2", " ", "\n\t", "7<", "<c>4 5</c>", "<d/>", "&amp;", "x&lt;1",
+                          "\xC3\xA9", "0x1F", "\x01", "<!-- 9 -->", " 1.25 ", "<", ">", "\"", "="};
+  std::mt19937 gen(8);
+  for (Int k = 0; k < 500; k++) {
+    std::string text = k % 4 == 0 ? "\xEF\xBB\xBF<r a=\"1 2\">" : "<r>";
+    Int count = k == 499 ? 200000 : Int(gen() % 30);
+    for (Int n = 0; n < count; n++) {
+      UInt i = k == 499 ? gen() % 3 : gen() % (sizeof(pieces) / sizeof(pieces[0]) + 1);
+      text += i == sizeof(pieces) / sizeof(pieces[0]) ? std::string(1, '\0') : std::string(pieces[i]);
+    }
+    text += "</r><after>z</after>";
+    WriteBytes(dir / "w.xml", Ascii(text));
+    auto items = [&](Bool plain) {
+      XmlReader r;
+      std::u16string out;
+      if (!r.open(EngineName(dir / "w.xml"))) return std::u16string(u"failed");
+      r.skip = 0;
+      if (!r.next()) return out;
+      r.enterElement();
+      for (;;) {
+        const Char8* words[5];
+        if (Int got = plain ? r.plainWords(words, 1 + k % 5) : 0) {
+          EXPECT_EQ(r.kind, XML_TEXT);
+          for (Int w = 0; w < got; w++) {
+            out += u"w:";
+            for (const Char8* c = words[w]; *c > 32 && *c != '<'; c++) out += char16_t(*c);
+            out += u"|";
+          }
+          continue;
+        }
+        if (!r.next()) break;
+        out += (r.kind == XML_TEXT ? u"w:" : r.kind == XML_ELEMENT ? u"e:" : u"o:") + U(r.file.text) + u"|";
+      }
+      out += u"end|";
+      while (r.next()) out += U(r.file.text) + u"|";
+      return out;
+    };
+    ASSERT_EQ(items(true), items(false)) << text.substr(0, 200);
+  }
+}
