@@ -18,6 +18,10 @@ struct Expr {
   Int kind = TOKEN_NONE;
   Int basic_type = 0;
   SymbolType type;
+  // Look-ups that found nothing, not asked again while the element stays as it is: its name
+  // in its scope, and its name as a member of this type (compared only, never followed).
+  Bool unresolved = false;
+  const Symbol* no_member_in = nullptr;
 
   // The operator priority from the kind and text: 20 for member access down to 2 for an
   // unlisted operator; 1 for anything that is not an operator.

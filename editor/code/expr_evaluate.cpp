@@ -101,11 +101,14 @@ Bool Evaluation::names() {
   for (size_t i = 0; i < el.size() && !done; i++) {
     Expr& e = el[i];
     if (IsName(e) && !e.type.symbol && !memberBefore(i)) {
+      if (e.unresolved) continue;
       SymbolPtr found = FindSymbol(TextOf(e), scope, CodeEditor.usings);
       if (found) {
         e.setSymbol(found());
         changed = true;
         if (check(i)) break;
+      } else {
+        e.unresolved = true;
       }
       continue;
     }
@@ -126,6 +129,7 @@ Bool Evaluation::names() {
         changed = true;
       }
     }
+    if (right.no_member_in == left.type.symbol()) continue;
     const Str name = TextOf(right);
     SymbolPtr member;
     if (left.is("base") || left.is("super") || left.is("__super")) {
@@ -135,7 +139,10 @@ Bool Evaluation::names() {
     } else {
       member = FindChild(name, left.type.symbol(), true, true, NewStamp());
     }
-    if (!member) continue;
+    if (!member) {
+      right.no_member_in = left.type.symbol();
+      continue;
+    }
     right.type.templates = left.type.templates;
     right.inheritTemplateArguments(member(), left.type.symbol());
     right.setSymbol(member());
@@ -163,7 +170,7 @@ Bool Evaluation::postfix() {
 Bool Evaluation::prefix() {
   Bool changed = false;
   for (size_t i = 0; i + 1 < el.size() && !done; i++) {
-    if (!IsOneOf(el[i], PREFIX) || !el[i + 1].isValue()) continue;
+    if (el[i].kind != TOKEN_OPERATOR || !el[i + 1].isValue() || !IsOneOf(el[i], PREFIX)) continue;
     if (i > 0) {
       const Int k = el[i - 1].kind;
       if (k == TOKEN_KEYWORD || k == TOKEN_IDENTIFIER || k == TOKEN_STRING || k == TOKEN_CHAR || k == TOKEN_NUMBER)
@@ -181,7 +188,8 @@ Bool Evaluation::prefix() {
 Bool Evaluation::binary() {
   Bool changed = false;
   for (size_t i = 1; i + 1 < el.size() && !done; i++) {
-    if (!IsOneOf(el[i], BINARY) || !el[i - 1].isValue() || !el[i + 1].isValue()) continue;
+    if (el[i].kind != TOKEN_OPERATOR || !el[i - 1].isValue() || !el[i + 1].isValue() || !IsOneOf(el[i], BINARY))
+      continue;
     if (!neighboursAllow(el[i].priority, Int(i) - 1, Int(i) + 1)) continue;
     ApplyBinary(el[i], el[i - 1], el[i + 1]);
     erase(i, 2);
