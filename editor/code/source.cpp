@@ -48,17 +48,20 @@ void Source::closeSuggestions() {
 }
 
 Source::~Source() {
-  clearLines();
   CodeEditor.sourceRemoved(*this);
   opened = false;
-  {
-    // Symbols that this source declared forget it.
-    CacheLocker lock(Symbols);
-    for (Int i = 0; i < Symbols.elms(); i++)
-      if (Symbols[i].source == this) Symbols[i].source = nullptr;
-  }
+  // The symbols that the source's tokens hold and those it defined are released in one batch:
+  // one at a time, each would shift the table's name order.
+  CacheLocker lock(Symbols);
+  Symbols.beginBatch();
+  // Symbols that this source declared forget it.
+  for (Int i = 0; i < Symbols.elms(); i++)
+    if (Symbols[i].source == this) Symbols[i].source = nullptr;
+  clearLines();
+  tokens.del();
   for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();
   symbols.del();
+  Symbols.endBatch();
 }
 
 void Source::clearLines() {
