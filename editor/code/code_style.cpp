@@ -38,8 +38,11 @@ void SetCodeStyle() {
   CodeStyle = TextStyle();
   CodeStyle.mode = TEXT_FIXED;
   CodeStyle.space.x = CODE_CELL_FACTOR;
+  // Dark text on a white page: the default style's shadow would blur it with a dark halo.
+  CodeStyle.shadow = 0;
   InfoStyle = TextStyle();
   InfoStyle.align = Vec2(1, -1);
+  InfoStyle.shadow = 0;
 }
 
 }  // namespace Edit

@@ -93,6 +93,7 @@ struct Source : Region, SourceMode {
   VecI2 cursor{0, 0};
   VecI2 sel{-1, -1};
   VecI2 drag{-1, -1};
+  VecI2 tip_closed_at{-1, -1};  // the cursor at which Escape closed the call tip
   Vec2 scroll{0, 0};        // the view's position in cells
   _Memc<Undo> undos;
   Int undo_pos = 0;         // snapshots before the current state

@@ -365,7 +365,7 @@ void Source::draw(const GuiCtx& pc) {
   }
 
   // The call tip under the called name, or under the popup while it is shown.
-  if (keys) {
+  if (keys && !(cursor == tip_closed_at)) {
     Int fi;
     const Str tip = callTip(fi);
     if (tip.length && fi >= 0) {
@@ -375,6 +375,10 @@ void Source::draw(const GuiCtx& pc) {
       const VecI2 at(f.column, f.line ? f.line->index : 0);
       Vec2 p = cellTop(at);
       p.y -= Pixels(TIP_PIXELS);
+      // Never over the row being typed: below the cursor's row when the call spans rows or the
+      // rows are taller than the gap.
+      const float below = cellTop(cursor).y - h - Pixels(2);
+      if (p.y > below) p.y = below;
       if (!sug_region.hidden) p.y = sug_region.rect.min.y + c.offset.y - Pixels(TIP_PIXELS);
       if (p.x + box.width > c.client.max.x) p.x = c.client.max.x - Pixels(TIP_PIXELS) - box.width;
       box.draw(p);

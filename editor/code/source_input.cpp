@@ -205,7 +205,9 @@ void Source::pressKey(Int k) {
       break;
     }
     case OS::VK_ESCAPE:
+      // The popup and the call tip close; the tip comes back once the cursor moves.
       closeSuggestions();
+      tip_closed_at = cursor;
       break;
     case OS::VK_RETURN:
       if (ctrl && !shift)

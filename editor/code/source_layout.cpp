@@ -23,15 +23,26 @@ Int TruncCells(float v) { return TruncToInt(v + 0.0001f); }
 
 void Source::layoutLines() {
   const float h = LineHeight();
+  Bool added = false;
   for (Int i = lineCount() - 1; i >= 0; i--) {
     Line& l = line(i);
     l.colored = false;
     if (l.GuiObj::parent != this) {
       l.Text::create(Str(), &CodeStyle);
       Region::addChild(static_cast<Text*>(&l));
+      added = true;
     }
     const float w = CodeStyle.textWidth(static_cast<const Str&>(l));
     l.GuiObj::rect = Rect(0, -(i + 1) * h, w, -i * h);
+  }
+  // The popup stays the last child: drawn over the rows and the first to take a click.
+  if (added && children.count() && children[children.count() - 1] != &sug_region) {
+    const Bool hidden = sug_region.hidden;
+    GuiObj* const was_active = active;
+    Region::removeChild(&sug_region);
+    Region::addChild(&sug_region);
+    sug_region.hidden = hidden;
+    active = was_active;
   }
 }
 

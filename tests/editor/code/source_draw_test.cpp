@@ -12,6 +12,7 @@
 #include "editor/code/code_style.h"
 #include "engine/app/app.h"
 #include "engine/app/keyboard.h"
+#include "platform/os/key_codes.h"
 #include "tests/editor/code/code_fixture.h"
 #include "tests/editor/common/editor_shot_fixture.h"
 #include "tests/support/text_layout.h"
@@ -195,6 +196,49 @@ TEST_F(SourceDraw, WideCallTipsWrapAndMoveLeftAtTheEdge) {
   const float col = src->childOrigin().x + 50 * CellWidth();
   EXPECT_LT(lines[0].rect.min.x, col) << "moved left";
   EXPECT_NEAR(lines[0].rect.max.x, src->content.max.x - D.pixelToScreenSize(VecI2(24, 24)).x, 0.02f);
+}
+
+// The tip never covers the row being typed: with the call's arguments on the next row it goes
+// below the cursor's row. Escape closes it until the cursor moves.
+TEST_F(SourceDraw, CallTipStaysOffTheTypedRowAndEscapeClosesIt) {
+  text({"void f(int a, int b);", "void g() {", "   f(1,", "     2);", "}"}, VecI2(5, 3));  // before "2"
+  TestSupport::TextRecorder rec;
+  Shoot();
+  auto lines = BoxLines(rec);
+  ASSERT_EQ(lines.size(), 1u);
+  const float cursor_row_bottom = src->childOrigin().y - 4 * LineHeight();
+  EXPECT_LE(lines[0].rect.max.y, cursor_row_bottom + 1e-4f);
+  TheKeyboard.key = OS::VK_ESCAPE;
+  src->update(GuiCtx());
+  TheKeyboard.key = 0;
+  rec.clear();
+  Shoot();
+  EXPECT_TRUE(BoxLines(rec).empty()) << "closed by Escape";
+  src->cursor = VecI2(6, 3);
+  rec.clear();
+  Shoot();
+  EXPECT_EQ(BoxLines(rec).size(), 1u) << "back once the cursor moved";
+}
+
+// The popup is drawn over the rows it covers (it stays the last child of the source): its
+// area shows the same with rows of text under it as with empty rows.
+TEST_F(SourceDraw, PopupHidesTheRowsUnderIt) {
+  auto popupDark = [&](const std::string& filler, int& dark) {
+    std::vector<std::string> lines = {"int qzvA, qzvB;", "void k() {", "   qzv"};
+    for (int i = 0; i < 14; i++) lines.push_back(filler);
+    lines.push_back("}");
+    text(lines, VecI2(6, 2));
+    src->suggest(0);
+    ASSERT_FALSE(src->sug_region.hidden);
+    ASSERT_EQ(src->children[src->children.count() - 1], &src->sug_region);
+    const Rect popup = src->sug_region.rect + src->childOrigin();
+    dark = Dark(Shoot(), popup);
+  };
+  int over_text = 0, over_nothing = 0;
+  popupDark("   " + std::string(70, 'W') + ";", over_text);
+  popupDark("", over_nothing);
+  ASSERT_GT(over_nothing, 100) << "the list's own text";
+  EXPECT_NEAR(over_text, over_nothing, over_nothing / 20) << "the rows under the popup show through";
 }
 
 TEST_F(SourceDraw, InformationBoxDescribesTheSelectedSuggestion) {
