@@ -17,6 +17,7 @@
 #include "engine/app/game_hooks.h"
 #include "tests/editor/code/symbol_table_text.h"
 #include "bench/code_complete.h"
+#include "bench/code_headers.h"
 
 // The benchmark starts no game: the engine's application object gets empty hooks.
 const OE::GameHooks OE::TheGameHooks{nullptr, nullptr, nullptr};
@@ -137,6 +138,90 @@ bool SameAsFreshParse() {
   return true;
 }
 
+// The rows on real headers, each opened as the editor opens a file, in a child process.
+void RealHeaderRows(const std::vector<std::string>& generated_file) {
+  const double MB = 1024.0 * 1024.0;
+  for (const char* path : {"/usr/include/SDL2/SDL_opengl_glext.h", "/usr/include/GL/glext.h"}) {
+    const std::string name = std::string(path).substr(std::string(path).find("include/") + 8);
+    if (!Bench::FileExists(path)) {
+      std::printf("ROW | open %s | skipped: %s not found (install libsdl2-dev and libgl-dev) | | | | |\n",
+                  name.c_str(), path);
+      continue;
+    }
+    const Bench::Run editor = Bench::InChild([&](double& lines) {
+      auto a = Clock::now();
+      Source& s = Bench::OpenInEditor(path);
+      const double ms = Ms(a, Clock::now());
+      lines = double(s.lineCount());
+      return ms;
+    });
+    const Bench::Run clang = Bench::ClangSyntaxOnly(path);
+    const bool met = editor.ok && editor.ms <= 1000 && editor.peak_mb <= 200;
+    std::printf("ROW | open %s (%.0f lines) | %.0f ms, %.0f MB peak | clang -fsyntax-only %.0f ms, %.0f MB peak%s | "
+                "%.2f | <= 1000 ms, <= 200 MB | %s | %s\n",
+                name.c_str(), editor.value, editor.ms, editor.peak_mb, clang.ms, clang.peak_mb,
+                clang.status == 0 ? "" : " (rejects the header alone)", editor.ms > 0 ? clang.ms / editor.ms : 0.0,
+                met ? "met" : "not met", editor.ok ? (editor.ms < clang.ms ? "faster than clang" : "slower than clang")
+                                                   : "FAILED");
+  }
+
+  std::vector<std::string> headers;
+  Bench::ListFiles("/usr/include/c++/12", headers);
+  if (headers.empty()) {
+    std::printf("ROW | open the libstdc++ 12 headers | skipped: /usr/include/c++/12 not found (install g++-12) | | | | |\n");
+  } else {
+    long bytes = 0;
+    for (const std::string& h : headers) bytes += Bench::FileBytes(h);
+    const Bench::Run open = Bench::InChild([&](double&) {
+      auto a = Clock::now();
+      for (const std::string& h : headers) Bench::OpenInEditor(h);
+      return Ms(a, Clock::now());
+    });
+    const double rate = open.ok ? bytes / MB / (open.ms / 1000.0) : 0, goal = 3 * 3.8;
+    std::printf("ROW | open the %zu libstdc++ 12 headers (%.1f MB) | %.0f ms, %.1f MB/s, %.0f MB peak | "
+                "3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
+                headers.size(), bytes / MB, open.ms, rate, open.peak_mb, rate / goal, rate >= goal ? "met" : "not met",
+                open.ok ? "opened" : "FAILED");
+    const Bench::Run expr = Bench::InChild([&](double& calls) {
+      std::vector<Source*> sources;
+      for (const std::string& h : headers) sources.push_back(&Bench::OpenInEditor(h));
+      Bench::ExprTimes t;
+      for (size_t i = 0; i < sources.size(); i++)
+        Bench::TimeExpressions(*sources[i], headers[i].substr(headers[i].find("c++/12/") + 7), t);
+      std::printf("slowest expression look-up: %s\n", t.where.c_str());
+      calls = double(t.calls);
+      return t.slowest_ms;
+    });
+    std::printf("ROW | slowest expression look-up, %.0f over the libstdc++ 12 headers | %.2f ms | 5 ms | %.2f | >= 1.00 "
+                "| %s | %s\n",
+                expr.value, expr.ms, expr.ms > 0 ? 5.0 / expr.ms : 0.0, expr.ok && expr.ms <= 5 ? "met" : "not met",
+                expr.ok ? "done" : "FAILED");
+  }
+
+  // Closing a file of about 430,000 lines.
+  const std::string big = std::string(OE_BINARY_DIR) + "/code_close_bench.cpp";
+  size_t lines = 0;
+  {
+    std::ofstream out(big);
+    while (lines < 430000)
+      for (const std::string& l : generated_file) {
+        out << l << "\n";
+        lines++;
+      }
+  }
+  const Bench::Run close = Bench::InChild([&](double& opened) {
+    Source& s = Bench::OpenInEditor(big);
+    opened = double(s.lineCount());
+    auto a = Clock::now();
+    CodeEditor.closeSource(s);
+    return Ms(a, Clock::now());
+  });
+  std::printf("ROW | close a %.0f-line file | %.0f ms | 500 ms | %.2f | >= 1.00 | %s | %s\n", close.value, close.ms,
+              close.ms > 0 ? 500 / close.ms : 0.0, close.ok && close.ms <= 500 ? "met" : "not met",
+              close.ok ? "closed" : "FAILED");
+  std::remove(big.c_str());
+}
+
 int RunClang(const std::string& path) {
   int status = std::system(("clang -fsyntax-only -std=c++17 -Wno-everything '" + path + "' 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -144,14 +229,41 @@ int RunClang(const std::string& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   CodeTest::UseKeywordSymbols();
+  // --open PATH [--expr]: the files of PATH (a file or a folder) opened in this process, for a
+  // profiler; with --expr the expression look-ups over them timed too.
+  if (argc > 2 && std::string(argv[1]) == "--open") {
+    std::vector<std::string> files;
+    if (Bench::FileExists(argv[2]))
+      files.push_back(argv[2]);
+    else
+      Bench::ListFiles(argv[2], files);
+    auto a = Clock::now();
+    std::vector<Source*> sources;
+    for (const std::string& f : files) sources.push_back(&Bench::OpenInEditor(f));
+    std::printf("opened %zu files in %.0f ms\n", files.size(), Ms(a, Clock::now()));
+    if (argc > 3 && std::string(argv[3]) == "--expr") {
+      Bench::ExprTimes t;
+      for (size_t i = 0; i < sources.size(); i++) Bench::TimeExpressions(*sources[i], files[i], t);
+      std::printf("%ld look-ups, slowest %.2f ms at %s\n", t.calls, t.slowest_ms, t.where.c_str());
+    }
+    if (argc > 3 && std::string(argv[3]) == "--close") {
+      a = Clock::now();
+      for (Source* s : sources) CodeEditor.closeSource(*s);
+      std::printf("closed in %.0f ms\n", Ms(a, Clock::now()));
+    }
+    return 0;
+  }
   std::vector<std::vector<std::string>> units;
   std::vector<std::string> file;
   for (int i = 0; i < UNITS; i++) {
     units.push_back(Unit(i));
     file.insert(file.end(), units.back().begin(), units.back().end());
   }
+  // The real headers first, while this process is small (each child starts as a copy of it).
+  RealHeaderRows(file);
+  if (argc > 1 && std::string(argv[1]) == "--headers") return 0;
   const int middle = UNITS / 2;
   const int file_row = middle * int(units[0].size()) + EditedRow(units[middle]);
   std::string path = std::string(OE_BINARY_DIR) + "/code_parse_bench.cpp";
