@@ -329,6 +329,10 @@ void BuildStateShut() {
         if (Area* a = static_cast<Area*>(cell.data)) a->unloadData(true);
       },
       nullptr);
+  // The views show the world again at once: the areas around their cameras are read back from
+  // the files the run flushed them to.
+  WorldEdit.loadedRectSet = false;
+  WorldEdit.updateLoadedRect();
   SectionHold hold(TheGui.lock);
   WorldEdit.progressWindow.hide();
 }

@@ -550,7 +550,6 @@ TEST_F(WorldBuild, TheStateRunsTheBuildOnItsThreadAndGoesBack) {
   EXPECT_TRUE(FileExistsOS(EngineName(out + "/Settings")));
   BuildStateShut();
   EXPECT_TRUE(WorldEdit.progressWindow.hidden);
-  EXPECT_FALSE(WorldEdit.areaFind(VecI2(1, 1))->loaded);
 
   // Escape during the terrain stage asks the thread to stop: the run ends without "Done".
   const State* requested = RequestedState;
@@ -610,4 +609,55 @@ TEST_F(WorldBuild, AnObjectOutsideTheLimitStillReachesIntoIt) {
   ASSERT_TRUE(g.load(m.f, nullptr));
   EXPECT_NEAR(g.box.max.x, 32, 1e-3f);
   EXPECT_NEAR(g.box.min.x, 8, 1e-3f);
+}
+
+// After a build the views show the world as before it: the shut unloads every area, then
+// reads back those around the cameras from the files the run flushed them to.
+TEST_F(WorldBuild, TheViewsShowTheWorldAgainAfterTheBuild) {
+  for (Viewport4::View& v : WorldEdit.views.views) {
+    v.viewport.farZ = 20;
+    v.camera.setSpherical(Vec(40, 0, 40), 0.3f, -0.7f, 0, 15);
+  }
+  WorldEdit.updateLoadedRect();
+  const RectI shown = WorldEdit.viewsRect();
+  struct Seen {
+    Bool loaded, terrain;
+    Int objects;
+  };
+  auto look = [&] {
+    std::map<std::pair<Int, Int>, Seen> out;
+    for (Int y = shown.min.y - 1; y <= shown.max.y + 1; y++)
+      for (Int x = shown.min.x - 1; x <= shown.max.x + 1; x++)
+        if (const Area* a = WorldEdit.areaFind(VecI2(x, y)))
+          out[{x, y}] = {a->loaded, a->heightmap && a->heightmap->mesh.parts.count > 0, a->objects.count};
+    return out;
+  };
+  const auto before = look();
+  Int terrains = 0, objects = 0;
+  for (const auto& [xy, seen] : before) terrains += seen.terrain, objects += seen.objects;
+  ASSERT_GT(terrains, 0);
+  ASSERT_GT(objects, 0);
+
+  State back(nullptr, nullptr);
+  State* const previous = RequestedState;
+  BuildReturn = &back;
+  ASSERT_TRUE(BuildStateInit());
+  for (Int i = 0; i < 2000 && RequestedState != &back; i++) BuildStateUpdate();
+  ASSERT_TRUE(BuildFinished);
+  RequestedState = previous;
+  BuildStateShut();
+  const auto after = look();
+  for (const auto& [xy, seen] : before) {
+    SCOPED_TRACE(testing::Message() << xy.first << ", " << xy.second);
+    ASSERT_TRUE(after.count(xy));
+    const Seen& now = after.at(xy);
+    EXPECT_EQ(now.loaded, seen.loaded);
+    EXPECT_EQ(now.terrain, seen.terrain);
+    EXPECT_EQ(now.objects, seen.objects);
+  }
+  const RectI far(shown.max.x + 1, shown.min.y, shown.max.x + 1, shown.max.y);
+  for (Int y = far.min.y; y <= far.max.y; y++)
+    if (const Area* a = WorldEdit.areaFind(VecI2(far.min.x, y))) {
+      EXPECT_FALSE(a->loaded) << "outside the views";
+    }
 }
