@@ -202,7 +202,9 @@ void Window::update(const GuiCtx& pc) {
   if (!c.hidden) {
     if (!pc.disabled) {
       if (g.mouseFocus == this) {
-        if ((TheMouse.buttons[0] & KEY_ON) && (flags & WIN_MOVABLE)) move(TheMouse.delta);
+        // Not in the frame of the push: the pointer's move onto the title in that frame is no drag.
+        const Byte left = TheMouse.buttons[0];
+        if ((left & KEY_ON) && !(left & KEY_PUSHED) && (flags & WIN_MOVABLE)) move(TheMouse.delta);
         if ((TheMouse.buttons[1] & KEY_ON) && (flags & WIN_RESIZABLE)) {
           TheMouse.freeze();
           const Vec2 d = TheMouse.delta;

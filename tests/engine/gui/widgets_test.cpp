@@ -361,4 +361,21 @@ TEST_F(GuiInputTest, DraggingAMovableWindowMovesItWithTheMouse) {
   EXPECT_NE(w.absPos().x, before.x);
   Press(false, Vec2(0.3f, 0.2f));
   GuiFrame();
+
+  // A push that comes in the same frame as a move onto the title does not drag by that move.
+  const Rect at = w.rect;
+  const Vec2 title(at.min.x + 0.3f, at.max.y - 0.03f);
+  MoveTo(Vec2(0.8f, -0.8f));
+  GuiFrame();
+  MoveTo(title);
+  Press(true, title);
+  GuiFrame();
+  EXPECT_NEAR(w.rect.min.x, at.min.x, 1e-5f);
+  EXPECT_NEAR(w.rect.max.y, at.max.y, 1e-5f);
+  EXPECT_EQ(TheGui.mouseFocus, &w);
+  MoveTo(title + Vec2(0.1f, -0.1f));
+  GuiFrame();
+  EXPECT_NEAR(w.rect.min.x - at.min.x, TheMouse.pos.x - title.x, 2e-3f) << "then it follows";
+  Press(false, title + Vec2(0.1f, -0.1f));
+  GuiFrame();
 }
