@@ -6,9 +6,13 @@
 #include "editor/world/edit_mode.h"
 #include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
+#include "editor/world/point_drag.h"
+#include "editor/world/view_scope.h"
+#include "editor/world/world_object.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
 #include "engine/core/data_member.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/number_text.h"
@@ -83,12 +87,49 @@ void EditModeObject::set(Bool on) {
   }
 }
 
+namespace {
+
+float ObjectDragScale = 1;
+
+// The right button held over a view moves the selected objects as the water and waypoint modes
+// move points: over the ground, each keeping its height above it; with Ctrl up and down.
+void DragSelection() {
+  WorldEditor& w = WorldEdit;
+  if (!w.cursorOverView || !(TheMouse.buttons[1] & KEY_ON) || !w.selection.count) return;
+  const Bool pushed = (TheMouse.buttons[1] & KEY_PUSHED) != 0;
+  if (pushed) w.clearUndo();
+  Viewport4::View* v = MouseView();
+  if (!v) return;
+  ViewScope scope(*v);
+  UpdateDragScale(ObjectDragScale, w.selection[0]->matrix.pos, pushed);
+  PointDrag d;
+  d.compute(ObjectDragScale, false);
+  const Bool vertical = TheKeyboard.ctrl;
+  if (vertical ? d.dy == 0 : d.move.x == 0 && d.move.z == 0) return;
+  for (Int i = w.selection.count - 1; i >= 0; i--) {
+    WorldObject* o = w.selection[i];
+    const Vec at = o->matrix.pos;
+    Vec to = at;
+    if (vertical) {
+      to.y += d.dy;
+    } else {
+      to.x += d.move.x;
+      to.z += d.move.z;
+      to.y += w.heightAt(to) - w.heightAt(at);
+    }
+    o->setPosition(to);
+  }
+}
+
+}  // namespace
+
 void EditModeObject::update() {
   const WorldEditor& w = WorldEdit;
   if (EditorMode == 2 && w.curEditMode == 1 && w.imageTabs.selected == 0)
     ObjPos.show();
   else
     ObjPos.hide();
+  if (EditorMode == 2 && w.curEditMode == 1) DragSelection();
 }
 
 // ---------------------------------------------------------------- Object Position

@@ -258,3 +258,62 @@ TEST_F(WorldDriverTest, MouseMovesTheCameraOverTheGround) {
   EXPECT_EQ(WorldEdit.views.locked, 0);
   TheGui.mouseFocus = nullptr;
 }
+
+// In the object mode the right button held over a view moves the selected objects with the
+// mouse over the ground, each keeping its height above it; with Ctrl up and down; one undo
+// step puts them back. Unselected objects stay.
+TEST_F(WorldDriverTest, RightDragMovesTheSelectedObjects) {
+  WorldEdit.setEditMode(1);
+  frame(centre());
+  for (Int y = -1; y <= 1; y++)
+    for (Int x = -1; x <= 1; x++) Terrain(*WorldEdit.areaFind(VecI2(x, y)), Hill);
+  auto place = [&](const Vec& p) {
+    WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects.addNew());
+    o.matrix.pos = Vec(p.x, WorldEdit.heightAt(p) + p.y, p.z);
+    o.attach(false);
+    return &o;
+  };
+  WorldObject* a = place(Vec(40, 1, 40));
+  WorldObject* b = place(Vec(30, 0, 45));
+  WorldObject* still = place(Vec(50, 0, 30));
+  WorldEdit.setSelected(a, true);
+  WorldEdit.setSelected(b, true);
+  const Vec a0 = a->matrix.pos, b0 = b->matrix.pos, s0 = still->matrix.pos;
+  auto drag = [&](const Vec2& move, Int frames) {
+    TheGui.underMouse = TheGui.mouseFocus = &view().viewport;
+    for (Int i = 0; i <= frames; i++) {
+      TheMouse.pos = centre();
+      TheMouse.delta = i ? move : Vec2(0, 0);
+      TheMouse.buttons[1] = Byte(KEY_ON | (i ? 0 : KEY_PUSHED));
+      WorldEdit.update();
+    }
+    TheMouse.buttons[1] = 0;
+    TheMouse.delta = Vec2(0, 0);
+    WorldEdit.update();
+  };
+  drag(Vec2(0.05f, 0), 4);
+  const Vec da = a->matrix.pos - a0, db = b->matrix.pos - b0;
+  EXPECT_GT(Vec2(da.x, da.z).length(), 1.0f) << "moved with the mouse";
+  EXPECT_NEAR(da.x, db.x, 1e-4f) << "both by the same move";
+  EXPECT_NEAR(da.z, db.z, 1e-4f);
+  EXPECT_NEAR(a->matrix.pos.y - WorldEdit.heightAt(a->matrix.pos), 1, 1e-3f) << "its height above the ground kept";
+  EXPECT_NEAR(b->matrix.pos.y, WorldEdit.heightAt(b->matrix.pos), 1e-3f);
+  EXPECT_EQ(Dist(still->matrix.pos, s0), 0);
+
+  const Vec a1 = a->matrix.pos;
+  TheKeyboard.ctrl = true;
+  drag(Vec2(0, 0.05f), 3);
+  TheKeyboard.ctrl = false;
+  EXPECT_FLOAT_EQ(a->matrix.pos.x, a1.x);
+  EXPECT_FLOAT_EQ(a->matrix.pos.z, a1.z);
+  EXPECT_GT(a->matrix.pos.y, a1.y + 0.5f) << "Ctrl: up";
+
+  WorldEdit.undo();
+  bool found = false;
+  for (Int i = 0; i < WorldEdit.areaFind(VecI2(0, 0))->objects.count; i++) {
+    const WorldObject* o = WorldEdit.areaFind(VecI2(0, 0))->objects[i];
+    found |= Dist(o->matrix.pos, a1) < 1e-3f;
+  }
+  EXPECT_TRUE(found) << "one undo step: the vertical move taken back";
+  TheGui.mouseFocus = nullptr;
+}
