@@ -101,6 +101,9 @@ void KeyboardImeCandidateAdd(const Char* text) { TheKeyboard.imeCandidates.add(S
 void MousePush(Int button) {
   if (!TheMouse.exclusiveMode()) TheMouse.push(Byte(button));
 }
+void MousePushAt(Int button, Int x, Int y) {
+  if (!TheMouse.exclusiveMode()) TheMouse.pushAt(Byte(button), x, y);
+}
 void MouseRelease(Int button) {
   if (!TheMouse.exclusiveMode()) TheMouse.release(Byte(button));
 }

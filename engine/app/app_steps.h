@@ -63,6 +63,7 @@ void KeyboardImeCandidateAdd(const Char* text);
 
 // Mouse.
 void MousePush(Int button);
+void MousePushAt(Int button, Int x, Int y);  // the client pixel of the push
 void MouseRelease(Int button);
 void MouseSetInWindow(Bool in);
 void MouseApplyCursor();

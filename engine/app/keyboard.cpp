@@ -249,6 +249,14 @@ void Keyboard::ime(Bool on) {
   AssociateIme(imeContext, on);
 }
 
+namespace {
+
+Bool IsModifierKey(Int vk) {
+  return vk == OS::VK_SHIFT || vk == OS::VK_CONTROL || vk == OS::VK_MENU || (vk >= OS::VK_LSHIFT && vk <= OS::VK_RMENU);
+}
+
+}  // namespace
+
 void Keyboard::queueChar(Char c) {
   if (c < 32 || charCount >= 255) return;
   charRing[Byte(charHead + charCount)] = c;
@@ -367,6 +375,10 @@ void Keyboard::update() {
   }
 
   nextKey();
+  // A modifier's own press gives way to a key pressed after it: Ctrl, Shift and Alt are read
+  // from their states, which hold them only in this frame when both came at once (a quick
+  // Ctrl+A in a slow frame), so the key they go with is taken now.
+  while (keyCount && IsModifierKey(key)) nextKey();
   // Ctrl with a letter gives no typed character from the window: the letter becomes one, in
   // the case Shift asks for. A digit stays the frame's key for this frame only.
   if (!character && ctrl && key >= 'A' && key <= 'Z') queueChar(Char(shift ? key : key + 32));

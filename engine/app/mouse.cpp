@@ -79,6 +79,15 @@ void Mouse::push(Byte button) {
   RecordPress(buttons[button], button, lastPushed, doubleCandidate, lastPressTime);
 }
 
+void Mouse::pushAt(Byte button, Int x, Int y) {
+  if (button >= 8) return;
+  if (!pushPixelSet) {
+    pushPixel = VecI2(x, y);
+    pushPixelSet = true;
+  }
+  push(button);
+}
+
 void Mouse::release(Byte button) {
   if (button < 8) RecordRelease(buttons[button]);
 }
@@ -160,6 +169,10 @@ void Mouse::update() {
   desktopPixelDelta = desktop - desktopPixel;
   desktopPixel = desktop;
   windowPixel = desktop - ClientOrigin();
+  // The pointer as it was when a button went down in this frame: at a slow frame a click and
+  // the move after it come together, and the click belongs where it was made.
+  if (pushPixelSet) windowPixel = pushPixel;
+  pushPixelSet = false;
   const Int rw = Max(ResW() - 1, 1), rh = Max(ResH() - 1, 1);
   windowPos.x = float(windowPixel.x) * 2 * w / float(rw) - w;
   windowPos.y = h - float(windowPixel.y) * 2 * h / float(rh);

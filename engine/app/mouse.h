@@ -48,6 +48,8 @@ struct Mouse {
   Vec2 exclusivePos{0, 0};
   Vec2 deviceMotion{0, 0};       // y pointing up
   VecI2 windowPixel{0, 0};
+  VecI2 pushPixel{0, 0};         // where the frame's first push went down (client pixel)
+  Bool pushPixelSet = false;
   VecI2 desktopPixel{0, 0};
   VecI2 desktopPixelDelta{0, 0};
   Rect clipRect{0, 0, 0, 0};
@@ -66,6 +68,8 @@ struct Mouse {
   void update();
   void clear();
   void push(Byte button);
+  // A push at a client pixel: the frame of the push sees the pointer there.
+  void pushAt(Byte button, Int x, Int y);
   void release(Byte button);
   void eat(Byte button);
   void eatWheel() { wheel = 0; }

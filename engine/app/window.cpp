@@ -21,6 +21,10 @@ Bool BackgroundErased = false;
 
 Bool Flag(UInt flag) { return (TheApp.flags & flag) != 0; }
 
+// A mouse message's client pixel (signed: a captured pointer may lie left of or above it).
+Int PointX(LParam lp) { return Int(static_cast<std::int16_t>(LoWord(UInt(lp)))); }
+Int PointY(LParam lp) { return Int(static_cast<std::int16_t>(HiWord(UInt(lp)))); }
+
 // The system menu exists with a minimise or maximise box, or while closing is allowed.
 Bool SystemMenuWanted() {
   return Flag(APP_MINIMIZE_BOX | APP_MAXIMIZE_BOX) || !Flag(APP_CLOSE_DISABLED);
@@ -232,14 +236,14 @@ LResult WindowProc(WindowHandle w, UInt msg, WParam wp, LParam lp) {
 
     case WM_LBUTTONDOWN:
       app.setActive(true);
-      MousePush(0);
+      MousePushAt(0, PointX(lp), PointY(lp));
       return 0;
     case WM_LBUTTONUP: MouseRelease(0); return 0;
-    case WM_RBUTTONDOWN: MousePush(1); return 0;
+    case WM_RBUTTONDOWN: MousePushAt(1, PointX(lp), PointY(lp)); return 0;
     case WM_RBUTTONUP: MouseRelease(1); return 0;
-    case WM_MBUTTONDOWN: MousePush(2); return 0;
+    case WM_MBUTTONDOWN: MousePushAt(2, PointX(lp), PointY(lp)); return 0;
     case WM_MBUTTONUP: MouseRelease(2); return 0;
-    case WM_XBUTTONDOWN: MousePush((HiWord(wp) & 1) ? 3 : 4); return 0;
+    case WM_XBUTTONDOWN: MousePushAt((HiWord(wp) & 1) ? 3 : 4, PointX(lp), PointY(lp)); return 0;
     case WM_XBUTTONUP: MouseRelease((HiWord(wp) & 1) ? 3 : 4); return 0;
 
     case WM_POWERBROADCAST:

@@ -143,6 +143,32 @@ TEST_F(KeyboardInput, CtrlWithLetterTypesItsCaseAndADigitIsReportedOnce) {
   EndFrame();
   Release({DIK_C, DIK_LSHIFT});
 
+  // Ctrl pressed, A pressed and both released in one frame (a quick Ctrl+A in a slow frame):
+  // A is the frame's key with Ctrl, not Ctrl's own press.
+  Release({DIK_LCONTROL});
+  Key(DIK_LCONTROL, true);
+  Key(DIK_A, true);
+  Key(DIK_A, false);
+  Key(DIK_LCONTROL, false);
+  Frame(now += 1);
+  EXPECT_TRUE(TheKeyboard.ctrl);
+  EXPECT_EQ(TheKeyboard.key, 'A');
+  EXPECT_EQ(TheKeyboard.character, u'a');
+  EndFrame();
+  Frame(now += 1);
+  EXPECT_EQ(TheKeyboard.key, 0) << "nothing left over";
+  EXPECT_EQ(TheKeyboard.character, 0);
+  EndFrame();
+  // Shift alone is still the frame's key.
+  Key(DIK_LSHIFT, true);
+  Frame(now += 1);
+  EXPECT_EQ(TheKeyboard.key, VK_SHIFT);
+  EndFrame();
+  Key(DIK_LSHIFT, false);
+  Frame(now += 1);
+  EndFrame();
+  Hold({DIK_LCONTROL});
+
   // A digit is the frame's key, no character, and is not reported again while Ctrl is held.
   Key(DIK_1, true);
   Frame(now += 1);

@@ -221,6 +221,29 @@ TEST_F(MenuInputTest, ClickOpensWithoutRowHoverSwitchesAndRightWraps) {
   EXPECT_EQ(bar.open, -1);
 }
 
+// In a slow frame a click on a title and the move on after it come together: the click
+// belongs where it was made and opens the menu; the next frame sees the pointer where it went.
+TEST_F(MenuInputTest, AClickInTheFrameOfAMoveOnOpensWhereItWasMade) {
+  const Vec2 below(0, -0.5f);
+  MoveTo(below);
+  GuiFrame();
+  for (Int i : {1, 0, 2}) {
+    SCOPED_TRACE(i);
+    MoveTo(ElementAt(i));
+    Press(true, ElementAt(i));
+    Press(false, ElementAt(i));
+    MoveTo(below);  // on before the frame
+    GuiFrame();
+    ASSERT_EQ(Open(), &bar.elms[i].menu);
+    EXPECT_FALSE(Open()->hidden);
+    GuiFrame();
+    EXPECT_NEAR(TheMouse.pos.y, below.y, 0.01f);
+    EXPECT_EQ(Open(), &bar.elms[i].menu) << "stays open";
+    Tap(OS::DIK_ESCAPE);
+    ASSERT_EQ(Open(), nullptr);
+  }
+}
+
 TEST_F(MenuInputTest, AltTapOpensTheFirstMenuUnlessSomethingElseCame) {
   MoveTo(Vec2(0, -0.5f));
   GuiFrame();
