@@ -406,8 +406,14 @@ TEST_F(WorldBuild, AStopAfterTheFirstBlockEndsTheRunBeforeEmbedding) {
   // The last window stays loaded until the shut.
   EXPECT_TRUE(WorldEdit.areaFind(VecI2(9, 0))->loaded);
   EXPECT_FALSE(WorldEdit.areaFind(VecI2(1, 1))->loaded);
+  // The shut unloads it; the views, near area 0, 0, load only what is around them.
+  for (Viewport4::View& v : WorldEdit.views.views) {
+    v.viewport.farZ = 20;
+    v.camera.setSpherical(Vec(16, 0, 16), 0.3f, -0.7f, 0, 15);
+  }
   BuildStateShut();
   EXPECT_FALSE(WorldEdit.areaFind(VecI2(9, 0))->loaded);
+  EXPECT_TRUE(WorldEdit.areaFind(VecI2(0, 0))->loaded);
 }
 
 TEST_F(WorldBuild, AnOutputFolderThatCannotBeWrittenStopsTheRunWithOneBox) {
