@@ -2,8 +2,9 @@
 
 // The game run headless for tests: the program's own application create, frame step and
 // delete with the game's real hooks and states, frame by frame on the offscreen device, with
-// a fixed clock, a fixed seed, input injected as SDL events and the back buffer read after
-// each drawn frame.
+// a clock stepping a fixed step per frame (or steps drawn from a seed in a range, as a real
+// window's frame times vary), a fixed seed, input injected as SDL events and the back buffer
+// read after each drawn frame.
 //
 // The game's globals are built once per process, so every start runs in a child process of
 // the test program, in a sandbox: a folder holding a link to the test program (the program's
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,12 +199,18 @@ class GameHarness {
   };
 
   int stepMs = 33;      // the clock's step per frame
+  // Above stepMs: each frame's step is drawn between stepMs and stepMaxMs from stepSeed, as a
+  // real window's frame times vary.
+  int stepMaxMs = 0;
+  OE::UInt stepSeed = 1;
   int drawEvery = 1;    // logic frames: only every Nth frame (and a step's last) is drawn
   OE::UInt seed = 1;    // of the shared generator
 
   std::vector<Sleep> sleeps;  // the main thread's sleeps, not slept
   int frames = 0;             // frames run
   bool lastDrawn = false;     // the last frame drew the state
+  int lastStepMs = 0;         // the clock's step of the last frame
+  long long clockMs = 0;      // the clock's steps added up over the frames run
 
   GameHarness() {
     sleeps.reserve(64);
@@ -312,6 +320,8 @@ class GameHarness {
   int liveBefore_ = 0;
   bool started_ = false;
   int lastX_ = 0, lastY_ = 0;
+  std::mt19937 stepDraw_;
+  bool stepDrawn_ = false;
 
   void queue(Input in) {
     in.frame += frames + 1;
@@ -337,7 +347,13 @@ class GameHarness {
 
   bool frame(bool checkpoint) {
     inject();
-    Now() += OE::ULong(stepMs) * 1000;
+    lastStepMs = stepMs;
+    if (stepMaxMs > stepMs) {
+      if (!stepDrawn_) stepDraw_.seed(stepSeed), stepDrawn_ = true;
+      lastStepMs = std::uniform_int_distribution<int>(stepMs, stepMaxMs)(stepDraw_);
+    }
+    Now() += OE::ULong(lastStepMs) * 1000;
+    clockMs += lastStepMs;
     const bool draw = drawEvery <= 1 || checkpoint || (frames + 1) % drawEvery == 0;
     // A logic frame runs the whole step but the state's draw, as for a minimised window.
     const OE::Bool minimized = OE::TheApp.isMinimized;

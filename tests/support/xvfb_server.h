@@ -1,7 +1,7 @@
 #pragma once
 
 // A private X server (Xvfb) for tests that need a real X11 display. It takes a free
-// display number (-displayfd), is ready once its socket accepts a connection, keeps its
+// display number (-displayfd) or the one OE_XVFB_DISPLAY names, is ready once its socket accepts a connection, keeps its
 // own messages for the failure report, and ends with the object.
 
 #include <fcntl.h>
@@ -48,9 +48,15 @@ class XvfbServer {
     posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // dup2 clears close-on-exec
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_TRUNC, 0);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                          "-nolisten", "tcp", nullptr};
-    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv), environ);
+    // OE_XVFB_DISPLAY names the display to take instead of any free one (":N" or "N"), for a
+    // machine whose display numbers are shared out.
+    const char* fixed = std::getenv("OE_XVFB_DISPLAY");
+    std::string named = fixed && *fixed ? (fixed[0] == ':' ? std::string(fixed) : ":" + std::string(fixed)) : "";
+    std::vector<const char*> argv = {"Xvfb"};
+    if (!named.empty()) argv.push_back(named.c_str());
+    for (const char* a : {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}) argv.push_back(a);
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {
