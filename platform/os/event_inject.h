@@ -3,7 +3,7 @@
 // Puts synthetic SDL events on SDL's queue (SDL_PushEvent), addressed to the window, so that
 // tests drive the real translation and pump. Each returns false when SDL refused the event.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

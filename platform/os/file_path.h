@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -11,7 +11,7 @@
 // level is kept and nothing more. A foreground device is acquired only while the program is
 // in the foreground: the engine unacquires it when the program goes to the background.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 #include "platform/os/input_feed.h"
 
 namespace OS {

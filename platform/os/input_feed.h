@@ -5,7 +5,7 @@
 // for) and immediate states, kept from the events the message pump translates (messages.h).
 // Auto-repeated key presses are not events here.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -9,7 +9,7 @@
 // names them too) is listed for JoystickEnumerate. A device attached later is not seen until the
 // next JoypadsOpen; a device that goes away reads as disconnected.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -4,7 +4,7 @@
 // virtual-key codes (the key ring, shortcuts), with the tables that map SDL's scancodes and
 // keycodes onto them. SDL values are passed as plain ints so that callers need no SDL header.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

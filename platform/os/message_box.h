@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

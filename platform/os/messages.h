@@ -42,7 +42,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 struct SDL_Window;
 

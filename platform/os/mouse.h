@@ -2,7 +2,7 @@
 
 // The system mouse cursor: position and buttons, relative mode, confinement, cursor shapes.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 #include "platform/os/video.h"
 
 struct SDL_Cursor;

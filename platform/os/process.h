@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -3,7 +3,7 @@
 // Starting programs with an argument vector (never through a shell), and opening a file,
 // folder or address with the user's associated program through xdg-open.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

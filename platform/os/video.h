@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -4,7 +4,7 @@
 // of hardware. A device attached before JoypadsOpen is taken by it like a real one (a pad as a
 // game pad user, a plain joystick as a joystick). Values set here are seen at the next poll.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 namespace OS {
 

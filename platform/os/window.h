@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "engine/core/types.h"
+#include "base/types.h"
 #include "platform/os/messages.h"
 #include "platform/os/video.h"
 

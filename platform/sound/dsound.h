@@ -37,7 +37,7 @@
 //   call. Releasing the device's last reference frees every buffer and the listener it made:
 //   pointers to them must not be used afterwards.
 
-#include "engine/core/types.h"
+#include "base/types.h"
 
 using HRESULT = OE::Int;
 
