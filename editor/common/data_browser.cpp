@@ -1,6 +1,8 @@
 #include "editor/common/data_browser.h"
 
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/object.h"
 #include "engine/app/display.h"
 #include "engine/app/mouse.h"
 #include "engine/core/chars.h"

@@ -1,6 +1,6 @@
 // The editor suite's globals, defined in the order they are constructed (and destroyed in the
 // reverse order at exit): the frame's mode and windows, the menu bar before the mode tabs,
-// the world editor, its edit modes, the world build's thread, lock and lists, the object mode's windows, the editors' stand-ins and the material editor, the rename window, the model editor, then
+// the world editor, its edit modes, the world build's thread, lock and lists, the object mode's windows and the material editor, the rename window, the model editor, then
 // its particle editor and tool windows, its snapshot and the language window; the code
 // editor's word tables, default macros and symbol table come before the code editor. The program and
 // the test programs link them from here.
@@ -12,7 +12,10 @@
 #include "editor/common/data_browser.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/gui_editor.h"
-#include "editor/common/later_editors.h"
+#include "engine/core/str.h"
+#include "engine/graphics/material.h"
+#include "engine/gui/edit_widgets.h"
+#include "engine/math/matrix.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/material_list.h"
 #include "editor/common/mesh_simplify.h"
@@ -22,7 +25,6 @@
 #include "editor/common/model_editor.h"
 #include "editor/common/model_snapshot.h"
 #include "editor/common/open_file.h"
-#include "editor/common/stand_in_log.h"
 #include "editor/world/brush.h"
 #include "editor/world/color_brush.h"
 #include "editor/world/height_brush.h"
@@ -32,7 +34,8 @@
 #include "editor/world/resolution_resize.h"
 #include "editor/world/terrain_import.h"
 #include "editor/world/object_properties.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/mesh/object.h"
 #include "editor/world/world_build.h"
 #include "editor/world/water_mode.h"
 #include "editor/world/waypoint_mode.h"
@@ -45,7 +48,6 @@ constinit Int EditorMode = -1;
 constinit TextStylePropWin* TextStyleWindow = nullptr;
 constinit GuiStylePropWin* GuiStyleWindow = nullptr;
 
-std::vector<std::string> StandInCalls;
 MainMenuClass MainMenu;
 ModeTabsClass ModeTabs;
 ComboBox CornerCombo;

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "editor/common/editor_mode.h"
-#include "editor/common/later_editors.h"
+#include "engine/core/str.h"
+#include "engine/graphics/material.h"
+#include "engine/gui/edit_widgets.h"
+#include "engine/math/matrix.h"
 #include "editor/common/model_tools.h"
 #include "editor/common/mesh_simplify.h"
 #include "editor/common/particle_editor.h"

@@ -4,7 +4,9 @@
 
 #include "editor/world/object_mode.h"
 #include "editor/world/object_properties.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/object.h"
 #include "editor/world/world_editor.h"
 
 namespace OE {

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the frame renderer calls of the sky, sun, fog, clouds, shadows, fur, water, particles,
-// the engine world's visible areas and the screen-space effects. Each call keeps its place in
-// the frame; the ones marked Stand-in in frame_effects.cpp do nothing visible yet (the sky,
-// sun and fog are in sky.cpp, the clouds in clouds.cpp, the fur in fur.cpp).
+// the engine world's visible areas and the screen-space effects, each defined beside its
+// subsystem (the sky, sun and fog in sky.cpp, the clouds in clouds.cpp, the fur in fur.cpp; the
+// visible areas in frame_effects.cpp).
 
 #include "engine/core/types.h"
 

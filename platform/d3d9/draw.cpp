@@ -937,7 +937,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   streams_[0] = Stream{nullptr, 0, stride, 1};
   upStream_ = true;
   dirty_ |= kDirtyVertex;
-  // A stand-in index record: only its size and format are read.
+  // A temporary index record: only its size and format are read.
   Buffer* ib = new Buffer(this, true, n * size, 0, format, D3DPOOL_SYSTEMMEM);
   upIndexBuffer_ = ib;
   HRESULT hr = drawIndexed(type, 0, numVertices, 0, count, ib, size);

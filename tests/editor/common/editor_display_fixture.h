@@ -1,16 +1,17 @@
 #pragma once
 
 // The editor suite on the offscreen display (shaders made on the real device), the language
-// English and a temporary data folder; the suite, the stand-ins' records and the caches
-// emptied afterwards.
+// English and a temporary data folder; the suite and the caches emptied
+// afterwards.
 
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
 #include "editor/common/material_editor.h"
 #include "editor/common/model_editor.h"
-#include "editor/common/stand_in_log.h"
 #include "editor/world/material_brush.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/object.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"
 #include "engine/core/file_system.h"
@@ -30,7 +31,6 @@ class EditorDisplayTest : public DisplayTest {
     TheApp.language = 9;
     SetDataFolder(EngineName(dir.path));
     Edit::CreateEditorSuite();
-    Edit::StandInCalls.clear();
   }
   void TearDown() override {
     using namespace OE;
@@ -47,7 +47,6 @@ class EditorDisplayTest : public DisplayTest {
     Edit::MaterialBrush.selected = 0;
     ClearMaterialCache();
     ClearMeshCache();
-    Edit::StandInCalls.clear();
     SetDataFolder(Str());
     TheApp.language = 0;
     DisplayTest::TearDown();

@@ -1,14 +1,12 @@
 #pragma once
 
 // The editor suite set up on the GUI of an 800 x 600 window of the offscreen video driver with
-// its input devices (the keyboard's exclusive mode needs the device), and the stand-ins'
-// records emptied.
+// its input devices (the keyboard's exclusive mode needs the device).
 
 #include "editor/code/code_editor.h"
 #include "editor/common/editor_mode.h"
 #include "editor/common/editor_suite.h"
 #include "editor/common/model_editor.h"
-#include "editor/common/stand_in_log.h"
 #include "tests/engine/gui/gui_fixture.h"
 
 class EditorTest : public GuiInputTest {
@@ -21,19 +19,9 @@ class EditorTest : public GuiInputTest {
     // The code editor's first show reads its data file from the packs, which these tests do
     // not mount: its own tests read it.
     OE::Edit::CodeEditor.data_loaded = true;
-    OE::Edit::StandInCalls.clear();
   }
   void TearDown() override {
     OE::Edit::DeleteEditorSuite();
-    OE::Edit::StandInCalls.clear();
     GuiInputTest::TearDown();
-  }
-
-  // The recorded calls that start with prefix.
-  static std::vector<std::string> Calls(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& c : OE::Edit::StandInCalls)
-      if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
-    return out;
   }
 };

@@ -7,7 +7,10 @@
 #include "editor/code/code_editor.h"
 #include "editor/common/data_browser.h"
 #include "editor/common/gui_editor.h"
-#include "editor/common/later_editors.h"
+#include "engine/core/str.h"
+#include "engine/graphics/material.h"
+#include "engine/gui/edit_widgets.h"
+#include "engine/math/matrix.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
 #include "engine/app/game_hooks.h"
@@ -64,18 +67,12 @@ TEST_F(EditorTest, EveryPairOfModesShowsOneEditorAndHandsTheKeyboardOver) {
       SetMode(from);
       ASSERT_EQ(CurrentMode(), from);
       Dirty();
-      StandInCalls.clear();
       SetMode(to);
       SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
       EXPECT_EQ(CurrentMode(), to);
       EXPECT_EQ(Bool(MainMenu.hidden), !(to >= 1 && to <= 4));
       EXPECT_EQ(Bool(MainMenu.disabled), to == -1);
       EXPECT_EQ(Reset(), to == 0 || to == 1);
-      const std::vector<std::string> visible;
-      std::vector<std::string> got;
-      for (const std::string& c : StandInCalls)
-        if (c.find(".visible") != std::string::npos && c.compare(0, 14, "ParticleEditor")) got.push_back(c);
-      EXPECT_EQ(got, visible);
       EXPECT_EQ(Bool(WorldEdit.views.views[0].viewport.hidden), to != 2);
       // The model editor's own objects and menu entries.
       EXPECT_EQ(Bool(ModelEditor.custom.hidden), to != 1);
@@ -95,14 +92,12 @@ TEST_F(EditorTest, SettingTheCurrentModeChangesNothing) {
   SetMode(1);
   const UInt flags = TheApp.flags;
   Dirty();
-  StandInCalls.clear();
   ModelEditor.layout();
   const Rect timeline = ModelEditor.timeline;
   ModelEditor.timeline = Rect(0, 0, 0, 0);
   WindowSetText(TheApp.window, u"changed");
   ModeTabs.set(3, true);
   SetMode(1);
-  EXPECT_TRUE(StandInCalls.empty());
   EXPECT_FALSE(Reset());
   EXPECT_EQ(Title(), "changed");
   EXPECT_EQ(ModeTabs.selected, 3);

@@ -1,6 +1,6 @@
 // The material editor: the slider table both ways, the slot texts, setting, cycling and
-// opening materials, the right click on a slot; and its hooks in each editor mode with the
-// world editor's stand-ins recording brush, undo and object calls.
+// opening materials, the right click on a slot; and its hooks in each editor mode, reaching
+// the model editor, the world editor's material brush and its selected objects.
 
 #include <algorithm>
 #include <cmath>
@@ -172,25 +172,22 @@ TEST_F(MaterialEditorTest, RightClickOnASlotEmptiesItBetweenTheHooks) {
   MaterialEditor2& m = MaterialEditor;
   EditorMode = 1;
   m.set(MaterialPtr());
-  StandInCalls.clear();
   ModelSnapshot.taken = 0;
   MaterialBrush.slotViews[0].color = Color(1, 2, 3, 4);  // stale until the slots are refreshed
   rightClick(m.slots[MSLOT_DETAIL]);
   EXPECT_EQ(ModelSnapshot.taken, 1) << "an empty slot runs both hooks";
   EXPECT_EQ(MaterialBrush.slotViews[0].color.r, 255) << "the changed hook refreshed the brush's slots";
-  EXPECT_TRUE(StandInCalls.empty());
   // Over a slot image its description names the slot.
   TheGui.mouseFocus = &m.slots[MSLOT_MACRO];
   m.update(GuiCtx());
   EXPECT_EQ(U(m.slots[MSLOT_MACRO].desc), U(SlotDescription(MSLOT_MACRO, u"")));
   // Not the active window: nothing.
-  StandInCalls.clear();
   TheGui.activeWindow = nullptr;
   TheGui.mouseFocus = &m.slots[MSLOT_BASE0];
   TheMouse.buttons[1] = KEY_ON | KEY_PUSHED;
   m.update(GuiCtx());
   TheMouse.buttons[1] = 0;
-  EXPECT_TRUE(StandInCalls.empty());
+  EXPECT_EQ(ModelSnapshot.taken, 1) << "no hook ran";
   EditorMode = -1;
 }
 
@@ -216,14 +213,12 @@ TEST_F(MaterialEditorTest, ApplyInTheHeightmapModeAsksToSaveTheOwnMaterialFirst)
   for (const auto& r : rows) {
     SCOPED_TRACE(r.language);
     TheApp.language = r.language;
-    StandInCalls.clear();
     m.apply();
     ASSERT_EQ(TheGui.msgBoxes(), 1);
     EXPECT_EQ(U(TheGui.msgBoxAt(0)->title), U(r.title));
     EXPECT_EQ(U(TheGui.msgBoxAt(0)->message.text), U(r.text));
     TheGui.removeMsgBox(TheGui.msgBoxAt(0));
-    EXPECT_TRUE(StandInCalls.empty()) << "the brush is left alone";
-    EXPECT_EQ(MaterialBrush.slots[3].material, nullptr);
+    EXPECT_EQ(MaterialBrush.slots[3].material, nullptr) << "the brush is left alone";
   }
   TheApp.language = 9;
   // A material file goes into the brush's selected slot.
@@ -341,7 +336,6 @@ TEST_F(MaterialEditorTest, SavedReplacesOnlyTheOwnMaterialsSlots) {
   p0.materials[2] = &m.own;
   e.mesh.parts[1].materials[0] = b;
   m.set(a);
-  StandInCalls.clear();
   m.saved();
   EXPECT_EQ(p0.materials[0], a);
   EXPECT_EQ(p0.materials[1], b);
@@ -365,13 +359,11 @@ TEST_F(MaterialEditorTest, ChangedRebuildsThePartsOfTheEditedMaterial) {
   m.set(a);
   MaterialBrush.setMaterial(2, a);
   MaterialBrush.slotViews[2].color = Color(9, 9, 9, 9);
-  StandInCalls.clear();
   m.changed();
   EXPECT_EQ(e.mesh.parts[0].render.vtxs(), 0) << "another material: left alone";
   EXPECT_GT(e.mesh.parts[1].render.vtxs(), 0);
   EXPECT_GT(extra.parts[0].render.vtxs(), 0);
   EXPECT_EQ(MaterialBrush.slotViews[2].color.g, 0) << "the brush's slots refreshed: a's colour";
-  EXPECT_TRUE(StandInCalls.empty());
 }
 
 TEST_F(MaterialEditorTest, DialogFolderFromTheMeshOrTheMaterial) {

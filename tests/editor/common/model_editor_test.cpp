@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/common/later_editors.h"
+#include "engine/core/str.h"
+#include "engine/graphics/material.h"
+#include "engine/gui/edit_widgets.h"
+#include "engine/math/matrix.h"
 #include "editor/common/model_tools.h"
 #include "editor/common/particle_editor.h"
 #include "editor/common/model_snapshot.h"
@@ -126,7 +129,6 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
   for (const Row& r : rows) {
     TransPanel.activate();
     AnimationLength.activate();
-    StandInCalls.clear();
     e.setMode(r.mode);
     SCOPED_TRACE(r.mode);
     EXPECT_EQ(e.modeTabs.selected, r.mode);
@@ -146,10 +148,8 @@ TEST_F(EditorTest, ModelEditorModeSwapsEntriesToolsAndLayout) {
     EXPECT_FLOAT_EQ(e.views.rect.max.y, MainMenu.rect.min.y);
   }
   // The current mode again: not even a layout.
-  StandInCalls.clear();
   e.timeline = Rect(0, 0, 0, 0);
   e.setMode(5);
-  EXPECT_TRUE(StandInCalls.empty());
   EXPECT_EQ(e.timeline.max.x, 0);
   // Layout of the tab bars and the part bar.
   e.layout();
@@ -374,7 +374,6 @@ class ModelOnDisplay : public DisplayTest {
     ModelEditor.mode = -1;
     ModelEditor.part = -1;
     ClearMaterialCache();
-    StandInCalls.clear();
     DisplayTest::TearDown();
   }
 };
@@ -406,7 +405,6 @@ TEST_F(ModelOnDisplay, AppliedMaterialReachesTheSelectedPartOrAll) {
   EXPECT_EQ(materials(), (std::vector<bool>{true, true, true}));
   // The destructible mode hands it to the generator and changes no part.
   for (Int i = 0; i < 3; i++) e.mesh.parts[i].setMaterial(MaterialPtr(), 0);
-  StandInCalls.clear();
   e.mode = 5;
   EXPECT_TRUE(e.applyMaterial(m));
   EXPECT_EQ(materials(), (std::vector<bool>{false, false, false}));

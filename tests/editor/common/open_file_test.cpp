@@ -34,45 +34,37 @@ TEST_F(EditorTest, FilesOpenInTheEditorOfTheirExtension) {
   ASSERT_TRUE(tree.save(EngineName(objFile)));
   const struct {
     std::string name;
-    std::vector<std::string> calls;  // of the stand-ins, by prefix below
-    Int mode;                        // afterwards; -2 unchanged
-    Int modelMode = -2;              // the model editor's mode afterwards; -2 not checked
+    Int mode;            // afterwards; -2 unchanged
+    Int modelMode = -2;  // the model editor's mode afterwards; -2 not checked
   } cases[] = {
-      {"Folder/A.GFX", {}, 0},
-      {"b.Pak", {}, 0},
-      {"c.font", {}, 0},
-      {"Code/a.ov", {}, 4},  // missing: the code editor says so
-      {"p.OVPROJ", {}, 4},
-      {"s.txds", {}, -2},
-      {"s.gstl", {}, -2},
-      {"Gui/g.Gobj", {}, 3},
-      {"m.MTRL", {}, -2},
+      {"Folder/A.GFX", 0},
+      {"b.Pak", 0},
+      {"c.font", 0},
+      {"Code/a.ov", 4},  // missing: the code editor says so
+      {"p.OVPROJ", 4},
+      {"s.txds", -2},
+      {"s.gstl", -2},
+      {"Gui/g.Gobj", 3},
+      {"m.MTRL", -2},
       // The model editor: each open switches to its own mode, also when the file is missing.
-      {"a.mesh", {}, 1, 0},
-      {"a.MSHG", {}, 1, 0},
-      {"a.skel", {}, 1, 1},
-      {"a.Anim", {}, 1, 2},
-      {"a.phys", {}, 1, 3},
-      {"a.particle", {}, 1, 4},
-      {objFile, {}, -2, -1},  // an object without pieces opens nothing
-      {"Missing.OBJ", {}, 1, 0},  // imported
-      {"Worlds/Savanna.world", {}, 2},  // no world folder: an unsaved world
-      {"lion.3DS", {}, 1, 0},
-      {"world", {}, -2},
-      {"notes.txt", {}, -2},
-      {"", {}, -2},
+      {"a.mesh", 1, 0},
+      {"a.MSHG", 1, 0},
+      {"a.skel", 1, 1},
+      {"a.Anim", 1, 2},
+      {"a.phys", 1, 3},
+      {"a.particle", 1, 4},
+      {objFile, -2, -1},  // an object without pieces opens nothing
+      {"Missing.OBJ", 1, 0},  // imported
+      {"Worlds/Savanna.world", 2},  // no world folder: an unsaved world
+      {"lion.3DS", 1, 0},
+      {"world", -2},
+      {"notes.txt", -2},
+      {"", -2},
   };
   for (const auto& c : cases) {
     SetMode(-1);
     ModelEditor.setMode(-1);
-    StandInCalls.clear();
     OpenFile(EngineName(c.name), false);
-    std::vector<std::string> got;
-    for (const std::string& call : StandInCalls)
-      if (call.find(".visible") == std::string::npos && call.find(".hide") == std::string::npos &&
-          call.find(".show") == std::string::npos)
-        got.push_back(call);
-    EXPECT_EQ(got, c.calls) << c.name;
     EXPECT_EQ(CurrentMode(), c.mode == -2 ? -1 : c.mode) << c.name;
     if (c.modelMode != -2) { EXPECT_EQ(ModelEditor.mode, c.modelMode) << c.name; }
     if (c.mode == 2) {
@@ -169,7 +161,6 @@ class StoreBack : public DisplayTest {
     ClearMaterialCache();
     ClearAnimCaches();
     ClearPhysBodyCache();
-    StandInCalls.clear();
     WorldEdit.reset();
     DisplayTest::TearDown();
   }

@@ -7,7 +7,8 @@
 
 #include "editor/world/heightmap.h"
 #include "editor/world/material_brush.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/mesh/object.h"
 #include "engine/graphics/material.h"
 #include "world_files_fixture.h"
 

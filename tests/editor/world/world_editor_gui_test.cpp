@@ -11,7 +11,9 @@
 #include "editor/world/material_brush.h"
 #include "editor/world/height_brush.h"
 #include "editor/world/object_mode.h"
-#include "editor/world/tool_stand_ins.h"
+#include "editor/sync/sync_message.h"
+#include "engine/graphics/material.h"
+#include "engine/mesh/object.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/enum.h"
 #include "engine/core/file_system.h"
@@ -72,7 +74,6 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
   // Each mode's windows were made once, in index order; with the enum files at hand, one
   // "WE View/Objects/" item per object type.
   DeleteEditorSuite();
-  StandInCalls.clear();
   SetDataFolder(Str(OE_BINARY_DIR "/Data/"));
   CreateEditorSuite();
   Enum* types = EnumCache.get(u"Enum/obj_type.enum");

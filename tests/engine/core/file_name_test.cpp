@@ -117,7 +117,7 @@ TEST(FileName, ClipboardNeedsTheVideoSubsystem) {
   OS::VideoQuit();
 }
 
-// The shell's opener and a program are stand-in scripts that record what they were given.
+// The shell's opener and a program are small scripts that record what they were given.
 TEST(FileName, ShellOpenTellsAddressesFromFiles) {
   TempFolder dir;
   std::string log = dir / "log.txt";

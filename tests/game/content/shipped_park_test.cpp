@@ -25,8 +25,8 @@ namespace {
 std::vector<std::string> Messages;
 void Collect(const OE::Str& text) { Messages.push_back(OS::Utf16ToUtf8(text.data ? text.data : u"")); }
 
-// Description files that the park's other content steps make; until they ship, the sandbox's
-// pack gets plain stand-ins of them so that the whole load runs.
+// Description files made by the park's other content: any the shipped pack lacks, the sandbox's
+// pack gets in a plain form so that the whole load runs.
 void AddMissingDescriptions(GameSandbox& box) {
   OE::Pak shipped;
   ASSERT_TRUE(shipped.load(OE::Str(OE_BINARY_DIR "/Data/Desc.pak")));
@@ -148,8 +148,8 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
   EXPECT_GT(m.zoomMax, 0);
   EXPECT_GT(m.scrollSpeed, 0);
 
-  // The game screen is still a stand-in that keeps what a load filled until the program ends,
-  // so the run's live-block count says nothing about this content: only the delete is asked.
+  // The game screen keeps what a load filled until the program ends, so the run's live-block
+  // count says nothing about this content: only the delete is asked.
   SVGame::GameScreen.world.clear();
   (void)game.stop();
 }

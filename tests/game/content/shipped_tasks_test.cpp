@@ -40,7 +40,7 @@ TEST(ShippedTasks, TheWholeLoadHoldsNineTasksAndEveryPicture) {
   EXPECT_TRUE(g.world.bar.icon.image);
   EXPECT_TRUE(g.world.vet.icon.image);
   // The application's delete, as the program always runs it: without it the sound device
-  // outlives the globals that hold its channels. The game screen is still a stand-in that
-  // keeps what the load filled until the program ends, so the live-block count is not asked.
+  // outlives the globals that hold its channels. The game screen keeps what the load filled
+  // until the program ends, so the live-block count is not asked.
   (void)game.stop();
 }

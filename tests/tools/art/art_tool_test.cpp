@@ -133,7 +133,7 @@ TEST_F(ArtTool, FailuresAreToldAndLeaveNoFile) {
     EXPECT_EQ(Tool(args).code, 2) << args;
 }
 
-// Every picture the build drew: its size, and more than one colour in it (no blank stand-ins).
+// Every picture the build drew: its size, and more than one colour in it (none left blank).
 TEST_F(ArtTool, EveryPictureOfTheDataSetHasItsSizeAndContent) {
   struct Picture {
     const char* name;
