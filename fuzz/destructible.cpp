@@ -1,5 +1,5 @@
 // Destructible files ("DSTR"): pieces of a mesh and a physical body each, then link records.
-#include "editor/common/destructible.h"
+#include "editor/assets/destructible.h"
 #include "engine/core/file.h"
 #include "fuzz/support/target.h"
 

@@ -1,6 +1,6 @@
 // GUI object files: the GUI editor's reader of "gobj" files of both versions, with the widget
 // records of the thirteen editable types and the parent links into the GUI's desktop.
-#include "editor/common/gui_editor.h"
+#include "editor/assets/gui_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"
 #include "engine/core/file.h"

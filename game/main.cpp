@@ -12,8 +12,8 @@
 
 // Engine.
 
-// Editor suite: defined in editor/common/globals.cpp; this reference links them in.
-#include "editor/common/editor_mode.h"
+// Editor suite: defined in editor/suite/globals.cpp; this reference links them in.
+#include "editor/frame/editor_mode.h"
 [[gnu::used]] static OE::Int* const EditorSuiteGlobals = &OE::Edit::EditorMode;
 
 // Game.

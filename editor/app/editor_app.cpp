@@ -5,11 +5,11 @@
 #include <string>
 
 #include "editor/app/quit_prompt.h"
-#include "editor/common/data_browser.h"
-#include "editor/common/editor_mode.h"
-#include "editor/common/editor_state.h"
-#include "editor/common/editor_suite.h"
-#include "editor/common/open_file.h"
+#include "editor/assets/data_browser.h"
+#include "editor/frame/editor_mode.h"
+#include "editor/frame/editor_state.h"
+#include "editor/suite/editor_suite.h"
+#include "editor/frame/open_file.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"

@@ -10,9 +10,9 @@
 #include "engine/app/game_hooks.h"
 #include "engine/core/file_system.h"
 
-// The program's globals: the engine's, then the editor suite's (editor/common/globals.cpp;
+// The program's globals: the engine's, then the editor suite's (editor/suite/globals.cpp;
 // this reference links them in). No game.
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 [[gnu::used]] static OE::Int* const EditorSuiteGlobals = &OE::Edit::EditorMode;
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 
 #include "editor/code/code_data.h"
 #include "editor/code/code_style.h"
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/app/display.h"
 #include "engine/core/chars.h"
 #include "engine/core/fatal_error.h"

@@ -2,7 +2,7 @@
 // "CE View" and "CE Play" with their commands.
 
 #include "editor/code/code_editor.h"
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/menu.h"
 

@@ -5,7 +5,7 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"

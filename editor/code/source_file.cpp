@@ -3,7 +3,7 @@
 
 #include "editor/code/source.h"
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_replace.h"

@@ -4,7 +4,7 @@
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
 #include "editor/code/source.h"
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/core/frame_clock.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/waypoint.h"

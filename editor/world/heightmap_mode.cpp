@@ -1,6 +1,6 @@
 // The heightmap edit mode: its windows, its main-menu element and the terrain tools' menu items.
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/color_brush.h"
 #include "editor/world/edit_mode.h"

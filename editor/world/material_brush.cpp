@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
-#include "editor/common/material_editor.h"
-#include "editor/common/material_list.h"
+#include "editor/frame/editor_mode.h"
+#include "editor/frame/editor_calls.h"
 #include "editor/world/brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
@@ -335,13 +334,12 @@ void MaterialBrushClass::frame() {
     TheKeyboard.eat(OS::DIK_DELETE);
   } else if (TheMouse.buttons[0] & KEY_DOUBLE) {
     select(slot);
-    MaterialEditor.set(slots[slot]);
-    MaterialEditor.activate();
+    EditMaterial(slots[slot]);
   } else if (Pushed(0)) {
     select(selected == slot ? -1 : slot);
   } else if (Pushed(1)) {
     select(slot);
-    MaterialList.toggleActivate();
+    ToggleMaterialList();
   }
 }
 

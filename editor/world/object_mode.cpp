@@ -2,7 +2,7 @@
 
 #include "editor/world/object_mode.h"
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"

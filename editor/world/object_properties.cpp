@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-#include "editor/common/editor_mode.h"
-#include "editor/common/material_editor.h"
-#include "editor/common/model_editor.h"
-#include "editor/common/open_file.h"
+#include "editor/frame/editor_mode.h"
+#include "editor/frame/editor_calls.h"
+#include "editor/frame/open_file.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/core/chars.h"
@@ -764,25 +763,18 @@ void ObjectProperties::editBase() {
 
 void ObjectProperties::editMesh() {
   if (!cur) return;
-  ModelEditor.openMesh(CacheName(MeshCache, cur->mesh.mesh));
-  ModelEditor.openPhys(CacheName(PhysBodyCache, cur->physBody.body));
-  ModelEditor.setMode(0);
+  EditModel(CacheName(MeshCache, cur->mesh.mesh), CacheName(PhysBodyCache, cur->physBody.body), nullptr, 0);
 }
 
 void ObjectProperties::editPhysBody() {
   if (!cur) return;
-  ModelEditor.openMesh(CacheName(MeshCache, cur->mesh.mesh));
-  ModelEditor.openPhys(CacheName(PhysBodyCache, cur->physBody.body));
-  ModelEditor.setMode(3);
+  EditModel(CacheName(MeshCache, cur->mesh.mesh), CacheName(PhysBodyCache, cur->physBody.body), nullptr, 3);
 }
 
 void ObjectProperties::editSkeleton() {
   if (!cur) return;
-  ModelEditor.openMesh(CacheName(MeshCache, cur->mesh.mesh));
-  ModelEditor.openPhys(CacheName(PhysBodyCache, cur->physBody.body));
   const Str skel = CacheName(SkeletonCache, cur->skeleton);
-  if (!EqualPath(OrEmpty(skel), OrEmpty(ModelEditor.skelName))) ModelEditor.openSkeleton(skel);
-  ModelEditor.setMode(1);
+  EditModel(CacheName(MeshCache, cur->mesh.mesh), CacheName(PhysBodyCache, cur->physBody.body), &skel, 1);
 }
 
 void ObjectProperties::editMaterial() {
@@ -799,7 +791,7 @@ void ObjectProperties::editMaterial() {
       if (!seen) list.add(first);
     }
   }
-  MaterialEditor.cycle(list);
+  CycleMaterials(list);
 }
 
 // ---------------------------------------------------------------- quick-select lists

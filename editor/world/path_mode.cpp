@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/resolution_resize.h"

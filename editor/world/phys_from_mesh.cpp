@@ -2,7 +2,7 @@
 // or 32 vertices or a triangle mesh, saved beside the mesh's name as a ".phys" file and set
 // as the object's overriding body.
 
-#include "editor/common/open_file.h"
+#include "editor/frame/open_file.h"
 #include "editor/world/object_properties.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"

@@ -4,7 +4,7 @@
 // the frame's ground-plane directions and displacement from the camera's axes, and the drag
 // scale kept from the push while the camera is the first-person one.
 
-#include "editor/common/viewport4.h"
+#include "editor/frame/viewport4.h"
 #include "engine/math/vec.h"
 
 namespace OE {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "editor/common/editor_state.h"
+#include "editor/frame/editor_state.h"
 #include "editor/world/world_build.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"

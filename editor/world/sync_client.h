@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "editor/frame/editor_calls.h"
 #include "editor/sync/sync_message.h"
 #include "engine/app/state.h"
 #include "engine/core/array.h"
@@ -33,7 +34,6 @@ extern Bool SyncFinished;      // the last run showed "Done"
 extern void (*SyncAfterScan)();  // called between the folder scan and the sends, when set
 extern Int SyncReceiveWorkers;   // receive workers; 0 or less: one per core
 extern Int SyncMainWaitMs;       // longest wait of the main thread for a reply (restore window)
-extern Str SyncServerAddress;    // the editor's server address: the last one connected to
 
 constexpr UInt SYNC_MAX_UNPACKED = 256u << 20;  // largest raw size of a received packed file
 
@@ -122,8 +122,7 @@ void SyncClearErrors();
 // A list entry's name as an area file: exactly two integers "x, y" (spaces around the comma
 // allowed), rebuilt as "x, y"; false for anything else.
 Bool SyncAreaName(const Str& name, VecI2& xy, Str& canonical);
-// One path component a server may name: not empty, no "." or "..", no separator, ':' or NUL.
-Bool SyncSafeName(const Str& name);
+// SyncSafeName, the check of one path component a server names: editor/frame/editor_calls.h.
 // 32 hexadecimal digits (a global object's entry name).
 Bool SyncHexName(const Str& name);
 

@@ -3,7 +3,7 @@
 // One world view made the display's view with its camera active for the scope (screen
 // positions of world points, the view's screen-to-world factors), both put back at its end.
 
-#include "editor/common/viewport4.h"
+#include "editor/frame/viewport4.h"
 #include "engine/app/display.h"
 #include "engine/render/camera.h"
 

@@ -3,7 +3,7 @@
 
 #include "editor/world/waypoint_mode.h"
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/point_drag.h"
 #include "editor/world/view_scope.h"

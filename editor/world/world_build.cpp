@@ -1,6 +1,6 @@
 #include "editor/world/world_build.h"
 
-#include "editor/common/editor_state.h"
+#include "editor/frame/editor_state.h"
 #include "editor/world/lake_river.h"
 #include "editor/world/waypoint.h"
 #include "editor/world/world_editor.h"

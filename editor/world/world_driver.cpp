@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/global_draw.h"

@@ -3,7 +3,7 @@
 
 #include "editor/world/world_editor.h"
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/heightmap.h"
 #include "engine/gui/gui.h"
 #include "engine/core/file_system.h"

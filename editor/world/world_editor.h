@@ -4,7 +4,7 @@
 // folders, the cursor, the four views, the edit modes, the world objects and the world-global
 // objects, the undo copies and the world editor's windows. One global instance, WorldEdit.
 
-#include "editor/common/viewport4.h"
+#include "editor/frame/viewport4.h"
 #include "editor/world/area.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/lake_river.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/environment_window.h"
 #include "editor/world/global_commands.h"

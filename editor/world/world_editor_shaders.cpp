@@ -8,7 +8,7 @@
 #include "editor/world/height_brush.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/world_editor.h"
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/app/cpu.h"
 #include "engine/app/display.h"
 #include "engine/graphics/mesh_tech.h"

@@ -1,7 +1,7 @@
 // World folders and world files: new and opened worlds, the session's temp folder, the world
 // settings, the global-object paks, flushing into the temp folder and the area list.
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"

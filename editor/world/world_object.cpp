@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/object_properties.h"
 #include "editor/sync/sync_message.h"

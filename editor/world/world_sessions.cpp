@@ -2,7 +2,7 @@
 
 #include "editor/world/world_sessions.h"
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
 #include "engine/core/chars.h"

@@ -38,7 +38,7 @@
 #include "engine/mesh/mesh_overlay.h"
 #include "engine/mesh/object.h"
 #include "engine/mesh/phys_body.h"
-#include "editor/common/destructible.h"
+#include "editor/assets/destructible.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/mesh/waypoint.h"
 #include "engine/mesh/world_settings.h"

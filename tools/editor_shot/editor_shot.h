@@ -17,12 +17,12 @@
 
 #include "editor/code/code_editor.h"
 
-#include "editor/common/data_browser.h"
-#include "editor/common/editor_mode.h"
-#include "editor/common/editor_suite.h"
-#include "editor/common/material_editor.h"
-#include "editor/common/gui_editor.h"
-#include "editor/common/model_editor.h"
+#include "editor/assets/data_browser.h"
+#include "editor/frame/editor_mode.h"
+#include "editor/suite/editor_suite.h"
+#include "editor/assets/material_editor.h"
+#include "editor/assets/gui_editor.h"
+#include "editor/assets/model_editor.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"

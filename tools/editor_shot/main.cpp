@@ -23,7 +23,7 @@
 #include "engine/app/app.h"
 #include "engine/app/app_steps.h"
 #include "engine/app/game_hooks.h"
-#include "editor/common/editor_state.h"
+#include "editor/frame/editor_state.h"
 #include "engine/core/frame_clock.h"
 #include "engine/core/pak.h"
 #include "platform/os/utf.h"

@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/common/editor_mode.h"
-#include "editor/common/editor_suite.h"
-#include "editor/common/model_editor.h"
+#include "editor/frame/editor_mode.h"
+#include "editor/suite/editor_suite.h"
+#include "editor/assets/model_editor.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
 #include "engine/app/game_hooks.h"

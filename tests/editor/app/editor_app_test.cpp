@@ -10,9 +10,9 @@
 #include "editor/app/quit_prompt.h"
 #include "editor/code/code_editor.h"
 #include "editor/code/source.h"
-#include "editor/common/data_browser.h"
-#include "editor/common/model_editor.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "editor/assets/data_browser.h"
+#include "editor/assets/model_editor.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/support/temp_folder.h"
 

@@ -12,7 +12,7 @@
 #include "editor/code/code_style.h"
 #include "engine/graphics/text_style.h"
 #include "tests/editor/code/code_fixture.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 namespace CodeTest {

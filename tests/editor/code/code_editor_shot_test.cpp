@@ -6,7 +6,7 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
-#include "tests/editor/common/editor_shot_fixture.h"
+#include "tests/editor/suite/editor_shot_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;

@@ -13,7 +13,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/graphics/text_style.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;

@@ -17,7 +17,7 @@
 #include "engine/core/xml.h"
 #include "engine/graphics/text_style.h"
 #include "platform/os/key_codes.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;

@@ -14,7 +14,7 @@
 #include "engine/app/keyboard.h"
 #include "platform/os/key_codes.h"
 #include "tests/editor/code/code_fixture.h"
-#include "tests/editor/common/editor_shot_fixture.h"
+#include "tests/editor/suite/editor_shot_fixture.h"
 #include "tests/support/text_layout.h"
 
 using namespace OE;

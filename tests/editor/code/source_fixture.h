@@ -12,7 +12,7 @@
 #include "editor/code/source.h"
 #include "engine/graphics/text_style.h"
 #include "tests/editor/code/code_fixture.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 
 class SourceEditTest : public EditorTest {
  protected:

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/environment_window.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -15,7 +15,7 @@
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 #include "platform/os/utf.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/support/temp_folder.h"
 
 using namespace OE;

@@ -9,7 +9,7 @@
 
 #include "editor/world/global_commands.h"
 #include "engine/core/pak.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 #include "world_files_fixture.h"
 
 using namespace OE;

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/object_mode.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/keyboard.h"
 #include "engine/render/camera.h"
 #include "platform/os/key_codes.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;

@@ -14,7 +14,7 @@
 #include "engine/mesh/phys_body.h"
 #include "engine/render/clouds.h"
 #include "engine/render/mesh_draw.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/engine/app/forwarding_device.h"
 #include "tests/support/offscreen_shot.h"
 #include "tools/editor_shot/editor_shot.h"

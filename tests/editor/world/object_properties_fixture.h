@@ -9,7 +9,7 @@
 #include "editor/world/world_editor.h"
 #include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/engine/core/text_helpers.h"
 

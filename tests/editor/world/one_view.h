@@ -3,7 +3,7 @@
 // The world editor's first view alone over the screen below the menu bar, made the current
 // view, with the far plane given.
 
-#include "editor/common/viewport4.h"
+#include "editor/frame/viewport4.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/mesh/world_settings.h"
 #include "engine/render/camera.h"
 #include "platform/os/utf.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;

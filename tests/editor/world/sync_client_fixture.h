@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/common/data_browser.h"
+#include "editor/assets/data_browser.h"
 #include "editor/world/global_commands.h"
 #include "editor/world/sync_client.h"
 #include "engine/core/chars.h"
@@ -29,7 +29,7 @@
 #include "server/sync_server.h"
 #include "platform/os/key_codes.h"
 #include "engine/app/keyboard.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/support/text_layout.h"
 #include "tools/editor_shot/editor_shot.h"
 

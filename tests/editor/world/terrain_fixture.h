@@ -14,7 +14,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/core/frame_clock.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 
 class TerrainFixture : public EditorDisplayTest {
  public:

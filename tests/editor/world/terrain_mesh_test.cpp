@@ -12,7 +12,7 @@
 #include "engine/graphics/shader.h"
 #include "engine/render/camera.h"
 #include "engine/render/instances.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/view_scope.h"
 #include "editor/world/water_mode.h"
@@ -18,7 +18,7 @@
 #include "engine/app/mouse.h"
 #include "engine/math/scalar.h"
 #include "engine/render/camera.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/editor/world/one_view.h"
 #include "tests/engine/core/file_test_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/common/editor_state.h"
+#include "editor/frame/editor_state.h"
 #include "editor/world/heightmap.h"
 #include "editor/world/lake_river.h"
 #include "editor/world/waypoint.h"
@@ -24,7 +24,7 @@
 #include "engine/mesh/world_settings.h"
 #include "engine/render/water.h"
 #include "platform/os/key_codes.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;

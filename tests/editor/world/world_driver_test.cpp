@@ -12,7 +12,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/render/instances.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/editor/world/one_view.h"
 
 using namespace OE;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/brush.h"
 #include "editor/world/color_brush.h"
 #include "editor/world/material_brush.h"
@@ -19,7 +19,7 @@
 #include "engine/core/file_system.h"
 #include "engine/core/number_text.h"
 #include "platform/os/utf.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 
 using namespace OE;

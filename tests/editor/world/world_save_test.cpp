@@ -8,7 +8,7 @@
 #include "engine/core/file_system.h"
 #include "engine/core/pak.h"
 #include "engine/gui/gui.h"
-#include "tests/editor/common/editor_fixture.h"
+#include "tests/editor/suite/editor_fixture.h"
 #include "world_files_fixture.h"
 
 using namespace OE;

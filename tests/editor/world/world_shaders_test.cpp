@@ -15,7 +15,7 @@
 #include "engine/graphics/shader.h"
 #include "engine/math/box.h"
 #include "engine/render/renderer.h"
-#include "tests/editor/common/editor_display_fixture.h"
+#include "tests/editor/suite/editor_display_fixture.h"
 
 using namespace OE;
 using namespace OE::Edit;

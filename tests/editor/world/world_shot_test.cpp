@@ -9,7 +9,7 @@
 #include "editor/world/lake_river.h"
 #include "editor/world/view_scope.h"
 #include "editor/world/water_mode.h"
-#include "tests/editor/common/editor_shot_fixture.h"
+#include "tests/editor/suite/editor_shot_fixture.h"
 
 using namespace OE;
 

@@ -1,0 +1,243 @@
+// The data browser's previews: the worker on a folder of good and damaged
+// images and materials (on the offscreen device), refreshing and stopping it,
+// the preview viewport's zoom, the material images' double click and the
+// materials of the previewed item.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/assets/data_browser.h"
+#include "editor/suite/editor_suite.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/core/chars.h"
+#include "engine/core/frame_clock.h"
+#include "engine/gui/gui.h"
+#include "platform/os/utf.h"
+#include "tests/editor/suite/editor_fixture.h"
+#include "tests/engine/app/display_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/picture.h"
+
+using namespace OE;
+using namespace OE::Edit;
+
+namespace {
+
+class BrowserPreview : public DisplayTest {
+ protected:
+  TempFolder dir;
+
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    D3DDevice = watch->real;  // the worker makes textures from its own thread
+    Edit::CreateEditorSuite();
+  }
+  void TearDown() override {
+    Edit::DeleteEditorSuite();
+    DisplayTest::TearDown();
+  }
+
+  Str Path(const std::string& name) const { return EngineName(dir / name); }
+
+  DataBrowserClass::File& Entry(const std::string& name) {
+    Memb<DataBrowserClass::File>& files = DataBrowser.files[LIST_ALL_FILES];
+    for (Int i = 0; i < files.count; i++)
+      if (EqualPath(Path(name).data, files[i].fullPath().data)) return files[i];
+    ADD_FAILURE() << "no " << name;
+    return files[0];
+  }
+
+  // Waits until every entry but the listed ones has its preview.
+  bool WaitForPreviews(const std::vector<std::string>& never) {
+    for (int i = 0; i < 1000; i++) {
+      bool all = true;
+      Memb<DataBrowserClass::File>& files = DataBrowser.files[LIST_ALL_FILES];
+      SectionHold hold(DataBrowser.previewLock);
+      for (Int k = 0; k < files.count; k++) {
+        bool skip = false;
+        for (const std::string& n : never) skip = skip || EqualPath(Path(n).data, files[k].fullPath().data);
+        if (!skip && !files[k].preview_done) all = false;
+      }
+      if (all) return true;
+      if (i == 999)
+        for (Int k = 0; k < files.count; k++)
+          if (!files[k].preview_done) ADD_FAILURE() << OS::Utf16ToUtf8(files[k].name.data) << " has no preview";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  void WriteGfx(const std::string& name) {
+    Image img;
+    ASSERT_TRUE(img.create(4, 4, 1, IMAGE_R8G8B8A8, IMAGE_MODE_SOFT, 1));
+    ASSERT_TRUE(img.save(Path(name)));
+  }
+};
+
+}  // namespace
+
+TEST_F(BrowserPreview, WorkerMakesIconsAndNothingItMeetsEndsTheProgram) {
+  WriteGfx("good.gfx");
+  WriteBytes(dir / "bad.gfx", {'G', 'F', 'X', 0, 9, 9, 9});
+  const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  ASSERT_TRUE(TestSupport::WritePng(dir / "pic.png", rgba, 2, 2));
+  {
+    Material m;
+    m.reset();
+    m.color = Vec4(1, 0, 0, 1);
+    m.base0.get(Path("good.gfx"));
+    ASSERT_TRUE(m.base0.image);
+    ASSERT_TRUE(m.save(Path("mat.mtrl")));
+    Material plain;
+    plain.reset();
+    ASSERT_TRUE(plain.save(Path("plain.mtrl")));
+    WriteGfx("gone.gfx");
+    Material missing;
+    missing.reset();
+    missing.base0.get(Path("gone.gfx"));
+    ASSERT_TRUE(missing.save(Path("missing.mtrl")));
+  }
+  ASSERT_EQ(unlink((dir / "gone.gfx").c_str()),
+            0);  // no reference holds it in the cache
+  WriteBytes(dir / "broken.mtrl", {'M', 'T', 'R', 'L', 7, 1, 2});
+  WriteBytes(dir / "thing.mesh", {1});
+  WriteBytes(dir / "thing.obj", {1});
+
+  DataBrowserClass& b = DataBrowser;
+  b.panels[LIST_ALL_FILES].show();
+  b.go(EngineName(dir.path), Str());
+  // Refreshing while the worker runs replaces the queue; the list's entries are
+  // renewed.
+  for (int i = 0; i < 5; i++) b.listAll(Str());
+  ASSERT_TRUE(b.worker.running);
+  ASSERT_TRUE(WaitForPreviews({"thing.mesh", "thing.obj"}));
+
+  Image* fileIcon = Images.get(u"gui/file.gfx");
+  ASSERT_NE(fileIcon, nullptr);
+  EXPECT_EQ(Entry("good.gfx").icon.image, Images.get(Path("good.gfx")));
+  EXPECT_EQ(Entry("good.gfx").icon->w, 4);
+  EXPECT_EQ(Entry("bad.gfx").icon.image, fileIcon);
+  EXPECT_EQ(Entry("pic.png").icon.image, &Entry("pic.png").image);
+  EXPECT_EQ(Entry("mat.mtrl").icon.image, Images.get(Path("good.gfx")));
+  EXPECT_EQ(Entry("mat.mtrl").material_color.r, 255);
+  EXPECT_EQ(Entry("mat.mtrl").material_color.g, 0);
+  EXPECT_EQ(Entry("mat.mtrl").material_alpha, 0u);
+  EXPECT_EQ(Entry("plain.mtrl").icon.image, &b.blank);
+  EXPECT_EQ(Entry("missing.mtrl").icon.image, fileIcon);
+  EXPECT_EQ(Entry("broken.mtrl").icon.image, fileIcon);
+  for (const char* never : {"thing.mesh", "thing.obj"}) {
+    EXPECT_EQ(Entry(never).preview_done, 0);
+    EXPECT_EQ(Entry(never).icon.image, fileIcon) << "keeps its kind icon";
+  }
+  // Entries already done are not queued again.
+  b.queuePreviews();
+  {
+    SectionHold hold(b.previewLock);
+    EXPECT_EQ(b.queue.count, 0);
+  }
+  // Stopping waits for the worker.
+  b.shutdown();
+  EXPECT_FALSE(b.worker.running);
+  EXPECT_EQ(b.worker.handle, nullptr);
+}
+
+TEST_F(BrowserPreview, ViewportWheelZoomsAndEasesBack) {
+  DataBrowserClass& b = DataBrowser;
+  GuiCtx ctx;
+  TheGui.mouseFocus = &b.viewport;
+  TheMouse.buttons[0] = KEY_ON;
+  TheMouse.wheel = 1;
+  TheMouse.delta = Vec2(0.1f, 0.2f);
+  b.viewport.update(ctx);
+  EXPECT_FLOAT_EQ(b.zoom, 1 / 1.2f);
+  EXPECT_FLOAT_EQ(b.rotation.x, -0.1f);
+  EXPECT_FLOAT_EQ(b.rotation.y, 0.2f);
+  b.zoom = 1;
+  TheMouse.wheel = -1;
+  b.viewport.update(ctx);
+  EXPECT_FLOAT_EQ(b.zoom, 1.2f);
+  // Let go: eased back towards 1 and no rotation.
+  TheGui.mouseFocus = nullptr;
+  TheMouse.buttons[0] = 0;
+  TheMouse.wheel = 0;
+  Clock.delta = 0.5f;
+  b.viewport.update(ctx);
+  EXPECT_LT(b.zoom, 1.2f);
+  EXPECT_GT(b.zoom, 1.0f);
+  EXPECT_LT(b.rotation.y, 0.2f);
+  Clock.delta = 0;
+}
+
+TEST_F(BrowserPreview, MaterialImageDoubleClickGoesToItsFile) {
+  DataBrowserClass& b = DataBrowser;
+  DataBrowserClass::MaterialImage& m = b.materialImages[0];
+  GuiCtx ctx;
+  TheGui.mouseFocus = &m;
+  TheMouse.buttons[0] = KEY_DOUBLE;
+  b.filterTabs.set(2, true);
+  const Int before = TheGui.queuedFuncCalls();
+  m.update(ctx);
+  EXPECT_EQ(TheGui.queuedFuncCalls(), before) << "an empty caption does nothing";
+  EXPECT_EQ(b.filterTabs.selected, 2);
+  WriteGfx("t.gfx");
+  m.caption = u"Base0";
+  m.path = Path("t.gfx");
+  m.update(ctx);
+  EXPECT_GT(TheGui.queuedFuncCalls(), before);
+  EXPECT_EQ(b.filterTabs.selected, 0);
+  TheMouse.buttons[0] = 0;
+  TheGui.mouseFocus = nullptr;
+  TheGui.update();  // runs the queued call
+  EXPECT_EQ(OS::Utf16ToUtf8(b.folder.data), dir.path);
+  ASSERT_GE(b.lists[LIST_FOLDER].cursor, 0);
+  EXPECT_EQ(
+      OS::Utf16ToUtf8(
+          static_cast<DataBrowserClass::File*>(b.lists[LIST_FOLDER].visToData(b.lists[LIST_FOLDER].cursor))->name.data),
+      "t.gfx");
+}
+
+TEST_F(BrowserPreview, PreviewMaterialsInItsFourCases) {
+  DataBrowserClass& b = DataBrowser;
+  Material m1, m2, m3;
+  m1.reset(), m2.reset(), m3.reset();
+  auto list = [&] {
+    _Memc<MaterialPtr> out;
+    DataBrowserClass::PreviewMaterials(out);
+    std::vector<Material*> got;
+    for (Int i = 0; i < out.count; i++) got.push_back(out[i].material);
+    return got;
+  };
+  // The object template's own material.
+  b.previewObject.material = &m3;
+  EXPECT_EQ(list(), std::vector<Material*>{&m3});
+  // Without one: the parts of its mesh.
+  Mesh objectMesh;
+  objectMesh.create(2);
+  objectMesh.parts[0].materials[0] = &m2;
+  objectMesh.parts[1].materials[0] = &m1;
+  b.previewObject.material = nullptr;
+  b.previewObject.mesh = &objectMesh;
+  EXPECT_EQ(list(), (std::vector<Material*>{&m2, &m1}));
+  // The preview mesh's parts, each material once.
+  b.previewMesh.create(3);
+  b.previewMesh.parts[0].materials[0] = &m1;
+  b.previewMesh.parts[1].materials[0] = &m2;
+  b.previewMesh.parts[2].materials[0] = &m1;
+  EXPECT_EQ(list(), (std::vector<Material*>{&m1, &m2}));
+  // A previewed material file: the cache's material of that name.
+  ASSERT_TRUE(m1.save(Path("p.mtrl")));
+  b.previewPath = Path("p.mtrl");
+  const std::vector<Material*> got = list();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], MaterialCache.get(Path("p.mtrl")));
+  b.previewPath = Path("missing.mtrl");
+  EXPECT_TRUE(list().empty()) << "a material that does not load is left out";
+  b.previewMesh.del();
+  b.previewObject.del();
+}
