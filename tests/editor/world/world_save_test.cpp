@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/common/editor_mode.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/world/lake_river.h"
 #include "editor/world/world_editor.h"
 #include "engine/core/file_system.h"
