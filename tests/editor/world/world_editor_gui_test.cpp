@@ -163,7 +163,11 @@ TEST_F(WorldEditorTest, TheViewsTakeTheMouseEverywhereBelowTheViewTabs) {
       WorldEdit.editModes[mode]->set(true);
       WorldEdit.tabs2.set(layout);
       GuiFrame();
-      ASSERT_EQ(WorldEdit.views.selected, layout ? -1 : 0);
+      // One view shows the last used of the four, which the mouse of the rounds before chose.
+      if (layout)
+        ASSERT_EQ(WorldEdit.views.selected, -1);
+      else
+        ASSERT_GE(WorldEdit.views.selected, 0);
       Int missed = 0;
       std::string first;
       for (float y = -D.h + 0.05f; y < top; y += 0.1f)
