@@ -5,6 +5,6 @@ add_dependencies(${name} data_paks)
 # the screenshot program's.
 add_dependencies(${name} editor_shot editor_fixture_files)
 target_compile_definitions(${name} PRIVATE OE_EDITOR_FIXTURES="${CMAKE_BINARY_DIR}/data/editorfixtures")
-oe_reference_writer(${name} "WorldShot.ObjectModeOverTheFixtureWorldMatchesTheReference")
+oe_reference_writer(${name} "WorldShot.ObjectModeOverTheFixtureWorldMatchesTheReference:WorldShot.ALitCornerOfFourAreasMatchesTheReference")
 # The synchronisation client's tests run the real server in-process.
 target_link_libraries(${name} PRIVATE oe_server_core)

@@ -3,12 +3,16 @@
 // and the selected one's box, against a reference picture; the program draws the same.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "editor/world/heightmap.h"
 #include "editor/world/lake_river.h"
 #include "editor/world/view_scope.h"
 #include "editor/world/water_mode.h"
+#include "editor/world/world_object.h"
+#include "engine/graphics/material.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
 
 using namespace OE;
@@ -93,4 +97,64 @@ TEST_F(WorldShot, TheObjectModeLooksTheSameAfterAModelEditorFrame) {
   ASSERT_EQ(again.w, 640);
   const TestSupport::PictureDifference d = TestSupport::ComparePictures(first.rgba, again.rgba, first.w, first.h);
   EXPECT_TRUE(d.matches()) << d.describe();
+}
+
+// The corner shared by four areas, the terrain hilly across it in a plain grey, drawn under
+// the editor's sun with every area at LOD 2 (their LOD distances lowered for this distance):
+// the shading runs on across both border lines and the corner, with no seam where the areas
+// meet.
+TEST_F(WorldShot, ALitCornerOfFourAreasMatchesTheReference) {
+  Edit::WorldEditor& w = Edit::WorldEdit;
+  constexpr Int N = 32, Lod = 2;  // samples per area side minus one; the LOD drawn
+  ASSERT_EQ(w.settings.heightmapRes, N + 1);
+  const float s = w.settings.areaSize;
+  auto hill = [](Int wx, Int wz) {
+    return 0.3f + 0.08f * std::sin(float(wx) * 0.31f) * std::cos(float(wz) * 0.23f) + 0.05f * std::cos(float(wx - 2 * wz) * 0.17f);
+  };
+  // A material without textures, dark enough that the sun does not saturate it.
+  const TempFolder dir;
+  const Str greyName(reinterpret_cast<const Char8*>((dir / "Grey.mtrl").c_str()));
+  Material grey;
+  grey.reset();
+  grey.color = Vec4(0.45f, 0.45f, 0.45f, 1);
+  ASSERT_TRUE(grey.save(greyName));
+  MaterialPtr greyPtr;
+  greyPtr.require(greyName);
+  ASSERT_NE(greyPtr.material, nullptr);
+  // The hills and the material in every area first: a build reads its neighbours' heights.
+  for (Int y = 0; y < 3; y++)
+    for (Int x = 0; x < 3; x++) {
+      Edit::Area* a = w.areaFind(VecI2(x, y));
+      ASSERT_TRUE(a && a->heightmap) << x << ", " << y;
+      Edit::Heightmap& h = *a->heightmap;
+      const Byte k = Byte(h.materialIndex(greyPtr));
+      for (Int j = 0; j <= N; j++)
+        for (Int i = 0; i <= N; i++) {
+          h.height(i, j) = hill(x * N + i, y * N + j);
+          Byte* idx = h.index(i, j);
+          float* wt = h.weight(i, j);
+          idx[0] = k, idx[1] = idx[2] = 0;
+          wt[0] = 1, wt[1] = wt[2] = 0;
+        }
+      h.colours.del();
+    }
+  // Rebuilt here: the editor's buildTerrain builds only the areas that have no mesh yet.
+  std::vector<Byte> work(size_t(Edit::TERRAIN_WORK_SIZE));
+  for (Int y = 0; y < 3; y++)
+    for (Int x = 0; x < 3; x++) {
+      Edit::Area& a = *w.areaFind(VecI2(x, y));
+      a.heightmap->build(a, work.data(), false, true);
+      Mesh& m = a.heightmap->mesh;
+      ASSERT_GT(m.lodCount(), Lod);
+      EXPECT_NEAR(m.box.max.y - m.box.min.y, 0.2f, 0.1f) << "the hills are in the mesh";
+      for (Int i = 0; i < m.lodCount(); i++) m.lod(i).dist = i <= Lod ? 0 : 1e30f;
+    }
+  w.setEditMode(-1);  // no grid overlay
+  for (Int i = w.worldObjects.count() - 1; i >= 0; i--) static_cast<Edit::WorldObject*>(w.worldObjects[i])->visible = false;
+  const Vec corner(s, 0, s);
+  w.views.views[0].camera.setSpherical(Vec(corner.x, w.heightAt(corner), corner.z), 0.6f, -1.25f, 0, 0.8f * s);
+  w.update();
+  const TestSupport::Picture p = Shoot();
+  ASSERT_EQ(p.w, 640);
+  EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/world_lit_corner.png"));
 }
