@@ -1,7 +1,6 @@
 #include "editor/app/editor_settings.h"
 
 #include "engine/core/chars.h"
-#include "engine/core/file.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/text_file.h"
@@ -67,31 +66,19 @@ Bool LoadEditorSettings(const Str& path, EditorSettings& s) {
 
 Bool SaveEditorSettings(const Str& path, const EditorSettings& s) {
   if (!path.length) return false;
-  // The text in memory first, so that the file sees one checked copy.
-  TextFile text;
-  text.file.openGrowingMemory(1024);
-  text.encoding = TEXT_UTF16;
-  WriteBOM(TEXT_UTF16, text.file);
-  auto text_ = [&](const char* key, const Str& value) { text.putLine(Str(key) + u" = \"" + Quotable(value) + u"\""); };
-  auto number = [&](const char* key, Int value) { text.putLine(Str(key) + u" = " + value); };
-  text_(KEY_DATA, s.dataFolder);
+  _Memc<Str> lines;
+  auto text = [&](const char* key, const Str& value) { lines.add(Str(key) + u" = \"" + Quotable(value) + u"\""); };
+  auto number = [&](const char* key, Int value) { lines.add(Str(key) + u" = " + value); };
+  text(KEY_DATA, s.dataFolder);
   number(KEY_WIDTH, s.width);
   number(KEY_HEIGHT, s.height);
-  text_(KEY_ADDRESS, s.syncAddress);
-  text_(KEY_NAME, s.syncName);
-  text_(KEY_WORLD, s.syncWorld);
+  text(KEY_ADDRESS, s.syncAddress);
+  text(KEY_NAME, s.syncName);
+  text(KEY_WORLD, s.syncWorld);
 
   const Str folder = FolderPart(path);
   if (folder.length) FolderCreateTree(folder);
-  const Str temporary = path + u".tmp";
-  File out;
-  if (!out.openWrite(temporary)) return false;
-  text.file.seek(0);
-  Bool ok = text.file.copyTo(out);
-  if (!out.close()) ok = false;
-  if (ok) ok = FileRename(temporary, path);
-  if (!ok) FileDelete(temporary);
-  return ok;
+  return WriteTextLines(path, lines);
 }
 
 }  // namespace Edit

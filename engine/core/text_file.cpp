@@ -1,6 +1,7 @@
 #include "engine/core/text_file.h"
 
 #include "engine/core/chars.h"
+#include "engine/core/file_system.h"
 #include "engine/core/number_text.h"
 
 namespace OE {
@@ -334,5 +335,24 @@ void TextFile::putLine(const Str& t, const Str& value) { putLine(t + QUOTE + val
 void TextFile::putLine(const Str& t, Int value) { putLine(t + value); }
 void TextFile::putLine(const Str& t, UInt value) { putLine(t + value); }
 void TextFile::putLine(const Str& t, float value) { putLine(t + value); }
+
+Bool WriteTextLines(const Str& path, const _Memc<Str>& lines) {
+  // The text is made in memory first, so that the file sees one checked copy.
+  TextFile text;
+  text.file.openGrowingMemory(4096);
+  text.encoding = TEXT_UTF16;
+  WriteBOM(TEXT_UTF16, text.file);
+  for (Int i = 0; i < lines.count; i++) text.putLine(lines[i]);
+
+  const Str temporary = path + u".tmp";
+  File out;
+  if (!path.length || !out.openWrite(temporary)) return false;
+  text.file.seek(0);
+  Bool ok = text.file.copyTo(out);
+  if (!out.close()) ok = false;
+  if (ok) ok = FileRename(temporary, path);
+  if (!ok) FileDelete(temporary);
+  return ok;
+}
 
 }  // namespace OE

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/array.h"
 #include "engine/core/file.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
@@ -98,5 +99,10 @@ struct TextFile {
 
 // Writes the byte order prefix of the encoding, only into an empty file.
 void WriteBOM(UInt encoding, File& f);
+
+// Writes the lines as UTF-16 little-endian text (FF FE first, CR LF after each line) into a
+// temporary file beside path (path + ".tmp"), checks every write and the close, then moves it
+// over path. False when any step failed; path is then untouched and the temporary removed.
+Bool WriteTextLines(const Str& path, const _Memc<Str>& lines);
 
 }  // namespace OE

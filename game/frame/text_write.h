@@ -1,15 +1,9 @@
 #pragma once
 
-#include "engine/core/array.h"
 #include "engine/core/str.h"
 #include "engine/core/types.h"
 
 namespace SVGame {
-
-// Writes the lines as UTF-16 little-endian text (FF FE first, CR LF after each line) into a
-// temporary file beside path (path + ".tmp"), checks every write and the close, then moves it
-// over path. False when any step failed; path is then untouched and the temporary removed.
-OE::Bool WriteTextLines(const OE::Str& path, const OE::_Memc<OE::Str>& lines);
 
 // Writes size bytes into a temporary file beside path (path + ".tmp"), checking every write;
 // waits pauseMs (the main thread blocked, as the game's save does), then flushes the file to

@@ -202,3 +202,36 @@ TEST(TextFile, NumberLinesBomAndFailedOpens) {
   t.putChar(u'x');
   EXPECT_TRUE(t.atEnd());
 }
+
+// The lines reach the file whole (UTF-16 with its prefix, CR LF after each) or not at all: a
+// failed write leaves the old file as it was and no temporary beside it.
+TEST(TextFile, WriteTextLinesReplacesTheFileWholeOrNotAtAll) {
+  TempFolder dir;
+  const std::string path = dir / "Lines.dat", temporary = path + ".tmp";
+  _Memc<Str> lines;
+  lines.add(Str(u"Name = \"\u0141\u00f3d\u017a\""));
+  lines.add(Str());
+  WriteBytes(path, Ascii("old"));
+  ASSERT_TRUE(WriteTextLines(EngineName(path), lines));
+  const std::vector<Byte> written = {0xFF, 0xFE, 'N', 0, 'a', 0, 'm', 0, 'e', 0, ' ', 0, '=', 0, ' ', 0, '"', 0,
+                                     0x41, 0x01, 0xF3, 0x00, 'd', 0, 0x7A, 0x01, '"', 0, '\r', 0, '\n', 0, '\r', 0, '\n', 0};
+  EXPECT_EQ(ReadBytes(path), written);
+  EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+  _Memc<Str> none;
+  ASSERT_TRUE(WriteTextLines(EngineName(dir / "Empty.dat"), none));
+  EXPECT_EQ(ReadBytes(dir / "Empty.dat"), (std::vector<Byte>{0xFF, 0xFE}));
+
+  // The temporary's name taken by a folder; the temporary on a full disk (the write fails at
+  // the close); a folder that does not exist; no name.
+  ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+  EXPECT_FALSE(WriteTextLines(EngineName(path), none));
+  EXPECT_EQ(ReadBytes(path), written);
+  ASSERT_EQ(rmdir(temporary.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", temporary.c_str()), 0);
+  EXPECT_FALSE(WriteTextLines(EngineName(path), lines));
+  EXPECT_EQ(ReadBytes(path), written);
+  struct stat st;
+  EXPECT_NE(lstat(temporary.c_str(), &st), 0) << "the temporary is left";
+  EXPECT_FALSE(WriteTextLines(EngineName(dir / "no/Lines.dat"), lines));
+  EXPECT_FALSE(WriteTextLines(Str(), lines));
+}
