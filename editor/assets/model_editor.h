@@ -88,6 +88,7 @@ struct ModelEditorClass {
   // folder and no other (the command-line tools).
   Str importFolder;
   WindowIO meshIO, skelIO, animIO, physIO, particlesIO;
+  WindowIO importIO;  // any file: a foreign model or animation to import
 
   void visible(Bool on);
   void setMode(Int mode);

@@ -8,6 +8,7 @@
 #include "editor/frame/editor_mode.h"
 #include "editor/frame/editor_text_styles.h"
 #include "editor/assets/gui_editor.h"
+#include "engine/core/file_system.h"
 #include "engine/core/str.h"
 #include "engine/graphics/material.h"
 #include "engine/gui/edit_widgets.h"
@@ -70,6 +71,46 @@ void KeyKindChosen(void*) {
   ModelEditor.keyKind = ModelEditor.animTabs.selected < 0 ? 0 : ModelEditor.animTabs.selected;
   ModelEditor.updateBoneAxis();
 }
+// The model editor's file dialogs: what they choose is opened, imported or saved.
+void MeshChosen(Str path, void*) { ModelEditor.openMesh(path); }
+void SkeletonChosen(Str path, void*) { ModelEditor.openSkeleton(path); }
+void AnimationChosen(Str path, void*) { ModelEditor.openAnimation(path); }
+void PhysChosen(Str path, void*) { ModelEditor.openPhys(path); }
+void ParticlesChosen(Str path, void*) { ModelEditor.openParticles(path); }
+void ImportChosen(Str path, void*) { ModelEditor.importFile(path); }
+void MeshSaveChosen(Str path, void*) { ModelEditor.saveMesh(path); }
+void SkeletonSaveChosen(Str path, void*) { ModelEditor.saveSkeleton(path); }
+void AnimationSaveChosen(Str path, void*) {
+  if (ModelEditor.saveAnimation(ModelEditor.animation, path)) ModelEditor.setAnimationName(path);
+}
+
+// The dialog an entry of "ME File" opens: 0..4 mesh, skeleton, animation, physical body,
+// particles, 5 import.
+WindowIO& ModelDialog(Int kind) {
+  ModelEditorClass& e = ModelEditor;
+  WindowIO* const dialogs[6] = {&e.meshIO, &e.skelIO, &e.animIO, &e.physIO, &e.particlesIO, &e.importIO};
+  return *dialogs[kind];
+}
+void OpenEntry(void* user) { ModelDialog(FromUser(user)).load(); }
+void SaveEntry(void* user) { ModelDialog(FromUser(user)).save(); }
+
+void CreateModelDialogs(Desktop& desktop) {
+  const Str data = GetDataFolder();
+  const struct {
+    const Char* ext;
+    void (*load)(Str, void*);
+    void (*save)(Str, void*);
+  } kinds[6] = {{u"mesh", MeshChosen, MeshSaveChosen},     {u"skel", SkeletonChosen, SkeletonSaveChosen},
+                {u"anim", AnimationChosen, AnimationSaveChosen}, {u"phys", PhysChosen, nullptr},
+                {u"particle", ParticlesChosen, nullptr},  {u"", ImportChosen, nullptr}};
+  for (Int i = 0; i < 6; i++) {
+    WindowIO& io = ModelDialog(i);
+    io.create(kinds[i].ext, data, Str(), kinds[i].load, kinds[i].save);
+    desktop.addChild(&io);
+    io.hide();
+  }
+}
+
 void PreviousPart(void*) { ModelEditor.selectPart(ModelEditor.part - 1, false); }
 void NextPart(void*) { ModelEditor.selectPart(ModelEditor.part + 1, false); }
 void PartChecked(void*) { ModelEditor.selectPart(ModelEditor.partCheck.on ? 0 : -1, false); }
@@ -135,6 +176,20 @@ void CreateEditorSuite() {
 
   MenuNode root;
   MenuNode& file = root.add(u"ME File");
+  // Opening, importing and saving through the model editor's file dialogs.
+  const Char* const openNames[6] = {u"Open Mesh",  u"Open Skeleton", u"Open Animation",
+                                    u"Open Physics", u"Open Particles", u"Import Model"};
+  for (Int i = 0; i < 6; i++) {
+    MenuNode& n = file.add(openNames[i]);
+    n.item.userFunc = OpenEntry;
+    n.item.user = AsUser(i);
+  }
+  const Char* const saveNames[3] = {u"Save Mesh", u"Save Skeleton", u"Save Animation"};
+  for (Int i = 0; i < 3; i++) {
+    MenuNode& n = file.add(saveNames[i]);
+    n.item.userFunc = SaveEntry;
+    n.item.user = AsUser(i);
+  }
   for (Int i = 0; i < 6; i++) {
     MenuNode& n = file.add(ModelModeNames[i]);
     n.item.flag(MENU_TOGGLE);
@@ -226,6 +281,7 @@ void CreateEditorSuite() {
   desktop->addChild(&RenameWindow);
   RenameWindow.hide();
 
+  CreateModelDialogs(*desktop);
   MaterialEditor.create();
   MaterialList.create();
   ParticleEditor.create();
@@ -247,6 +303,7 @@ void DeleteEditorSuite() {
   DeleteDataBrowser();
   DeleteGuiEditor();
   RenameWindow.del();
+  for (WindowIO* io : {&e.meshIO, &e.skelIO, &e.animIO, &e.physIO, &e.particlesIO, &e.importIO}) io->del();
   DeleteModelTools();
   ParticleEditor.del();
   MaterialList.del();

@@ -32,6 +32,13 @@ using namespace OE::Edit;
 
 namespace {
 
+// A path with the engine's backslashes turned into slashes.
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(std::u16string(s.data, size_t(s.length))); }
 std::string Title() { return OS::Utf16ToUtf8(OS::WindowTitle()); }
 
@@ -371,6 +378,45 @@ TEST_F(ModelFilesTest, OpeningRecordsNamesAndCompletesParts) {
   EXPECT_EQ(Utf8(e.meshName), path("r.mesh"));
   EXPECT_EQ(Utf8(e.physName), "");
   EXPECT_EQ(e.mode, 0);
+}
+
+// The model editor's file menu reaches its dialogs: a model imported, the mesh saved under
+// another name, and that file opened again, each through the dialog's own choice.
+TEST_F(ModelFilesTest, TheFileMenuImportsSavesAndOpensThroughItsDialogs) {
+  ModelEditorClass& e = ModelEditor;
+  WriteText(path("box.mtl"), "newmtl Wood\nKd 0.8 0.6 0.4\nnewmtl Plain\nKd 1 0 0\n");
+  WriteText(path("box.obj"), BoxObj);
+  SetMode(1);
+  // An entry of the menu, chosen; the dialog it opened, given a name and confirmed.
+  auto entry = [&](const Char* item, WindowIO& io, Int mode, const Str& chosen) {
+    SCOPED_TRACE(Utf8(item));
+    MainMenu.set(Str(u"ME File/") + item, true);
+    GuiFrame();
+    MainMenu.set(Str(u"ME File/") + item, false, true);
+    ASSERT_FALSE(io.hidden) << "the entry opens its dialog";
+    EXPECT_EQ(io.mode, mode);
+    io.nameField.set(chosen, true);
+    io.choose();
+    EXPECT_TRUE(io.hidden);
+  };
+  entry(u"Import Model", e.importIO, 0, name("box.obj"));
+  EXPECT_TRUE(Exists(path("box.mesh")));
+  EXPECT_EQ(Utf8(e.meshName), path("box.mesh"));
+  ASSERT_EQ(e.mesh.parts.count, 2);
+
+  // Saved beside it under another name: the dialog starts in the model's folder.
+  entry(u"Save Mesh", e.meshIO, 1, u"copy");
+  EXPECT_TRUE(Exists(path("copy.mesh")));
+  EXPECT_EQ(Slashed(Utf8(e.meshName)), path("copy.mesh"));
+
+  e.mesh.del();
+  entry(u"Open Mesh", e.meshIO, 0, u"box");
+  EXPECT_EQ(Slashed(Utf8(e.meshName)), path("box.mesh"));
+  EXPECT_EQ(e.mesh.parts.count, 2);
+  EXPECT_EQ(e.mode, 0);
+  for (const Char* item : {u"Open Skeleton", u"Open Animation", u"Open Physics", u"Open Particles",
+                           u"Save Skeleton", u"Save Animation"})
+    EXPECT_TRUE(MainMenu.exists(Str(u"ME File/") + item)) << Utf8(item);
 }
 
 namespace {
