@@ -481,7 +481,10 @@ void CreateDataBrowser() {
     b.progress[i].setRect(S(-W + 0.01f + 0.5f * float(i), -H + 0.01f, -W + 0.49f + 0.5f * float(i), -H + 0.06f));
     b.region.addChild(&b.progress[i]);
   }
-  b.viewport.create(nullptr, &b);
+  b.viewport.create(DrawBrowserPreview, &b);
+  b.viewport.nearZ = 0.01f;
+  b.viewport.farZ = 100;
+  b.viewport.fov = 0.9f;
   b.viewport.setRect(S(W - 0.6f, 0, W - 0.01f, listTop));
   b.region.addChild(&b.viewport);
   for (Int i = 0; i < 6; i++) {
@@ -524,6 +527,7 @@ void DeleteDataBrowser() {
   b.previewMesh.del();
   b.previewMaterial.reset();
   b.previewObject.del();
+  b.previewBall.del();
 }
 
 }  // namespace Edit

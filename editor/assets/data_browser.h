@@ -132,6 +132,7 @@ struct DataBrowserClass {
   Mesh previewMesh;
   Material previewMaterial;
   Object previewObject;
+  Mesh previewBall;  // a material's preview shape
   PakRegistry paks;  // the browser's own data-pack set
   WindowIO dialog;
   Window windows[5];
@@ -172,6 +173,20 @@ struct DataBrowserClass {
   void stop();
   void shutdown();
 
+  // The rows in use (data_browser_rows.cpp), each frame while the browser is shown: a double
+  // click or Enter opens the cursor's entry (a folder entered, a file opened by its type),
+  // Backspace goes up, the middle button lists all files below (and closes that listing); on
+  // the all-files list a double click goes to the file's folder. The folder list's cursor
+  // entry is previewed.
+  void updateRows();
+  void openEntry(const File& f);
+  void up();
+  // The file loaded into the preview objects (mesh, object, material on a ball, an image in
+  // the first material image) and its material's textures into the material images; null or
+  // a folder clears the preview.
+  void preview(const File* f);
+  void clearPreview();
+
   // The server link (data_browser_link.cpp): link 0 connects to the editor's server address
   // when it is not connected yet; its thread reads the list replies for the current folder
   // into the server list. True when the link is connected.
@@ -189,6 +204,9 @@ extern DataBrowserClass DataBrowser;
 // The materials of the global browser's previewed item, into an emptied list (the material
 // editor's hooks).
 void DataBrowserPreviewMaterials(_Memc<MaterialPtr>& out);
+
+// The preview viewport's drawing: the previewed item turned and zoomed.
+void DrawBrowserPreview(Viewport& viewport);
 
 // The browser's widgets on the current desktop (the editor suite's set-up).
 void CreateDataBrowser();

@@ -97,6 +97,7 @@ void DataBrowserClass::Viewport::update(const GuiCtx& ctx) {
   OE::Viewport::update(ctx);
   DataBrowserClass* b = static_cast<DataBrowserClass*>(user);
   if (!b) return;
+  b->updateRows();  // after the lists' own update this frame
   if (TheGui.mouseFocus == this) {
     if (TheMouse.buttons[0] & KEY_DOUBLE) {
       OpenFile(b->previewPath, true);

@@ -3,6 +3,7 @@
 // the preview viewport's zoom, the material images' double click and the
 // materials of the previewed item.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "editor/assets/data_browser.h"
+#include "editor/frame/editor_mode.h"
 #include "editor/suite/editor_suite.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
@@ -21,12 +23,21 @@
 #include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/offscreen_shot.h"
 #include "tests/support/picture.h"
+#include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
 using namespace OE::Edit;
 
 namespace {
+
+// A path with the engine's backslashes turned into slashes.
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
 
 class BrowserPreview : public DisplayTest {
  protected:
@@ -240,4 +251,58 @@ TEST_F(BrowserPreview, PreviewMaterialsInItsFourCases) {
   EXPECT_TRUE(list().empty()) << "a material that does not load is left out";
   b.previewMesh.del();
   b.previewObject.del();
+}
+
+// The folder list's cursor row is previewed: a material on a ball in the preview viewport
+// with its textures in the material images; a folder clears the preview.
+TEST_F(BrowserPreview, TheCursorRowIsPreviewedAndDrawn) {
+  WriteGfx("good.gfx");
+  {
+    Material m;
+    m.reset();
+    m.color = Vec4(1, 0, 0, 1);
+    ASSERT_TRUE(m.save(Path("red.mtrl")));
+    m.base0.get(Path("good.gfx"));
+    ASSERT_TRUE(m.save(Path("textured.mtrl")));
+  }
+  ASSERT_EQ(mkdir((dir / "Sub").c_str(), 0755), 0);
+  DataBrowserClass& b = DataBrowser;
+  SetMode(0);
+  b.go(EngineName(dir.path), u"textured.mtrl");
+  ASSERT_GE(b.lists[LIST_FOLDER].cursor, 0);
+  b.updateRows();
+  EXPECT_EQ(Slashed(OS::Utf16ToUtf8(b.previewPath.data)), dir / "textured.mtrl");
+  EXPECT_EQ(OS::Utf16ToUtf8(b.materialImages[0].caption.data), "Base0");
+  EXPECT_EQ(b.materialImages[0].image.image, Images.get(Path("good.gfx")));
+  EXPECT_FALSE(b.materialImages[0].hidden);
+  EXPECT_EQ(b.materialImages[1].caption.length, 0) << "an empty slot has no caption";
+
+  // The viewport's picture without a preview, then with the red material's.
+  b.go(EngineName(dir.path), u"red.mtrl");
+  b.preview(nullptr);
+  TestSupport::Picture empty;
+  empty.rgba = ::EditorShot::Draw(empty.w, empty.h);
+  b.updateRows();
+  EXPECT_EQ(Slashed(OS::Utf16ToUtf8(b.previewPath.data)), dir / "red.mtrl");
+  EXPECT_GT(b.previewBall.parts.count, 0);
+  TestSupport::Picture shown;
+  shown.rgba = ::EditorShot::Draw(shown.w, shown.h);
+  ASSERT_EQ(shown.rgba.size(), empty.rgba.size());
+  ASSERT_FALSE(shown.rgba.empty());
+  // Red pixels appeared on the preview's side of the screen (the viewport's).
+  int red = 0;
+  for (int y = 0; y < shown.h; y++)
+    for (int x = shown.w / 2; x < shown.w; x++) {
+      const size_t i = (size_t(y) * size_t(shown.w) + size_t(x)) * 4;
+      auto isRed = [&](const std::vector<uint8_t>& p) { return p[i] > 60 && p[i] > 2 * p[i + 1] && p[i] > 2 * p[i + 2]; };
+      if (isRed(shown.rgba) && !isRed(empty.rgba)) red++;
+    }
+  EXPECT_GT(red, 50) << "the red ball is drawn in the preview viewport";
+
+  b.go(EngineName(dir.path), u"Sub");
+  b.updateRows();
+  EXPECT_EQ(b.previewPath.length, 0);
+  EXPECT_EQ(b.previewBall.parts.count, 0);
+  EXPECT_TRUE(b.materialImages[0].hidden);
+  SetMode(-1);
 }

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/assets/model_editor.h"
+#include "editor/frame/editor_mode.h"
 #include "engine/core/chars.h"
+#include "engine/gui/gui.h"
+#include "platform/os/key_codes.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "engine/core/pak.h"
@@ -23,6 +27,13 @@ using namespace OE;
 using namespace OE::Edit;
 
 namespace {
+
+// A path with the engine's backslashes turned into slashes.
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
 
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }
 
@@ -296,6 +307,49 @@ TEST_F(BrowserTest, RightClickOnAFilterTabTogglesItWithTheFilterButton) {
   rightClick(1);
   EXPECT_EQ(b.filterTabs.selected, 1);
   EXPECT_TRUE(b.buttons[4].on);
+}
+
+// The rows at the window: a double click on a folder's row enters it, Backspace goes back up
+// with that folder under the cursor, Enter on the cursor's row enters it again; a double
+// click on a file opens it in its editor.
+TEST_F(BrowserTest, RowsOpenByDoubleClickAndEnterAndBackspaceGoesUp) {
+  SetMode(0);
+  DataBrowserClass& b = DataBrowser;
+  b.go(EngineName(data), Str());
+  GuiFrame();
+  auto rowPoint = [&](const std::string& name) {
+    _List& l = b.lists[LIST_FOLDER];
+    for (Int row = 0; row < l.visibleElms; row++)
+      if (Utf8(static_cast<DataBrowserClass::File*>(l.visToData(row))->name) == name)
+        return l.absPos() + Vec2(0.1f, -(l.rowY(row) + l.rowHeight / 2));
+    ADD_FAILURE() << "no row " << name;
+    return Vec2(0, 0);
+  };
+  // Two clicks in one frame: a double click.
+  auto doubleClick = [&](const std::string& name) {
+    const Vec2 p = rowPoint(name);
+    MoveTo(p);
+    GuiFrame();
+    for (bool down : {true, false, true, false}) ASSERT_TRUE(OS::InjectMouseButton(0, down, Px(p.x), Py(p.y)));
+    GuiFrame();
+    GuiFrame();
+  };
+  doubleClick("Sub");
+  EXPECT_EQ(Slashed(Utf8(b.folder)), data + "/Sub");
+  EXPECT_EQ(Names(), std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(TheGui.kbFocus, &b.lists[LIST_FOLDER]);
+  Tap(OS::DIK_BACK);
+  EXPECT_EQ(Slashed(Utf8(b.folder)), data);
+  const _List& l = b.lists[LIST_FOLDER];
+  ASSERT_GE(l.cursor, 0);
+  EXPECT_EQ(Utf8(static_cast<DataBrowserClass::File*>(l.visToData(l.cursor))->name), "Sub");
+  Tap(OS::DIK_RETURN);
+  EXPECT_EQ(Slashed(Utf8(b.folder)), data + "/Sub");
+  Tap(OS::DIK_BACK);
+  doubleClick("A.mesh");
+  EXPECT_EQ(CurrentMode(), 1) << "the mesh opens in the model editor";
+  EXPECT_EQ(Slashed(Utf8(ModelEditor.meshName)), data + "/A.mesh");
+  ModelEditor.setMeshName(Str());
 }
 
 TEST_F(BrowserTest, ProgressBarsShowTheirCountersAndStopClearsThem) {
