@@ -297,7 +297,7 @@ void SyncStateShut() {
   // The run dropped the loaded world: read it again, now from what was received.
   WorldEdit.loadIfNeeded();
   SectionHold hold(TheGui.lock);
-  WorldEdit.progressWindow.hide();
+  WorldEdit.progressWindow.linger();  // the run's last text stays a moment
   if (ViewsHiddenByRun) WorldEdit.views.visible(true);
   ViewsHiddenByRun = false;
 }

@@ -334,7 +334,7 @@ void BuildStateShut() {
   WorldEdit.loadedRectSet = false;
   WorldEdit.updateLoadedRect();
   SectionHold hold(TheGui.lock);
-  WorldEdit.progressWindow.hide();
+  WorldEdit.progressWindow.linger();  // the run's last text stays a moment
 }
 
 Bool BuildStateUpdate() {

@@ -32,6 +32,18 @@ namespace Edit {
 
 struct EnvironmentWindow;
 
+// The progress window of the synchronisation, restore and build runs. When a run ends it
+// stays in front with the run's last text for a few seconds, or until it is clicked, so that
+// the outcome is seen.
+struct ProgressWindow : Window {
+  float lingering = 0;  // seconds left to show after a run; 0 while a run shows it
+
+  void show() override;
+  // The run ended: shown for `seconds` more.
+  void linger(float seconds = 3);
+  void update(const GuiCtx& ctx) override;
+};
+
 struct WorldEditor {
   // Draws the cursor information over the views. It covers the screen but takes no mouse: the
   // main menu, the tabs and the views under it get it.
@@ -98,7 +110,7 @@ struct WorldEditor {
   MemPool lakes{Int(sizeof(Lake)), 32, ElementConstructor<Lake>(), ElementDestructor<Lake>()};
   MemPool rivers{Int(sizeof(River)), 32, ElementConstructor<River>(), ElementDestructor<River>()};
   MemPool waypoints{Int(sizeof(Waypoint)), 32, ElementConstructor<Waypoint>(), ElementDestructor<Waypoint>()};
-  Window progressWindow;
+  ProgressWindow progressWindow;
   OE::Text progressText;
   Progress progressBar;
   SyncConnect syncConnect;

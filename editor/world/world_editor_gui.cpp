@@ -18,8 +18,10 @@
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/fatal.h"
+#include "engine/app/mouse.h"
 #include "engine/core/enum.h"
 #include "engine/core/file_system.h"
+#include "engine/core/frame_clock.h"
 #include "engine/core/integer.h"
 #include "engine/core/number_text.h"
 #include "engine/gui/gui.h"
@@ -125,6 +127,29 @@ void AddWorldEditorMenus(MenuNode& root) {
   AddTerrainToolMenus(root, heightmap);
   AddGlobalObjectMenus(root);
   AddObjectMenu(root);
+}
+
+void ProgressWindow::show() {
+  lingering = 0;
+  Window::show();
+  windowsToFront();  // in front of the editor's other windows
+}
+
+void ProgressWindow::linger(float seconds) {
+  if (hidden) return;
+  lingering = seconds;
+  windowsToFront();
+}
+
+void ProgressWindow::update(const GuiCtx& ctx) {
+  Window::update(ctx);
+  if (hidden || lingering <= 0) return;
+  lingering -= Clock.delta;
+  const Bool clicked = (TheMouse.buttons[0] & KEY_PUSHED) && TheGui.mouseFocusWindow == this;
+  if (lingering <= 0 || clicked) {
+    lingering = 0;
+    hide();
+  }
 }
 
 void CreateWorldEditor() {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/app/mouse.h"
+
 using namespace OE;
 using namespace OE::Edit;
 
@@ -75,8 +77,18 @@ TEST_F(SyncClient, TheProgressScreenDoesNotDrawTheWorldTheRunDrops) {
   for (Int i = 0; i < 3000 && SyncThreadObj.running; i++) DrawnTexts();
   EXPECT_TRUE(SyncThreadObj.waitEnd(30000));
   SyncStateShut();
-  EXPECT_TRUE(w.progressWindow.hidden);
+  // The run's last text stays in front until clicked (or a few seconds pass).
+  EXPECT_FALSE(w.progressWindow.hidden);
+  EXPECT_TRUE(Equal(w.progressText.text.data, u"Done"));
   for (const Viewport4::View& v : w.views.views) EXPECT_FALSE(v.viewport.hidden);
+  TheGui.underMouse = TheGui.mouseFocus = &w.progressWindow;
+  TheGui.mouseFocusWindow = &w.progressWindow;
+  TheMouse.buttons[0] = KEY_PUSHED | KEY_ON;
+  w.progressWindow.update(GuiCtx());
+  TheMouse.buttons[0] = 0;
+  TheGui.underMouse = TheGui.mouseFocus = nullptr;
+  TheGui.mouseFocusWindow = nullptr;
+  EXPECT_TRUE(w.progressWindow.hidden);
   EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
 }
 

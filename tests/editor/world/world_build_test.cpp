@@ -555,6 +555,14 @@ TEST_F(WorldBuild, TheStateRunsTheBuildOnItsThreadAndGoesBack) {
   RequestedState = previous;
   EXPECT_TRUE(FileExistsOS(EngineName(out + "/Settings")));
   BuildStateShut();
+  // The outcome stays shown in front for a few seconds of frames, then the window goes.
+  EXPECT_FALSE(WorldEdit.progressWindow.hidden) << "the run's last text is seen";
+  EXPECT_TRUE(Equal(WorldEdit.progressText.text.data, u"Done"));
+  Clock.delta = 1;
+  TheGui.update();
+  EXPECT_FALSE(WorldEdit.progressWindow.hidden);
+  for (Int i = 0; i < 3; i++) TheGui.update();
+  Clock.delta = 0;
   EXPECT_TRUE(WorldEdit.progressWindow.hidden);
 
   // Escape during the terrain stage asks the thread to stop: the run ends without "Done".

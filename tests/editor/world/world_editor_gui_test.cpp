@@ -67,7 +67,7 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
   for (Window* w : {static_cast<Window*>(&WorldEdit.goTo), static_cast<Window*>(&WorldEdit.newWorldWindow),
                     static_cast<Window*>(&WorldEdit.miniMap), static_cast<Window*>(&WorldEdit.syncConnect),
                     static_cast<Window*>(&WorldEdit.syncRestore), static_cast<Window*>(&WorldEdit.sessions),
-                    &WorldEdit.progressWindow}) {
+                    static_cast<Window*>(&WorldEdit.progressWindow)}) {
     EXPECT_NE(w->parent, nullptr);
     EXPECT_TRUE(w->hidden);
   }
