@@ -222,6 +222,53 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
   std::remove(big.c_str());
 }
 
+// What opening gives, as text folded into a hash per file: every line's flags, kinds and both
+// token records, the expanded tokens, the symbols the source defines, and with expressions
+// the expression look-ups at every token.
+unsigned long long Fold(unsigned long long h, const std::string& s) {
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return (h ^ 0xFF) * 1099511628211ull;
+}
+
+std::string TokensText(const _Memc<Token>& list) {
+  std::string r;
+  for (Int k = 0; k < list.count; k++) {
+    const Token& t = list[k];
+    r += std::to_string(t.column) + ":" + CodeTest::Narrow(t.text, t.length) + ":" + std::to_string(t.kind) + ":" +
+         std::to_string(t.depth) + (t.declaration ? "d" : "") + (t.initializer ? "i" : "") + ":" +
+         CodeTest::CanonicalKey(t.symbol()) + ":" + CodeTest::CanonicalKey(t.scope) + ";";
+  }
+  return r;
+}
+
+std::string ModeText(const LineMode& m) {
+  std::string r = std::to_string(m.starts_in_comment) + std::to_string(m.ends_in_comment) +
+                  std::to_string(m.preprocessor) + std::to_string(m.continued) +
+                  std::to_string(m.ends_with_backslash) + std::to_string(m.expansion_continues) + " ";
+  for (Int i = 0; i < m.kinds.count; i++) r += char('0' + m.kinds[i]);
+  return r + " " + TokensText(m.tokens);
+}
+
+unsigned long long SourceDigest(Source& s, bool expressions) {
+  unsigned long long h = 1469598103934665603ull;
+  for (Int i = 0; i < s.lineCount(); i++) {
+    const Line& l = s.line(i);
+    h = Fold(h, CodeTest::Narrow(l) + "|" + ModeText(l) + "|" + ModeText(l.alt) + "|" + std::to_string(l.expanded) +
+                    std::to_string(l.table_changed) + std::to_string(l.undefines) + TokensText(l.expanded_tokens));
+  }
+  h = Fold(h, CodeTest::TableText(s));
+  if (expressions)
+    for (Int i = 0; i < s.tokens.count; i++) {
+      Bool instance = false, found = false;
+      Int ptr = 0;
+      Symbol* e = s.expressionAt(i, instance, ptr, found, -1, false);
+      Symbol* at = s.exprSymbolAt(i, false);
+      h = Fold(h, CodeTest::CanonicalKey(e) + std::to_string(instance) + std::to_string(ptr) + std::to_string(found) +
+                      CodeTest::CanonicalKey(at));
+    }
+  return h;
+}
+
 int RunClang(const std::string& path) {
   int status = std::system(("clang -fsyntax-only -std=c++17 -Wno-everything '" + path + "' 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -231,6 +278,16 @@ int RunClang(const std::string& path) {
 
 int main(int argc, char** argv) {
   CodeTest::UseKeywordSymbols();
+  // --digest [--expr] FILE...: each file opened in turn and what opening gave folded into a hash.
+  if (argc > 2 && std::string(argv[1]) == "--digest") {
+    SeedUniqueNames(1);
+    const bool expressions = std::string(argv[2]) == "--expr";
+    for (int i = expressions ? 3 : 2; i < argc; i++) {
+      Source& s = Bench::OpenInEditor(argv[i]);
+      std::printf("%016llx %s\n", SourceDigest(s, expressions), argv[i]);
+    }
+    return 0;
+  }
   // --open PATH [--expr]: the files of PATH (a file or a folder) opened in this process, for a
   // profiler; with --expr the expression look-ups over them timed too.
   if (argc > 2 && std::string(argv[1]) == "--open") {

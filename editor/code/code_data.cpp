@@ -199,7 +199,7 @@ struct Reader {
       *b = u8() != 0;
     m.kinds.clear();
     const Int kinds = count(vuint(), 1);
-    for (Int i = 0; i < kinds && ok; i++) m.kinds.add(Int(u8()));
+    for (Int i = 0; i < kinds && ok; i++) m.kinds.add(Byte(u8()));
     m.tokens.clear();
     const Int tokens = count(vuint(), 6);
     for (Int i = 0; i < tokens && ok; i++) token(*m.tokens.addNew(), l, false);

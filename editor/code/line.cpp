@@ -11,17 +11,17 @@ namespace Edit {
 namespace {
 
 // A kind list brought to n entries: cut, or grown with kind 0.
-void FitKinds(_Memc<Int>& kinds, Int n) {
+void FitKinds(_Memc<Byte>& kinds, Int n) {
   if (kinds.count > n) kinds.setCount(n);
   while (kinds.count < n) kinds.add(0);
 }
 
-void InsertKinds(_Memc<Int>& kinds, Int length, Int x, Int n, Int kind) {
+void InsertKinds(_Memc<Byte>& kinds, Int length, Int x, Int n, Int kind) {
   FitKinds(kinds, length);
-  for (Int i = 0; i < n; i++) *kinds.insertNew(x) = kind;
+  for (Int i = 0; i < n; i++) *kinds.insertNew(x) = Byte(kind);
 }
 
-void RemoveKinds(_Memc<Int>& kinds, Int length, Int x, Int n) {
+void RemoveKinds(_Memc<Byte>& kinds, Int length, Int x, Int n) {
   FitKinds(kinds, length);
   for (Int i = 0; i < n; i++) kinds.remove(x, true);
 }

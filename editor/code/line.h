@@ -24,7 +24,7 @@ struct LineMode {
   Bool continued = false;
   Bool ends_with_backslash = false;
   Bool expansion_continues = false;
-  _Memc<Int> kinds;  // a TokenType per character
+  _Memc<Byte> kinds;  // a TokenType per character
   _Memc<Token> tokens;
 
   // Classifies every character, sets the flags and builds the tokens (expansion_continues,

@@ -111,6 +111,7 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
     while (first < tk.count && MacroOf(table, tk[first]) < 0) first++;
     if (first >= tk.count) return;
     l.expanded = true;
+    l.expanded_tokens.reserve(tk.count);
     for (Int k = 0; k < first; k++) l.expanded_tokens.add(tk[k]);
     owner = &l;
     nesting = produced = 0;

@@ -35,23 +35,27 @@ Bool Source::loadText() {
   encoding = read ? f.encoding : TEXT_8BIT;
   crlf = false;
   if (read) {
-    Line* l = nullptr;
-    Bool cr = false;
+    // Each line is gathered in one buffer and copied once, to its length.
+    Str text;
+    text.reserve(256);
+    Bool any = false, cr = false;
     for (;;) {
       if (f.atEnd()) break;
       const Char c = f.getChar();
       if (!c) break;
-      if (!l) l = &addLine(Str());
+      any = true;
       if (c == u'\t') {
-        for (Int i = 0; i < INDENT_SIZE; i++) l->Str::operator+=(u' ');
+        for (Int i = 0; i < INDENT_SIZE; i++) AppendChar(text, u' ');
       } else if (c == u'\n') {
         if (cr) crlf = true;
-        l = &addLine(Str());
+        addLine(text);
+        text.clear();
       } else if (c >= 32) {
-        AppendChar(*l, c);
+        AppendChar(text, c);
       }
       cr = c == u'\r';
     }
+    if (any) addLine(text);
   }
   foreign = !Equal(ExtensionPart(path).data, u"ov");
   cursor = VecI2(0, 0);

@@ -76,7 +76,7 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
     Char c = t[i], next = at(i + 1);
     if (escape) {  // 1
       escape = false;
-      kinds[i] = state;
+      kinds[i] = Byte(state);
       continue;
     }
     if (line_comment) {  // 2
@@ -119,7 +119,7 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
     } else {
       kind = TOKEN_IDENTIFIER;
     }
-    kinds[i] = kind;
+    kinds[i] = Byte(kind);
     state = kind;
     if (kind == TOKEN_PREPROC) preprocessor = true;  // 11
     if (escape || line_comment) continue;
@@ -138,7 +138,24 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
   ends_in_comment = state == TOKEN_COMMENT && !line_comment;
   ends_with_backslash = preprocessor && n > 0 && t[n - 1] == u'\\';
 
-  // Grouping.
+  // Grouping, after a count of the tokens: the list is allocated once, to its size.
+  Int groups = 0;
+  for (Int i = 0; i < n;) {
+    const Int kind = kinds[i];
+    if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) {
+      i++;
+      continue;
+    }
+    Int len = 1;
+    if (kind == TOKEN_OPERATOR) {
+      len = OperatorLength(t, i, n);
+    } else {
+      while (i + len < n && kinds[i + len] == kind) len++;
+    }
+    groups++;
+    i += len;
+  }
+  tokens.reserve(groups);
   for (Int i = 0; i < n;) {
     Int kind = kinds[i];
     if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) {
@@ -163,7 +180,7 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
                                                            : TOKEN_IDENTIFIER;
       if (retag != kind) {
         tok.kind = retag;
-        for (Int k = 0; k < len; k++) kinds[i + k] = retag;
+        for (Int k = 0; k < len; k++) kinds[i + k] = Byte(retag);
       }
     }
     i += len;

@@ -77,6 +77,12 @@ void _Memc<void>::grow(Int n, Bool zero) {
 }
 
 void _Memc<void>::setCount(Int n) { grow(n, false); }
+
+void _Memc<void>::reserve(Int n) {
+  if (n <= capacity) return;
+  Realloc(data, ArrayBytes(n, elementSize), ArrayBytes(capacity, elementSize));
+  capacity = n;
+}
 void _Memc<void>::setCountZero(Int n) { grow(n, true); }
 
 Int _Memc<void>::addCount(Int n) {

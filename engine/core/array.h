@@ -55,8 +55,8 @@ constexpr ElementFunc ElementDestructor() {
 // largest Int) ends the program as exhausted memory.
 Int ArrayBytes(Int count, Int elementSize);
 
-// Growable contiguous array: capacity 0 or a power of two; elements move
-// when it grows. _Memc<> is the untyped core, _Memc<T> its typed form.
+// Growable contiguous array: capacity 0, a power of two, or exactly what
+// reserve asked for; elements move when it grows. _Memc<> is the untyped core, _Memc<T> its typed form.
 template <typename T = void>
 struct _Memc;
 
@@ -80,6 +80,8 @@ struct _Memc<void> {
 
   void setCount(Int n);
   void setCountZero(Int n);
+  // Room for n elements without a further allocation (exactly n when it grows).
+  void reserve(Int n);
   Int addCount(Int n);  // returns the index of the first new element
   void* addNew();
   void* insertNew(Int i);

@@ -225,13 +225,23 @@ void Cache<void>::mergePending() {
   std::stable_sort(p, p + n, [this](const CacheElm* a, const CacheElm* b) {
     return ComparePath(a->name.data, b->name.data, caseSensitive) < 0;
   });
-  // Merged from the back; the order's capacity holds every element of the pool.
-  Int i = count - 1, j = n - 1;
-  for (Int k = count + n - 1; j >= 0; k--) {
-    if (i >= 0 && ComparePath(order[i]->name.data, p[j]->name.data, caseSensitive) >= 0)
-      order[k] = order[i--];
-    else
-      order[k] = p[j--];
+  // Merged from the back; the order's capacity holds every element of the pool. Each new
+  // element's place is searched among the elements not yet moved, and the run after it moves
+  // as one block: a few new names cost no walk over the whole order.
+  Int i = count, k = count + n;
+  for (Int j = n - 1; j >= 0; j--) {
+    Int lo = 0, hi = i;
+    while (lo < hi) {
+      const Int mid = (lo + hi) >> 1;
+      if (ComparePath(order[mid]->name.data, p[j]->name.data, caseSensitive) >= 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    k -= i - lo;
+    std::memmove(order + k, order + lo, size_t(i - lo) * sizeof(CacheElm*));
+    order[--k] = p[j];
+    i = lo;
   }
   count += n;
   pending.clear();
@@ -552,14 +562,17 @@ void Cache<void>::endBatch() {
   while (released > 0 || pending.count) {
     gone.clear();
     Int kept = 0;
-    for (Int i = 0; i < count; i++) {
-      CacheElm* e = order[i];
-      if (e->flags & CACHE_ELM_RELEASED)
-        gone.add(e);
-      else
-        order[kept++] = e;
+    // Without releases only the new elements join the order.
+    if (released > 0) {
+      for (Int i = 0; i < count; i++) {
+        CacheElm* e = order[i];
+        if (e->flags & CACHE_ELM_RELEASED)
+          gone.add(e);
+        else
+          order[kept++] = e;
+      }
+      count = kept;
     }
-    count = kept;
     kept = 0;
     for (Int i = 0; i < pending.count; i++) {
       CacheElm* e = pending[i];

@@ -221,7 +221,7 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
     for (Int i = 0; i < s.lineCount(); i++) {
       const Line& l = s.line(i);
       bool good = l.kinds.count == l.length && l.starts_in_comment == comment && l.continued == continued;
-      for (Int k = 0; good && k < l.kinds.count; k++) good = l.kinds[k] >= 0 && l.kinds[k] <= 9 && l.kinds[k] != 1;
+      for (Int k = 0; good && k < l.kinds.count; k++) good = l.kinds[k] <= 9 && l.kinds[k] != 1;
       Int end = 0;
       for (Int k = 0; good && k < l.tokens.count; k++) {
         const Token& t = l.tokens[k];

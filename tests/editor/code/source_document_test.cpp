@@ -122,7 +122,7 @@ TEST(SourceLine, TextOperationsKeepBothKindListsAsLongAsTheText) {
   line.clip(9);
   line.trimRight();
   EXPECT_EQ(Narrow(line), "teger x;");
-  for (const _Memc<Int>* k : {&line.kinds, &line.alt.kinds}) EXPECT_EQ(k->count, line.length);
+  for (const _Memc<Byte>* k : {&line.kinds, &line.alt.kinds}) EXPECT_EQ(k->count, line.length);
   EXPECT_TRUE(line.dirty);
   // The inserted kind entries sit where the text went: "eger" kept the keyword kind.
   EXPECT_EQ(line.kinds[1], TOKEN_KEYWORD);

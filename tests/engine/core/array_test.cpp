@@ -70,6 +70,30 @@ TEST(Memc, GrowsInPowersOfTwoAndDestroysFromTheTop) {
   EXPECT_EQ(Live(), before);
 }
 
+TEST(Memc, ReserveTakesExactRoomAndKeepsTheElements) {
+  ResetEvents();
+  Int before = Live();
+  {
+    _Memc<> a(4, Build, Destroy);
+    a.setCount(3);
+    const std::vector<Int> three = Ints(a);
+    events.clear();
+    a.reserve(5);
+    EXPECT_EQ(a.capacity, 5);
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(Ints(a), three);
+    EXPECT_TRUE(events.empty());  // nothing built or destroyed
+    a.reserve(2);                 // less than held: nothing changes
+    EXPECT_EQ(a.capacity, 5);
+    void* data = a.data;
+    a.setCount(5);
+    EXPECT_EQ(a.data, data);  // within the reserved room: no new buffer
+    a.setCount(6);
+    EXPECT_EQ(a.capacity, 8);  // growing past it goes on in powers of two
+  }
+  EXPECT_EQ(Live(), before);
+}
+
 TEST(Memc, SetCountZeroAndGrowingIndex) {
   _Memc<UInt> a;
   a.setCount(4);
