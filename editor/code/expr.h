@@ -22,6 +22,9 @@ struct Expr {
   // in its scope, and its name as a member of this type (compared only, never followed).
   Bool unresolved = false;
   const Symbol* no_member_in = nullptr;
+  // Its name's symbol, found and applied, gave it no type and left it as it was: applying it
+  // again would change nothing.
+  Bool settled = false;
 
   // The operator priority from the kind and text: 20 for member access down to 2 for an
   // unlisted operator; 1 for anything that is not an operator.

@@ -54,6 +54,15 @@ Bool IsOneOf(const Expr& e, const char* const (&list)[N]) {
   return false;
 }
 
+Bool SameType(const SymbolType& a, const SymbolType& b) {
+  if (a.symbol() != b.symbol() || a.ptr != b.ptr || a.modifiers != b.modifiers || a.param() != b.param() ||
+      a.templates.count != b.templates.count)
+    return false;
+  for (Int i = 0; i < a.templates.count; i++)
+    if (!SameType(a.templates[i], b.templates[i])) return false;
+  return true;
+}
+
 // The reduction of one token range.
 struct Evaluation {
   std::vector<Expr> el;
@@ -101,10 +110,17 @@ Bool Evaluation::names() {
   for (size_t i = 0; i < el.size() && !done; i++) {
     Expr& e = el[i];
     if (IsName(e) && !e.type.symbol && !memberBefore(i)) {
-      if (e.unresolved) continue;
+      if (e.unresolved || e.settled) continue;
       SymbolPtr found = FindSymbol(TextOf(e), scope, CodeEditor.usings);
       if (found) {
+        const SymbolType before = e.type;
+        const Bool instance = e.instance;
         e.setSymbol(found());
+        if (!e.type.symbol && e.instance == instance && SameType(e.type, before)) {
+          // A symbol without a type: looked up again in every round, it would only repeat this.
+          e.settled = true;
+          continue;
+        }
         changed = true;
         if (check(i)) break;
       } else {
