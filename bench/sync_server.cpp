@@ -168,9 +168,9 @@ void Editor(int id, const SockAddr& at, Start& start, bool fetch, Stats& out) {
     out.latencies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.uploads++;
     out.bytes += double(size);
+    if (!fetch) continue;
     stored[size_t(slot)].assign(data.data(), size);
 
-    if (!fetch) continue;
     // Fetch one of the files this editor stored.
     const int back = int(random() % unsigned(std::min(k + 1, FILES_PER_EDITOR)));
     const Str fetchPath = Str(u"World\\Area\\") + Int(id) + u"," + Int(back);
@@ -232,8 +232,9 @@ double Percentile(std::vector<double>& v, double p) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  const bool uploadsOnly = argc > 1 && std::strcmp(argv[1], "--uploads-only") == 0;
   // On the build folder's disk: a memory file system would make every fsync free.
   char pattern[] = "bench-sync-XXXXXX";
   if (!mkdtemp(pattern)) {
@@ -248,6 +249,7 @@ int main() {
     bool fetch;
   };
   for (const Case& run : {Case{1, true}, Case{8, true}, Case{32, true}, Case{64, true}, Case{32, false}}) {
+    if (uploadsOnly && run.fetch) continue;
     const int editors = run.editors;
     // The best of two rounds of each, the server's and the direct writes' taken in turn.
     Stats all;

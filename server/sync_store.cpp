@@ -159,11 +159,11 @@ Bool WriteThrough(const std::string& target, const Byte* head, Int headSize, Fil
   if (fd < 0) return false;
   Bool ok = WriteAll(fd, head, size_t(headSize));
   if (data) {
-    std::vector<Byte> piece(65536);
+    Byte piece[65536];
     while (ok && data->left() > 0) {
-      Int n = data->getUpTo(piece.data(), Int(piece.size()));
+      Int n = data->getUpTo(piece, Int(sizeof piece));
       if (n <= 0) ok = false;
-      else ok = WriteAll(fd, piece.data(), size_t(n));
+      else ok = WriteAll(fd, piece, size_t(n));
     }
   }
   int failure = ok ? 0 : errno;

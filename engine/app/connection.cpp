@@ -40,6 +40,9 @@ Bool Connection::connect(const SockAddr& to) {
     return false;
   }
   address = to;
+  // Messages go out whole with an explicit flush: waiting to fill a segment only delays the
+  // small request that follows an upload until the server acknowledges the upload's tail.
+  socket.noDelay(true);
   return sendHandshake();
 }
 
@@ -123,8 +126,7 @@ Bool Connection::sendAll(const Byte* data, Int size) {
 Bool Connection::sendQueued() {
   if (sendBuffer.size == 0) return true;
   sendBuffer.seek(0);
-  Byte* piece = nullptr;
-  Alloc(piece, SEND_PIECE);
+  Byte piece[SEND_PIECE];
   Bool ok = true;
   while (ok && sendBuffer.left() > 0) {
     Int n = sendBuffer.left() < ULong(SEND_PIECE) ? Int(sendBuffer.left()) : SEND_PIECE;
@@ -135,7 +137,6 @@ Bool Connection::sendQueued() {
     }
     ok = sendAll(piece, n);
   }
-  Free(piece);
   if (!ok) {
     state = CLOSED;
     del();

@@ -24,6 +24,8 @@ namespace {
 constexpr ULong MAX_STRING_CHARS = 0x3FFFFFFE;
 // Stack pieces for the conversions of the string forms.
 constexpr Int STRING_PIECE = 1024;
+// The most memory an emptied growing memory file keeps for its next contents.
+constexpr Long GROWING_KEEP = 1 << 20;
 
 void Decipher(Secure* cipher, Byte* p, Int n, ULong at) {
   if (cipher && n > 0) cipher->decrypt(p, p, n, Int(UInt(at)));
@@ -226,9 +228,16 @@ Bool File::seek(Long newPos) {
   return lseek(descriptor, off_t(at), SEEK_SET) == off_t(at);
 }
 
+// Empties a growing memory file. Its blocks are kept for the next contents when they hold at
+// most GROWING_KEEP bytes: a connection's buffers are emptied after every packet, and freeing
+// and taking them again each time had the allocator hand the memory back to the system and map
+// it anew, which stops every thread of the process (each release flushes their address maps).
 void File::clearMemory() {
   if (kind != FILE_GROWING) return;
-  blocks.del();
+  if (Long(blocks.blocks) * blocks.blockElements > GROWING_KEEP)
+    blocks.del();
+  else
+    blocks.clear();
   offset = pos = size = 0;
 }
 
@@ -368,8 +377,12 @@ Bool File::put(const void* src, Int count) {
   } else if (kind == FILE_GROWING) {
     ULong need = offset + pos + ULong(count);
     if (need > 0x7FFFFFFFu) return false;
-    // Bytes skipped by a seek past the end read as zero, as in a file.
-    if (Int(need) > blocks.count) blocks.setCountZero(Int(need));
+    // Bytes skipped by a seek past the end read as zero, as in a file; the bytes written need
+    // no zeroing first (kept blocks hold earlier contents there).
+    if (Int(need) > blocks.count) {
+      if (offset + pos > ULong(blocks.count)) blocks.setCountZero(Int(offset + pos));
+      blocks.setCount(Int(need));
+    }
     Int rest = count;
     while (rest > 0) {
       ULong a = offset + pos;
@@ -395,6 +408,20 @@ Bool File::put(const void* src, Int count) {
 Bool File::copyTo(File& dest, Int workSize, void* work, Long count, Bool flushDest) {
   if (count < 0) count = Long(left());
   if (count <= 0) return true;
+  if (kind == FILE_GROWING && !cipher && &dest != this && ULong(count) <= left()) {
+    // Straight from the blocks, without a work buffer.
+    Bool ok = true;
+    while (ok && count > 0) {
+      ULong a = offset + pos;
+      Long room = blocks.blockElements - Long(a & ULong(blocks.blockElements - 1));
+      Int c = Int(count < room ? count : room);
+      ok = dest.put(blocks[Int(a)], c);
+      pos += ULong(c);
+      count -= c;
+    }
+    if (ok && flushDest) ok = dest.flush();
+    return ok;
+  }
   Byte* buffer = static_cast<Byte*>(work);
   Int n = workSize;
   Bool own = !(buffer && workSize > 0);

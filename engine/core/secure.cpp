@@ -1,5 +1,7 @@
 #include "engine/core/secure.h"
 
+#include <cstring>
+
 #include "engine/core/memory.h"
 #include "engine/core/uid.h"
 
@@ -28,21 +30,56 @@ void Secure::randomize() {
   CopyMem(add, second.b, 16);
 }
 
+namespace {
+
+// The key tables turned to start at stream position offset, so that byte i of a run uses
+// entry i & 15; copies of their own, so that the loops below may run 16 bytes at a time
+// whatever dest points at.
+struct Turned {
+  Byte add[16], mask[16];
+  Turned(const Byte* a, const Byte* m, Int offset) {
+    for (UInt i = 0; i < 16; i++) {
+      add[i] = a[(UInt(offset) + i) & 15];
+      mask[i] = m[(UInt(offset) + i) & 15];
+    }
+  }
+};
+
+}  // namespace
+
 void Secure::encrypt(Byte* dest, const Byte* src, Int size, Int offset) {
-  if (!dest) return;
-  for (Int i = 0; i < size; i++) {
-    UInt k = (UInt(offset) + UInt(i)) & 15;
+  if (!dest || size < 1) return;
+  const Turned k(add, mask, offset);
+  Int i = 0;
+  if (src) {
+    for (; i + 16 <= size; i += 16) {
+      Byte in[16], out[16];
+      std::memcpy(in, src + i, 16);
+      for (Int j = 0; j < 16; j++) out[j] = Byte((k.add[j] + in[j]) ^ k.mask[j]);
+      std::memcpy(dest + i, out, 16);
+    }
+  }
+  for (; i < size; i++) {
     Byte b = src ? src[i] : 0;
-    dest[i] = Byte((add[k] + b) ^ mask[k]);
+    dest[i] = Byte((k.add[i & 15] + b) ^ k.mask[i & 15]);
   }
 }
 
 void Secure::decrypt(Byte* dest, const Byte* src, Int size, Int offset) {
-  if (!dest) return;
-  for (Int i = 0; i < size; i++) {
-    UInt k = (UInt(offset) + UInt(i)) & 15;
+  if (!dest || size < 1) return;
+  const Turned k(add, mask, offset);
+  Int i = 0;
+  if (src) {
+    for (; i + 16 <= size; i += 16) {
+      Byte in[16], out[16];
+      std::memcpy(in, src + i, 16);
+      for (Int j = 0; j < 16; j++) out[j] = Byte((k.mask[j] ^ in[j]) - k.add[j]);
+      std::memcpy(dest + i, out, 16);
+    }
+  }
+  for (; i < size; i++) {
     Byte b = src ? src[i] : 0;
-    dest[i] = Byte((mask[k] ^ b) - add[k]);
+    dest[i] = Byte((k.mask[i & 15] ^ b) - k.add[i & 15]);
   }
 }
 

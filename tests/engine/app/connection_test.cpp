@@ -1,6 +1,9 @@
 #include "engine/app/connection.h"
 
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -488,6 +491,14 @@ TEST(Connection, QueueingNeedsAConnectionAndAWholeSource) {
 TEST(Connection, AcceptingEndTalksToAConnectingOne) {
   ConnectionPair p;
   ASSERT_TRUE(p.open());
+  // Both ends send what they flush at once: a small request after a large message is not held
+  // back until the peer acknowledges the message's last segment.
+  for (Connection* end : {&p.client, &p.server}) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(getsockopt(end->socket.handle, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0) << (end == &p.client ? "connecting end" : "accepting end");
+  }
   // Each end's key is its own XOR the peer's XOR the mask: both agree.
   Byte a[32], b[32];
   p.client.cipher.getKey(a);

@@ -275,6 +275,44 @@ TEST(FileRaw, PutRules) {
   EXPECT_EQ(f.kind, FILE_GROWING);
 }
 
+// An emptied growing file keeps its blocks for the next contents (up to a bound), and what it
+// held before never shows through: bytes skipped by a seek read as zero.
+TEST(FileRaw, EmptiedGrowingMemoryReusesItsBlocksCleanly) {
+  File f;
+  f.openGrowingMemory(4096);
+  Bytes pattern = PatternBytes(300000);
+  ASSERT_TRUE(f.put(pattern.data(), Int(pattern.size())));
+  f.clearMemory();
+  EXPECT_EQ(f.size, 0u);
+  EXPECT_GT(f.blocks.blocks, 0);  // kept
+  ASSERT_TRUE(f.seek(5000));      // across the first block's end
+  ASSERT_TRUE(f.put("z", 1));
+  Bytes expect(5001, 0);
+  expect[5000] = 'z';
+  EXPECT_EQ(Contents(f), expect);
+
+  Bytes big = PatternBytes(3 << 20);
+  f.clearMemory();
+  ASSERT_TRUE(f.put(big.data(), Int(big.size())));
+  f.clearMemory();
+  EXPECT_EQ(f.blocks.blocks, 0);  // beyond the bound: given back
+
+  // Copies out of growing memory go block by block, from any position.
+  ASSERT_TRUE(f.put(pattern.data(), Int(pattern.size())));
+  File dst;
+  dst.openGrowingMemory(1000);
+  f.seek(4000);
+  EXPECT_TRUE(f.copyTo(dst, 0, nullptr, 10000, false));
+  EXPECT_EQ(f.pos, 14000u);
+  f.seek(290000);
+  EXPECT_FALSE(f.copyTo(dst, 0, nullptr, 10001, false));  // only 10000 bytes left: none copied
+  f.seek(290000);
+  EXPECT_TRUE(f.copyTo(dst));  // the rest
+  Bytes expected(pattern.begin() + 4000, pattern.begin() + 14000);
+  expected.insert(expected.end(), pattern.begin() + 290000, pattern.end());
+  EXPECT_EQ(Contents(dst), expected);
+}
+
 TEST(FileRaw, TypedTransfersChain) {
   File f;
   f.openGrowingMemory(64);
