@@ -152,10 +152,23 @@ void Boat::sail() {
   OE::Vec rot;
   body.setPosition(route.advance(speed, &rot));
   body.setRotation(rot);
-  if (accelerating) return;
   const OE::Int n = route.points.count;
+  // The end is met whatever the frame's step: a long frame may carry the boat over the last
+  // segment whole (the route then ends), and the boat leaving the pier may reach it while
+  // still speeding up.
+  if (route.atEnd) {
+    arrive();
+    return;
+  }
+  if (route.segment >= n - 3) {
+    braking = 1;
+    if (!accelerating) speed = top;
+    accelerating = 0;
+    return;
+  }
+  if (accelerating) return;
   const OE::Int sp = stopPoint();
-  if ((sp >= 0 && route.segment >= sp - 1) || route.segment == n - 3 || route.segment == n - 6) {
+  if ((sp >= 0 && route.segment >= sp - 1) || route.segment == n - 6) {
     braking = 1;
     speed = top;
   }
@@ -187,6 +200,10 @@ void Boat::arrive() {
     route.segment = 0;
     GpsHideBoatIcon();
     atStart = 1;
+    // At the curve's end (the route's start, its dock) and facing as at the level's start, not
+    // turned as it came in nor short of the end by its braking.
+    if (n >= 2) body.setPosition(route.points[n - 2]);
+    body.setRotation(OE::Vec(0, 0, 0));
   } else if (route.segment == n - 6) {
     unloading = 1;
   }

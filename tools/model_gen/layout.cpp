@@ -1116,12 +1116,15 @@ bool WritePark(const Layout& l, const std::string& recipes) {
   }
   between(Vec2(route.back().p.x, route.back().p.z), l.boatBack.front());
   for (const Vec2& p : l.boatBack) add(p);
-  add(l.pier + Vec2(0, 12));  // count - 6: braking for the pier
+  // The two braking segments (for the pier and for the end) are each longer than the
+  // fastest boat goes in the longest frame (50 units/s for 0.1 s), so no frame steps over one.
+  const Vec2 in = l.berth - l.pier;  // from the landing into the berth
+  add(l.pier - in * 0.6f);    // count - 6: braking for the pier
   add(l.pier);                // count - 5: the landing
-  add(l.pier + Vec2(0, -10));
-  add(l.berth);               // count - 3: the end, back at the start
-  add(l.berth + Vec2(0, -1));
-  add(l.berth + Vec2(0, -1));
+  add(l.pier + in * 0.25f);
+  add(l.pier + in * 0.5f);    // count - 3: braking for the end
+  add(l.berth);               // count - 2: the end, back at the start
+  add(l.berth + in * 0.5f);   // the curve's guide past the end
   std::string b;
   for (const Point& p : route) b += Num(p.p.x) + " " + Num(p.p.y) + " " + Num(p.p.z) + " " + std::to_string(p.stop) + "\n";
   b += "0 0 0 0\n";

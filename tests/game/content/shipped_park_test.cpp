@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "game/park/game_loader.h"
 #include "game/park/park_lists.h"
 #include "game/park/path.h"
+#include "game/frame/frame_time.h"
 #include "game/park/world.h"
 #include "platform/os/utf.h"
 #include "tests/support/game_harness.h"
@@ -55,6 +59,16 @@ void AddMissingDescriptions(GameSandbox& box) {
 }
 
 float XZDist(const OE::Vec& a, const OE::Vec& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The curve's length along segment s (from point s to point s + 1), from its samples.
+float SegmentLength(const SVGame::Gplay::Path& p, OE::Int s) {
+  float from = -1, to = -1;
+  for (OE::Int u = 0; u < p.samples.count; u++) {
+    if (from < 0 && p.samples[u].segment == s) from = u > 0 ? p.samples[u - 1].distance : 0;
+    if (p.samples[u].segment == s) to = p.samples[u].distance;
+  }
+  return from < 0 ? 0 : to - from;
+}
 
 bool InBounds(const SVGame::GameCameraMode& m, float x, float z) {
   return x >= m.boundLeft && x <= m.boundRight && z >= m.boundBottom && z <= m.boundTop;
@@ -137,7 +151,11 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
   EXPECT_LT(boat.stopPoints[0], n - 6);
   for (int i = 0; i < 5; i++) EXPECT_LT(XZDist(boat.route.points[boat.stopPoints[i]], w.areas[i].harbour.position), 20.0f);
   EXPECT_LT(XZDist(boat.route.points[n - 5], w.harbour.position), 25.0f) << "the pier by the landing";
-  EXPECT_LT(XZDist(boat.route.points[n - 3], boat.route.points[0]), 0.5f) << "the end at the start";
+  EXPECT_LT(XZDist(boat.route.points[n - 2], boat.route.points[0]), 0.5f) << "the curve's end at the start";
+  // No frame up to the game's longest (0.1 s) carries the fastest boat over a segment on which
+  // it starts braking, for the pier or the end.
+  const float longestStep = 0.1f * SVGame::Gplay::BOAT_TOP_SPEED[2];
+  for (OE::Int s : {n - 6, n - 3}) EXPECT_GT(SegmentLength(boat.route, s), longestStep) << "segment " << s;
   EXPECT_LT(XZDist(boat.route.points[0], w.queueOrigin), 12.0f) << "the start beside the queue";
 
   // The camera can reach every area's view point and the overview.
@@ -150,6 +168,84 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
 
   // The game screen keeps what a load filled until the program ends, so the run's live-block
   // count says nothing about this content: only the delete is asked.
+  SVGame::GameScreen.world.clear();
+  (void)game.stop();
+}
+
+// The boat alone on the shipped route, levels 1 to 3, three tours each from where the last
+// left it, at fixed frame steps and at steps drawn between 10 and 100 ms: it stops at the
+// areas asked for, highest first, unloads at the pier and lies at its dock after every tour.
+TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    AddMissingDescriptions(box);
+    EXPECT_TRUE(box.run()) << box.output;
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  SVGame::SetMessageSink(Collect);
+  const bool loaded = SVGame::GameLoader::load(SVGame::GameScreen);
+  SVGame::SetMessageSink(nullptr);
+  ASSERT_TRUE(loaded);
+  SVGame::Gplay::Boat& boat = SVGame::GameScreen.world.boat;
+  const OE::Vec dock = boat.route.points[0];
+
+  struct Steps {
+    int fixedMs;  // 0: drawn from 10..100 ms with the seed
+    unsigned seed;
+  } cases[] = {{33, 0}, {67, 0}, {70, 0}, {100, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}};
+  for (const Steps& c : cases) {
+    std::mt19937 draw(c.seed);
+    std::uniform_int_distribution<int> ms(10, 100);
+    for (OE::Int level = 1; level <= 3; level++) {
+      SCOPED_TRACE(testing::Message() << "step " << (c.fixedMs ? std::to_string(c.fixedMs) : "seed " + std::to_string(c.seed))
+                                      << " ms, level " << level);
+      boat.reset();
+      ASSERT_TRUE(boat.setLevel(level));
+      for (int tour = 0; tour < 3; tour++) {
+        SCOPED_TRACE(tour);
+        // Passengers asking for areas spread over the tours; the third tour's ask for none.
+        std::set<OE::Int> asked;
+        for (OE::UInt s = 0; s < boat.seatCount; s++) {
+          const OE::Int area = tour == 2 ? 5 : OE::Int((s * 2 + tour) % 5);
+          boat.takeSeat(area);
+          if (area < 5) asked.insert(area);
+        }
+        boat.depart();
+        std::vector<OE::Int> stops;
+        bool unloaded = false, home = false;
+        for (int f = 0; f < 20000 && !home; f++) {
+          const int step = c.fixedMs ? c.fixedMs : ms(draw);
+          SVGame::FrameMs = OE::UInt(step);
+          SVGame::FrameDelta = float(step) / 1000;
+          boat.update();
+          if (boat.unloading) {
+            // Everyone leaves at the pier.
+            for (OE::Int s = 0; s < SVGame::Gplay::BOAT_SEATS; s++) boat.seatTaken[s] = 0, boat.seatStop[s] = -1;
+            unloaded = true;
+          } else if (boat.docked && !boat.atStart && boat.stop >= 0 && boat.stop < 5) {
+            // The lookers at an area stop have seen it; the boat sails on.
+            stops.push_back(boat.stop);
+            for (OE::Int s = 0; s < SVGame::Gplay::BOAT_SEATS; s++)
+              if (boat.seatStop[s] == boat.stop) boat.seatStop[s] = -1;
+            boat.depart();
+          }
+          home = boat.docked && boat.atStart;
+        }
+        ASSERT_TRUE(home) << "the boat still sails: segment " << boat.route.segment << " of "
+                          << boat.route.points.count << ", moving " << int(boat.moving) << ", braking "
+                          << int(boat.braking) << ", at the end " << int(boat.route.atEnd);
+        EXPECT_TRUE(unloaded);
+        EXPECT_TRUE(std::is_sorted(stops.rbegin(), stops.rend()) && std::adjacent_find(stops.begin(), stops.end()) == stops.end())
+            << "the areas highest first, once each";
+        EXPECT_EQ(stops.size(), asked.size());
+        EXPECT_LT(XZDist(boat.body.position, dock), 0.01f) << "at the dock";
+        EXPECT_EQ(boat.body.rotation.y, 0) << "facing as at the level's start";
+        EXPECT_FALSE(boat.moving);
+      }
+    }
+  }
   SVGame::GameScreen.world.clear();
   (void)game.stop();
 }

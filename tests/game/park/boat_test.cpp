@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/chars.h"
+#include "game/frame/frame_time.h"
 #include "tests/game/park/harbour_fixture.h"
 
 using namespace OE;
@@ -69,6 +70,47 @@ TEST_F(Harbour, LevelsSetSeatsSpeedAndModelAndSeatsStopAtTheSeatCount) {
   for (Int bad : {0, 4}) EXPECT_FALSE(b.setLevel(bad));
   EXPECT_EQ(b.level, 3);
   EXPECT_EQ(b.seatCount, 4u);
+}
+
+// A route whose segments at the pier and at the end are shorter than one frame's travel: at
+// every level and frame step up to the game's 0.1 s the boat still unloads at the pier, arrives
+// at the curve's end and lies there facing as at the level's start.
+TEST_F(Harbour, BoatArrivesWhateverTheFrameStepOverShortSegments) {
+  Boat& b = boat();
+  _Memc<Vec>& p = b.route.points;
+  const Int n = p.count;
+  // The pier's landing 1 unit past its braking point; the end 1 unit past the point before it.
+  p[n - 5] = p[n - 6] + Vec(1, 0, 0);
+  p[n - 2] = p[n - 3] + Vec(1, 0, 0);
+  p[n - 1] = p[n - 2] + Vec(1, 0, 0);
+  b.route.buildSamples();
+  const float delta = FrameDelta;
+  for (Int level = 1; level <= 3; level++)
+    for (int ms : {33, 45, 70, 100}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", " << ms << " ms");
+      b.reset();
+      ASSERT_TRUE(b.setLevel(level));
+      FrameDelta = float(ms) / 1000;
+      b.takeSeat(5);
+      b.depart();
+      bool unloaded = false;
+      for (int f = 0; f < 3000 && !(b.docked && b.atStart); f++) {
+        b.update();
+        if (b.unloading) {
+          unloaded = true;
+          b.seatTaken[0] = 0;
+        }
+      }
+      EXPECT_TRUE(unloaded) << "at the pier";
+      ASSERT_TRUE(b.docked && b.atStart) << "segment " << b.route.segment << " of " << n << ", at the end "
+                                         << int(b.route.atEnd) << ", moving " << int(b.moving);
+      EXPECT_FALSE(b.moving);
+      EXPECT_EQ(b.route.segment, 0);
+      EXPECT_EQ(b.body.position.x, p[n - 2].x) << "at the curve's end";
+      EXPECT_EQ(b.body.position.z, p[n - 2].z);
+      EXPECT_EQ(b.body.rotation.y, 0);
+    }
+  FrameDelta = delta;
 }
 
 TEST_F(Harbour, BoatSoundFadesOutOfViewWithinAFrameOfTheFadeTime) {
