@@ -1,0 +1,129 @@
+// Task 0 played as at a real window on this machine, whose frames take 67 to 100 ms on the
+// software device and vary: a first start, the task board, the tutorial's park page followed to
+// its end, the task played to its end, the map screen buying area 0's next level and task 1
+// started; the boat makes at least three tours and lies at its dock after each. The task's clock
+// keeps the frames' time whenever nothing pauses it.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "game/frame/state_game.h"
+#include "game/frame/state_map.h"
+#include "tests/support/game_files.h"
+#include "tests/support/game_harness.h"
+#include "tests/support/park_checks.h"
+#include "tests/support/replay.h"
+#include "tests/support/scripted_player.h"
+#include "tests/support/scripted_screens.h"
+
+using namespace TestSupport;
+using SVGame::GameScreen;
+
+namespace {
+
+void RunInChild() {
+  GameSandbox box;
+  box.write("home/Savanora/Config.dat", Config(ConfigValues()));
+  EXPECT_TRUE(box.run());
+}
+
+// The boat's tours: each return to the route's start counted, its pose then compared with the
+// dock's (the route's first point, unturned).
+struct TourWatch {
+  int tours = 0, offDock = 0;
+  bool wasHome = true;
+  void afterFrame() {
+    if (!InGame() && !InMap()) return;
+    const SVGame::Gplay::Boat& b = GameScreen.world.boat;
+    const bool home = b.atStart && !b.moving;
+    if (home && !wasHome && b.route.points.count > 0) {
+      tours++;
+      const OE::Vec d = b.route.points[0];
+      if (std::hypot(b.body.position.x - d.x, b.body.position.z - d.z) > 0.01f || b.body.rotation.y != 0) {
+        offDock++;
+        ADD_FAILURE() << "tour " << tours << " ended at " << b.body.position.x << ", " << b.body.position.z
+                      << " turned " << b.body.rotation.y << ", the dock is at " << d.x << ", " << d.z;
+      }
+    }
+    wasHome = home;
+  }
+};
+
+void PlayTaskZero(int stepMs, int stepMaxMs) {
+  if (!InGameChild()) return RunInChild();
+  GameHarness game;
+  game.stepMs = stepMs, game.stepMaxMs = stepMaxMs, game.stepSeed = 7;
+  game.drawEvery = 30;
+  ReplayInput in(game);
+  ParkLedger ledger;
+  TourWatch boat;
+  // The task clock against the frames' time, over the frames in which nothing paused it.
+  long long clockExpected = 0, clockSeen = 0;
+  OE::UInt lastElapsed = 0;
+  OE::Int lastTask = -1;
+  bool wasRunning = false;
+  in.afterFrame = [&] {
+    ASSERT_TRUE(ledger.afterFrame()) << "frame " << game.frames;
+    if (!InGame()) {
+      lastTask = -1, wasRunning = false;
+      return;
+    }
+    ASSERT_TRUE(ParkInvariantsHold(GameScreen.world)) << "frame " << game.frames;
+    boat.afterFrame();
+    const SVGame::Gplay::Task* t = GameScreen.player.task();
+    const bool running = t && !GameScreen.player.timerPaused && !GameScreen.paused && !GameScreen.popup.visible &&
+                         !GameScreen.taskStartBoard && !GameScreen.taskDoneBoard && t->elapsed < t->timeLimit;
+    if (t && lastTask == GameScreen.player.currentTask && running && wasRunning) {
+      clockExpected += game.lastStepMs;
+      clockSeen += OE::Int(t->elapsed) - OE::Int(lastElapsed);
+    }
+    wasRunning = running;
+    lastTask = t ? GameScreen.player.currentTask : -1;
+    lastElapsed = t ? t->elapsed : 0;
+  };
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(in.frames(10));
+  ASSERT_TRUE(PlayFirstStart(in, "Tester"));
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
+  ASSERT_TRUE(in.until([] { return !GameScreen.taskStartBoard && GameScreen.board.idle(); }, 300));
+  ASSERT_TRUE(GameScreen.tutorial.enabled);
+
+  ScriptedPlayer player(in);
+  ASSERT_TRUE(player.followTutorial(12000 * 33 / stepMs));
+  for (int step = 0; step <= SVGame::Gplay::TUTORIAL_LAST_STEP[0]; step++)
+    EXPECT_NE(std::find(player.tutorialSteps.begin(), player.tutorialSteps.end(), std::make_pair(0, step)),
+              player.tutorialSteps.end())
+        << "page 0 step " << step << " was not entered";
+  const int tutorialTours = boat.tours;
+  ASSERT_TRUE(player.playTask(18200 * 33 / stepMs));
+  const SVGame::Gplay::Task& task0 = *GameScreen.player.task();
+  EXPECT_LT(task0.elapsed, task0.timeLimit);
+  std::printf("steps %d-%d ms: %d frames, %lld ms of clock, %d boat tours (%d in the tutorial), %d boardings\n", stepMs,
+              stepMaxMs ? stepMaxMs : stepMs, game.frames, game.clockMs, boat.tours, tutorialTours, player.boardings);
+  EXPECT_GE(boat.tours, 3);
+  EXPECT_EQ(boat.offDock, 0);
+  EXPECT_GT(clockExpected, 60000) << "a minute of running task clock at least";
+  EXPECT_EQ(clockSeen, clockExpected) << "the task clock against the frames' time";
+
+  // The map screen: area 0's next level bought; back, task 1 starts.
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
+  ASSERT_TRUE(in.until(InMap, 120));
+  ASSERT_TRUE(MapSettled(in));
+  const int level = GameScreen.world.areas[0].currentLevel + 1;
+  ASSERT_TRUE(MapBuyNextLevel(in, 0));
+  EXPECT_EQ(GameScreen.world.areas[0].currentLevel, level);
+  ASSERT_TRUE(MapBack(in));
+  EXPECT_EQ(GameScreen.player.currentTask, 1);
+  ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
+  ASSERT_TRUE(in.frames(30));
+  EXPECT_FALSE(GameScreen.taskStartBoard);
+  // The game screen keeps what the level load made until the program ends: only the delete.
+  (void)game.stop();
+}
+
+}  // namespace
+
+TEST(FrameTimes, TaskZeroAt67MsFrames) { PlayTaskZero(67, 0); }
+TEST(FrameTimes, TaskZeroAt100MsFrames) { PlayTaskZero(100, 0); }
+TEST(FrameTimes, TaskZeroAtFramesOf10To100Ms) { PlayTaskZero(10, 100); }
