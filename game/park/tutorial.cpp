@@ -22,9 +22,12 @@ namespace {
 
 // HUD graphics the arrow points at.
 constexpr Int HUD_MENU_BUTTON = 9;
-// Colours of the hint: under the mouse, elsewhere.
-const OE::Color HINT_HOVER(0, 128, 255, 255);
-const OE::Color HINT_PLAIN(0, 0, 0, 255);
+// The hint at the first step is a button: its text, and its plate under the mouse and
+// elsewhere.
+const OE::Color HINT_TEXT(255, 250, 232, 255);
+const OE::Color HINT_HOVER(52, 120, 40, 255);
+const OE::Color HINT_PLAIN(34, 82, 26, 255);
+constexpr float HINT_TEXT_SIZE = 0.075f;
 
 Hud& TheHud() { return GameScreen.hud; }
 Player& ThePlayer() { return GameScreen.player; }
@@ -231,7 +234,8 @@ void Tutorial::enterPark(Int s) {
   player.timerPaused = 1;
   FreezeTourists();
   hintStyle = OE::TextStyle();
-  hintStyle.size = Vec2(0.05f, 0.05f);
+  hintStyle.size = Vec2(HINT_TEXT_SIZE, HINT_TEXT_SIZE);
+  hintStyle.color = HINT_TEXT;
   arrow = 0;
   if (s == 0) return;
   if (s == 1) {
@@ -527,11 +531,17 @@ void Tutorial::pointAt(const Sprite* s, float raise) {
   if (s) anchor = Vec2(s->x, s->y + raise * arrowHeight());
 }
 
+void Tutorial::hintBounds(Vec2& topLeft, Vec2& bottomRight) {
+  const float halfW = 0.5f * hintStyle.textWidth(Localization::text(TUTORIAL_HINT_TEXT)) + 0.6f * hintStyle.size.y;
+  const float halfH = 0.8f * hintStyle.size.y;
+  topLeft = Vec2(hintPos.x - halfW, hintPos.y + halfH);
+  bottomRight = Vec2(hintPos.x + halfW, hintPos.y - halfH);
+}
+
 OE::Bool Tutorial::overHint() {
-  const float halfW = 0.5f * hintStyle.textWidth(Localization::text(TUTORIAL_HINT_TEXT));
-  const float halfH = 0.5f * hintStyle.size.y;
-  return InScreenRect(MousePosition(), Vec2(hintPos.x - halfW, hintPos.y + halfH),
-                      Vec2(hintPos.x + halfW, hintPos.y - halfH));
+  Vec2 topLeft, bottomRight;
+  hintBounds(topLeft, bottomRight);
+  return InScreenRect(MousePosition(), topLeft, bottomRight);
 }
 
 void Tutorial::wait() {
@@ -569,7 +579,8 @@ void Tutorial::wait() {
 
 void Tutorial::waitPark() {
   Sprite* shown = picture(step);
-  if (step == 0 && shown) hintPos = Vec2(shown->x, shown->y - 0.25f * shown->screenHeight());
+  // The hint's button just under the step's picture.
+  if (step == 0 && shown) hintPos = Vec2(shown->x, shown->y - 0.5f * shown->screenHeight() - 1.1f * hintStyle.size.y);
   if (finishing) {
     const Sprite* panel = SpriteOf(frame, 0);
     hintStyle.color.a = panel ? panel->color.a : 0;
@@ -587,7 +598,7 @@ void Tutorial::waitPark() {
   switch (step) {
     case 0: {
       const OE::Bool over = overHint();
-      hintStyle.color = over ? HINT_HOVER : HINT_PLAIN;
+      hintHover = over;
       if (click) {
         if (over)
           skip();
@@ -639,7 +650,18 @@ void Tutorial::draw() {
     if (Sprite* s = picture(nextStep)) s->draw();
   if (page == 0 && step == 0) {
     const OE::Str hint = Localization::text(TUTORIAL_HINT_TEXT);
-    if (hint.length) hintStyle.draw(hintPos, hint.data);
+    if (hint.length) {
+      Vec2 topLeft, bottomRight;
+      hintBounds(topLeft, bottomRight);
+      OE::Color plate = hintHover ? HINT_HOVER : HINT_PLAIN;
+      plate.a = hintStyle.color.a;
+      OE::Color edge = HINT_TEXT;
+      edge.a = hintStyle.color.a;
+      const OE::Rect r(topLeft.x, bottomRight.y, bottomRight.x, topLeft.y);
+      r.draw(plate, true);
+      r.drawBorder(edge, 0.006f);
+      hintStyle.draw(hintPos, hint.data);
+    }
   }
 }
 

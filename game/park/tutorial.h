@@ -47,7 +47,8 @@ class Tutorial {
   OE::Byte arrowUp = 1;
   OE::Vec2 anchor{0, 0};  // where the arrow points, screen units
   OE::TextStyle hintStyle{nullptr};
-  OE::Vec2 hintPos{0, 0};
+  OE::Vec2 hintPos{0, 0};  // the centre of the first step's hint button
+  OE::Bool hintHover = 0;
   OE::Byte finishing = 0;  // the player skipped; the panel fades out
   // Pages 1, 2 and 3 waiting to run (set when the map screen sells the building).
   OE::Byte pendingSouvenir = 0, pendingBar = 0, pendingVet = 0;
@@ -110,6 +111,8 @@ class Tutorial {
   float arrowHeight();
   // The hint's rectangle holds the mouse.
   OE::Bool overHint();
+  // The hint button's corners on the screen.
+  void hintBounds(OE::Vec2& topLeft, OE::Vec2& bottomRight);
 };
 
 }  // namespace SVGame::Gplay

@@ -190,6 +190,37 @@ TEST(TutorialRun, HintEndsTheTutorial) {
   EXPECT_GT(GameScreen.player.task()->elapsed, elapsed) << "the task's clock runs";
 }
 
+// After the tour's last note the tutorial is back at its first, whose Start playing button ends
+// it: a button a player sees and hits like any other, so a click a little above its text's middle
+// (2 % of the screen's height) is on it and ends the tutorial, not a second tour.
+TEST(TutorialRun, StartPlayingButtonEndsTheTutorialAfterTheTour) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  ScriptedPlayer& player = run.player;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  bool clicked = false;
+  auto atTheEnd = [&]() -> ::testing::AssertionResult {
+    const auto last = std::make_pair(0, int(SVGame::Gplay::TUTORIAL_LAST_STEP[0]));
+    const bool toured = std::find(player.tutorialSteps.begin(), player.tutorialSteps.end(), last) != player.tutorialSteps.end();
+    if (t.page != 0 || t.step != 0 || !toured || clicked) return ::testing::AssertionSuccess();
+    clicked = true;
+    const OE::Vec2 p(t.hintPos.x, t.hintPos.y + 0.04f * OE::D.h);
+    in.move(p);
+    if (!in.frame() || !in.clickAt(p)) return ::testing::AssertionFailure() << "the run ended";
+    if (!t.finishing) return ::testing::AssertionFailure() << "the click above the button's text did not end the tutorial";
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(player.followTutorial(12000, atTheEnd));
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(HoldsReleased());
+  std::vector<int> expected;
+  for (int s = 0; s <= 17; s++) expected.push_back(s);
+  expected.push_back(0);
+  EXPECT_EQ(StepsOf(player, 0), expected) << "one tour";
+}
+
 // The park page saved and restored at every step it enters (the game left, then Play from the
 // menu), and finished from the restored park: each restored step goes on where it plays, with
 // the player in its area, as the unsaved park would.
