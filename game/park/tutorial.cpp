@@ -27,7 +27,7 @@ constexpr Int HUD_MENU_BUTTON = 9;
 const OE::Color HINT_TEXT(255, 250, 232, 255);
 const OE::Color HINT_HOVER(52, 120, 40, 255);
 const OE::Color HINT_PLAIN(34, 82, 26, 255);
-constexpr float HINT_TEXT_SIZE = 0.075f;
+constexpr float HINT_TEXT_SIZE = 0.06f;
 
 Hud& TheHud() { return GameScreen.hud; }
 Player& ThePlayer() { return GameScreen.player; }
@@ -533,7 +533,7 @@ void Tutorial::pointAt(const Sprite* s, float raise) {
 
 void Tutorial::hintBounds(Vec2& topLeft, Vec2& bottomRight) {
   const float halfW = 0.5f * hintStyle.textWidth(Localization::text(TUTORIAL_HINT_TEXT)) + 0.6f * hintStyle.size.y;
-  const float halfH = 0.8f * hintStyle.size.y;
+  const float halfH = 0.7f * hintStyle.size.y;
   topLeft = Vec2(hintPos.x - halfW, hintPos.y + halfH);
   bottomRight = Vec2(hintPos.x + halfW, hintPos.y - halfH);
 }
@@ -579,8 +579,8 @@ void Tutorial::wait() {
 
 void Tutorial::waitPark() {
   Sprite* shown = picture(step);
-  // The hint's button just under the step's picture.
-  if (step == 0 && shown) hintPos = Vec2(shown->x, shown->y - 0.5f * shown->screenHeight() - 1.1f * hintStyle.size.y);
+  // The hint's button in the lower part of the step's picture, under its text.
+  if (step == 0 && shown) hintPos = Vec2(shown->x, shown->y - 0.25f * shown->screenHeight());
   if (finishing) {
     const Sprite* panel = SpriteOf(frame, 0);
     hintStyle.color.a = panel ? panel->color.a : 0;
