@@ -138,36 +138,30 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
   ends_in_comment = state == TOKEN_COMMENT && !line_comment;
   ends_with_backslash = preprocessor && n > 0 && t[n - 1] == u'\\';
 
-  // Grouping, after a count of the tokens: the list is allocated once, to its size.
+  // Grouping, after a count of the tokens: the list is allocated once, to its size. The
+  // token starting at i is this long (0: no token starts there).
+  auto tokenLength = [&](Int i) -> Int {
+    const Int kind = kinds[i];
+    if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) return 0;
+    if (kind == TOKEN_OPERATOR) return OperatorLength(t, i, n);
+    Int len = 1;
+    while (i + len < n && kinds[i + len] == kind) len++;
+    return len;
+  };
   Int groups = 0;
   for (Int i = 0; i < n;) {
-    const Int kind = kinds[i];
-    if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) {
-      i++;
-      continue;
-    }
-    Int len = 1;
-    if (kind == TOKEN_OPERATOR) {
-      len = OperatorLength(t, i, n);
-    } else {
-      while (i + len < n && kinds[i + len] == kind) len++;
-    }
-    groups++;
-    i += len;
+    const Int len = tokenLength(i);
+    groups += len > 0;
+    i += len > 0 ? len : 1;
   }
   tokens.reserve(groups);
   for (Int i = 0; i < n;) {
-    Int kind = kinds[i];
-    if (kind == TOKEN_NONE || kind == TOKEN_COMMENT || kind == 1) {
+    const Int len = tokenLength(i);
+    if (len == 0) {
       i++;
       continue;
     }
-    Int len = 1;
-    if (kind == TOKEN_OPERATOR) {
-      len = OperatorLength(t, i, n);
-    } else {
-      while (i + len < n && kinds[i + len] == kind) len++;
-    }
+    const Int kind = kinds[i];
     Token& tok = *tokens.addNew();
     tok.text = t + i;
     tok.length = len;

@@ -47,40 +47,32 @@ struct Turned {
 
 }  // namespace
 
-void Secure::encrypt(Byte* dest, const Byte* src, Int size, Int offset) {
-  if (!dest || size < 1) return;
-  const Turned k(add, mask, offset);
+// Runs `step` over every byte at its place in the key, sixteen bytes at a time where it can
+// (dest may alias the key tables, so the whole runs go through local copies).
+template <class Step>
+static void Transform(Byte* dest, const Byte* src, Int size, const Turned& k, Step step) {
   Int i = 0;
   if (src) {
     for (; i + 16 <= size; i += 16) {
       Byte in[16], out[16];
       std::memcpy(in, src + i, 16);
-      for (Int j = 0; j < 16; j++) out[j] = Byte((k.add[j] + in[j]) ^ k.mask[j]);
+      for (Int j = 0; j < 16; j++) out[j] = step(in[j], k.add[j], k.mask[j]);
       std::memcpy(dest + i, out, 16);
     }
   }
-  for (; i < size; i++) {
-    Byte b = src ? src[i] : 0;
-    dest[i] = Byte((k.add[i & 15] + b) ^ k.mask[i & 15]);
-  }
+  for (; i < size; i++) dest[i] = step(src ? src[i] : Byte(0), k.add[i & 15], k.mask[i & 15]);
+}
+
+void Secure::encrypt(Byte* dest, const Byte* src, Int size, Int offset) {
+  if (!dest || size < 1) return;
+  Transform(dest, src, size, Turned(add, mask, offset),
+            [](Byte b, Byte a, Byte m) { return Byte((a + b) ^ m); });
 }
 
 void Secure::decrypt(Byte* dest, const Byte* src, Int size, Int offset) {
   if (!dest || size < 1) return;
-  const Turned k(add, mask, offset);
-  Int i = 0;
-  if (src) {
-    for (; i + 16 <= size; i += 16) {
-      Byte in[16], out[16];
-      std::memcpy(in, src + i, 16);
-      for (Int j = 0; j < 16; j++) out[j] = Byte((k.mask[j] ^ in[j]) - k.add[j]);
-      std::memcpy(dest + i, out, 16);
-    }
-  }
-  for (; i < size; i++) {
-    Byte b = src ? src[i] : 0;
-    dest[i] = Byte((k.mask[i & 15] ^ b) - k.add[i & 15]);
-  }
+  Transform(dest, src, size, Turned(add, mask, offset),
+            [](Byte b, Byte a, Byte m) { return Byte((m ^ b) - a); });
 }
 
 }  // namespace OE

@@ -32,13 +32,6 @@ using namespace OE::Edit;
 
 namespace {
 
-// A path with the engine's backslashes turned into slashes.
-std::string Slashed(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
 class BrowserPreview : public DisplayTest {
  protected:
   TempFolder dir;

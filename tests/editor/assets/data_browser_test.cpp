@@ -28,13 +28,6 @@ using namespace OE::Edit;
 
 namespace {
 
-// A path with the engine's backslashes turned into slashes.
-std::string Slashed(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
 std::string Utf8(const Str& s) { return OS::Utf16ToUtf8(s.data); }
 
 Long Unix(const DateTime& t) { return t.toUnixTime(); }

@@ -9,6 +9,15 @@
 #include "editor/assets/model_editor.h"
 #include "tests/engine/gui/gui_fixture.h"
 
+#include <string>
+
+// A path with the engine's backslashes turned into slashes.
+inline std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
 class EditorTest : public GuiInputTest {
  protected:
   void SetUp() override {
