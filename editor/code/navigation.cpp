@@ -48,6 +48,7 @@ void CodeEditorClass::goTo(const Position& p) {
   const Bool changed = p.source != cur;
   setCurrent(p.source);
   if (!cur) return;
+  cur->closeSuggestions();
   cur->sel = VecI2(-1, -1);
   cur->cursor = VecI2(0, 0);
   for (Int i = cur->lineCount() - 1; i >= 0; i--)

@@ -133,6 +133,8 @@ Bool Source::cursorVisible() const {
 }
 
 void Source::gotoLine(Int row, Bool immediate) {
+  // The list belongs to the word at the cursor, which the jump leaves.
+  closeSuggestions();
   flash_line = row;
   flash_time = 1.0f;
   cursor.y = row < 0 || !lineCount() ? 0 : row >= lineCount() ? lineCount() - 1 : row;

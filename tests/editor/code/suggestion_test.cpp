@@ -273,6 +273,30 @@ TEST_F(Suggest, ListKeysAndTheMouseJump) {
   CodeEditor.setCurrent(nullptr);
 }
 
+// A jump to another line (go-to-line, going back and forth in the history) leaves the word the
+// list was made for, so the list closes.
+TEST_F(Suggest, JumpingToALineClosesTheList) {
+  Source& s = open("   val");
+  CodeEditor.setCurrent(&s);
+  s.suggest(0);
+  ASSERT_FALSE(s.sug_region.hidden);
+  s.gotoLine(2, false);
+  EXPECT_TRUE(s.sug_region.hidden) << "go to line";
+  EXPECT_EQ(s.suggestions.count, 0);
+  EXPECT_EQ(s.cursor.y, 2);
+
+  s.cursor = VecI2(6, 9);
+  s.suggest(0);
+  ASSERT_FALSE(s.sug_region.hidden);
+  CodeEditorClass::Position p;
+  p.source = &s;
+  p.line_id = s.line(3).id;
+  CodeEditor.goTo(p);
+  EXPECT_TRUE(s.sug_region.hidden) << "a place of the history";
+  EXPECT_EQ(s.cursor, VecI2(0, 3));
+  CodeEditor.setCurrent(nullptr);
+}
+
 // A member whose type is a class template given a value argument is offered, and its own
 // members are typed through the bound parameter.
 TEST_F(Suggest, MembersOfTemplateInstancesWithValueArguments) {
