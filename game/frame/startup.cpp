@@ -58,7 +58,9 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       break;
   }
   if (status) *status = 2;
-  SleepMs(1000);
+  // The pause holds a loading picture on the screen; at start-up nothing is drawn yet and the
+  // window would stay blank for it, so the first splash comes at once.
+  if (Started) SleepMs(1000);
   TheMouse.visible(true);
   return true;
 }

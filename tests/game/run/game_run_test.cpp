@@ -130,13 +130,10 @@ TEST(GameStart, FirstStartWritesTheDefaultsAndRunsTheIntroIntoTheMenu) {
   OS::DesktopSize(w, h);
   EXPECT_EQ(ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/Config.dat"), Config(w, h, true));
 
-  // Stages 2, 3 and 4, each pausing once with the cursor hidden; shown after the last.
-  ASSERT_EQ(game.sleeps.size(), 3u);
-  for (const GameHarness::Sleep& s : game.sleeps) {
-    EXPECT_EQ(s.ms, 1000);
-    EXPECT_EQ(s.frame, -1) << "during create";
-    EXPECT_FALSE(s.cursorVisible);
-  }
+  // Stages 2, 3 and 4 load without a pause: nothing is drawn before the first frame, so a
+  // pause would only keep the window blank before the first splash. The cursor is shown
+  // after the last.
+  EXPECT_TRUE(game.sleeps.empty()) << game.sleeps.size() << " pauses before the first frame";
   EXPECT_TRUE(OE::TheMouse.isVisible);
   EXPECT_GT(SVGame::Localization::table.count, 0);
   EXPECT_GT(SVGame::Cursor.cursors.count, 0);
@@ -266,8 +263,9 @@ TEST(Stages, MissingCursorListFailsStageTwo) {
   if (!InGameChild()) return RunInSandbox({}, {"Desc/Cursors.dat"});
   GameHarness game;
   ASSERT_TRUE(game.start());
-  EXPECT_EQ(game.sleeps.size(), 2u) << "stages 3 and 4 only";
+  EXPECT_TRUE(game.sleeps.empty()) << "no pause at start-up";
   EXPECT_EQ(SVGame::Cursor.cursors.count, 0);
+  EXPECT_EQ(SVGame::Sounds.names[0].length, 0) << "stage 2 stopped at the cursor list";
   EXPECT_TRUE(OE::TheMouse.isVisible) << "shown again by the next stage";
   game.sleeps.clear();
   OE::Int status = 5;
@@ -284,7 +282,7 @@ TEST(Stages, EmptyCursorListLeavesTheHintAtThePointer) {
   if (!InGameChild()) return RunInSandbox({{"Desc/Cursors.dat", ""}});
   GameHarness game;
   ASSERT_TRUE(game.start());
-  EXPECT_EQ(game.sleeps.size(), 3u) << "stage 2 succeeds";
+  EXPECT_GT(SVGame::Sounds.names[0].length, 0) << "stage 2 goes on past the empty cursor list";
   EXPECT_EQ(SVGame::Cursor.cursors.count, 0);
   game.movePointer(-0.5f, 0.3f);
   ASSERT_TRUE(game.step(3));
