@@ -59,7 +59,9 @@ Source::~Source() {
     if (Symbols[i].source == this) Symbols[i].source = nullptr;
   clearLines();
   tokens.del();
-  for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();
+  // No key is kept for a next overload: the batch's end removes the released overloads, so a
+  // kept key would only name a new one, at the cost of a copy for every overload.
+  for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine(false);
   symbols.del();
   Symbols.endBatch();
 }

@@ -117,7 +117,7 @@ SymbolPtr SymbolPtr::get(const Str& key) {
   return p;
 }
 
-void SymbolPtr::undefine() {
+void SymbolPtr::undefine(Bool keep_key) {
   if (!data) return;
   if (data->definitions > 0 && --data->definitions == 0) {
     if (data->kind == SYMBOL_FUNC && data->ptr == 0) {
@@ -134,7 +134,7 @@ void SymbolPtr::undefine() {
         for (Int i = list->overloads.count - 1; i >= 0; i--) {
           if (list->overloads[i] != data) continue;
           list->overloads.remove(i, false);
-          list->spare_keys.add(data->full_name);
+          if (keep_key) list->spare_keys.add(data->full_name);
         }
       }
     }

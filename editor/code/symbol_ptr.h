@@ -16,7 +16,9 @@ struct SymbolPtr {
   SymbolPtr(const SymbolPtr& o);
   // A move hands the reference over: nothing is counted.
   SymbolPtr(SymbolPtr&& o) : data(o.data) { o.data = nullptr; }
-  ~SymbolPtr() { clear(); }
+  ~SymbolPtr() {
+    if (data) clear();
+  }
   SymbolPtr& operator=(const SymbolPtr& o) { return *this = o.data; }
   SymbolPtr& operator=(SymbolPtr&& o);
   // The new symbol gains its reference before the old one loses its own.
@@ -34,8 +36,9 @@ struct SymbolPtr {
   SymbolPtr& require(const Str& key, UInt hash);
   SymbolPtr& define(const Str& key, UInt hash);
   // One definition less; at the last one an overload leaves its list and the symbol is reset.
-  // The reference is dropped in every case.
-  void undefine();
+  // The reference is dropped in every case. keep_key leaves the overload's key with its list
+  // for the next overload declared (a reparse declaring the same overloads meets the same keys).
+  void undefine(Bool keep_key = true);
   // A new counted reference to key, created when new.
   static SymbolPtr get(const Str& key);
 
