@@ -248,7 +248,7 @@ namespace {
 // The buildings' and the harbour's one material: the wood's stripes, every other colour
 // painted over the texture's white corner.
 const char* const PAINTED = "Material/Obj/Area/Painted.mtrl";
-const Vec WALL_COLOUR(0.85f, 0.78f, 0.62f);
+const Vec WALL_COLOUR(0.94f, 0.87f, 0.72f);
 const PaintPattern WOOD_GRAIN{ModelKit::Pattern::Stripes, Vec(140, 100, 60) / 255.0f, Vec(110, 78, 46) / 255.0f, 6};
 
 // A painted part: its geometry, its colour (unused for the wood) and whether it is the wood.
@@ -695,10 +695,87 @@ void Fence(Geometry& wood, float r, const Vec2& gate, float gap) {
   }
 }
 
-// A hut: walls, a round roof, a door facing `face`.
-void Hut(Geometry& walls, Geometry& roof, const Vec& at, float w, float d, float h) {
+// A gabled roof over a w x d footprint whose walls end at height h (at.y the ground), its ridge
+// along z so that the front (-z) gable faces the camera, the slopes reaching `eave` beyond the
+// side walls and a little past the gables, with a ridge beam and barge boards in `trim` and the
+// gables' triangles in `walls`.
+void GableRoof(Geometry& walls, Geometry& roof, Geometry& trim, const Vec& at, float w, float d, float h, float rise,
+               float eave) {
+  const float z0 = at.z - d * 0.5f - 0.35f, z1 = at.z + d * 0.5f + 0.35f;
+  const float y0 = at.y + h, top = y0 + rise;
+  const float drop = rise * eave / (w * 0.5f);
+  for (float side : {-1.0f, 1.0f}) {
+    const float xe = at.x + side * (w * 0.5f + eave);
+    const Vec a(xe, y0 - drop, z0), b(xe, y0 - drop, z1), c(at.x, top, z1), e(at.x, top, z0);
+    Vec n = Cross(b - a, c - a);
+    n.normalize();
+    if (n.y < 0) n = -n;
+    const Int v = roof.vertex(a, n, Vec2(0, 0));
+    roof.vertex(b, n, Vec2(1, 0));
+    roof.vertex(c, n, Vec2(1, 1));
+    roof.vertex(e, n, Vec2(0, 1));
+    roof.quad(v, v + 1, v + 2, v + 3);
+    // The underside, seen below the eaves.
+    const Vec down(0, -0.12f, 0);
+    const Int u = roof.vertex(a + down, -n, Vec2(0, 0));
+    roof.vertex(e + down, -n, Vec2(0, 1));
+    roof.vertex(c + down, -n, Vec2(1, 1));
+    roof.vertex(b + down, -n, Vec2(1, 0));
+    roof.quad(u, u + 1, u + 2, u + 3);
+    // Courses of tiles or thatch: a low step every 0.7 up the slope.
+    const Int courses = std::max<Int>(2, Int(std::hypot(w * 0.5f + eave, rise + drop) / 0.7f));
+    for (Int k = 1; k < courses; k++) {
+      const float t = float(k) / float(courses);
+      const Vec p(xe + (at.x - xe) * t, y0 - drop + (top - y0 + drop) * t + 0.04f, at.z);
+      roof.box(p, Vec(0.12f, 0.1f, z1 - z0), Upright());
+    }
+    // Barge boards along the slopes' front and back edges.
+    for (float z : {z0 - 0.05f, z1 + 0.05f}) Beam(trim, Vec(xe, y0 - drop + 0.04f, z), Vec(at.x, top + 0.04f, z), 0.14f, 0.24f);
+  }
+  // Gable ends: the walls' triangles under the roof.
+  for (float side : {-1.0f, 1.0f}) {
+    const float z = at.z + side * d * 0.5f;
+    const Vec n(0, 0, side);
+    const Int v = walls.vertex(Vec(at.x - w * 0.5f, y0, z), n, Vec2(0, 0));
+    walls.vertex(Vec(at.x + w * 0.5f, y0, z), n, Vec2(1, 0));
+    walls.vertex(Vec(at.x, top - rise * 0.02f, z), n, Vec2(0.5f, 1));
+    walls.tri(v, v + 1, v + 2);
+  }
+  trim.box(Vec(at.x, top + 0.06f, at.z), Vec(0.28f, 0.2f, z1 - z0 + 0.1f), Upright());
+}
+
+// Timber corner posts, a sill along the walls' foot and a lintel over the front.
+void Framing(Geometry& wood, const Vec& at, float w, float d, float h) {
+  for (float sx : {-1.0f, 1.0f})
+    for (float sz : {-1.0f, 1.0f})
+      wood.box(at + Vec(sx * w * 0.5f, h * 0.5f - 0.2f, sz * d * 0.5f), Vec(0.3f, h + 0.4f, 0.3f), Upright());
+  wood.box(at + Vec(0, h - 0.12f, -d * 0.5f), Vec(w + 0.2f, 0.22f, 0.16f), Upright());
+  wood.box(at + Vec(0, 0.1f, -d * 0.5f), Vec(w + 0.2f, 0.3f, 0.14f), Upright());
+}
+
+// A door opening on the front (-z) face with its frame, and windows with shutters either side.
+void FrontOpenings(Geometry& dark, Geometry& wood, const Vec& at, float w, float d, float h, float doorW, Int windows) {
+  const float front = at.z - d * 0.5f - 0.04f, doorH = std::fmin(2.2f, h * 0.8f);
+  dark.box(Vec(at.x, at.y + doorH * 0.5f, front), Vec(doorW, doorH, 0.1f), Upright());
+  wood.box(Vec(at.x, at.y + doorH + 0.1f, front - 0.03f), Vec(doorW + 0.4f, 0.2f, 0.14f), Upright());
+  for (float side : {-1.0f, 1.0f}) wood.box(Vec(at.x + side * (doorW * 0.5f + 0.1f), at.y + doorH * 0.5f, front - 0.03f), Vec(0.18f, doorH, 0.14f), Upright());
+  if (windows < 1) return;
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = at.x + side * (doorW * 0.5f + (w * 0.5f - doorW * 0.5f) * 0.5f);
+    const float y = at.y + h * 0.58f, ww = std::fmin(1.0f, w * 0.16f);
+    dark.box(Vec(x, y, front), Vec(ww, ww * 0.9f, 0.1f), Upright());
+    for (float s2 : {-1.0f, 1.0f}) wood.box(Vec(x + s2 * (ww * 0.5f + 0.2f), y, front - 0.03f), Vec(0.36f, ww * 0.95f, 0.08f), Upright());
+    wood.box(Vec(x, y - ww * 0.5f - 0.06f, front - 0.06f), Vec(ww + 0.2f, 0.12f, 0.2f), Upright());
+  }
+}
+
+// An area's shelter: plastered walls on a timber frame, a door opening to the front (-z) with
+// a window either side, under a gabled roof of the area's colour that overhangs the walls.
+void Hut(Geometry& walls, Geometry& roof, Geometry& wood, Geometry& dark, const Vec& at, float w, float d, float h) {
   walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
-  roof.cone(at + Vec(0, h, 0), at + Vec(0, h + w * 0.45f, 0), std::fmax(w, d) * 0.78f, 0);
+  Framing(wood, at, w, d, h);
+  FrontOpenings(dark, wood, at, w, d, h, std::fmin(1.4f, w * 0.3f), w > 3.6f ? 1 : 0);
+  GableRoof(walls, roof, wood, at, w, d, h, w * 0.4f, 0.45f);
 }
 
 bool AreaMaterials(const Layout&) { return WritePaintMaterial(PAINTED, WOOD_GRAIN, 0.1f); }
@@ -716,24 +793,25 @@ bool WriteAreaBuildings(const LayoutArea& a) {
   const Vec2 g = a.gate, side(-g.y, g.x);
   auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
   for (Int level = 1; level <= 3; level++) {
-    std::vector<Coat> parts(5);
+    std::vector<Coat> parts(6);
     parts[0].wood = true;
     parts[1].colour = WALL_COLOUR;
     parts[2].colour = a.roof;
     parts[3].colour = Vec(0.55f, 0.53f, 0.5f);
     parts[4].colour = Vec(0.25f, 0.45f, 0.6f);
+    parts[5].colour = Vec(0.16f, 0.12f, 0.1f);
     Geometry &wood = parts[0].geometry, &walls = parts[1].geometry, &roof = parts[2].geometry, &rock = parts[3].geometry,
-             &water = parts[4].geometry;
+             &water = parts[4].geometry, &dark = parts[5].geometry;
     const float r = level == 3 ? a.fence3 : a.fence1;
     Fence(wood, r, g, GateGap(a));
     const float s = level == 3 ? 1.2f : 1;
     const Vec door = Shelter(a);
-    Hut(walls, roof, door + Vec(0, 0, 1.4f * s), 4 * s, 2.8f * s, 2.4f * s);
+    Hut(walls, roof, wood, dark, door + Vec(0, 0, 1.4f * s), 4 * s, 2.8f * s, 2.4f * s);
     if (level >= 2)
       Beam(wood, Vec(a.fence1 * 0.26f, 0.3f, a.fence1 * 0.75f), Vec(a.fence1 * 0.26f + 3, 0.3f, a.fence1 * 0.75f), 0.9f,
            0.6f);
     if (level == 3) {
-      Hut(walls, roof, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
+      Hut(walls, roof, wood, dark, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
       rock.sphere(Vec(r * 0.8f, 0.2f, r * 0.3f), 1.6f, Vec(1.3f, 0.8f, 1));
       rock.sphere(Vec(r * 0.85f, 0.1f, r * 0.05f), 1.0f, Vec(1, 0.7f, 1.2f));
       // A drinking pond, where the yard has no pool of its own.
@@ -744,42 +822,16 @@ bool WriteAreaBuildings(const LayoutArea& a) {
   return true;
 }
 
-// A harbour house: walls with a door and two windows on the south side (the camera's), under
-// a hipped roof of four slopes reaching a little beyond the walls.
-void QuayHouse(Geometry& walls, Geometry& roof, Geometry& dark, const Vec& at, float w, float d, float h) {
+// A harbour house: plastered walls on a timber frame with a door and two shuttered windows on
+// the south side (the camera's), under a gabled roof with a chimney at one end.
+void QuayHouse(Geometry& walls, Geometry& roof, Geometry& dark, Geometry& wood, Geometry& stone, const Vec& at, float w,
+               float d, float h) {
   walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
-  const float front = at.z - d * 0.5f - 0.03f;
-  dark.box(Vec(at.x, at.y + 1.05f, front), Vec(1.1f, 2.1f, 0.1f), Upright());
-  for (float side : {-1.0f, 1.0f})
-    dark.box(Vec(at.x + side * w * 0.3f, at.y + h * 0.6f, front), Vec(1.0f, 0.9f, 0.1f), Upright());
-  // The ridge runs along the longer side.
-  const float ox = w * 0.5f + 0.6f, oz = d * 0.5f + 0.6f, top = at.y + h + std::fmin(w, d) * 0.4f;
-  const bool alongX = w >= d;
-  const float rx = alongX ? ox - oz : 0, rz = alongX ? 0 : oz - ox;
-  const Vec c[4] = {at + Vec(-ox, h, -oz), at + Vec(ox, h, -oz), at + Vec(ox, h, oz), at + Vec(-ox, h, oz)};
-  const Vec r0(at.x - rx, top, at.z - rz), r1(at.x + rx, top, at.z + rz);
-  auto face = [&](const std::vector<Vec>& p) {
-    Vec n = Cross(p[1] - p[0], p[2] - p[0]);
-    n.normalize();
-    if (n.y < 0) n = -n;
-    std::vector<Int> v;
-    for (const Vec& q : p) v.push_back(roof.vertex(q, n, Vec2(q.x * 0.5f, q.z * 0.5f)));
-    if (v.size() == 4)
-      roof.quad(v[0], v[1], v[2], v[3]);
-    else
-      roof.tri(v[0], v[1], v[2]);
-  };
-  if (alongX) {
-    face({c[0], c[1], r1, r0});
-    face({c[2], c[3], r0, r1});
-    face({c[1], c[2], r1});
-    face({c[3], c[0], r0});
-  } else {
-    face({c[1], c[2], r1, r0});
-    face({c[3], c[0], r0, r1});
-    face({c[0], c[1], r0});
-    face({c[2], c[3], r1});
-  }
+  Framing(wood, at, w, d, h);
+  FrontOpenings(dark, wood, at, w, d, h, 1.3f, 1);
+  GableRoof(walls, roof, wood, at, w, d, h, w * 0.3f, 0.5f);
+  stone.box(at + Vec(w * 0.22f, h + w * 0.15f, d * 0.25f), Vec(0.8f, 2.0f, 0.8f), Upright());
+  dark.box(at + Vec(w * 0.22f, h + w * 0.15f + 1.02f, d * 0.25f), Vec(0.5f, 0.06f, 0.5f), Upright());
 }
 
 // A bench of three seat slats on two legs with a back rest at +z, its sitters facing -z,
@@ -826,12 +878,13 @@ void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
 // bench on either side; given in world coordinates, stored in the frame the game places the
 // model in.
 bool WriteMainHarbour(const Layout& l) {
-  enum { WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, KINDS };
+  enum { WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, STONE, KINDS };
   std::vector<Coat> coats(KINDS);
   coats[WOOD].wood = true;
-  const Vec colours[KINDS] = {{1, 1, 1},           WALL_COLOUR,          {0.62f, 0.3f, 0.22f},
+  const Vec colours[KINDS] = {{1, 1, 1},           WALL_COLOUR,          {0.74f, 0.33f, 0.22f},
                               {0.64f, 0.49f, 0.33f}, {0.54f, 0.4f, 0.27f}, {0.3f, 0.22f, 0.16f},
-                              {0.2f, 0.17f, 0.15f},  {0.78f, 0.24f, 0.2f}, {0.93f, 0.89f, 0.78f}};
+                              {0.2f, 0.17f, 0.15f},  {0.78f, 0.24f, 0.2f}, {0.93f, 0.89f, 0.78f},
+                              {0.62f, 0.58f, 0.52f}};
   for (Int k = 0; k < KINDS; k++) coats[size_t(k)].colour = colours[k];
   // Decks: planks across the deck's width with a gap between them, two joists under them,
   // piles along both long sides standing up past the planks as mooring posts.
@@ -879,8 +932,8 @@ bool WriteMainHarbour(const Layout& l) {
   }
   for (const LayoutShape& h : l.houses) {
     const float ground = l.height(h.a[0], h.a[1]);
-    QuayHouse(coats[size_t(WALL)].geometry, coats[size_t(ROOF)].geometry, coats[size_t(DARK)].geometry, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3],
-              h.a[4]);
+    QuayHouse(coats[size_t(WALL)].geometry, coats[size_t(ROOF)].geometry, coats[size_t(DARK)].geometry,
+              coats[size_t(WOOD)].geometry, coats[size_t(STONE)].geometry, Vec(h.a[0], ground, h.a[1]), h.a[2], h.a[3], h.a[4]);
   }
   // Parasols, each with a bench to its north and one to its south, facing it.
   for (const LayoutShape& p : l.parasols) {

@@ -72,11 +72,14 @@ bool ReadShape(LineReader& in, RecipeShape& s) {
   else if (s.kind == "ring") fixed = 3;
   for (size_t i = 0; i < fixed; i++) s.values.push_back(in.number());
   if (s.kind == "cone" && in.more() && !in.peek("bone")) s.values.push_back(in.number());
-  if (s.kind == "extrude") {
+  if (s.kind == "extrude" || s.kind == "wall") {
     s.values.push_back(in.number());
     s.values.push_back(in.number());
+    if (s.kind == "wall") s.values.push_back(in.number());
     while (in.more() && !in.peek("bone")) s.values.push_back(in.number());
-    if (s.values.size() < 8 || s.values.size() % 2) return in.fail("an outline needs three or more x z pairs");
+    const size_t head = s.kind == "wall" ? 3 : 2;
+    if (s.values.size() < head + 6 || (s.values.size() - head) % 2) return in.fail("an outline needs three or more x z pairs");
+    if (s.kind == "wall" && !(s.values[2] > 0)) return in.fail("a wall needs a positive thickness");
   }
   while (in.ok && in.more()) {
     const std::string w = in.word();
@@ -175,7 +178,7 @@ bool ReadRecipe(const std::string& file, Recipe& r) {
         in.fail("unknown material \"" + p.material + "\"");
       r.parts.push_back(p);
     } else if (op == "box" || op == "sphere" || op == "capsule" || op == "cylinder" || op == "cone" || op == "extrude" ||
-               op == "ring") {
+               op == "wall" || op == "ring") {
       if (r.parts.empty()) return in.fail("a shape before the first part");
       RecipeShape s;
       if (!ReadShape(in, s)) return false;
@@ -374,6 +377,19 @@ void BuildPart(const Recipe& r, const RecipePart& part, Geometry& g) {
       std::vector<Vec2> outline;
       for (size_t i = 2; i + 1 < v.size(); i += 2) outline.push_back(Vec2(v[i], v[i + 1]));
       g.extrude(v[0], v[1], outline);
+    } else if (s.kind == "wall") {
+      // A board along each side of the closed outline, centred on it, lapping at the corners.
+      const size_t n = (v.size() - 3) / 2;
+      for (size_t i = 0; i < n; i++) {
+        const Vec2 p(v[3 + 2 * i], v[4 + 2 * i]), q(v[3 + 2 * ((i + 1) % n)], v[4 + 2 * ((i + 1) % n)]);
+        const float len = Dist(p, q);
+        if (!(len > 0)) continue;
+        Matrix3 turn;
+        turn.x = Vec(q.x - p.x, 0, q.y - p.y) / len;
+        turn.y = Vec(0, 1, 0);
+        turn.z = Cross(turn.x, turn.y);
+        g.box(Vec((p.x + q.x) / 2, (v[0] + v[1]) / 2, (p.y + q.y) / 2), Vec(len + v[2], v[1] - v[0], v[2]), turn);
+      }
     } else if (s.kind == "ring") {
       g.ring(v[0], v[1], v[2]);
     }

@@ -17,6 +17,7 @@
 //   cylinder x0 y0 z0 x1 y1 z1 r
 //   cone x0 y0 z0 x1 y1 z1 r [r1]             a cone (or a frustum from r to r1)
 //   extrude y0 y1 x z x z ...                  an outline in x and z, from y0 up to y1, closed on top
+//   wall y0 y1 t x z x z ...                 boards of thickness t along a closed outline's sides
 //   ring y r0 r1                               a flat ring facing up
 //   length SECONDS                             the animation's length
 //   clip NAME start end speed                  a time range of the animation, in list order

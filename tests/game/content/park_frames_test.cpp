@@ -1,7 +1,8 @@
 // The shipped park on the forward path: every model of the park's pack drawn once, each of its
 // parts with a real technique (the first model without one named), and the park seen from
-// the overview and from each area's view point at each of the three levels against reference
-// pictures written by make references.
+// the overview and from each area's view point at each of the three levels, and the harbour at
+// the first task's start in the game's own frame, against reference pictures written by make
+// references.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,11 +30,15 @@
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 #include "game/frame/game_camera.h"
+#include "game/frame/state_cut_scene.h"
 #include "game/frame/state_game.h"
 #include "game/park/game_loader.h"
 #include "platform/os/utf.h"
+#include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/offscreen_shot.h"
+#include "tests/support/scripted_player.h"
+#include "tests/support/scripted_screens.h"
 #include "tools/shader_pack/pack.h"
 
 using namespace TestSupport;
@@ -395,5 +400,33 @@ TEST(ParkFrames, ModelGroupsMatchTheirContactSheets) {
       EXPECT_TRUE(MatchesReference(sheet, std::string(OE_TEST_DIR "/") + g.sheet + ".png"));
     }
   }
+  (void)game.stop();
+}
+
+// The harbour as a player first sees it: the game at 1280 x 1024 in the medium profile, past
+// the first task's board, the frame from the game's own camera with its heads-up display.
+TEST(ParkFrames, HarbourAtTheFirstTaskMatchesItsReference) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    ConfigValues v;
+    v.width = 1280, v.height = 1024, v.gfxProfile = 1, v.shadows = false;
+    box.write("home/Savanora/Config.dat", Config(v));
+    box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+    EXPECT_TRUE(box.run({"OE_OFFSCREEN_DESKTOP=2560x1600"})) << box.output;
+    return;
+  }
+  GameHarness game;
+  ReplayInput in(game);
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(SkipIntro(in));
+  SVGame::CutScene.seen = 1;
+  ASSERT_TRUE(ClickPlay(in));
+  ASSERT_TRUE(in.until(InGame, 60));
+  ASSERT_TRUE(PastTheTaskBoard(in));
+  ASSERT_EQ(SVGame::GameScreen.player.currentTask, 0);
+  ASSERT_TRUE(DrawnFrame(in));
+  const Picture p = game.shot();
+  ASSERT_EQ(p.w * 1024, p.h * 1280) << p.w << " x " << p.h;
+  EXPECT_TRUE(MatchesReference(p, OE_TEST_DIR "/park_harbour_task0.png"));
   (void)game.stop();
 }
