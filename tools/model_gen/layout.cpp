@@ -165,6 +165,14 @@ bool ReadLayout(const std::string& file, Layout& l) {
       ok = shape(l.quays, 4);
     } else if (op == "parasol") {
       ok = shape(l.parasols, 3);
+    } else if (op == "tree") {
+      ok = shape(l.trees, 2);
+    } else if (op == "planter") {
+      ok = shape(l.planters, 3);
+    } else if (op == "crates") {
+      ok = shape(l.crates, 3);
+    } else if (op == "lamp") {
+      ok = shape(l.lamps, 2);
     } else if (op == "berth" || op == "pier") {
       if (!need(2)) return fail(op + " needs x z");
       (op == "berth" ? l.berth : l.pier) = Vec2(n[0], n[1]);
@@ -323,15 +331,18 @@ Int GroundKind(const Layout& l, float x, float z) {
 bool GroundMaterials() {
   struct {
     const char* name;
+    ModelKit::Pattern pattern;
     Color a, b;
-  } kinds[] = {{"Grass", Color(118, 140, 64, 255), Color(150, 150, 80, 255)},
-               {"DryGrass", Color(176, 160, 92, 255), Color(146, 128, 70, 255)},
-               {"Earth", Color(156, 118, 80, 255), Color(128, 94, 62, 255)},
-               {"Sand", Color(206, 190, 140, 255), Color(180, 160, 112, 255)},
-               {"Stone", Color(200, 176, 136, 255), Color(172, 148, 112, 255)}};
+    Int cell;
+  } kinds[] = {{"Grass", ModelKit::Pattern::Speckle, Color(118, 140, 64, 255), Color(150, 150, 80, 255), 4},
+               {"DryGrass", ModelKit::Pattern::Speckle, Color(176, 160, 92, 255), Color(146, 128, 70, 255), 4},
+               {"Earth", ModelKit::Pattern::Speckle, Color(156, 118, 80, 255), Color(128, 94, 62, 255), 4},
+               {"Sand", ModelKit::Pattern::Speckle, Color(206, 190, 140, 255), Color(180, 160, 112, 255), 4},
+               // Paving: stones of about a unit with mortar between them.
+               {"Stone", ModelKit::Pattern::Patches, Color(184, 164, 132, 255), Color(222, 206, 172, 255), 16}};
   for (const auto& k : kinds) {
     const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
-    if (!ModelKit::WritePatternTexture(t, ModelKit::Pattern::Speckle, k.a, k.b, 4) ||
+    if (!ModelKit::WritePatternTexture(t, k.pattern, k.a, k.b, k.cell) ||
         !ModelKit::WriteMaterial(std::string("Material/Obj/Ground/") + k.name + ".mtrl", Vec4(1, 1, 1, 1), 0.05f, t))
       return false;
   }
@@ -873,18 +884,72 @@ void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
   }
 }
 
+// A shade tree of the square: a leaning trunk under a crown of three overlapping clumps.
+void Tree(Geometry& trunk, Geometry& leaves, Geometry& light, const Vec& at, float turn) {
+  const Vec2 lean = Turn(Vec2(0.5f, 0), turn);
+  const Vec top = at + Vec(lean.x, 4.2f, lean.y);
+  trunk.cone(at - Vec(0, 0.3f, 0), top, 0.42f, 0.24f, 8, 2);
+  leaves.sphere(top + Vec(0, 1.1f, 0), 2.6f, Vec(1, 0.72f, 1), 5, 10);
+  const Vec2 a = Turn(Vec2(1.5f, 0), turn + 1.2f), b = Turn(Vec2(1.4f, 0), turn + 3.6f);
+  light.sphere(top + Vec(a.x, 1.9f, a.y), 1.7f, Vec(1, 0.78f, 1), 5, 9);
+  leaves.sphere(top + Vec(b.x, 0.7f, b.y), 1.8f, Vec(1, 0.7f, 1), 5, 9);
+}
+
+// A planter: a stone trough with a kerb, earth, a bush and flowers along its front.
+void Planter(Geometry& stone, Geometry& soil, Geometry& leaves, Geometry& red, Geometry& yellow, const Vec& at,
+             float turn) {
+  Matrix3 m;
+  m.identity();
+  m.rotateY(turn);
+  auto box = [&](Geometry& g, const Vec& p, const Vec& size) { g.box(at + p * m, size, m); };
+  box(stone, Vec(0, 0.4f, 0), Vec(4.2f, 0.8f, 1.8f));
+  box(stone, Vec(0, 0.84f, 0), Vec(4.5f, 0.12f, 2.1f));
+  box(soil, Vec(0, 0.9f, 0), Vec(3.9f, 0.06f, 1.5f));
+  for (Int k = 0; k < 2; k++)
+    leaves.sphere(at + Vec(-0.95f + 1.9f * float(k), 1.2f, 0.15f) * m, 1.0f, Vec(1, 0.75f, 0.8f), 4, 8);
+  for (Int k = 0; k < 6; k++)
+    (k % 2 ? yellow : red).sphere(at + Vec(-1.6f + 0.64f * float(k), 1.15f, -0.55f) * m, 0.32f, Vec(1, 0.8f, 1), 3, 6);
+}
+
+// Crates stacked by the quay, two below and one across them, with a barrel beside.
+void Crates(Geometry& wood, Geometry& dark, const Vec& at, float turn) {
+  Matrix3 m;
+  m.identity();
+  m.rotateY(turn);
+  Matrix3 top;
+  top.identity();
+  top.rotateY(turn + 0.35f);
+  wood.box(at + Vec(-0.75f, 0.65f, 0) * m, Vec(1.3f, 1.3f, 1.3f), m);
+  wood.box(at + Vec(0.75f, 0.6f, 0.1f) * m, Vec(1.2f, 1.2f, 1.2f), m);
+  wood.box(at + Vec(-0.1f, 1.9f, 0) * m, Vec(1.2f, 1.2f, 1.2f), top);
+  dark.cylinder(at + Vec(2.1f, 0, -0.4f) * m, at + Vec(2.1f, 1.4f, -0.4f) * m, 0.6f);
+}
+
+// A quay lamp: a dark post with a cross arm and a cream lantern.
+void Lamp(Geometry& post, Geometry& lantern, const Vec& at) {
+  Post(post, at - Vec(0, 0.2f, 0), at + Vec(0, 4.6f, 0), 0.13f);
+  post.box(at + Vec(0, 0.25f, 0), Vec(0.5f, 0.5f, 0.5f), Upright());
+  lantern.box(at + Vec(0, 4.9f, 0), Vec(0.6f, 0.7f, 0.6f), Upright());
+  post.box(at + Vec(0, 5.3f, 0), Vec(0.8f, 0.12f, 0.8f), Upright());
+}
+
 // The main harbour: a quay of planked decks on piles with mooring posts, a timber wall along
 // the basin's banks, the ticket house and the harbour office, and parasols on poles with a
 // bench on either side; given in world coordinates, stored in the frame the game places the
 // model in.
 bool WriteMainHarbour(const Layout& l) {
-  enum { WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, STONE, KINDS };
+  enum {
+    WOOD, WALL, ROOF, PLANK, PLANK_DARK, POST, DARK, CANVAS, CANVAS_LIGHT, STONE,
+    LEAVES, LEAVES_LIGHT, SOIL, FLOWER_RED, FLOWER_YELLOW, LANTERN, KINDS
+  };
   std::vector<Coat> coats(KINDS);
   coats[WOOD].wood = true;
   const Vec colours[KINDS] = {{1, 1, 1},           WALL_COLOUR,          {0.74f, 0.33f, 0.22f},
                               {0.64f, 0.49f, 0.33f}, {0.54f, 0.4f, 0.27f}, {0.3f, 0.22f, 0.16f},
                               {0.2f, 0.17f, 0.15f},  {0.78f, 0.24f, 0.2f}, {0.93f, 0.89f, 0.78f},
-                              {0.62f, 0.58f, 0.52f}};
+                              {0.62f, 0.58f, 0.52f}, {0.3f, 0.5f, 0.18f},  {0.44f, 0.62f, 0.22f},
+                              {0.36f, 0.25f, 0.17f}, {0.86f, 0.22f, 0.3f}, {0.98f, 0.8f, 0.22f},
+                              {0.98f, 0.92f, 0.7f}};
   for (Int k = 0; k < KINDS; k++) coats[size_t(k)].colour = colours[k];
   // Decks: planks across the deck's width with a gap between them, two joists under them,
   // piles along both long sides standing up past the planks as mooring posts.
@@ -944,6 +1009,15 @@ bool WriteMainHarbour(const Layout& l) {
       Bench(coats[size_t(WOOD)].geometry, at + Vec(std::sin(turn) * 2.3f * side, 0, std::cos(turn) * 2.3f * side),
             turn + (side > 0 ? 0.0f : 3.1415927f));
   }
+  auto ground = [&](const LayoutShape& s) { return Vec(s.a[0], l.height(s.a[0], s.a[1]), s.a[1]); };
+  for (const LayoutShape& t : l.trees)
+    Tree(coats[size_t(POST)].geometry, coats[size_t(LEAVES)].geometry, coats[size_t(LEAVES_LIGHT)].geometry, ground(t),
+         6.2831853f * Hash(Int(t.a[0]), Int(t.a[1]), 31));
+  for (const LayoutShape& p : l.planters)
+    Planter(coats[size_t(STONE)].geometry, coats[size_t(SOIL)].geometry, coats[size_t(LEAVES_LIGHT)].geometry,
+            coats[size_t(FLOWER_RED)].geometry, coats[size_t(FLOWER_YELLOW)].geometry, ground(p), p.a[2]);
+  for (const LayoutShape& c : l.crates) Crates(coats[size_t(WOOD)].geometry, coats[size_t(POST)].geometry, ground(c), c.a[2]);
+  for (const LayoutShape& p : l.lamps) Lamp(coats[size_t(DARK)].geometry, coats[size_t(LANTERN)].geometry, ground(p));
   Matrix place, inverse;
   place.identity();
   place.rotateY(MAIN_HARBOUR_TURN);

@@ -36,6 +36,9 @@ struct Layout {
   float groundMin[2] = {0, 0}, groundMax[2] = {0, 0}, cell = 4;
   Int tilesX = 1, tilesZ = 1;
   std::vector<LayoutShape> islands, flats, lakes, channels, decks, houses, quays, parasols;
+  // The harbour square's dressing: shade trees (x z), planters and stacks of crates (x z, turn)
+  // and lamps (x z).
+  std::vector<LayoutShape> trees, planters, crates, lamps;
   std::vector<std::vector<Vec2>> paths;  // earth paths, as polylines
   Vec2 berth{0, 0}, pier{0, 0};
   std::vector<Vec2> boatOut, boatBack;
