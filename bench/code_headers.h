@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,34 +143,55 @@ inline void CloseAll() {
 }
 
 struct ExprTimes {
-  double slowest_ms = 0;
+  double slowest_ms = 0;       // the most processor time of one call
   std::string where;
+  double slowest_wall_ms = 0;  // the longest wall time of one call, waits for a core included
+  std::string wall_where;
   long calls = 0;
+  long over_1ms = 0, over_5ms = 0;  // calls by processor time
+  std::vector<std::string> slow;    // the calls over 5 ms, with their times
+  std::vector<float>* each = nullptr;  // when set, every call's processor time in ms, in order
 };
+
+// The processor time this thread has used, in ms.
+inline double ThreadMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
 
 // Times the expression look-up at every token of a parsed source as member completion asks
 // for it (the expression ending at a "." or "->") and as going to a definition asks for it (the
-// symbol of the name at the token).
+// symbol of the name at the token). Each call is timed once, by the processor time of the
+// thread (on a busy machine the wall time also counts the waits for a core) and by wall time.
 inline void TimeExpressions(OE::Edit::Source& s, const std::string& name, ExprTimes& t) {
   using namespace OE;
+  auto timed = [&](const std::function<void()>& call, const char* what, Int i) {
+    const double c0 = ThreadMs();
+    auto a = std::chrono::steady_clock::now();
+    call();
+    auto b = std::chrono::steady_clock::now();
+    const double cpu = ThreadMs() - c0, wall = MsBetween(a, b);
+    t.calls++;
+    if (t.each) t.each->push_back(float(cpu));
+    t.over_1ms += cpu > 1;
+    t.over_5ms += cpu > 5;
+    if (cpu > 5)
+      t.slow.push_back(name + " token " + std::to_string(i) + " (" + what + ") " + std::to_string(cpu) + " ms");
+    if (cpu > t.slowest_ms) {
+      t.slowest_ms = cpu;
+      t.where = name + " token " + std::to_string(i) + " (" + what + ")";
+    }
+    if (wall > t.slowest_wall_ms) {
+      t.slowest_wall_ms = wall;
+      t.wall_where = name + " token " + std::to_string(i) + " (" + what + ")";
+    }
+  };
   for (Int i = 0; i < s.tokens.count; i++) {
     Bool instance = false, found = false;
     Int ptr = 0;
-    auto a = std::chrono::steady_clock::now();
-    s.expressionAt(i, instance, ptr, found, -1, false);
-    auto b = std::chrono::steady_clock::now();
-    s.exprSymbolAt(i, false);
-    auto c = std::chrono::steady_clock::now();
-    t.calls += 2;
-    const double m1 = MsBetween(a, b), m2 = MsBetween(b, c);
-    if (m1 > t.slowest_ms) {
-      t.slowest_ms = m1;
-      t.where = name + " token " + std::to_string(i) + " (expression ending there)";
-    }
-    if (m2 > t.slowest_ms) {
-      t.slowest_ms = m2;
-      t.where = name + " token " + std::to_string(i) + " (symbol at the token)";
-    }
+    timed([&] { s.expressionAt(i, instance, ptr, found, -1, false); }, "expression ending there", i);
+    timed([&] { s.exprSymbolAt(i, false); }, "symbol at the token", i);
   }
 }
 
