@@ -54,6 +54,7 @@ void CodeEditorClass::GotoLineWindow::activate() {
 }
 
 void CodeEditorClass::GotoLineWindow::update(const GuiCtx& ctx) {
+  const Bool shown = !hidden;
   ClosableWindow::update(ctx);
   if (TheGui.activeWindow == this && EnterPushed()) {
     if (owner && owner->cur) {
@@ -63,6 +64,8 @@ void CodeEditorClass::GotoLineWindow::update(const GuiCtx& ctx) {
     hide();
     EatEnter();
   }
+  // Closed by Enter or Escape: the keys go to the source again, not to the hidden number field.
+  if (shown && hidden && owner && owner->cur) GuiObj::setKeyboardFocus(owner->cur);
 }
 
 void CodeEditorClass::createWindows() {

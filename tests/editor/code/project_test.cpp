@@ -262,6 +262,7 @@ TEST_F(ProjectTest, GoToLineWindow) {
     EXPECT_EQ(s.cursor.y, c.row) << c.typed;
     EXPECT_EQ(s.cursor.x, 2) << c.typed;
     EXPECT_TRUE(w.hidden);
+    EXPECT_TRUE(s.hasKeyboard()) << "typing goes on at the line: " << c.typed;
   }
   // Enter remembered the place before each jump: back to the row before the last jump.
   CodeEditor.goBack();
@@ -281,6 +282,9 @@ TEST_F(ProjectTest, EscapeClosesTheGoToLineAndRenameWindows) {
     w->update(ctx);
     EXPECT_TRUE(w->hidden) << Narrow(w->title);
     TheKeyboard.key = 0;
+    if (w == &CodeEditor.goto_window) {
+      EXPECT_TRUE(CodeEditor.cur->hasKeyboard()) << "the source has the keys again";
+    }
   }
   EXPECT_EQ(CodeEditor.cur->cursor, VecI2(0, 1));
 }
