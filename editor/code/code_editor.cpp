@@ -13,6 +13,7 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/file_name.h"
 #include "engine/gui/gui.h"
+#include "engine/math/scalar.h"
 
 namespace OE {
 namespace Edit {
@@ -158,9 +159,14 @@ Rect CodeEditorClass::SourceRect() const {
 void CodeEditorClass::resize() {
   const float h = LineHeight(), bar = MainMenu.rect.max.y - MainMenu.rect.min.y;
   const float px16 = D.pixelToScreenSize(VecI2(16, 16)).x;
-  file_button.setRect(Rect(D.w - bar, MainMenu.rect.min.y, D.w, MainMenu.rect.max.y));
+  // The button as wide as its label at the bar's height.
+  TextStyle label = TheGui.textStyles[GUI_TS_BUTTON];
+  label.size *= bar;
+  const float fileW = Max(bar, label.textWidth(file_button.text) + bar);
+  file_button.setRect(Rect(D.w - fileW, MainMenu.rect.min.y, D.w, MainMenu.rect.max.y));
 
-  const float width = D.pixelToScreenSize(VecI2(160, 160)).x;
+  // The tree's names are drawn at the rows' height: the panel grows with it.
+  const float width = Max(D.pixelToScreenSize(VecI2(160, 160)).x, 8 * h);
   project_region.setRect(Rect(-D.w, -D.h, -D.w + width, MainMenu.rect.min.y));
   item_list.setElmHeight(h);
   item_list.elmPadding(CodeStyle.size.y, 0);

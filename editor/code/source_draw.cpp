@@ -364,6 +364,24 @@ void Source::draw(const GuiCtx& pc) {
       DrawCaret(Theme[TOKEN_IDENTIFIER], p, h);
   }
 
+  // The information box beside the popup, for the selected suggestion's symbol (placed first:
+  // the call tip keeps clear of it).
+  TextBox info;
+  Vec2 info_at(0, 0);
+  if (suggestionSelected() && !sug_list.hidden) {
+    Symbol* s = suggestions[sug_list.cursor].symbol();
+    const Str text = infoBoxText(s);
+    if (text.length) {
+      info.set(text, Pixels(INFO_MAX_PIXELS));
+      const Rect popup = sug_region.rect + c.offset;
+      info_at = Vec2(popup.max.x + Pixels(TIP_PIXELS), popup.max.y);
+      if (info_at.x + info.width >= D.w) {
+        const float left = popup.min.x - Pixels(TIP_PIXELS) - info.width;
+        if (left >= rect.min.x + pc.offset.x) info_at.x = left;
+      }
+    }
+  }
+
   // The call tip under the called name, or under the popup while it is shown.
   if (keys && !(cursor == tip_closed_at)) {
     Int fi;
@@ -381,26 +399,28 @@ void Source::draw(const GuiCtx& pc) {
       if (p.y > below) p.y = below;
       if (!sug_region.hidden) p.y = sug_region.rect.min.y + c.offset.y - Pixels(TIP_PIXELS);
       if (p.x + box.width > c.client.max.x) p.x = c.client.max.x - Pixels(TIP_PIXELS) - box.width;
-      box.draw(p);
-    }
-  }
-
-  // The information box beside the popup, for the selected suggestion's symbol.
-  if (suggestionSelected() && !sug_list.hidden) {
-    Symbol* s = suggestions[sug_list.cursor].symbol();
-    const Str text = infoBoxText(s);
-    if (text.length) {
-      TextBox box;
-      box.set(text, Pixels(INFO_MAX_PIXELS));
-      const Rect popup = sug_region.rect + c.offset;
-      Vec2 p(popup.max.x + Pixels(TIP_PIXELS), popup.max.y);
-      if (p.x + box.width >= D.w) {
-        const float left = popup.min.x - Pixels(TIP_PIXELS) - box.width;
-        if (left >= rect.min.x + pc.offset.x) p.x = left;
+      if (info.width > 0) {
+        // Clear of the information box's frame: moved left of it, else below it, else above the
+        // called name's row (the popup and the box lie below that row).
+        const float g = 2 * BOX_GROW;
+        auto clear = [&](const Vec2& q) {
+          return q.x + box.width + g <= info_at.x || q.x >= info_at.x + info.width + g ||
+                 q.y - box.height - g >= info_at.y || q.y <= info_at.y - info.height - g;
+        };
+        if (!clear(p)) {
+          const float left = info_at.x - g - box.width;
+          if (left >= c.client.min.x + BOX_GROW)
+            p.x = left;
+          else if (info_at.y - info.height - g - Pixels(TIP_PIXELS) - box.height >= c.client.min.y)
+            p.y = info_at.y - info.height - g - Pixels(TIP_PIXELS);
+          else
+            p.y = cellTop(at).y + Pixels(TIP_PIXELS) + box.height;
+        }
       }
       box.draw(p);
     }
   }
+  if (info.width > 0) info.draw(info_at);
 }
 
 }  // namespace Edit

@@ -101,7 +101,7 @@ BrushClass::~BrushClass() {
 
 void BrushClass::create() {
   const float right = D.w;
-  Window::create(Rect(right - 0.43f, -0.42f, right, -0.06f), u"Brush");
+  Window::create(Rect(right - 0.5f, -0.42f, right, -0.06f), u"Brush");
   hide();
   setBarHeight(0.045f);
   flags |= WIN_DEACTIVATE_ON_LEAVE;
@@ -110,11 +110,11 @@ void BrushClass::create() {
   for (Int i = 0; i < 4; i++) {
     const float y = -0.01f - 0.055f * float(i);
     if (i < 3) {
-      labels[i].create(Rect(0.01f, y - 0.045f, 0.15f, y), names[i]);
+      labels[i].create(Rect(0.01f, y - 0.045f, 0.21f, y), names[i]);  // room for "Strength"
       addChild(&labels[i]);
     }
     sliders[i].create();
-    sliders[i].setRect(Rect(0.16f, y - 0.045f, 0.41f, y));
+    sliders[i].setRect(Rect(0.22f, y - 0.045f, 0.47f, y));
     sliders[i].value = start[i];
     addChild(&sliders[i]);
   }
@@ -131,7 +131,7 @@ void BrushClass::create() {
   shapeTabs.images.clear();
   for (Image& img : ShapeImages) shapeTabs.images.add(ImagePtr(img.type != IMAGE_NONE ? &img : nullptr));
   addChild(&shapeTabs);
-  patternOn.create(Rect(0.16f, -0.3f, 0.41f, -0.24f), u"Pattern");
+  patternOn.create(Rect(0.22f, -0.3f, 0.47f, -0.24f), u"Pattern");
   patternOn.mode = BUTTON_TOGGLE;
   patternOn.setFunc(PatternToggled);
   addChild(&patternOn);
@@ -147,7 +147,7 @@ void BrushClass::create() {
   scaleBox.create(Rect(0.01f, -0.195f, 0.2f, -0.14f));
   scaleBox.setData(TileSizes, 5).set(2, true);
   scaleBox.setDesc(u"Pattern tile size (meters)");
-  patternView.create(ImagePtr(), Rect(0.22f, -0.22f, 0.41f, -0.01f));
+  patternView.create(ImagePtr(), Rect(0.22f, -0.22f, 0.47f, -0.01f));
   for (GuiObj* o : {static_cast<GuiObj*>(&patternButton), static_cast<GuiObj*>(&patternWorld),
                     static_cast<GuiObj*>(&scaleBox), static_cast<GuiObj*>(&patternView)})
     patternWindow.addChild(o);

@@ -10,6 +10,7 @@
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/graphics/text_style.h"
 #include "engine/gui/gui.h"
 #include "engine/math/scalar.h"
 
@@ -82,8 +83,13 @@ void ColorPaintArea(Area& area, Int, void* scratch, void* user) {
 // ---------------------------------------------------------------- the window
 
 void ColorBrushClass::create() {
-  Window::create(Rect(D.w - 0.2025f, -0.0506f, D.w, 0.1506f), u"Color Brush");
-  setBarHeight(0.045f);
+  // As wide as the swatches, or as its title when that is wider.
+  const float bar = 0.045f;
+  TextStyle title = TheGui.textStyles[GUI_TS_TITLE];
+  title.size = Vec2(0.87f * bar, 0.87f * bar);
+  const float width = Max(0.2025f, title.textWidth(u"Color Brush") + 0.2f * bar + 0.03f);
+  Window::create(Rect(D.w - width, -0.0506f, D.w, 0.1506f), u"Color Brush");
+  setBarHeight(bar);
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   Desktop* desktop = TheGui.desktop;

@@ -166,7 +166,9 @@ void WaterRows(Memb<Property>& rows) {
 }  // namespace
 
 void EnvironmentWindow::create() {
-  ClosableWindow::create(Rect(D.w - 1.0f, -D.h + 0.05f, D.w - 0.05f, D.h - 0.25f), u"Environment");
+  // At the left, under the views' information lines, clear of the object properties and brush
+  // windows at the right; its fields wide enough for a colour's four numbers.
+  ClosableWindow::create(Rect(-D.w + 0.05f, -D.h + 0.05f, -D.w + 1.12f, D.h - 0.4f), u"Environment");
   const Vec2 size(client.max.x - client.min.x, client.max.y - client.min.y);
   region.create(Rect(0, -size.y, size.x, 0));
   addChild(&region);
@@ -202,7 +204,7 @@ void EnvironmentWindow::create() {
     y -= 0.05f;
     for (Memb<Property>* group : {&sec.rows, &sec.own, &sec.third}) {
       if (!group->count) continue;
-      const Rect r = AddProperties(*group, region, Vec2(0.04f, y), nullptr, 0.3f);
+      const Rect r = AddProperties(*group, region, Vec2(0.04f, y), nullptr, 0.47f);
       for (Int i = 0; i < group->count; i++) Notify((*group)[i]);
       y = r.min.y;
     }

@@ -272,7 +272,7 @@ void HeightBrushClass::MakeNoise(Image& image, Byte blurRange) {
 }
 
 void HeightBrushClass::create() {
-  const float width = 0.24f;
+  const float width = 0.26f;  // the title's width
   float y0 = D.h;
   if (MainMenu.rect.max.y > MainMenu.rect.min.y) y0 = MainMenu.rect.min.y;  // under the menu bar
   Window::create(Rect(D.w - width, y0 - 0.35f, D.w, y0), u"Height Brush");

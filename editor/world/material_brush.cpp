@@ -165,7 +165,9 @@ void MaterialLimitArea(Area& area, Int, void* scratch, void*) {
 MaterialBrushClass::~MaterialBrushClass() { scaling.clear(); }
 
 void MaterialBrushClass::create() {
-  Window::create(Rect(-1.045f, -D.h, 0.725f, -D.h + 0.155f), u"Material Brush");
+  // The slots, the slope limiter and the three buttons side by side, centred at the bottom.
+  const float width = 0.01f + 0.095f * float(SLOTS) + 0.01f + 0.24f + 0.39f + 0.01f;
+  Window::create(Rect(-width / 2, -D.h, width / 2, -D.h + 0.155f), u"Material Brush");
   setBarHeight(0.045f);
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;
@@ -196,8 +198,8 @@ void MaterialBrushClass::create() {
       u"Limit the number of materials to a maximum of 2.\nDecreasing the number of materials increases rendering "
       u"performance."};
   for (Int i = 0; i < 3; i++) {
-    const float x = sx + 0.24f + 0.11f * float(i);
-    buttons[i]->create(Rect(x, -0.1f, x + 0.1f, -0.05f), texts[i]);
+    const float x = sx + 0.24f + 0.13f * float(i);
+    buttons[i]->create(Rect(x, -0.1f, x + 0.12f, -0.05f), texts[i]);
     buttons[i]->mode = BUTTON_TOGGLE;
     buttons[i]->setDesc(descs[i]);
     buttons[i]->setFunc(

@@ -218,7 +218,7 @@ void ObjectProperties::create() {
   textStyle = TheGui.textStyles[GUI_TS_TEXT];
   textStyle.size *= 0.8f;
   const float top = MainMenu.type == GO_MENU ? MainMenu.rect.min.y : D.h;
-  Window::create(Rect(D.w - 0.86f, top - 0.798f, D.w, top), Str());
+  Window::create(Rect(D.w - 1.2f, top - 0.798f, D.w, top), Str());
   setBarHeight(0.045f);
   if (desktop) desktop->addChild(this);
 
@@ -354,7 +354,7 @@ void ObjectProperties::create() {
     const float w3 = (W - 0.01f) / 3;
     for (Int a = 0; a < 3; a++) {
       alignTabs[a].create(AlignLabels[a], 3);
-      alignTabs[a].layout(R(0.01f + w3 * a, w3 * (a + 1) - 0.01f, t));
+      alignTabs[a].layout(R(0.01f + w3 * a, w3 * (a + 1) - 0.01f, t), 0, true);  // each tab as wide as its label needs
       for (Int k = 0; k < 3; k++) alignTabs[a].tabs[k].setDesc(AlignNames[a][k]);
       alignTabs[a].setFunc(AlignChosen);
       addChild(&alignTabs[a]);
@@ -378,9 +378,11 @@ void ObjectProperties::create() {
   addChild(&rows);
 
   // The preview below the client area, uncovered by "Preview".
-  const float side = W - 0.02f;
+  // Centred under the client area; no wider than 0.82 so that it fits under the window on a
+  // 640 x 480 screen.
+  const float side = Min(W - 0.02f, 0.82f), left = 0.5f * (W - side);
   preview.create(drawPreview, this);
-  preview.setRect(Rect(0.01f, -H - 0.01f - side, 0.01f + side, -H - 0.01f));
+  preview.setRect(Rect(left, -H - 0.01f - side, left + side, -H - 0.01f));
   preview.nearZ = 0.01f;
   addChild(&preview);
   previewCamera.setSpherical(Vec(0, 0, 0), PI, 0, 0, 1);
@@ -743,7 +745,7 @@ void ObjectProperties::saveObject(Str path) {
 }
 
 void ObjectProperties::togglePreview() {
-  const float w = client.max.x - client.min.x;
+  const float w = preview.rect.max.x - preview.rect.min.x + 0.02f;
   Rect r = rect;
   r.min.y += previewButton.on ? -w : w;
   setRect(r);

@@ -350,6 +350,8 @@ void WorldEditor::Custom::draw(const GuiCtx& ctx) {
   WorldEdit.infoLines(lines);
   Vec2 at(-D.w + 0.01f, WorldEdit.tabs2.rect.min.y);
   for (Int i = 0; i < lines.count; i++) {
+    // A dark plate under the line keeps it legible over a light sky or ground.
+    Rect(at.x - 0.005f, at.y - 0.05f, at.x + style.textWidth(lines[i]) + 0.005f, at.y).draw(Color(0, 0, 0, 150), true);
     style.draw(at, lines[i].data);
     at.y -= 0.055f;
   }

@@ -202,11 +202,15 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
 
 // The checks of one drawn screen; the failures, one line each, empty when all hold.
 inline std::vector<std::string> CheckLayout(const std::string& screen, const Picture& shot,
-                                            const std::vector<DrawnText>& texts,
+                                            const std::vector<DrawnText>& drawn,
                                             const std::vector<LayoutFrame>& frames = {},
                                             const std::vector<LayoutMark>& marks = {}, double minContrast = 4.5) {
   std::vector<std::string> out;
   const OE::Rect screenRect(-OE::D.w, -OE::D.h, OE::D.w, OE::D.h);
+  // A text wholly outside its clip (a row scrolled away) draws nothing.
+  std::vector<DrawnText> texts;
+  for (const DrawnText& t : drawn)
+    if (!t.clipped || RectsOverlap(t.rect, t.clip)) texts.push_back(t);
   auto name = [&](const DrawnText& t) { return screen + ": \"" + t.text + "\" " + Describe(t.rect); };
   for (size_t i = 0; i < texts.size(); i++) {
     const DrawnText& t = texts[i];

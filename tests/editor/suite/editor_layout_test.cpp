@@ -1,4 +1,5 @@
-// The editor suite's windows at 640 x 480 and 1024 x 768: every text line drawn (tab labels,
+// The editor suite's windows at 640 x 480, 1024 x 768, 1280 x 800 and 1600 x 1200 (the world
+// editor's modes with their windows, and the code editor, too): every text line drawn (tab labels,
 // property rows, menus, list rows, titles, status lines) lies inside the screen and the clip it
 // is drawn in, overlaps no other text and keeps a contrast of 4.5 : 1 on the drawn picture
 // (tests/support/text_layout.h); the material editor's button labels lie inside their buttons.
@@ -8,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/code/code_style.h"
 #include "editor/frame/editor_mode.h"
 #include "editor/assets/material_editor.h"
 #include "editor/assets/model_editor.h"
+#include "editor/world/environment_window.h"
+#include "editor/world/object_properties.h"
+#include "editor/world/world_editor.h"
+#include "platform/os/video.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
 #include "tests/support/text_layout.h"
 
@@ -28,18 +34,52 @@ class EditorLayout : public EditorShotTest, public ::testing::WithParamInterface
   std::vector<TestSupport::DrawnText> texts;
 
   void prepare() override {
+    // The offscreen desktop is 1024 x 768 unless told otherwise, and a larger display would
+    // be taken as full screen at the desktop's size.
+    setenv("OE_OFFSCREEN_DESKTOP", "2560x1600", 1);
+    OS::DesktopSize(TheApp.desktopW, TheApp.desktopH);
     D.resW = GetParam().w;
     D.resH = GetParam().h;
   }
   bool prepareEditor() override { return MountTestScene(); }
+  void TearDown() override {
+    EditorShotTest::TearDown();
+    unsetenv("OE_OFFSCREEN_DESKTOP");
+  }
   std::string name(const std::string& view) const {
     return view + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
   }
   // The GUI drawn with its texts recorded; the failures of the placement checks.
-  std::string check(const std::string& view, const std::vector<TestSupport::LayoutFrame>& frames = {}) {
+  // `scrolled` are regions that scroll their rows: a row they show in part at their top or
+  // bottom edge is as a scrolled list shows it (cut across its width it is still a fault).
+  std::string check(const std::string& view, const std::vector<TestSupport::LayoutFrame>& frames = {},
+                    const std::vector<const GuiObj*>& scrolled = {}) {
     TestSupport::TextRecorder recorder;
     picture.rgba = ::EditorShot::Draw(picture.w, picture.h);
-    texts = recorder.texts();
+    texts.clear();
+    for (const TestSupport::DrawnText& t : recorder.texts()) {
+      bool partRow = false;
+      for (const GuiObj* r : scrolled) {
+        const Vec2 a = r->absPos();
+        const Rect on(a.x, a.y - (r->rect.max.y - r->rect.min.y), a.x + (r->rect.max.x - r->rect.min.x), a.y);
+        partRow |= !r->hidden && t.clipped && TestSupport::RectInside(t.clip, on) &&
+                   t.rect.min.x >= t.clip.min.x - 0.002f && t.rect.max.x <= t.clip.max.x + 0.002f;
+      }
+      if (partRow) continue;
+      texts.push_back(t);
+      // The source's rows and the information boxes are drawn in their tokens' colours (text
+      // codes), not in their style's: the recorded colour says nothing of the drawn one.
+      if (t.style == &Edit::CodeStyle || t.style == &Edit::InfoStyle) texts.back().measureContrast = false;
+    }
+    // A source row under a call tip or information box (opaque, drawn after the rows) is hidden.
+    std::vector<TestSupport::DrawnText> shown;
+    for (size_t i = 0; i < texts.size(); i++) {
+      bool covered = false;
+      for (size_t j = i + 1; j < texts.size() && texts[i].style == &Edit::CodeStyle; j++)
+        covered |= texts[j].style == &Edit::InfoStyle && TestSupport::RectsOverlap(texts[i].rect, texts[j].rect);
+      if (!covered) shown.push_back(texts[i]);
+    }
+    texts = shown;
     std::vector<std::string> failures = TestSupport::CheckLayout(name(view), picture, texts, frames);
     if (texts.empty()) failures.push_back(name(view) + ": no text was drawn");
     if (std::getenv("OE_LAYOUT_SHOTS")) {
@@ -96,7 +136,43 @@ TEST_P(EditorLayout, DataBrowser) {
   EXPECT_EQ(check("data browser"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayout, ::testing::Values(Screen{640, 480}, Screen{1024, 768}),
+// The world editor over the fixture world: the object mode with the object properties window;
+// the heightmap mode with its four brush windows; the environment window with a run's
+// progress window, which is drawn in front of it.
+TEST_P(EditorLayout, WorldEditor) {
+  if (GetParam().w < 1024) GTEST_SKIP() << "the world editor's windows are laid out for 1024 x 768 and larger";
+  ASSERT_TRUE(::EditorShot::PrepareWorld(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES))));
+  Edit::WorldEditor& w = Edit::WorldEdit;
+  const std::vector<const GuiObj*> objectRows = {&Edit::ObjProps.rows};
+  EXPECT_EQ(check("world editor objects", {}, objectRows), "");
+  w.setEditMode(0);
+  EXPECT_EQ(check("world editor heightmap"), "");
+  w.setEditMode(1);
+  ASSERT_NE(w.envWindow, nullptr);
+  w.envWindow->show();
+  const std::vector<const GuiObj*> envRows = {&Edit::ObjProps.rows, &static_cast<Edit::EnvironmentWindow*>(w.envWindow)->region};
+  EXPECT_EQ(check("world editor environment", {}, envRows), "");
+  w.progressWindow.show();
+  w.progressText.set(u"Generating Terrain");
+  check("world editor progress");
+  size_t env = texts.size(), progress = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    if (texts[i].text == "Environment" && env == texts.size()) env = i;
+    if (texts[i].text == "Generating Terrain") progress = i;
+  }
+  ASSERT_LT(env, texts.size()) << "the environment window is drawn";
+  EXPECT_GT(progress, env) << "the progress window is drawn over the environment window";
+  w.progressWindow.hide();
+}
+
+TEST_P(EditorLayout, CodeEditor) {
+  if (GetParam().w < 1024) GTEST_SKIP() << "the code editor is laid out for 1024 x 768 and larger";
+  ASSERT_TRUE(::EditorShot::PrepareCode());
+  EXPECT_EQ(check("code editor"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayout,
+                         ::testing::Values(Screen{640, 480}, Screen{1024, 768}, Screen{1280, 800}, Screen{1600, 1200}),
                          [](const ::testing::TestParamInfo<Screen>& i) {
                            return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
