@@ -414,6 +414,15 @@ void Display::placeWindow() {
     OS::WindowSetTopmost(true);
     OS::WindowSetRect(0, 0, resW, resH);
   } else if (resW < dw && resH < dh) {
+    OS::WindowSetStyle(app.windowedStyle);
+    OS::WindowSetTopmost(false);
+    // The frame's sizes as the window manager gives them now, with the style set: before the
+    // window was shown they were not known (0), and an outer size made with those would leave
+    // a smaller client than the mode, whose resize would ask for a smaller mode again.
+    OS::Rect m;
+    OS::FrameMargins(app.windowedStyle, m);
+    app.frameExtraW = m.left + m.right;
+    app.frameExtraH = m.top + m.bottom;
     const Int outerW = resW + app.frameExtraW, outerH = resH + app.frameExtraH;
     if (app.windowX < 0) {
       app.windowX = app.horizontalAlign <= -1 ? 0 : app.horizontalAlign >= 1 ? dw - outerW : (dw - outerW) / 2;
@@ -421,14 +430,14 @@ void Display::placeWindow() {
     if (app.windowY < 0) {
       app.windowY = app.verticalAlign >= 1 ? 0 : app.verticalAlign <= -1 ? dh - outerH : (dh - outerH) / 2;
     }
-    OS::WindowSetStyle(app.windowedStyle);
-    OS::WindowSetTopmost(false);
     OS::WindowSetRect(app.windowX, app.windowY, outerW, outerH);
   } else {
-    OS::WindowSetStyle(app.maximizedStyle);
+    // A window as large as the desktop: a window manager keeps a maximised window's frame on
+    // the screen, so its client would be smaller than the mode; the window goes without a
+    // frame over the desktop instead, its client the mode's size.
+    OS::WindowSetStyle(app.fullScreenStyle);
     OS::WindowSetTopmost(false);
-    OS::WindowSetRect(app.maximizedFrame.left, -app.maximizedFrame.bottom, resW + app.maximizedFrame.right,
-                      resH - app.maximizedFrame.top);
+    OS::WindowSetRect(0, 0, resW, resH);
   }
 }
 

@@ -100,13 +100,36 @@ WindowHandle MainWindow() { return window; }
 
 UInt WindowThread(WindowHandle w) { return w && w == window ? creatorThread : 0; }
 
+// After the frame is added or removed, the window manager tells the frame's new sizes a moment
+// later, and SDL places a window by its frame's corner with the sizes it knows: until they
+// arrive, a placement is off by the old frame (an unframed window put at the top left would
+// land above the screen's edge). Waits a short while until the sizes agree with the frame.
+static void awaitBorders() {
+  const Uint32 f = SDL_GetWindowFlags(window);
+  if (!(f & SDL_WINDOW_SHOWN) || (f & SDL_WINDOW_HIDDEN)) return;
+  const bool bordered = !(f & SDL_WINDOW_BORDERLESS);
+  // Without a window manager no frame ever comes: nothing to wait for.
+  if (bordered && knownBorders.left + knownBorders.top + knownBorders.right + knownBorders.bottom == 0) return;
+  const Uint64 end = SDL_GetTicks64() + 500;
+  for (;;) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    const bool any = top + left + bottom + right > 0;
+    if (any == bordered || SDL_GetTicks64() >= end) return;
+    SDL_Delay(5);
+    SDL_PumpEvents();
+  }
+}
+
 bool WindowSetStyle(UInt style) {
   if (!window) {
     SetLastError("no window");
     return false;
   }
   const bool bordered = decorated(style), resizable = (style & WS_THICKFRAME) != 0;
+  const bool wasBordered = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
   SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
+  if (wasBordered != bordered) awaitBorders();
   SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
   windowStyle = style;
   if (style & WS_MAXIMIZE) SDL_MaximizeWindow(window);
@@ -128,6 +151,7 @@ bool WindowSetRect(Int x, Int y, Int width, Int height) {
     SetLastError("no window");
     return false;
   }
+  awaitBorders();
   Rect m;
   FrameMargins(windowStyle, m);
   if (width > 0 && height > 0) {

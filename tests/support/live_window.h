@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <fcntl.h>
@@ -142,6 +143,21 @@ class LiveScreen {
   void movePointer(int x, int y) {
     XWarpPointer(dpy_, None, root(), 0, 0, 0, 0, x, y);
     XFlush(dpy_);
+  }
+
+  // A click as a person makes it: the pointer there, the left button pressed and released
+  // (through the XTEST extension, so the server treats them as the devices' own).
+  bool click(int x, int y, int holdMs = 60) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) return false;
+    movePointer(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    XFlush(dpy_);
+    return true;
   }
 
   // The screen's pixels, 3 bytes (RGB) each, rows from the top.

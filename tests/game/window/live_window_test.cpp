@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/game_files.h"
@@ -116,7 +119,162 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
   wm.stop();
 }
 
+// The window's size the settings file names (the game writes it as UTF-16).
+bool ConfigSize(const std::string& path, int& w, int& h) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) text += raw[i];
+  const size_t a = text.find("ScreenWidth = "), b = text.find("ScreenHeight = ");
+  if (a == std::string::npos || b == std::string::npos) return false;
+  w = std::atoi(text.c_str() + a + 14);
+  h = std::atoi(text.c_str() + b + 15);
+  return w > 0 && h > 0;
+}
+
+// Rows or columns of the window's picture along an edge (two pixels in) that are mostly black:
+// the server's background where the picture does not reach.
+bool BlackEdge(const std::vector<uint8_t>& rgb, int screenW, const LiveScreen::Geometry& g) {
+  const int screenH = int(rgb.size() / 3 / size_t(screenW));
+  auto dark = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= screenW || y >= screenH) return true;
+    const uint8_t* p = &rgb[(size_t(y) * size_t(screenW) + size_t(x)) * 3];
+    return p[0] + p[1] + p[2] < 30;
+  };
+  int bottom = 0, right = 0;
+  for (int x = g.x; x < g.x + g.w; x++) bottom += dark(x, g.y + g.h - 3);
+  for (int y = g.y; y < g.y + g.h; y++) right += dark(g.x + g.w - 3, y);
+  return bottom > g.w / 2 || right > g.h / 2;
+}
+
+// The display mode changed in the Options window at a live window, as a player does: from a
+// 1024 x 768 window to full screen at the desktop's size, and back to a window. Each time,
+// within a few seconds and still 200 frames later, the window's client is the chosen size at
+// the place it should be (the whole screen at full screen) and the game's picture fills it.
+void CheckModeChange(bool windowManager) {
+  XvfbServer server;
+  ASSERT_TRUE(server.start("1280x1024x24")) << "Xvfb did not start: " << server.log();
+  LiveScreen screen(server.display());
+  ASSERT_TRUE(screen.open());
+  std::vector<std::string> env = X11Environment(server.display());
+  const std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp/game/LiveWindow.ModeChange" +
+                          (windowManager ? "Managed" : "Bare");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/home/Savanora");
+  ConfigValues c;
+  c.width = 1024, c.height = 768, c.fullScreen = false;
+  std::ofstream(dir + "/home/Savanora/Config.dat", std::ios::binary) << Config(c);
+  std::ofstream(dir + "/home/Savanora/Profiles.dat", std::ios::binary) << ProfilesFile(0, {"Ranger"});
+  ChildProgram wm;
+  if (windowManager) {
+    ASSERT_TRUE(wm.start({"openbox"}, env, dir + "/openbox.log")) << "openbox is missing";
+    for (int i = 0; i < 100 && !screen.managed(); i++) SleepMs(100);
+    ASSERT_TRUE(screen.managed()) << "openbox did not come up";
+  }
+  env.push_back("XDG_DATA_HOME=" + dir + "/home");
+  env.push_back("OE_NO_MESSAGE_BOX=1");
+  ChildProgram game;
+  ASSERT_TRUE(game.start({OE_BINARY_DIR "/Savanora"}, env, dir + "/game.log", OE_BINARY_DIR));
+  const int W = screen.width();
+
+  LiveScreen::Geometry g;
+  auto window = [&]() {
+    Window w = screen.find("Savanora");
+    g = w ? screen.geometry(w) : LiveScreen::Geometry();
+    return g;
+  };
+  for (int i = 0; i < 300 && game.running() && !(window().w == 1024 && g.h == 768); i++) SleepMs(100);
+  ASSERT_EQ(g.w, 1024);
+  ASSERT_EQ(g.h, 768);
+  // The menu is up once its dark welcome bar spans the window's top.
+  auto menuShown = [&]() {
+    const std::vector<uint8_t> rgb = screen.grab();
+    if (rgb.empty() || g.w <= 0) return false;
+    int navy = 0;
+    for (int x = g.x + 4; x < g.x + g.w - 4; x += 8) {
+      const uint8_t* p = &rgb[(size_t(g.y + 12) * size_t(W) + size_t(x)) * 3];
+      navy += p[2] > p[0] && p[0] + p[1] + p[2] < 200;
+    }
+    return navy * 8 > (g.w - 8) * 9 / 10;
+  };
+  bool menu = false;
+  for (int i = 0; i < 60 && game.running() && !(menu = menuShown()); i++) {
+    screen.click(g.x + g.w / 2, g.y + g.h - 20);  // skips the intro
+    SleepMs(1000);
+  }
+  ASSERT_TRUE(menu) << "the menu did not come up";
+  SleepMs(1000);
+
+  // A click at a point of the GUI, in units of half the window's height from its middle (the
+  // menu and the Options window keep their proportions at any size).
+  auto at = [&](float gx, float gy) {
+    window();
+    screen.click(g.x + g.w / 2 + int(gx * float(g.h) / 2), g.y + g.h / 2 - int(gy * float(g.h) / 2));
+  };
+  // Options, the resolution's arrow (left: -1, right: 1), the Windowed switch, OK.
+  auto change = [&](int arrow) {
+    at(0.042f, -0.06f);
+    SleepMs(2500);
+    if (arrow) {
+      at(arrow < 0 ? 0.0f : 0.385f, 0.401f);
+      SleepMs(800);
+    }
+    at(0.0f, 0.0f);
+    SleepMs(800);
+    at(-0.198f, -0.6875f);
+  };
+  auto settles = [&](const char* what, bool full, int cw, int ch) {
+    // The settings are written when the mode is applied.
+    int sw = 0, sh = 0;
+    if (!cw) {
+      // Any mode the game picks for the window; the settings name it.
+      SleepMs(3000);
+      ConfigSize(dir + "/home/Savanora/Config.dat", cw, ch);
+    }
+    for (int i = 0; i < 50 && !(sw == cw && sh == ch); i++) {
+      SleepMs(100);
+      ConfigSize(dir + "/home/Savanora/Config.dat", sw, sh);
+    }
+    EXPECT_EQ(sw, cw) << what << ": the settings' width";
+    EXPECT_EQ(sh, ch) << what << ": the settings' height";
+    // At once: within three seconds the client is the chosen size.
+    bool sized = false;
+    for (int i = 0; i < 30 && !sized; i++) {
+      SleepMs(100);
+      sized = window().w == cw && g.h == ch && (!full || (g.x == 0 && g.y == 0));
+    }
+    EXPECT_TRUE(sized) << what << ": the window is " << g.w << " x " << g.h << " at " << g.x << ", " << g.y
+                       << ", the mode " << cw << " x " << ch;
+    // And so it stays, 200 frames (and more) later, with the picture filling it.
+    SleepMs(15000);
+    ASSERT_TRUE(game.running()) << "the game ended";
+    window();
+    EXPECT_EQ(g.w, cw) << what;
+    EXPECT_EQ(g.h, ch) << what;
+    if (full) {
+      EXPECT_EQ(g.x, 0) << what;
+      EXPECT_EQ(g.y, 0) << what;
+    }
+    EXPECT_GE(g.x, 0) << what;
+    EXPECT_GE(g.y, 0) << what;
+    EXPECT_LE(g.x + g.w, screen.width()) << what;
+    EXPECT_LE(g.y + g.h, screen.height()) << what;
+    EXPECT_FALSE(BlackEdge(screen.grab(), W, g)) << what << ": the picture does not reach the window's edge";
+  };
+
+  change(1);
+  settles("full screen", true, screen.width(), screen.height());
+  change(0);
+  settles("back to the window", false, 0, 0);
+  game.stop();
+  wm.stop();
+}
+
 }  // namespace
+
+TEST(LiveWindow, ResolutionChangeWithoutAWindowManager) { CheckModeChange(false); }
+
+TEST(LiveWindow, ResolutionChangeWithAWindowManager) { CheckModeChange(true); }
 
 TEST(LiveWindow, FullScreenWithoutAWindowManager) { CheckLiveWindow(false); }
 
