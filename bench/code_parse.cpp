@@ -182,6 +182,18 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
                 "3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
                 headers.size(), bytes / MB, open.ms, rate, open.peak_mb, rate / goal, rate >= goal ? "met" : "not met",
                 open.ok ? "opened" : "FAILED");
+    // The same with the heap as the editor program has it (the rows above use a plain heap).
+    const Bench::Run open_editor = Bench::InChild([&](double&) {
+      Bench::HeapAsInTheEditor();
+      auto a = Clock::now();
+      for (const std::string& h : headers) Bench::OpenInEditor(h);
+      return Ms(a, Clock::now());
+    });
+    const double rate_editor = open_editor.ok ? bytes / MB / (open_editor.ms / 1000.0) : 0;
+    std::printf("ROW | open the %zu libstdc++ 12 headers, heap as in the editor program | %.0f ms, %.1f MB/s, %.0f MB "
+                "peak | 3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
+                headers.size(), open_editor.ms, rate_editor, open_editor.peak_mb, rate_editor / goal,
+                rate_editor >= goal ? "met" : "not met", open_editor.ok ? "opened" : "FAILED");
     // The expression pass runs twice, each time in a fresh child from the same state, so that
     // both runs do the same work; a call counts with the lesser of its two processor times. On
     // a busy virtual machine a single run's slowest call was a different one in every run (the
@@ -259,16 +271,19 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
         lines++;
       }
   }
-  const Bench::Run close = Bench::InChild([&](double& opened) {
-    Source& s = Bench::OpenInEditor(big);
-    opened = double(s.lineCount());
-    auto a = Clock::now();
-    CodeEditor.closeSource(s);
-    return Ms(a, Clock::now());
-  });
-  std::printf("ROW | close a %.0f-line file | %.0f ms | 500 ms | %.2f | >= 1.00 | %s | %s\n", close.value, close.ms,
-              close.ms > 0 ? 500 / close.ms : 0.0, close.ok && close.ms <= 500 ? "met" : "not met",
-              close.ok ? "closed" : "FAILED");
+  for (const bool editor_heap : {false, true}) {
+    const Bench::Run close = Bench::InChild([&](double& opened) {
+      if (editor_heap) Bench::HeapAsInTheEditor();
+      Source& s = Bench::OpenInEditor(big);
+      opened = double(s.lineCount());
+      auto a = Clock::now();
+      CodeEditor.closeSource(s);
+      return Ms(a, Clock::now());
+    });
+    std::printf("ROW | close a %.0f-line file%s | %.0f ms | 500 ms | %.2f | >= 1.00 | %s | %s\n", close.value,
+                editor_heap ? ", heap as in the editor program" : "", close.ms, close.ms > 0 ? 500 / close.ms : 0.0,
+                close.ok && close.ms <= 500 ? "met" : "not met", close.ok ? "closed" : "FAILED");
+  }
   std::remove(big.c_str());
 }
 
