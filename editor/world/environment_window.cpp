@@ -166,9 +166,10 @@ void WaterRows(Memb<Property>& rows) {
 }  // namespace
 
 void EnvironmentWindow::create() {
-  // At the left, under the views' information lines, clear of the object properties and brush
-  // windows at the right; its fields wide enough for a colour's four numbers.
-  ClosableWindow::create(Rect(-D.w + 0.05f, -D.h + 0.05f, -D.w + 1.12f, D.h - 0.4f), u"Environment");
+  // At the left, under the views' information lines and above the material brush window at the
+  // bottom, clear of the object properties and brush windows at the right; its fields wide
+  // enough for a colour's four numbers.
+  ClosableWindow::create(Rect(-D.w + 0.05f, -D.h + 0.2f, -D.w + 1.12f, D.h - 0.4f), u"Environment");
   const Vec2 size(client.max.x - client.min.x, client.max.y - client.min.y);
   region.create(Rect(0, -size.y, size.x, 0));
   addChild(&region);
