@@ -5,6 +5,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/gui/gui.h"
 #include "engine/math/edge.h"
+#include "engine/math/scalar.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
@@ -95,7 +96,12 @@ void Hud::init() {
   Sprite& note = gfx(HUD_GFX_NOTE);
   note.x = W - 0.7f * note.screenWidth();
   note.y = 2 * H;
-  gfx(HUD_GFX_MENU).y = gps.sprite(0).y;
+  // The menu button beside the route bar's right end, clear of it even when grown under the
+  // mouse (1.5 times), and inside the screen.
+  Sprite& menu = gfx(HUD_GFX_MENU);
+  Sprite& bar = gps.sprite(0);
+  menu.y = bar.y;
+  menu.x = Min(bar.x + 0.5f * bar.screenWidth() + 0.8f * menu.screenWidth(), W - 0.55f * menu.screenWidth());
 
   levelStart = 0;
   warned = warningDismissed = 0;
@@ -206,7 +212,8 @@ void Hud::updateTimeText() {
   clockX[0] = xc - 0.08f;
   clockX[1] = xc;
   clockX[2] = xc + 0.08f;
-  const Bool lastMinute = timeElapsed <= timeLimit && left < 60000;
+  // No limit yet (before the task starts) is no last minute.
+  const Bool lastMinute = timeLimit > 0 && timeElapsed <= timeLimit && left < 60000;
   clockStyle.color = lastMinute ? ClockRed : DarkGrey;
 }
 
@@ -249,7 +256,9 @@ void Hud::updateInfoPanel() {
       note.y = 2 * note.screenHeight() + 1;
       note.scaleEaseOut(0, 1.0f, 500);
       note.fadeIn(500, 0, 255);
-      deltaTween = Tween{0, 0, 0, 0.25f * D.h * 100, 500};
+      // It drops to just under the route bar's row of buttons and the mood button, clear of
+      // both, with its text under it.
+      deltaTween = Tween{0, 0, 0, (D.h - noteRestY()) * 100, 500};
       PlayParkSound(HUD_NOTE_SOUND);
       deltaText.clear();
       if (d >= 1) deltaText += "+";
@@ -290,6 +299,24 @@ void Hud::updateInfoPanel() {
 }
 
 // ---------------------------------------------------------------- drawing
+
+namespace {
+
+// A sprite's height on the screen at scale 1, whatever its scale now.
+float FullHeight(Sprite& s) {
+  const float kept = s.scaleY;
+  s.scaleY = 1;
+  const float h = s.screenHeight();
+  s.scaleY = kept;
+  return h;
+}
+
+}  // namespace
+
+float Hud::noteRestY() {
+  Sprite& mood = moodIcon();
+  return mood.y - 0.5f * FullHeight(mood) - 0.6f * FullHeight(gfx(HUD_GFX_NOTE));
+}
 
 float Hud::lineY() const { return earnedPos.y - (earnedPos.y - goalPos.y) * 0.55f; }
 

@@ -116,6 +116,8 @@ class Hud {
   Sprite& gfx(OE::Int i);
   // The mood button of the current rating (0 to 2); a blank sprite when the list lacks it.
   Sprite& moodIcon();
+  // Where the cash-change note comes to rest after its drop.
+  float noteRestY();
 
  private:
   void send(OE::Int code, OE::Int arg = 0);

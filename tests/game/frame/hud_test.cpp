@@ -107,6 +107,7 @@ TEST_F(HudTest, ClockTextsAndColour) {
       {100000, 100000, "00:", "00:", "00", true},   // the limit reached, not passed
       {100000, 100001, "00:", "00:", "00", false},  // past the limit
       {3723000, 0, "01:", "02:", "03", false},
+      {0, 0, "00:", "00:", "00", false},  // no task started yet: no last minute
   };
   Hud hud;
   level(hud);
@@ -145,7 +146,13 @@ TEST_F(HudTest, CashChangesQueueAndShowInTurn) {
     if (stage == 0) shown.push_back(U(hud.deltaText));
     if (before == 3) framesOfFirst++;
     if (stage == 1 && hud.deltaStage == 2) {
-      EXPECT_NEAR(hud.graphics[HUD_GFX_NOTE].y, OE::D.h * 0.75f, 1e-4f) << "dropped a quarter of the screen";
+      // At rest clear of the route bar and of the mood button under its left end.
+      const Sprite& n = hud.graphics[HUD_GFX_NOTE];
+      const Sprite& bar = hud.gps.sprites[0];
+      const Sprite& mood = hud.moodIcons[0];
+      EXPECT_NEAR(n.y, hud.noteRestY(), 1e-4f);
+      EXPECT_LT(n.y + 0.5f * n.screenHeight(), bar.y - 0.5f * bar.screenHeight());
+      EXPECT_LT(n.y + 0.5f * n.screenHeight(), mood.y - 0.5f * mood.screenHeight());
     }
   }
   EXPECT_EQ(hud.deltas.count, 0);
@@ -261,6 +268,12 @@ TEST_F(HudTest, GpsRouteButtonsAndPointer) {
   const Sprite& panel = gps.sprites[0];
   const float left = panel.x - 0.5f * panel.screenWidth(), pw = panel.screenWidth();
   EXPECT_FLOAT_EQ(panel.y, 1.0f - 2 * panel.screenHeight());
+  // The menu button in the bar's row, beside its right end (clear of it even grown 1.5 times
+  // under the mouse) and on the screen.
+  const Sprite& menu = hud.graphics[HUD_GFX_MENU];
+  EXPECT_FLOAT_EQ(menu.y, panel.y);
+  EXPECT_GT(menu.x - 0.75f * menu.screenWidth(), left + pw);
+  EXPECT_LE(menu.x + 0.5f * menu.screenWidth(), OE::D.w);
   ASSERT_EQ(gps.entries.count, 5);
   ASSERT_EQ(gps.busyIcons.count, 5);
   for (int a = 0; a < 5; a++) {
