@@ -125,6 +125,11 @@ Bool ParseEditorCommandLine(int argc, const char* const* argv, EditorStart& out,
 }
 
 void OpenGiven(const Str& path) {
+  // The browser lists the data folder whatever opens, so that its tab is not empty when a
+  // world or a file opens in another editor.
+  Str data = GetDataFolder();
+  data.tailSlash(false);
+  DataBrowser.go(data, Str());
   const Byte type = path.length ? TypeOf(path) : Byte(FSTAT_NOTHING);
   if (type == FSTAT_FOLDER) {
     Str folder = path;
@@ -148,9 +153,6 @@ void OpenGiven(const Str& path) {
     return;
   }
   SetMode(0);
-  Str data = GetDataFolder();
-  data.tailSlash(false);
-  DataBrowser.go(data, Str());
 }
 
 void SettingsToSuite(const EditorSettings& s) {

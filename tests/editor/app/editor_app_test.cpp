@@ -141,6 +141,7 @@ TEST_F(EditorAppTest, OpensWhatItIsGivenByType) {
   OpenGiven(w);
   EXPECT_EQ(CurrentMode(), 2);
   EXPECT_EQ(Narrow(WorldEdit.worldFolder), Narrow(w));
+  EXPECT_EQ(Narrow(DataBrowser.folder), dir.path) << "the browser's tab lists the data folder";
   SetMode(-1);
 
   std::filesystem::create_directories(dir / "Notes");
