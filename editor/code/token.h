@@ -28,16 +28,17 @@ enum : Int {
 };
 
 struct Token {
+  // Pointers first, then the counts, then the bytes: 48 bytes a token (56 in declaration order).
   const Char* text = nullptr;
-  Int length = 0;
-  Bool declaration = false;
-  Bool initializer = false;
-  Int column = 0;
-  Int depth = -1;  // expansion depth of an inserted token; -1 for a token of the line itself
-  TokenType kind = TOKEN_NONE;
   SymbolPtr symbol;
   Symbol* scope = nullptr;
   Line* line = nullptr;
+  Int length = 0;
+  Int column = 0;
+  Int depth = -1;  // expansion depth of an inserted token; -1 for a token of the line itself
+  Byte kind = TOKEN_NONE;  // a TokenType
+  Bool declaration = false;
+  Bool initializer = false;
 
   // Exact, case-sensitive comparisons of the token's characters. The parsers ask these of
   // every token: an ASCII mark or a first letter that differs is answered without a call.
