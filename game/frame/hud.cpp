@@ -106,6 +106,7 @@ void Hud::init() {
   levelStart = 0;
   warned = warningDismissed = 0;
   deltas.clear();
+  cashKnown = 0;
   deltaStage = 0;
   timeLimit = timeElapsed = 0;
   for (Str& t : clockText) t = "00";
@@ -137,7 +138,8 @@ void Hud::addMessage(Int newEarned, Int newCash, Int newGoal) {
   Sprite& panel = gfx(HUD_GFX_PANEL);
   earnedPos = Vec2(panel.x - 0.15f * panel.screenWidth(), panel.y - 0.2f * panel.screenHeight());
   goalPos = Vec2(earnedPos.x, earnedPos.y - 0.05f);
-  if (newCash != cash) deltas.add(newCash - cash);
+  if (cashKnown && newCash != cash) deltas.add(newCash - cash);
+  cashKnown = 1;
   earned = newEarned;
   cash = newCash;
   goal = newGoal;
@@ -373,6 +375,7 @@ void Hud::drawClock() {
 void Hud::clear() {
   rating = waitingTourists = 0;
   earned = cash = goal = 0;
+  cashKnown = 0;
   timeLimit = timeElapsed = 0;
   deltas.clear();
   deltaStage = 0;

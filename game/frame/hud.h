@@ -60,6 +60,7 @@ class Hud {
   OE::TextStyle goalStyle{nullptr};
   OE::TextStyle deltaStyle{nullptr};  // its alpha follows the note
   OE::Int earned = 0, cash = 0, goal = 0;
+  OE::Byte cashKnown = 0;  // the level's opening cash taken (it is no change to show)
   OE::Str deltaText;
   OE::Vec2 deltaPos{0, 0};
   OE::Vec2 earnedPos{0, 0}, goalPos{0, 0};
@@ -97,7 +98,8 @@ class Hud {
   // The layout of a level.
   void init();
   void showLevelStart();
-  // The values shown; a change of the cash is queued for the note.
+  // The values shown; a change of the cash is queued for the note (not the level's opening
+  // amount, the first after init).
   void addMessage(OE::Int earned, OE::Int cash, OE::Int goal);
   void update();
   void draw();

@@ -127,8 +127,21 @@ TEST_F(HudTest, ClockTextsAndColour) {
 TEST_F(HudTest, CashChangesQueueAndShowInTurn) {
   Hud hud;
   level(hud);
+  // The level opens with cash (the start's, or what the last task carried): that amount is no
+  // change and gets no note, at the first level and after the next level's init alike.
+  hud.addMessage(0, 500, 900);
+  EXPECT_EQ(hud.deltas.count, 0) << "the opening cash shown as a change";
+  hud.addMessage(0, 630, 900);
+  ASSERT_EQ(hud.deltas.count, 1);
+  EXPECT_EQ(hud.deltas[0], 130);
+  hud.init();
+  hud.addMessage(0, 300, 900);
+  EXPECT_EQ(hud.deltas.count, 0) << "the next level's opening cash shown as a change";
+  EXPECT_EQ(hud.cash, 300);
+
   for (OE::Int c : {0, 100, 100, 50, 80}) hud.addMessage(7, c, 900);
-  ASSERT_EQ(hud.deltas.count, 3) << "no change is never queued";
+  ASSERT_EQ(hud.deltas.count, 4) << "no change is never queued";
+  hud.deltas.remove(0, true);  // the -300 to 0 of this table's start
   EXPECT_EQ(hud.deltas[0], 100);
   EXPECT_EQ(hud.deltas[1], -50);
   EXPECT_EQ(hud.deltas[2], 30);
