@@ -747,7 +747,11 @@ Bool GameLoader::loadWorldData(World& world) {
   if (XmlElement* ground = data->findElement(u"ground")) {
     for (Int i = 0; i < ground->children.count; i++) {
       XmlElement& c = ground->children[i];
-      if (Named(c, "mesh") && !loadObjStatic(c, *world.scenery.addNew(), false)) return false;
+      if (!Named(c, "mesh")) continue;
+      ObjStatic& o = *world.scenery.addNew();
+      if (!loadObjStatic(c, o, false)) return false;
+      XmlAttribute* shadow = c.findAttribute(u"shadow");
+      o.nearShadow = shadow && Equal(Text(shadow->value), "near");
     }
   }
   XmlElement* human = data->findElement(u"human");

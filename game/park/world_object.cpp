@@ -100,7 +100,13 @@ void ObjStatic::draw() {
   }
 }
 
+// The ground's self-shadow (a bank's shade on the bed below it) is seen only near the camera:
+// the sun's shadow maps wider than this (the two farthest cascades, which cover the distance
+// in large texels) leave the ground out.
+constexpr float NEAR_SHADOW_HALF_WIDTH = 150;
+
 void ObjStatic::drawShadow() {
+  if (nearShadow && OE::CurView.fov.x > NEAR_SHADOW_HALF_WIDTH) return;
   if (visible()) mesh->drawShadow(matrix);
 }
 

@@ -34,6 +34,7 @@ class ObjStatic {
   OE::Vec scale{1, 1, 1};
   OE::Byte highlighted = 0;
   OE::Byte shared = 0;  // the mesh belongs to the object this was copied from
+  OE::Byte nearShadow = 0;  // casts only into the sun's near shadow maps (the ground)
   OE::Material highlightMaterial;
   OE::MaterialPtr sourceMaterial;
 
@@ -57,6 +58,8 @@ class ObjStatic {
   OE::Bool visible() const;
   // Into the frame's draw lists, culled; with the highlight material while highlighted.
   void draw();
+  // Into the shadow lists, culled; a near-shadow object only while the shadow map drawn is a
+  // near one.
   void drawShadow();
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <meshoptimizer.h>
 
 #include "engine/mesh/mesh.h"
@@ -165,6 +166,10 @@ bool ReadLayout(const std::string& file, Layout& l) {
       ok = shape(l.quays, 4);
     } else if (op == "parasol") {
       ok = shape(l.parasols, 3);
+    } else if (op == "lawn") {
+      ok = shape(l.lawns, 4);
+    } else if (op == "walkway") {
+      ok = shape(l.walkways, 4);
     } else if (op == "tree") {
       ok = shape(l.trees, 2);
     } else if (op == "planter") {
@@ -299,8 +304,8 @@ bool SaveGeometry(const std::vector<std::pair<Geometry, std::string>>& parts, co
 }
 
 // The ground's looks, in the order of the tiles' parts.
-enum { GROUND_GRASS, GROUND_DRY, GROUND_EARTH, GROUND_SAND, GROUND_STONE, GROUND_KINDS };
-const char* const GROUND_NAMES[GROUND_KINDS] = {"Grass", "DryGrass", "Earth", "Sand", "Stone"};
+enum { GROUND_GRASS, GROUND_DRY, GROUND_EARTH, GROUND_SAND, GROUND_STONE, GROUND_BED, GROUND_SLABS, GROUND_KINDS };
+const char* const GROUND_NAMES[GROUND_KINDS] = {"Grass", "DryGrass", "Earth", "Sand", "Stone", "Bed", "Slabs"};
 
 // Distance from (x, z) to the nearest earth path.
 float PathDistance(const Layout& l, float x, float z) {
@@ -314,18 +319,53 @@ float PathDistance(const Layout& l, float x, float z) {
   return best;
 }
 
-// Sand along the water, the promenade's paving, earth paths, dry grass in the enclosures and
-// in patches, grass elsewhere.
-Int GroundKind(const Layout& l, float x, float z) {
-  const float h = l.height(x, z);
-  if (h < 0.35f) return GROUND_SAND;
-  for (const LayoutShape& s : l.flats)
-    if (RectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]) <= 0) return GROUND_STONE;
-  if (PathDistance(l, x, z) < 2.6f) return GROUND_EARTH;
-  for (const LayoutArea& a : l.areas)
-    if (std::hypot(x - a.centre.x, z - a.centre.y) < a.fence3 + 1) return GROUND_DRY;
-  const float patch = std::sin(x * 0.045f + 2 * std::sin(z * 0.031f)) * std::sin(z * 0.052f + 1.3f + std::sin(x * 0.027f));
-  return patch > 0.3f ? GROUND_DRY : GROUND_GRASS;
+// Distance outside a rectangle, negative inside (the distance to its nearest side).
+float SignedRectDistance(float x, float z, float x0, float z0, float x1, float z1) {
+  const float out = RectDistance(x, z, x0, z0, x1, z1);
+  return out > 0 ? out : -std::fmin(std::fmin(x - x0, x1 - x), std::fmin(z - z0, z1 - z));
+}
+
+// Distance outside the lawns on the promenade, negative inside.
+float LawnDistance(const Layout& l, float x, float z) {
+  float best = 1e9f;
+  for (const LayoutShape& s : l.lawns) {
+    const float dx = (x - s.a[0]) / s.a[2], dz = (z - s.a[1]) / s.a[3];
+    best = std::fmin(best, (std::sqrt(dx * dx + dz * dz) - 1) * std::fmin(s.a[2], s.a[3]));
+  }
+  return best;
+}
+
+// The ground kinds are tried in this order, each where its field is negative; grass takes the
+// rest: the river bed under deeper water, the walkways' slabs and the promenade's paving round
+// its lawns down to the water (where the quay walls stand), sand along the other waters, earth
+// paths, dry grass in the enclosures and in patches. The fields are continuous, so the edges
+// between the kinds are cut along where they cross zero, not along the grid's cells.
+constexpr Int GROUND_ORDER[] = {GROUND_BED, GROUND_SLABS, GROUND_STONE, GROUND_SAND, GROUND_EARTH, GROUND_DRY};
+constexpr Int GROUND_FIELDS = 6;
+
+float GroundField(const Layout& l, Int kind, float x, float y, float z) {
+  switch (kind) {
+    case GROUND_BED: return 1;  // not cut out: the water shades the deep bed
+    case GROUND_SAND: return y - 0.35f;
+    case GROUND_SLABS: {
+      float best = 1e9f;
+      for (const LayoutShape& s : l.walkways) best = std::fmin(best, SignedRectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]));
+      return std::fmax(best, -y);
+    }
+    case GROUND_STONE: {
+      float best = 1e9f;
+      for (const LayoutShape& s : l.flats) best = std::fmin(best, SignedRectDistance(x, z, s.a[0], s.a[1], s.a[2], s.a[3]));
+      return std::fmax(std::fmax(best, -LawnDistance(l, x, z)), -y);
+    }
+    case GROUND_EARTH: return PathDistance(l, x, z) - 2.6f;
+    default: {
+      const float patch =
+          std::sin(x * 0.045f + 2 * std::sin(z * 0.031f)) * std::sin(z * 0.052f + 1.3f + std::sin(x * 0.027f));
+      float best = (0.3f - patch) * 8;
+      for (const LayoutArea& a : l.areas) best = std::fmin(best, std::hypot(x - a.centre.x, z - a.centre.y) - a.fence3 - 1);
+      return std::fmax(best, -LawnDistance(l, x, z));
+    }
+  }
 }
 
 bool GroundMaterials() {
@@ -339,7 +379,10 @@ bool GroundMaterials() {
                {"Earth", ModelKit::Pattern::Speckle, Color(156, 118, 80, 255), Color(128, 94, 62, 255), 4},
                {"Sand", ModelKit::Pattern::Speckle, Color(206, 190, 140, 255), Color(180, 160, 112, 255), 4},
                // Paving: stones of about a unit with mortar between them.
-               {"Stone", ModelKit::Pattern::Patches, Color(184, 164, 132, 255), Color(222, 206, 172, 255), 16}};
+               {"Stone", ModelKit::Pattern::Patches, Color(184, 164, 132, 255), Color(222, 206, 172, 255), 16},
+               {"Bed", ModelKit::Pattern::Speckle, Color(146, 144, 100, 255), Color(126, 126, 88, 255), 4},
+               // The walkways: larger slabs, lighter than the paving round them.
+               {"Slabs", ModelKit::Pattern::Patches, Color(168, 150, 124, 255), Color(232, 220, 194, 255), 32}};
   for (const auto& k : kinds) {
     const std::string t = std::string("Material/Obj/Ground/") + k.name + ".gfx";
     if (!ModelKit::WritePatternTexture(t, k.pattern, k.a, k.b, k.cell) ||
@@ -349,10 +392,15 @@ bool GroundMaterials() {
   return true;
 }
 
-// The cells of the ground's grid that touch a pool's bowl are drawn four times finer, so
-// that the round pool and its bank read as round. Their neighbours lie wholly on the yard's
-// flat ground, where the finer cells' edges meet theirs without a gap.
-constexpr Int POOL_SPLIT = 4;
+// Cells of the ground's grid are drawn finer where the shape asks for it: eight times those
+// that touch a pool's bowl, so that the round pool, its bed and its bank read as round, four
+// times those where the water's edge crosses a steep bank (the river's, the basin's), so that
+// the shore line follows the banks instead of the grid's triangles, and twice those on the
+// harbour's square where ground kinds meet, so that the lawns' edges bend smoothly; elsewhere
+// the edges between kinds are cut straight across each cell, which the larger shapes allow.
+// The finer lattice's step is the cell over GROUND_FINE; each finer cell costs triangles in
+// every shadow cascade, so they stay few.
+constexpr Int GROUND_FINE = 8;
 
 // A pool's bank is lit as a gentler slope than it is: its normals lean a quarter as far from
 // the vertical, so that the bank facing away from the sun does not fall into shade and read as
@@ -386,7 +434,7 @@ bool NearPool(const Layout& l, float x0, float z0) {
 // floor and the flat yards and promenade keep few triangles, the gentle hills a coarser grid.
 // The edges between ground kinds and of the tiles are kept as they are, so that neighbouring
 // parts still meet without a gap; texture coordinates follow x and z and stay exact.
-constexpr float GROUND_ERROR = 0.04f;
+constexpr float GROUND_ERROR = 0.1f;
 
 void Simplify(Geometry& g, float error) {
   std::vector<unsigned> ind;
@@ -403,56 +451,175 @@ void Simplify(Geometry& g, float error) {
   for (size_t i = 0; i + 2 < out.size(); i += 3) g.tris.push_back(VecI(Int(out[i]), Int(out[i + 1]), Int(out[i + 2])));
 }
 
+// The ground's mesh: the grid's cells (finer where GroundGrid::split says), each cut in two
+// triangles and the triangles cut again where the kinds' fields cross zero, the pieces going to
+// their kinds' parts. Points of the finer lattice on a cell's side that its neighbour does not
+// share lie on the neighbour's straight side, so that no gap opens between the two.
+class GroundGrid {
+ public:
+  struct Point {
+    Vec p, n;
+    long long key = -1;  // the lattice point's, -1 for a point where a triangle was cut
+    float f[GROUND_FIELDS] = {};
+  };
+
+  explicit GroundGrid(const Layout& l)
+      : l_(l),
+        cellsX_(Int(std::lround((l.groundMax[0] - l.groundMin[0]) / l.cell))),
+        cellsZ_(Int(std::lround((l.groundMax[1] - l.groundMin[1]) / l.cell))),
+        sub_(l.cell / GROUND_FINE),
+        splits_(size_t((cellsX_ + 2) * (cellsZ_ + 2)), 0) {}
+
+  Int cellsX() const { return cellsX_; }
+  Int cellsZ() const { return cellsZ_; }
+
+  // How many times finer than the grid the cell is drawn: half GROUND_FINE where it touches a
+  // pool's bowl, a quarter where the water's edge crosses a steep bank in it, else 1.
+  Int split(Int cx, Int cz) {
+    cx = std::clamp<Int>(cx, -1, cellsX_), cz = std::clamp<Int>(cz, -1, cellsZ_);
+    Int& s = splits_[size_t((cz + 1) * (cellsX_ + 2) + cx + 1)];
+    if (s) return s;
+    const float x0 = l_.groundMin[0] + float(cx) * l_.cell, z0 = l_.groundMin[1] + float(cz) * l_.cell;
+    float lo = 1e9f, hi = -1e9f;
+    for (Int j = 0; j <= GROUND_FINE; j++)
+      for (Int i = 0; i <= GROUND_FINE; i++) {
+        const float h = l_.height(x0 + float(i) * sub_, z0 + float(j) * sub_);
+        lo = std::fmin(lo, h), hi = std::fmax(hi, h);
+      }
+    s = NearPool(l_, x0, z0)                     ? GROUND_FINE / 2
+        : lo < 0.3f && hi > -0.6f && hi - lo > 3 ? GROUND_FINE / 4
+                                                 : 1;
+    return s;
+  }
+
+  // The lattice point (X, Z), in steps of the cell over GROUND_FINE from the ground's corner.
+  const Point& at(Int X, Int Z) {
+    const long long key = (long long)(Z + 1) * (long long)(cellsX_ * GROUND_FINE + 3) + (X + 1);
+    auto found = points_.find(key);
+    if (found != points_.end()) return found->second;
+    Point q;
+    q.key = key;
+    const float x = l_.groundMin[0] + float(X) * sub_, z = l_.groundMin[1] + float(Z) * sub_;
+    float y = l_.height(x, z);
+    const bool onX = X % GROUND_FINE == 0, onZ = Z % GROUND_FINE == 0;
+    if (onX != onZ) {
+      // On a cell's side: the coarser of the two cells' steps along it.
+      const Int along = onX ? Z : X, c = along / GROUND_FINE, side = (onX ? X : Z) / GROUND_FINE;
+      const Int s = onX ? std::min(split(side - 1, c), split(side, c)) : std::min(split(c, side - 1), split(c, side));
+      const Int step = GROUND_FINE / s, off = along % step;
+      if (off) {
+        const float t = float(off) / float(step), a0 = float(along - off) * sub_, a1 = float(along - off + step) * sub_;
+        y = onX ? l_.height(x, l_.groundMin[1] + a0) * (1 - t) + l_.height(x, l_.groundMin[1] + a1) * t
+                : l_.height(l_.groundMin[0] + a0, z) * (1 - t) + l_.height(l_.groundMin[0] + a1, z) * t;
+      }
+    }
+    const float e = onX && onZ ? l_.cell * 0.5f : sub_ * 0.5f;
+    Vec n(l_.height(x - e, z) - l_.height(x + e, z), 2 * e, l_.height(x, z - e) - l_.height(x, z + e));
+    n.normalize();
+    // Under the water the ground turns to face up: the water shows it through, and a bank's
+    // slope lit across the large flat triangles of the bed would show them as pale shapes.
+    const float under = Clamp01(-y / 1.5f);
+    n = n * (1 - under) + Vec(0, 1, 0) * under;
+    n.normalize();
+    q.p = Vec(x, y, z);
+    q.n = BankNormal(l_, x, z, n);
+    fields(q);
+    return points_.emplace(key, q).first->second;
+  }
+
+  void fields(Point& q) const {
+    for (Int k = 0; k < GROUND_FIELDS; k++) q.f[k] = GroundField(l_, GROUND_ORDER[k], q.p.x, q.p.y, q.p.z);
+  }
+
+  // The triangle's pieces into their kinds' parts; `lattice` maps each part's lattice points to
+  // its vertices.
+  void cut(const Point& a, const Point& b, const Point& c, std::vector<Geometry>& parts,
+           std::vector<std::unordered_map<long long, Int>>& lattice) const {
+    std::vector<Point> rest = {a, b, c}, in, out;
+    for (Int k = 0; k < GROUND_FIELDS && !rest.empty(); k++) {
+      in.clear(), out.clear();
+      for (size_t i = 0; i < rest.size(); i++) {
+        const Point &p = rest[i], &q = rest[(i + 1) % rest.size()];
+        const bool pin = p.f[k] < 0, qin = q.f[k] < 0;
+        (pin ? in : out).push_back(p);
+        if (pin == qin) continue;
+        const float t = p.f[k] / (p.f[k] - q.f[k]);
+        Point m;
+        m.p = p.p + (q.p - p.p) * t;
+        m.n = p.n + (q.n - p.n) * t;
+        m.n.normalize();
+        fields(m);
+        m.f[k] = 0;
+        in.push_back(m), out.push_back(m);
+      }
+      emit(in, GROUND_ORDER[k], parts, lattice);
+      rest.swap(out);
+    }
+    emit(rest, GROUND_GRASS, parts, lattice);
+  }
+
+ private:
+  static void emit(const std::vector<Point>& poly, Int kind, std::vector<Geometry>& parts,
+                   std::vector<std::unordered_map<long long, Int>>& lattice) {
+    if (poly.size() < 3) return;
+    Geometry& g = parts[size_t(kind)];
+    std::vector<Int> v;
+    for (const Point& q : poly) {
+      // A point where a triangle was cut is found again by its place (the cut of the same
+      // side from the triangle beyond), so that the part stays one surface.
+      const long long key = q.key >= 0 ? q.key
+                                       : -1 - ((long long)std::llround(double(q.p.x + 4096) * 256) * 4194304LL +
+                                               (long long)std::llround(double(q.p.z + 4096) * 256));
+      auto found = lattice[size_t(kind)].find(key);
+      if (found != lattice[size_t(kind)].end()) {
+        v.push_back(found->second);
+        continue;
+      }
+      const Int i = g.vertex(q.p, q.n, Vec2(q.p.x / 8, q.p.z / 8));
+      lattice[size_t(kind)].emplace(key, i);
+      v.push_back(i);
+    }
+    for (size_t i = 1; i + 1 < v.size(); i++) g.tri(v[0], v[i], v[i + 1]);
+  }
+
+  const Layout& l_;
+  const Int cellsX_, cellsZ_;
+  const float sub_;
+  std::vector<Int> splits_;
+  std::unordered_map<long long, Point> points_;
+};
+
 bool WriteGround(const Layout& l, std::vector<std::string>& tiles) {
   if (!GroundMaterials()) return false;
-  const Int cellsX = Int(std::lround((l.groundMax[0] - l.groundMin[0]) / l.cell));
-  const Int cellsZ = Int(std::lround((l.groundMax[1] - l.groundMin[1]) / l.cell));
+  GroundGrid grid(l);
+  const Int cellsX = grid.cellsX(), cellsZ = grid.cellsZ();
   for (Int tz = 0; tz < l.tilesZ; tz++)
     for (Int tx = 0; tx < l.tilesX; tx++) {
       const Int x0 = cellsX * tx / l.tilesX, x1 = cellsX * (tx + 1) / l.tilesX;
       const Int z0 = cellsZ * tz / l.tilesZ, z1 = cellsZ * (tz + 1) / l.tilesZ;
-      std::vector<std::pair<Geometry, std::string>> parts(GROUND_KINDS);
-      for (Int k = 0; k < GROUND_KINDS; k++)
-        parts[size_t(k)].second = std::string("Material/Obj/Ground/") + GROUND_NAMES[k] + ".mtrl";
-      for (auto& p : parts) {
-        for (Int z = z0; z <= z1; z++)
-          for (Int x = x0; x <= x1; x++) {
-            const float wx = l.groundMin[0] + float(x) * l.cell, wz = l.groundMin[1] + float(z) * l.cell;
-            const float e = l.cell * 0.5f;
-            const Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e, l.height(wx, wz - e) - l.height(wx, wz + e));
-            p.first.vertex(Vec(wx, l.height(wx, wz), wz), n, Vec2(wx / 8, wz / 8));
-          }
-      }
-      const Int row = x1 - x0 + 1;
+      std::vector<Geometry> parts(GROUND_KINDS);
+      std::vector<std::unordered_map<long long, Int>> lattice(GROUND_KINDS);
       for (Int z = z0; z < z1; z++)
         for (Int x = x0; x < x1; x++) {
-          const Int a = (z - z0) * row + (x - x0);
-          const float cx = l.groundMin[0] + (float(x) + 0.5f) * l.cell, cz = l.groundMin[1] + (float(z) + 0.5f) * l.cell;
-          if (NearPool(l, cx - l.cell * 0.5f, cz - l.cell * 0.5f)) {
-            const float sub = l.cell / POOL_SPLIT, x0w = cx - l.cell * 0.5f, z0w = cz - l.cell * 0.5f;
-            for (auto& p : parts) {
-              for (Int j = 0; j <= POOL_SPLIT; j++)
-                for (Int i = 0; i <= POOL_SPLIT; i++) {
-                  const float wx = x0w + float(i) * sub, wz = z0w + float(j) * sub, e = sub * 0.5f;
-                  Vec n(l.height(wx - e, wz) - l.height(wx + e, wz), 2 * e, l.height(wx, wz - e) - l.height(wx, wz + e));
-                  n.normalize();
-                  p.first.vertex(Vec(wx, l.height(wx, wz), wz), BankNormal(l, wx, wz, n), Vec2(wx / 8, wz / 8));
-                }
+          const Int s = grid.split(x, z), step = GROUND_FINE / s;
+          for (Int j = 0; j < s; j++)
+            for (Int i = 0; i < s; i++) {
+              const Int X = x * GROUND_FINE + i * step, Z = z * GROUND_FINE + j * step;
+              // Copies: the lattice's map may move its points while more are added.
+              const GroundGrid::Point p00 = grid.at(X, Z), p10 = grid.at(X + step, Z);
+              const GroundGrid::Point p11 = grid.at(X + step, Z + step), p01 = grid.at(X, Z + step);
+              grid.cut(p00, p10, p01, parts, lattice);
+              grid.cut(p01, p10, p11, parts, lattice);
             }
-            const Int first = parts[0].first.count() - (POOL_SPLIT + 1) * (POOL_SPLIT + 1);
-            for (Int j = 0; j < POOL_SPLIT; j++)
-              for (Int i = 0; i < POOL_SPLIT; i++) {
-                const Int v = first + j * (POOL_SPLIT + 1) + i;
-                const Int kind = GroundKind(l, x0w + (float(i) + 0.5f) * sub, z0w + (float(j) + 0.5f) * sub);
-                parts[size_t(kind)].first.quad(v, v + 1, v + POOL_SPLIT + 2, v + POOL_SPLIT + 1);
-              }
-            continue;
-          }
-          parts[size_t(GroundKind(l, cx, cz))].first.quad(a, a + 1, a + row + 1, a + row);
         }
-      for (auto& p : parts) Simplify(p.first, GROUND_ERROR);
+      std::vector<std::pair<Geometry, std::string>> named(GROUND_KINDS);
+      for (Int k = 0; k < GROUND_KINDS; k++) {
+        Simplify(parts[size_t(k)], GROUND_ERROR);
+        named[size_t(k)].first = std::move(parts[size_t(k)]);
+        named[size_t(k)].second = std::string("Material/Obj/Ground/") + GROUND_NAMES[k] + ".mtrl";
+      }
       const std::string file = "Obj/Ground/Ground" + std::to_string(tz * l.tilesX + tx) + ".mesh";
-      if (!SaveGeometry(parts, file)) return false;
+      if (!SaveGeometry(named, file)) return false;
       tiles.push_back(file);
     }
   return true;
@@ -1136,7 +1303,10 @@ bool WritePark(const Layout& l, const std::string& recipes) {
 
   // World.dat.
   std::string w = "<data>\n  <ground>\n";
-  for (const std::string& t : tiles) w += "    <mesh path=\"" + t + "\">" + Transform(Vec(0, 0, 0), Vec(0, 0, 0)) + "</mesh>\n";
+  // The ground tiles cast only into the sun's near shadow maps.
+  for (const std::string& t : tiles)
+    w += "    <mesh path=\"" + t + (t.rfind("Obj/Ground/Ground", 0) == 0 ? "\" shadow=\"near\">" : "\">") +
+         Transform(Vec(0, 0, 0), Vec(0, 0, 0)) + "</mesh>\n";
   w += "  </ground>\n  <human>\n";
   for (const std::string& h : l.humans)
     if (!AnimEntry("tourist", h, recipes, Vec(100, 0, -345), 0, "", w)) return false;

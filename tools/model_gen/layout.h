@@ -36,9 +36,9 @@ struct Layout {
   float groundMin[2] = {0, 0}, groundMax[2] = {0, 0}, cell = 4;
   Int tilesX = 1, tilesZ = 1;
   std::vector<LayoutShape> islands, flats, lakes, channels, decks, houses, quays, parasols;
-  // The harbour square's dressing: shade trees (x z), planters and stacks of crates (x z, turn)
-  // and lamps (x z).
-  std::vector<LayoutShape> trees, planters, crates, lamps;
+  // The harbour square's dressing: lawns (centre x z, radii x z), walkways of slabs (x0 z0 x1
+  // z1), trees (x z), planters and stacks of crates (x z, turn) and lamps (x z).
+  std::vector<LayoutShape> lawns, walkways, trees, planters, crates, lamps;
   std::vector<std::vector<Vec2>> paths;  // earth paths, as polylines
   Vec2 berth{0, 0}, pier{0, 0};
   std::vector<Vec2> boatOut, boatBack;

@@ -84,5 +84,5 @@ TEST(ParkBudget, FramesStayWithinTheDrawAndTriangleBudget) { RunBudget(false, tr
 
 // The sun's shadow is drawn in six cascades, each drawing every caster it reaches: the
 // scatter's tiles, plants, buildings, wells and harbours are one part each, far tiles and far
-// plants cast with their far level of detail.
+// plants cast with their far level of detail, the ground tiles only into the four near ones.
 TEST(ParkBudget, FramesWithTheSunsShadowsStayWithinTheBudget) { RunBudget(true, true); }

@@ -1,5 +1,5 @@
 // The hippo pool's bank in the sun: the ground round a pool is drawn on a grid four times finer
-// than the rest, and every point of it above the water takes a fair share of the sun's direct
+// than the rest (a steep bank's twice), and every point of it above the water takes a fair share of the sun's direct
 // light, on the side facing away from the sun too, so that the bank does not read as a dark
 // ring round the water.
 #include <gtest/gtest.h>
@@ -43,12 +43,15 @@ TEST(PoolBank, EveryPointAboveTheWaterTakesAShareOfTheSun) {
     sun.normalize();
     const float flat = sun.y;
     ASSERT_GT(flat, 0.2f);
-    // The finer grid's points off the coarse one, above the water and below the yard.
+    // The pools' finer grid's points off the twice finer one (a steep bank's), above the water
+    // and below the yard; points where the kinds' edges cut the grid lie off both.
+    auto on = [](float v, long step) { return std::lround(v * 100) % step == 0; };
     Int bank = 0;
     float least = 1, steepest = 1;
     for (size_t i = 0; i < pos.size(); i++) {
-      const bool coarse = std::lround(pos[i].x * 100) % cell == 0 && std::lround(pos[i].z * 100) % cell == 0;
-      if (coarse || pos[i].y < 0.05f || pos[i].y > 1.9f) continue;
+      const bool fine = on(pos[i].x, cell / 4) && on(pos[i].z, cell / 4);
+      const bool coarser = on(pos[i].x, cell / 2) && on(pos[i].z, cell / 2);
+      if (!fine || coarser || pos[i].y < 0.05f || pos[i].y > 1.9f) continue;
       bank++;
       Vec n = nrm[i];
       n.normalize();
