@@ -10,6 +10,7 @@
 #include "engine/core/enum.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
+#include "engine/graphics/mesh_tech.h"
 #include "engine/gui/gui.h"
 #include "engine/math/ball.h"
 #include "engine/render/renderer.h"
@@ -87,8 +88,14 @@ void DrawPreview(Viewport&) {
   MaterialEditorClass& e = MaterialEditor;
   if (!e.meshes[0].parts.count) return;
   if (!e.meshes[0].parts[0].render.vtxs()) e.meshes[0].setRender();  // made on the first draw
-  for (Int i = 0; i < e.meshes[0].parts.count; i++)
-    if (e.meshes[0].parts[i].materials[0] != e.edited) e.meshes[0].parts[i].setMaterial(e.edited, 0);
+  // The preview always draws forward: under a deferred main type the parts get no forward set,
+  // and an opaque material would go to the blend list, mixed by its alpha with the last frame.
+  for (Int i = 0; i < e.meshes[0].parts.count; i++) {
+    MeshPart& p = e.meshes[0].parts[i];
+    if (p.materials[0] != e.edited) p.setMaterial(e.edited, 0);
+    const Material* m[4] = {p.materials[0], p.materials[1], p.materials[2], p.materials[3]};
+    p.forwardSet = GetShaderTechForMaterial(m, p.render.flags, 0, 1);
+  }
   e.camera.set();
   const Byte type = TheRenderer.mainType;
   TheRenderer.type(RT_FORWARD);

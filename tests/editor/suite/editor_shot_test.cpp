@@ -43,6 +43,47 @@ TEST_F(MaterialShot, MaterialEditorMatchesTheReference) {
   EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --material", p));
 }
 
+// Red and Alpha moved down on an opaque material, the frame's update takes them into the
+// material: the preview ball loses its red in the next frame (not a part of the way each frame
+// over the last picture); Apply (in the model editor) keeps that.
+TEST_F(MaterialShot, ThePreviewFollowsRedAndAlphaAndApply) {
+  Edit::MaterialEditor2& m = Edit::MaterialEditor;
+  m.activate();
+  const Vec2 a = m.viewport.absPos();
+  const Rect on(a.x, a.y - (m.viewport.rect.max.y - m.viewport.rect.min.y),
+                a.x + (m.viewport.rect.max.x - m.viewport.rect.min.x), a.y);
+  // The mean colour of the preview's middle third.
+  auto ball = [&](const TestSupport::Picture& p) {
+    const auto px = [&](float x) { return int((x + D.w) / (2 * D.w) * p.w); };
+    const auto py = [&](float y) { return int((D.h - y) / (2 * D.h) * p.h); };
+    const float w3 = (on.max.x - on.min.x) / 3, h3 = (on.max.y - on.min.y) / 3;
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int y = py(on.max.y - h3); y < py(on.min.y + h3); y++)
+      for (int x = px(on.min.x + w3); x < px(on.max.x - w3); x++, n++)
+        for (int c = 0; c < 3; c++) sum[c] += p.rgba[(size_t(y) * p.w + x) * 4 + c];
+    return std::vector<double>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  TheGui.update();
+  const std::vector<double> before = ball(Shoot());
+  m.sliders[0].setOffsetNorm(1.0f);  // Red 0
+  m.sliders[3].setOffsetNorm(0.8f);  // Alpha 0.2
+  TheGui.update();
+  EXPECT_NEAR(m.edited->color.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(m.edited->color.w, 0.2f, 1e-4f);
+  const std::vector<double> moved = ball(Shoot());
+  TheGui.update();
+  const std::vector<double> again = ball(Shoot());
+  // The new colour shows in the first frame, not a part of the way there.
+  EXPECT_NEAR(again[0], moved[0], 3);
+  EXPECT_LT(moved[0], before[0] - 20) << "the ball's red: " << before[0] << " then " << moved[0];
+  m.buttons[3].push();  // Apply
+  TheGui.update();
+  const std::vector<double> applied = ball(Shoot());
+  EXPECT_NEAR(applied[0], moved[0], 3);
+  EXPECT_NEAR(applied[1], moved[1], 3);
+}
+
 TEST_F(EditorShot, ModelEditorInAnimationModeMatchesTheReference) {
   const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
