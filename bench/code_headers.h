@@ -8,8 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <malloc.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "editor/code/code_editor.h"
+#include "platform/os/heap.h"
 #include "editor/code/source.h"
 
 extern char** environ;
@@ -144,28 +143,9 @@ inline void CloseAll() {
   while (OE::Edit::CodeEditor.sources.count()) OE::Edit::CodeEditor.sources.removeLast();
 }
 
-// The heap as the editor program has it once its display device exists (platform/d3d9's
-// device keeps freed heap memory and grows the heap once by 512 MiB, asking for large pages
-// there): the same calls, for a row that opens files as the editor program would.
-inline void HeapAsInTheEditor() {
-#ifdef __GLIBC__
-  constexpr size_t reserve = 512u << 20, step = 30u << 20, large_page = 2u << 20;
-  mallopt(M_TRIM_THRESHOLD, int(reserve + (64u << 20)));
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  void* blocks[reserve / step] = {};
-  uintptr_t low = UINTPTR_MAX, high = 0;
-  for (void*& b : blocks) {
-    b = std::malloc(step);
-    if (!b) break;
-    low = std::min(low, uintptr_t(b));
-    high = std::max(high, uintptr_t(b) + step);
-  }
-  for (size_t i = std::size(blocks); i-- > 0;) std::free(blocks[i]);
-  low = (low + large_page - 1) & ~(large_page - 1);
-  high &= ~(large_page - 1);
-  if (high > low && high - low <= reserve + step) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
-#endif
-}
+// The heap as the editor program has it once its display device exists, for a row that opens
+// files as the editor program would.
+inline void HeapAsInTheEditor() { OS::KeepFreedHeap(); }
 
 struct ExprTimes {
   double slowest_ms = 0;       // the most processor time of one call

@@ -46,11 +46,7 @@ void RunChild() {
   game.drawEvery = 1000;
   ReplayInput in(game);
   ASSERT_TRUE(game.start());
-  ASSERT_TRUE(SkipIntro(in));
-  SVGame::CutScene.seen = 1;
-  ASSERT_TRUE(ClickPlay(in));
-  ASSERT_TRUE(in.until(InGame, 60));
-  ASSERT_TRUE(PastTheTaskBoard(in));
+  ASSERT_TRUE(ToTheFirstTask(in));
   const bool shadows = SVGame::Settings.shadows;
   Row("level start", shadows, CountFrames(FRAMES, RUNS), CountEmptyFrames(FRAMES, RUNS));
   auto viewPoints = [&](const std::string& when) {

@@ -1,12 +1,9 @@
 // The Direct3D object: adapter 0, its modes, format checks and capabilities.
 #include <algorithm>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#include <sys/mman.h>
-#endif
 
 #include "platform/d3d9/gl_device.h"
+#include "platform/os/heap.h"
 
 namespace d3d9gl {
 
@@ -254,43 +251,15 @@ class Direct3D : public Counted<IDirect3D9> {
   // The driver also zeroes every texture and render target it makes, and the device keeps a
   // system copy of each: loading the game's images touches hundreds of megabytes of fresh
   // memory, and a fault per small page (tens of microseconds on a busy virtual machine) was
-  // most of the load time. The heap is grown once by HEAP_RESERVE, handed back to malloc and
-  // asked for large pages, so that those first touches fault 2 MiB at a time.
-  static constexpr size_t HEAP_RESERVE = 512u << 20;
-  static constexpr size_t HEAP_STEP = 30u << 20;  // under the largest mmap threshold (32 MiB)
-  static constexpr uintptr_t LARGE_PAGE = 2u << 20;
-
-  static void KeepFreedHeap() {
-#ifdef __GLIBC__
-    static const bool once = [] {
-      mallopt(M_TRIM_THRESHOLD, int(HEAP_RESERVE + (64u << 20)));
-      mallopt(M_MMAP_THRESHOLD, 32 << 20);
-      void* blocks[HEAP_RESERVE / HEAP_STEP] = {};
-      uintptr_t low = UINTPTR_MAX, high = 0;
-      for (void*& b : blocks) {
-        b = std::malloc(HEAP_STEP);
-        if (!b) break;
-        low = std::min(low, uintptr_t(b));
-        high = std::max(high, uintptr_t(b) + HEAP_STEP);
-      }
-      for (size_t i = std::size(blocks); i-- > 0;) std::free(blocks[i]);
-      // The range the blocks spanned; it is the heap's top if malloc grew the heap in one piece.
-      low = (low + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-      high &= ~(LARGE_PAGE - 1);
-      if (high > low && high - low <= HEAP_RESERVE + HEAP_STEP)
-        madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
-      return true;
-    }();
-    (void)once;
-#endif
-  }
+  // most of the load time. The heap is grown once and asked for large pages, so that those first
+  // touches fault 2 MiB at a time (OS::KeepFreedHeap).
 
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
                        IDirect3DDevice9** out) override {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (adapter != 0 || type != D3DDEVTYPE_HAL || !params) return D3DERR_INVALIDCALL;
-    KeepFreedHeap();
+    OS::KeepFreedHeap();
     Device* dev = new Device();
     HRESULT hr = dev->init(params->hDeviceWindow ? params->hDeviceWindow : focus, params);
     if (FAILED(hr)) {

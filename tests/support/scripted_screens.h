@@ -135,6 +135,17 @@ inline ::testing::AssertionResult PastTheTaskBoard(ReplayInput& in) {
   return r;
 }
 
+// A returning player's way to the first task: the intro skipped, the story taken as seen, Play
+// clicked and the task board clicked away.
+inline ::testing::AssertionResult ToTheFirstTask(ReplayInput& in) {
+  auto r = SkipIntro(in);
+  SVGame::CutScene.seen = 1;
+  if (r) r = ClickPlay(in);
+  if (r) r = in.until(InGame, 60);
+  if (r) r = PastTheTaskBoard(in);
+  return r;
+}
+
 // Escape: the pop-up opened and settled (its choices take clicks).
 inline ::testing::AssertionResult OpenPopup(ReplayInput& in) {
   in.tapKey(OS::DIK_ESCAPE);

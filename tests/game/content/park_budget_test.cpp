@@ -57,11 +57,7 @@ void RunBudget(bool shadows, bool lastLevels) {
   ASSERT_TRUE(game.start());
   ASSERT_EQ(SVGame::Settings.gfxProfile, 1);
   ASSERT_EQ(SVGame::Settings.shadows, shadows ? 1 : 0);
-  ASSERT_TRUE(SkipIntro(in));
-  SVGame::CutScene.seen = 1;
-  ASSERT_TRUE(ClickPlay(in));
-  ASSERT_TRUE(in.until(InGame, 60));
-  ASSERT_TRUE(PastTheTaskBoard(in));
+  ASSERT_TRUE(ToTheFirstTask(in));
   ExpectWithinBudget("level start");
   EveryViewPoint(in, "level start");
   if (!lastLevels) {

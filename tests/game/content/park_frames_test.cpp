@@ -418,11 +418,7 @@ TEST(ParkFrames, HarbourAtTheFirstTaskMatchesItsReference) {
   GameHarness game;
   ReplayInput in(game);
   ASSERT_TRUE(game.start());
-  ASSERT_TRUE(SkipIntro(in));
-  SVGame::CutScene.seen = 1;
-  ASSERT_TRUE(ClickPlay(in));
-  ASSERT_TRUE(in.until(InGame, 60));
-  ASSERT_TRUE(PastTheTaskBoard(in));
+  ASSERT_TRUE(ToTheFirstTask(in));
   ASSERT_EQ(SVGame::GameScreen.player.currentTask, 0);
   ASSERT_TRUE(DrawnFrame(in));
   const Picture p = game.shot();

@@ -29,6 +29,14 @@ namespace {
 std::vector<std::string> Messages;
 void Collect(const OE::Str& text) { Messages.push_back(OS::Utf16ToUtf8(text.data ? text.data : u"")); }
 
+// The shipped park loaded into the game screen, the loader's messages in Messages.
+bool LoadCollectingMessages() {
+  SVGame::SetMessageSink(Collect);
+  const bool loaded = SVGame::GameLoader::load(SVGame::GameScreen);
+  SVGame::SetMessageSink(nullptr);
+  return loaded;
+}
+
 // Description files made by the park's other content: any the shipped pack lacks, the sandbox's
 // pack gets in a plain form so that the whole load runs.
 void AddMissingDescriptions(GameSandbox& box) {
@@ -85,10 +93,7 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
   }
   GameHarness game;
   ASSERT_TRUE(game.start());
-  SVGame::SetMessageSink(Collect);
-  const bool loaded = SVGame::GameLoader::load(SVGame::GameScreen);
-  SVGame::SetMessageSink(nullptr);
-  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(LoadCollectingMessages());
   // The camera's count is the loader's only message on success.
   for (const std::string& m : Messages) EXPECT_EQ(m.rfind("Camera modes loaded: ", 0), 0u) << m;
 
@@ -184,10 +189,7 @@ TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
   }
   GameHarness game;
   ASSERT_TRUE(game.start());
-  SVGame::SetMessageSink(Collect);
-  const bool loaded = SVGame::GameLoader::load(SVGame::GameScreen);
-  SVGame::SetMessageSink(nullptr);
-  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(LoadCollectingMessages());
   SVGame::Gplay::Boat& boat = SVGame::GameScreen.world.boat;
   const OE::Vec dock = boat.route.points[0];
 
