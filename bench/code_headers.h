@@ -165,6 +165,13 @@ inline double ThreadMs() {
   return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+// The processor time this process has used, in ms.
+inline double ProcessMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
 // Times the expression look-up at every token of a parsed source as member completion asks
 // for it (the expression ending at a "." or "->") and as going to a definition asks for it (the
 // symbol of the name at the token). Each call is timed once, by the processor time of the

@@ -288,8 +288,8 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
 }
 
 // What opening gives, as text folded into a hash per file: every line's flags, kinds and both
-// token records, the expanded tokens, the symbols the source defines, and with expressions
-// the expression look-ups at every token.
+// token records (the other one built here when opening did not need it), the expanded tokens,
+// the symbols the source defines, and with expressions the expression look-ups at every token.
 unsigned long long Fold(unsigned long long h, const std::string& s) {
   for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
   return (h ^ 0xFF) * 1099511628211ull;
@@ -317,9 +317,10 @@ std::string ModeText(const LineMode& m) {
 unsigned long long SourceDigest(Source& s, bool expressions) {
   unsigned long long h = 1469598103934665603ull;
   for (Int i = 0; i < s.lineCount(); i++) {
-    const Line& l = s.line(i);
-    h = Fold(h, CodeTest::Narrow(l) + "|" + ModeText(l) + "|" + ModeText(l.alt) + "|" + std::to_string(l.expanded) +
-                    std::to_string(l.table_changed) + std::to_string(l.undefines) + TokensText(l.expanded_tokens));
+    Line& l = s.line(i);
+    h = Fold(h, CodeTest::Narrow(l) + "|" + ModeText(l) + "|" + ModeText(l.alternative()) + "|" +
+                    std::to_string(l.expanded) + std::to_string(l.table_changed) + std::to_string(l.undefines) +
+                    TokensText(l.expanded_tokens));
   }
   h = Fold(h, CodeTest::TableText(s));
   if (expressions)
@@ -361,10 +362,13 @@ int main(int argc, char** argv) {
       files.push_back(argv[2]);
     else
       Bench::ListFiles(argv[2], files);
+    if (std::getenv("BENCH_EDITOR_HEAP")) Bench::HeapAsInTheEditor();
     auto a = Clock::now();
+    double cpu = Bench::ProcessMs();
     std::vector<Source*> sources;
     for (const std::string& f : files) sources.push_back(&Bench::OpenInEditor(f));
-    std::printf("opened %zu files in %.0f ms\n", files.size(), Ms(a, Clock::now()));
+    std::printf("opened %zu files in %.0f ms, %.0f ms of processor time\n", files.size(), Ms(a, Clock::now()),
+                Bench::ProcessMs() - cpu);
     if (argc > 3 && std::string(argv[3]) == "--expr") {
       Bench::ExprTimes t;
       for (size_t i = 0; i < sources.size(); i++) Bench::TimeExpressions(*sources[i], files[i], t);
@@ -376,8 +380,9 @@ int main(int argc, char** argv) {
     }
     if (argc > 3 && std::string(argv[3]) == "--close") {
       a = Clock::now();
+      cpu = Bench::ProcessMs();
       for (Source* s : sources) CodeEditor.closeSource(*s);
-      std::printf("closed in %.0f ms\n", Ms(a, Clock::now()));
+      std::printf("closed in %.0f ms, %.0f ms of processor time\n", Ms(a, Clock::now()), Bench::ProcessMs() - cpu);
     }
     return 0;
   }

@@ -40,6 +40,7 @@ struct Line : Str, Text, LineMode {
   Bool expanded = false;
   Bool table_changed = false;
   Bool continued_changed = false;  // since the line was last preprocessed
+  Bool alt_made = false;  // alt holds the record for the other start state of the current text
   Int index = -1;
   UID id;
   Source* source = nullptr;
@@ -81,11 +82,14 @@ struct Line : Str, Text, LineMode {
   // The row's text with colour codes for the current tokenization.
   Str colorCode() const;
   void draw(const GuiCtx& ctx) override;
-  // Makes the current tokenization match starts_in_comment: a dirty line builds both, a clean
-  // one at most exchanges them.
+  // Makes the current tokenization match starts_in_comment: a dirty line builds the current
+  // record; a clean one at most exchanges the two, building the other when it is first asked
+  // for.
   void tokenize(Bool starts_in_comment, Bool continued);
+  // The record for the other start state, built when it was not yet (a clean line only).
+  LineMode& alternative();
 
-  // Tokenizations made since the counter was last reset (both records of a dirty line count).
+  // Records built since the counter was last reset.
   static Long Tokenizations;
 };
 

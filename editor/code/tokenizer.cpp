@@ -196,17 +196,29 @@ void Line::tokenize(Bool starts_in_comment, Bool cont) {
   // Both records were made for one continued state: a change of it makes them anew.
   if (continued != cont) continued_changed = true;
   if (dirty || continued != cont) {
+    // The other record is built only when a comment above flips this line's start state.
     LineMode::create(*this, *this, starts_in_comment, cont);
-    alt.create(*this, *this, !starts_in_comment, cont);
-    Tokenizations += 2;
+    if (alt.tokens.count) alt.tokens.clear();
+    alt_made = false;
+    Tokenizations++;
     dirty = false;
   } else if (LineMode::starts_in_comment != starts_in_comment) {
+    alternative();
     // The preprocessor's mark stays with the line, whichever record is current.
     Bool continues = expansion_continues;
     LineMode& current = *this;
     std::swap(current, alt);
     expansion_continues = continues;
   }
+}
+
+LineMode& Line::alternative() {
+  if (!alt_made && !dirty) {
+    alt.create(*this, *this, !LineMode::starts_in_comment, continued);
+    alt_made = true;
+    Tokenizations++;
+  }
+  return alt;
 }
 
 }  // namespace Edit

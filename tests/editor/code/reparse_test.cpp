@@ -79,7 +79,7 @@ TEST(CodeReparse, ChangedLineIsRetokenizedAloneAndTheTableEqualsAFullParse) {
     s.line(e.line).setText(Str(e.text));
     Line::Tokenizations = 0;
     s.reparse(e.line, 1);
-    EXPECT_EQ(Line::Tokenizations, 2) << "only the changed line, both its records: " << e.text;
+    EXPECT_EQ(Line::Tokenizations, 1) << "only the changed line: " << e.text;
     const std::string incremental = CodeTest::TableText(s);
     CodeEditor.parseAll();
     EXPECT_EQ(incremental, CodeTest::TableText(s)) << e.text;
@@ -187,7 +187,8 @@ TEST(CodeReparse, AnOpenedCommentExchangesTheTokenizationsBelowWithoutRetokenizi
   s.line(10).setText(Str("/* int rc10;"));
   Line::Tokenizations = 0;
   s.reparse(10, 1);
-  EXPECT_EQ(Line::Tokenizations, 2) << "only line 10 is tokenized anew";
+  // Line 10 is tokenized anew; the lines below build their other record, once.
+  EXPECT_EQ(Line::Tokenizations, 1 + 89);
   for (Int i = 11; i < 100; i++) {
     ASSERT_TRUE(s.line(i).starts_in_comment) << i;
     ASSERT_EQ(s.line(i).tokens.count, 0) << i;
@@ -198,7 +199,7 @@ TEST(CodeReparse, AnOpenedCommentExchangesTheTokenizationsBelowWithoutRetokenizi
   s.line(10).setText(Str("int rc10;"));
   Line::Tokenizations = 0;
   s.reparse(10, 1);
-  EXPECT_EQ(Line::Tokenizations, 2);
+  EXPECT_EQ(Line::Tokenizations, 1) << "the lines below exchange their records";
   EXPECT_TRUE(Defined("rc50"));
 }
 

@@ -96,7 +96,9 @@ TEST(Tokenizer, CommentOpenedAboveExchangesTheRecordsBelowWithoutTokenizing) {
   s->line(9).setText(Str("int a; /* opened"));
   Line::Tokenizations = 0;
   s->tokenizeLines();
-  EXPECT_EQ(Line::Tokenizations, 2) << "only the changed line builds its two records";
+  // The changed line builds its record; each line below builds its other record once, when
+  // its start state first flips.
+  EXPECT_EQ(Line::Tokenizations, 1 + 90);
   for (int i = 10; i < 100; i++) {
     const Line& l = s->line(i);
     ASSERT_TRUE(l.starts_in_comment) << i;
@@ -107,23 +109,34 @@ TEST(Tokenizer, CommentOpenedAboveExchangesTheRecordsBelowWithoutTokenizing) {
   s->line(9).setText(Str("int a;"));
   Line::Tokenizations = 0;
   s->tokenizeLines();
-  EXPECT_EQ(Line::Tokenizations, 2);
+  EXPECT_EQ(Line::Tokenizations, 1) << "only the changed line";
   for (int i = 10; i < 100; i++) ExpectSameRecord(s->line(i), OneLine(text[i].c_str(), false).line, i);
+  // And opening it again exchanges them once more.
+  s->line(9).setText(Str("int a; /* opened"));
+  Line::Tokenizations = 0;
+  s->tokenizeLines();
+  EXPECT_EQ(Line::Tokenizations, 1);
+  for (int i = 10; i < 100; i++) ExpectSameRecord(s->line(i), OneLine(text[i].c_str(), true).line, i);
 }
 
 TEST(Tokenizer, AChangedContinuationTokenizesBothRecordsAgain) {
   OneLine l("int zz;");
   ASSERT_FALSE(l.line.preprocessor);
+  l.line.tokenize(true, false);  // the other record built and made current
+  ASSERT_TRUE(l.line.alt_made);
   Line::Tokenizations = 0;
   l.line.tokenize(false, true);
-  EXPECT_EQ(Line::Tokenizations, 2);
+  EXPECT_EQ(Line::Tokenizations, 1) << "the current record; the other one is built when asked for";
+  EXPECT_FALSE(l.line.alt_made);
   EXPECT_TRUE(l.line.continued);
-  EXPECT_TRUE(l.line.alt.continued);
+  EXPECT_TRUE(l.line.alternative().continued);
+  EXPECT_TRUE(l.line.alt.starts_in_comment);
+  EXPECT_EQ(Line::Tokenizations, 2);
   EXPECT_TRUE(l.line.preprocessor) << "the line continues a directive";
   l.line.tokenize(false, true);
   EXPECT_EQ(Line::Tokenizations, 2) << "unchanged: nothing to do";
   l.line.tokenize(false, false);
-  EXPECT_EQ(Line::Tokenizations, 4);
+  EXPECT_EQ(Line::Tokenizations, 3);
   EXPECT_FALSE(l.line.continued);
   EXPECT_FALSE(l.line.preprocessor);
   EXPECT_EQ(CodeTest::Join(l.line.tokens), "int zz ;");
