@@ -37,6 +37,9 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 Bool ModelAbove2() { return D.shaderModel != 2; }
 Int MapSize() { return D.shadowMapSize; }
 
+// How far nearer the light a receiver of a directional split is compared, in the split's texels.
+constexpr float SHADOW_BIAS_TEXELS = 1;
+
 void SetParam(ShaderParam* p, const Vec2& v) {
   if (p) p->set(v);
 }
@@ -358,9 +361,11 @@ Bool LightDir::draw(Int& splits, Bool collect) const {
     }
     const Matrix rel = CamToLight(light);
     if (model3) {
+      // Receivers are compared a little nearer the light: a fixed amount and one texel of the
+      // split's own map. A bias scaled with the depth (about the depth range e, for every
+      // receiver of an orthographic view) hid the shadows of casters lower than 0.3% of e.
       Matrix4 proj = Projection(0, e, half, false);
-      proj.z.z -= 0.003f / e;
-      proj.w.z -= 0.0047f / e;
+      proj.w.z -= (0.0047f + SHADOW_BIAS_TEXELS * 2 * Max(half.x, half.y) / size) / e;
       SetMatrix6(i, TileMatrix(rel, proj, ShadowSplitSlot[i]));
     } else {
       SetMatrix6(i, CubeFaceMatrix(rel, half, ShadowSplitSlot[i]));

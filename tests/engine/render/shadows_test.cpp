@@ -154,9 +154,10 @@ TEST_F(Shadows, DirectionalSplitsDrawTheirTilesAndMapIntoThem) {
       EXPECT_LE(v, (slot >> 1) / 3.0f + 1 / 3.0f) << "split " << i;
       EXPECT_GT(t.z, 0);
       EXPECT_LT(t.z, 1);
-      // One unit along the light adds 0.997 / far to the depth.
+      // One unit along the light adds 1 / far to the depth: the receivers' bias is an offset,
+      // not a scale that grows with the depth range.
       const Vec4 t2 = Through(i, Vec(0, 0, z) + dirCam);
-      EXPECT_NEAR(t2.z - t.z, 0.997f / e, 1e-6f);
+      EXPECT_NEAR(t2.z - t.z, 1 / e, 1e-6f);
     }
   }
 }
