@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include "editor/code/source.h"
@@ -84,7 +85,15 @@ Line& Source::insertLine(Int i, const Str& text) {
   if (i < 0) i = 0;
   if (i > lineCount()) i = lineCount();
   Line& l = *static_cast<Line*>(lines.insertNew(i));
-  l.setText(text);
+  if (loading && text.length) {
+    // A loaded line's text is copied once, at its length, into the source's store.
+    static_cast<Str&>(l).data = static_cast<Char*>(store.alloc(UInt(text.length + 1) * sizeof(Char)));
+    std::memcpy(l.data, text.data, size_t(text.length + 1) * sizeof(Char));
+    l.capacity = text.length + 1;
+    l.length = text.length;
+  } else {
+    l.setText(text);
+  }
   l.source = this;
   l.index = i;
   // A line inserted inside a macro call that spans lines belongs to it until preprocessed:

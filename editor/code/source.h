@@ -27,6 +27,10 @@ extern Str ClipText;
 
 // The lines of a source.
 struct SourceMode {
+  // The buffers that a file's lines are read and first tokenized into (texts, kinds, tokens),
+  // cut from a few large blocks released together: declared before the lines, it outlives them.
+  MemArena store;
+  Bool loading = false;  // new line buffers come from store
   MemPool lines;  // Line elements, 32 per block; addresses never move
 
   SourceMode();

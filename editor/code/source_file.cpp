@@ -30,6 +30,8 @@ Bool Source::load(Str file) {
 
 Bool Source::loadText() {
   clearLines();
+  store.del();  // no line holds a piece of it any longer
+  loading = true;
   TextFile f;
   const Bool read = f.openRead(path);
   encoding = read ? f.encoding : TEXT_8BIT;
@@ -61,6 +63,7 @@ Bool Source::loadText() {
   cursor = VecI2(0, 0);
   sel = VecI2(-1, -1);
   reparse(0, -1);
+  loading = false;
   closeSuggestions();
   scrollToCursor(false, true);
   if (read) {

@@ -4,6 +4,7 @@
 
 #include "editor/code/keywords.h"
 #include "editor/code/line.h"
+#include "editor/code/source.h"
 #include "engine/core/chars.h"
 
 namespace OE {
@@ -67,6 +68,11 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
   preprocessor = cont;
   ends_in_comment = ends_with_backslash = false;  // expansion_continues is the preprocessor's
   tokens.clear();
+  MemArena* store = line.source && line.source->loading ? &line.source->store : nullptr;
+  if (store && !kinds.data && n) {
+    kinds.data = static_cast<Byte*>(store->alloc(UInt(n)));
+    kinds.capacity = n;
+  }
   kinds.setCount(n);
   auto at = [&](Int k) -> Char { return k >= 0 && k < n ? t[k] : Char(0); };
 
@@ -153,6 +159,10 @@ void LineMode::create(const Str& text, Line& line, Bool starts_comment, Bool con
     const Int len = tokenLength(i);
     groups += len > 0;
     i += len > 0 ? len : 1;
+  }
+  if (store && !tokens.data && groups) {
+    tokens.data = static_cast<Byte*>(store->alloc(UInt(ArrayBytes(groups, Int(sizeof(Token))))));
+    tokens.capacity = groups;
   }
   tokens.reserve(groups);
   for (Int i = 0; i < n;) {
