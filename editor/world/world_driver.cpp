@@ -208,47 +208,66 @@ void WorldEditor::update() {
   }
 }
 
-RectI WorldEditor::viewsRect() const {
-  RectI out(0, 0, 0, 0);
-  Bool any = false;
+Int WorldEditor::viewReaches(RectI (&out)[4]) const {
+  Int n = 0;
   for (Int i = 0; i < 4; i++) {
     if (views.selected != -1 && views.selected != i) continue;
     const View& v = views.views[i];
     const float r = v.viewport.farZ;
     const Vec& at = v.camera.at;
-    const RectI ri = areaRect(Rect(at.x - r, at.z - r, at.x + r, at.z + r));
-    if (!any) {
-      out = ri;
-      any = true;
-    } else {
-      out.min.x = Min(out.min.x, ri.min.x);
-      out.min.y = Min(out.min.y, ri.min.y);
-      out.max.x = Max(out.max.x, ri.max.x);
-      out.max.y = Max(out.max.y, ri.max.y);
-    }
+    out[n++] = areaRect(Rect(at.x - r, at.z - r, at.x + r, at.z + r));
+  }
+  return n;
+}
+
+RectI WorldEditor::viewsRect() const {
+  RectI reach[4];
+  const Int n = viewReaches(reach);
+  RectI out = n ? reach[0] : RectI(0, 0, 0, 0);
+  for (Int i = 1; i < n; i++) {
+    out.min.x = Min(out.min.x, reach[i].min.x);
+    out.min.y = Min(out.min.y, reach[i].min.y);
+    out.max.x = Max(out.max.x, reach[i].max.x);
+    out.max.y = Max(out.max.y, reach[i].max.y);
   }
   return out;
 }
 
+namespace {
+
+Bool SameRect(const RectI& a, const RectI& b) {
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
+}  // namespace
+
 void WorldEditor::updateLoadedRect() {
   if (!tempFolder.length) return;  // no world open
-  const RectI r = viewsRect();
-  const Bool same = r.min.x == loadedRect.min.x && r.min.y == loadedRect.min.y && r.max.x == loadedRect.max.x &&
-                    r.max.y == loadedRect.max.y;
-  if (same && loadedRectSet) return;
-  loadedRect = r;
+  RectI reach[4];
+  const Int n = viewReaches(reach);
+  Bool same = loadedRectSet && n == loadedReaches;
+  for (Int i = 0; same && i < n; i++) same = SameRect(reach[i], loadedReach[i]);
+  if (same) return;
+  loadedRect = viewsRect();
   loadedRectSet = true;
-  // Areas that left the rectangle: saved when needed, then unloaded.
+  loadedReaches = n;
+  for (Int i = 0; i < n; i++) loadedReach[i] = reach[i];
+  // Areas out of every reach: saved when needed, then unloaded.
   _Memc<Area*> loaded;
   areas.grid.func(ListLoaded, &loaded);
   for (Int i = 0; i < loaded.count; i++) {
     Area* a = loaded[i];
-    if (a->x < r.min.x || a->x > r.max.x || a->y < r.min.y || a->y > r.max.y) a->unload();
+    Bool within = false;
+    for (Int k = 0; k < n && !within; k++) within = Inside(VecI2(a->x, a->y), reach[k]);
+    if (!within) a->unload();
   }
-  for (Int y = r.min.y; y <= r.max.y; y++)
-    for (Int x = r.min.x; x <= r.max.x; x++)
-      if (Area* a = areaGet(VecI2(x, y))) a->load();
-  buildTerrain(r);
+  for (Int k = 0; k < n; k++) {
+    const RectI& r = reach[k];
+    for (Int y = r.min.y; y <= r.max.y; y++)
+      for (Int x = r.min.x; x <= r.max.x; x++)
+        if (Area* a = areaGet(VecI2(x, y))) a->load();
+  }
+  for (Int k = 0; k < n; k++) buildTerrain(reach[k]);
 }
 
 namespace {

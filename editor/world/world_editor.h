@@ -209,10 +209,16 @@ struct WorldEditor {
   float sampleSize() const;  // world units between heightmap samples
   // The visible world object whose final-matrix box the ray meets first, or null.
   WorldObject* pick(const Vec& origin, const Vec& dir) const;
-  // The areas around the shown views' camera targets out to their far distance.
+  // The areas around each shown view's camera target out to its far distance: one rectangle
+  // per view into out; their count.
+  Int viewReaches(RectI (&out)[4]) const;
+  // The rectangle around all of them.
   RectI viewsRect() const;
-  // Sets the loaded rectangle from the views; areas entering it load, areas leaving it unload.
+  // Sets the loaded rectangle from the views; the areas within a view's reach load, the others
+  // unload (not every area of the rectangle between views far apart).
   void updateLoadedRect();
+  RectI loadedReach[4];  // the reaches the areas were loaded for
+  Int loadedReaches = 0;
   // Builds the terrain mesh of every loaded area of rect whose heightmap has none.
   void buildTerrain(const RectI& rect);
   Box areaBox(const Area& a) const;
