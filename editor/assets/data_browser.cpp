@@ -149,6 +149,7 @@ void DataBrowserClass::visible(Bool on) {
   } else {
     region.hide();
     for (Window& w : windows) w.hide();
+    menu.hide();
   }
 }
 
@@ -495,6 +496,15 @@ void CreateDataBrowser() {
     m.caption.clear();
     b.region.addChild(&m);
   }
+  // A folder-list row's right-click menu.
+  MenuNode root;
+  for (const Char* name : {u"Open", u"List All Files", u"Parent Folder"}) root.add(name);
+  b.menu.create();
+  b.menu.create(root, true);
+  b.menu.setFunc(DataBrowserMenuChosen);
+  desktop->addChild(&b.menu);
+  b.menu.owner = &b.lists[LIST_FOLDER];
+  b.menu.hide();
   b.region.hide();
 }
 
@@ -505,6 +515,7 @@ void DeleteDataBrowser() {
     SectionHold hold(b.previewLock);
     b.queue.clear();
   }
+  b.menu.del();
   for (DataBrowserClass::MaterialImage& m : b.materialImages) m.del();
   b.viewport.del();
   for (DataBrowserClass::Progress& p : b.progress) p.del();

@@ -17,6 +17,7 @@
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
 #include "engine/gui/button.h"
+#include "engine/gui/cmenu.h"
 #include "engine/gui/file_dialog.h"
 #include "engine/gui/gui_objects.h"
 #include "engine/gui/gui_style.h"
@@ -133,6 +134,7 @@ struct DataBrowserClass {
   Material previewMaterial;
   Object previewObject;
   Mesh previewBall;  // a material's preview shape
+  CMenu menu;        // a folder-list row's right-click menu
   PakRegistry paks;  // the browser's own data-pack set
   WindowIO dialog;
   Window windows[5];
@@ -181,6 +183,8 @@ struct DataBrowserClass {
   void updateRows();
   void openEntry(const File& f);
   void up();
+  // The right-click menu at p (its top-left corner), kept on the screen.
+  void openMenu(const Vec2& p);
   // The file loaded into the preview objects (mesh, object, material on a ball, an image in
   // the first material image) and its material's textures into the material images; null or
   // a folder clears the preview.
@@ -207,6 +211,9 @@ void DataBrowserPreviewMaterials(_Memc<MaterialPtr>& out);
 
 // The preview viewport's drawing: the previewed item turned and zoomed.
 void DrawBrowserPreview(Viewport& viewport);
+
+// The folder-list menu's choice.
+void DataBrowserMenuChosen(Str path, void* user);
 
 // The browser's widgets on the current desktop (the editor suite's set-up).
 void CreateDataBrowser();

@@ -13,6 +13,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
+#include "engine/graphics/mesh_tech.h"
 #include "engine/gui/gui.h"
 #include "engine/math/ball.h"
 #include "engine/math/matrix.h"
@@ -58,6 +59,13 @@ void DrawPreview(Viewport&) {
   Mesh* mesh = PreviewedMesh(b);
   if (!mesh) return;
   if (mesh == &b.previewBall && !mesh->parts[0].render.vtxs()) mesh->setRender();  // made on the first draw
+  // Drawn forward: under a deferred main type the parts have no forward set, and an opaque
+  // material would go to the blend list, mixed by its alpha with the last frame.
+  for (Int i = 0; i < mesh->parts.count; i++) {
+    MeshPart& p = mesh->parts[i];
+    const Material* m[4] = {p.materials[0], p.materials[1], p.materials[2], p.materials[3]};
+    p.forwardSet = GetShaderTechForMaterial(m, p.render.flags, 0, 1);
+  }
   const Box& box = mesh->box;
   const Vec size = box.max - box.min;
   const float radius = Max(0.05f, 0.5f * size.length());
@@ -149,6 +157,29 @@ void DataBrowserClass::up() {
   go(parent, FileNamePart(folder));
 }
 
+void DataBrowserClass::openMenu(const Vec2& p) {
+  const Vec2 size(menu.rect.max.x - menu.rect.min.x, menu.rect.max.y - menu.rect.min.y);
+  menu.list.cursor = -1;
+  menu.pos(Vec2(Max(-D.w, Min(p.x, D.w - size.x)), Min(D.h, Max(p.y, -D.h + size.y))));
+  menu.activate();
+}
+
+void DataBrowserMenuChosen(Str path, void*) {
+  DataBrowserClass& b = DataBrowser;
+  b.menu.hide();
+  _List& list = b.lists[LIST_FOLDER];
+  const DataBrowserClass::File* e = static_cast<const DataBrowserClass::File*>(list.visToData(list.cursor));
+  if (Equal(path.data, u"Open")) {
+    if (e) b.openEntry(*e);
+  } else if (Equal(path.data, u"List All Files")) {
+    b.panels[LIST_SERVER].hide();
+    b.panels[LIST_ALL_FILES].show();
+    b.listAll(Str());
+  } else if (Equal(path.data, u"Parent Folder")) {
+    b.up();
+  }
+}
+
 void DataBrowserClass::updateRows() {
   if (region.hidden) return;
   Mouse& m = TheMouse;
@@ -167,6 +198,13 @@ void DataBrowserClass::updateRows() {
       panels[LIST_SERVER].hide();
       panels[LIST_ALL_FILES].show();
       listAll(Str());
+      return;
+    }
+    if (m.buttons[1] & KEY_PUSHED) {
+      // The row under the mouse becomes the cursor, and its menu opens there.
+      if (folderList.lit >= 0) folderList.cursor = folderList.lit;
+      m.eat(1);
+      openMenu(m.pos);
       return;
     }
   } else if (TheGui.mouseFocus == &allList) {

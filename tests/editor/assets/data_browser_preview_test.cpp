@@ -299,3 +299,49 @@ TEST_F(BrowserPreview, TheCursorRowIsPreviewedAndDrawn) {
   EXPECT_TRUE(b.materialImages[0].hidden);
   SetMode(-1);
 }
+
+// An opaque material's ball shows its colour in the first frame whatever its alpha: a deferred
+// main type left the ball's parts without a forward set, so it went to the blend list and was
+// mixed by the alpha with what the viewport held (here the blue ball of the frame before).
+TEST_F(BrowserPreview, AnOpaqueMaterialsBallIsDrawnWholeWhateverItsAlpha) {
+  ASSERT_EQ(TheRenderer.mainType, RT_DEFERRED);
+  const struct {
+    const char* name;
+    Vec4 colour;
+  } materials[] = {{"blue.mtrl", Vec4(0, 0, 1, 1)}, {"red.mtrl", Vec4(1, 0, 0, 1)}, {"faint.mtrl", Vec4(1, 0, 0, 0.2f)}};
+  for (const auto& c : materials) {
+    Material m;
+    m.reset();
+    m.color = c.colour;
+    ASSERT_TRUE(m.save(Path(c.name)));
+    ASSERT_FALSE(m.hasAlpha()) << "opaque";
+  }
+  DataBrowserClass& b = DataBrowser;
+  SetMode(0);
+  const Rect& r = b.viewport.rect;
+  // The material previewed and drawn: the mean colour of the preview viewport's middle ninth.
+  auto ball = [&](const char* name) {
+    b.go(EngineName(dir.path), Str(reinterpret_cast<const Char8*>(name)));
+    b.updateRows();
+    TestSupport::Picture p;
+    p.rgba = ::EditorShot::Draw(p.w, p.h);
+    const Vec2 a = b.viewport.absPos();
+    const float w = r.max.x - r.min.x, h = r.max.y - r.min.y;
+    const auto px = [&](float x) { return int((x + D.w) / (2 * D.w) * float(p.w)); };
+    const auto py = [&](float y) { return int((D.h - y) / (2 * D.h) * float(p.h)); };
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int y = py(a.y - h / 3); y < py(a.y - 2 * h / 3); y++)
+      for (int x = px(a.x + w / 3); x < px(a.x + 2 * w / 3); x++, n++)
+        for (int c = 0; c < 3; c++) sum[c] += p.rgba[(size_t(y) * size_t(p.w) + size_t(x)) * 4 + size_t(c)];
+    EXPECT_GT(n, 100);
+    return std::vector<double>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  ball("blue.mtrl");
+  const std::vector<double> red = ball("red.mtrl");
+  ASSERT_GT(red[0], 2 * red[2]) << "a red ball";
+  ball("blue.mtrl");
+  const std::vector<double> faint = ball("faint.mtrl");
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(faint[c], red[c], 3) << "channel " << c;
+  SetMode(-1);
+}

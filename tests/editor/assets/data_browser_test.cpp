@@ -345,6 +345,54 @@ TEST_F(BrowserTest, RowsOpenByDoubleClickAndEnterAndBackspaceGoesUp) {
   ModelEditor.setMeshName(Str());
 }
 
+// A right click on a folder-list row puts the cursor on it and opens its menu at the mouse:
+// Open enters a folder, Parent Folder goes up, List All Files lists the files below.
+TEST_F(BrowserTest, RightClickOnARowOpensItsMenu) {
+  SetMode(0);
+  DataBrowserClass& b = DataBrowser;
+  b.go(EngineName(data), Str());
+  GuiFrame();
+  _List& l = b.lists[LIST_FOLDER];
+  auto rowPoint = [&](const std::string& name) {
+    for (Int row = 0; row < l.visibleElms; row++)
+      if (Utf8(static_cast<DataBrowserClass::File*>(l.visToData(row))->name) == name)
+        return l.absPos() + Vec2(0.1f, -(l.rowY(row) + l.rowHeight / 2));
+    ADD_FAILURE() << "no row " << name;
+    return Vec2(0, 0);
+  };
+  auto click = [&](Int button, const Vec2& p) {
+    MoveTo(p);
+    GuiFrame();
+    for (bool down : {true, false}) {
+      ASSERT_TRUE(OS::InjectMouseButton(button, down, Px(p.x), Py(p.y)));
+      GuiFrame();
+    }
+  };
+  auto choose = [&](const std::string& row, const Char* item) {
+    const Vec2 p = rowPoint(row);
+    click(1, p);
+    ASSERT_FALSE(b.menu.hidden) << row;
+    EXPECT_LT(Dist(b.menu.absPos(), p), 0.05f) << "opened at the mouse";
+    ASSERT_GE(l.cursor, 0);
+    EXPECT_EQ(Utf8(static_cast<DataBrowserClass::File*>(l.visToData(l.cursor))->name), row);
+    const _List& items = b.menu.list;
+    Int at = -1;
+    for (Int i = 0; i < b.menu.items.count; i++)
+      if (Equal(b.menu.items[i].name.data, item)) at = i;
+    ASSERT_GE(at, 0);
+    click(0, items.absPos() + Vec2(0.05f, -(items.rowY(items.absToVis(at)) + items.rowHeight / 2)));
+    EXPECT_TRUE(b.menu.hidden) << "closed by the choice";
+  };
+  choose("Sub", u"Open");
+  EXPECT_EQ(Slashed(Utf8(b.folder)), data + "/Sub");
+  choose("c.txt", u"Parent Folder");
+  EXPECT_EQ(Slashed(Utf8(b.folder)), data);
+  EXPECT_TRUE(b.panels[LIST_ALL_FILES].hidden);
+  choose("Sub", u"List All Files");
+  EXPECT_FALSE(b.panels[LIST_ALL_FILES].hidden);
+  EXPECT_GT(b.files[LIST_ALL_FILES].count, 5);
+}
+
 TEST_F(BrowserTest, ProgressBarsShowTheirCountersAndStopClearsThem) {
   DataBrowserClass& b = DataBrowser;
   b.progressCounters[0] = 4, b.progressCounters[1] = 9;
