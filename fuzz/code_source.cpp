@@ -31,8 +31,8 @@ unsigned Touch(const Source& s) {
       const Token& t = line.expanded_tokens[i];
       for (Int c = 0; c < t.length; c++) sum += t.text[c];
     }
-    for (Int e = 0; e < line.change.body.count; e++)
-      for (Int c = 0; c < line.change.body[e].length; c++) sum += line.change.body[e].text[c];
+    for (Int e = 0; line.change && e < line.change->body.count; e++)
+      for (Int c = 0; c < line.change->body[e].length; c++) sum += line.change->body[e].text[c];
   }
   const MacroTable& table = s.macrosBefore(s.lineCount());
   for (Int m = 0; m < table.count; m++) {

@@ -43,13 +43,23 @@ void AppendHexColor(Str& s, const Color& c) {
 
 }  // namespace
 
+Line::~Line() {
+  delete alt;
+  delete change;
+}
+
+Macro& Line::changeRecord() {
+  if (!change) change = new Macro;
+  return *change;
+}
+
 void Line::insertText(Int x, const Str& t, Int kind) {
   if (x < 0) x = 0;
   if (x > length) x = length;
   const Int old = length;
   Str::insert(x, t);
   InsertKinds(kinds, old, x, t.length, kind);
-  InsertKinds(alt.kinds, old, x, t.length, kind);
+  if (alt) InsertKinds(alt->kinds, old, x, t.length, kind);
   dirty = true;
 }
 
@@ -69,7 +79,7 @@ void Line::removeChars(Int x, Int n) {
   const Int old = length;
   Str::remove(x, n);
   RemoveKinds(kinds, old, x, n);
-  RemoveKinds(alt.kinds, old, x, n);
+  if (alt) RemoveKinds(alt->kinds, old, x, n);
 }
 
 void Line::clip(Int x) {

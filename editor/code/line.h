@@ -40,19 +40,20 @@ struct Line : Str, Text, LineMode {
   Bool expanded = false;
   Bool table_changed = false;
   Bool continued_changed = false;  // since the line was last preprocessed
-  Bool alt_made = false;  // alt holds the record for the other start state of the current text
+  Bool alt_made = false;  // *alt holds the record for the other start state of the current text
   Int index = -1;
   UID id;
   Source* source = nullptr;
-  LineMode alt;
+  LineMode* alt = nullptr;  // the other start state's record, made when first needed
   _Memc<Str> texts;  // texts of pasted and expanded tokens
   _Memc<Token> expanded_tokens;
   // What the line's directive did to the macro table when table_changed: defined change, or
-  // (undefines) removed the macro of change's name.
+  // (undefines) removed the macro of change's name. Made for the line's first directive.
   Bool undefines = false;
-  Macro change;
+  Macro* change = nullptr;
 
   Line() { id.generate(); }
+  ~Line() override;
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
 
@@ -88,6 +89,8 @@ struct Line : Str, Text, LineMode {
   void tokenize(Bool starts_in_comment, Bool continued);
   // The record for the other start state, built when it was not yet (a clean line only).
   LineMode& alternative();
+  // The record of the line's directive, made when missing.
+  Macro& changeRecord();
 
   // Records built since the counter was last reset.
   static Long Tokenizations;

@@ -24,7 +24,7 @@ void Source::clearSymbols() {
   for (Int i = lineCount() - 1; i >= 0; i--) {
     Line& l = line(i);
     ClearTokens(l.tokens);
-    ClearTokens(l.alt.tokens);
+    if (l.alt) ClearTokens(l.alt->tokens);
     ClearTokens(l.expanded_tokens);
   }
   for (Int i = symbols.count - 1; i >= 0; i--) symbols[i].undefine();

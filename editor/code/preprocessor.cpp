@@ -56,18 +56,18 @@ void Source::tableBefore(Int line, MacroTable& out) const {
   for (Int i = 0; i < n; i++)
     if (this->line(i).table_changed) changes.push_back(&this->line(i));
   std::stable_sort(changes.begin(), changes.end(),
-                   [](const Line* a, const Line* b) { return NameLess(a->change.name, b->change.name); });
+                   [](const Line* a, const Line* b) { return NameLess(a->change->name, b->change->name); });
   out.clear();
   Int d = 0;
   auto same = [](const Str& a, const Str& b) { return !NameLess(a, b) && !NameLess(b, a); };
   for (size_t c = 0; c < changes.size();) {
     size_t e = c + 1;
-    while (e < changes.size() && same(changes[e]->change.name, changes[c]->change.name)) e++;
+    while (e < changes.size() && same(changes[e]->change->name, changes[c]->change->name)) e++;
     const Line& last = *changes[e - 1];
-    const Str& name = last.change.name;
+    const Str& name = last.change->name;
     while (d < DefaultMacros.count && NameLess(DefaultMacros[d].name, name)) out.add(DefaultMacros[d++]);
     if (d < DefaultMacros.count && same(DefaultMacros[d].name, name)) d++;
-    if (!last.undefines) out.add(last.change);
+    if (!last.undefines) out.add(*last.change);
     c = e;
   }
   while (d < DefaultMacros.count) out.add(DefaultMacros[d++]);
@@ -102,7 +102,7 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
   l.expansion_continues = l.expanded = l.table_changed = l.undefines = l.continued_changed = false;
   l.expanded_tokens.clear();
   l.texts.clear();
-  l.change.reset();
+  if (l.change) l.change->reset();
   _Memc<Token>& tk = l.tokens;
 
   if (!l.preprocessor) {
@@ -141,7 +141,7 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
   if (!l.continued && tk.count) {
     if (tk[0].is("#define") && tk.count >= 2 && IsName(tk[1])) {
       l.table_changed = true;
-      Macro* m = &l.change;
+      Macro* m = &l.changeRecord();
       m->setName(tk[1]);
       Int k = 2;
       _Memc<Int> names;  // token indexes of the parameter names
@@ -177,7 +177,7 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
     } else if (tk[0].is("#undef") && tk.count >= 2 && IsName(tk[1])) {
       Int found = FindMacro(table, tk[1]);
       if (found >= 0) {
-        l.change.setName(tk[1]);
+        l.changeRecord().setName(tk[1]);
         l.undefines = l.table_changed = true;
         table.remove(found, true);
       }
@@ -199,7 +199,7 @@ Token* Source::nextToken(Int& token, Int& li, Bool stop_at_line_end) {
     n.expanded = true;
     n.expanded_tokens.clear();
     n.texts.clear();
-    n.change.reset();
+    if (n.change) n.change->reset();
     n.table_changed = n.undefines = n.continued_changed = false;
   }
 }

@@ -195,8 +195,10 @@ void Line::setText(const Str& text) {
   static_cast<Str&>(*this) = text;
   kinds.clear();
   tokens.clear();
-  alt.kinds.clear();
-  alt.tokens.clear();
+  if (alt) {
+    alt->kinds.clear();
+    alt->tokens.clear();
+  }
   expanded_tokens.clear();
   texts.clear();
   dirty = true;
@@ -208,7 +210,7 @@ void Line::tokenize(Bool starts_in_comment, Bool cont) {
   if (dirty || continued != cont) {
     // The other record is built only when a comment above flips this line's start state.
     LineMode::create(*this, *this, starts_in_comment, cont);
-    if (alt.tokens.count) alt.tokens.clear();
+    if (alt && alt->tokens.count) alt->tokens.clear();
     alt_made = false;
     Tokenizations++;
     dirty = false;
@@ -217,18 +219,19 @@ void Line::tokenize(Bool starts_in_comment, Bool cont) {
     // The preprocessor's mark stays with the line, whichever record is current.
     Bool continues = expansion_continues;
     LineMode& current = *this;
-    std::swap(current, alt);
+    std::swap(current, *alt);
     expansion_continues = continues;
   }
 }
 
 LineMode& Line::alternative() {
+  if (!alt) alt = new LineMode;
   if (!alt_made && !dirty) {
-    alt.create(*this, *this, !LineMode::starts_in_comment, continued);
+    alt->create(*this, *this, !LineMode::starts_in_comment, continued);
     alt_made = true;
     Tokenizations++;
   }
-  return alt;
+  return *alt;
 }
 
 }  // namespace Edit

@@ -111,6 +111,9 @@ TEST(SourceLine, WordBoundsStopAtSeparators) {
 TEST(SourceLine, TextOperationsKeepBothKindListsAsLongAsTheText) {
   CodeTest::OneLine l("int x;");
   Line& line = l.line;
+  line.tokenize(true, false);  // the other record made: both kind lists follow the text
+  line.tokenize(false, false);
+  ASSERT_NE(line.alt, nullptr);
   line.insertText(3, Str(u"eger"), TOKEN_KEYWORD);
   EXPECT_EQ(Narrow(line), "integer x;");
   line.removeChars(-2, 4);
@@ -122,11 +125,11 @@ TEST(SourceLine, TextOperationsKeepBothKindListsAsLongAsTheText) {
   line.clip(9);
   line.trimRight();
   EXPECT_EQ(Narrow(line), "teger x;");
-  for (const _Memc<Byte>* k : {&line.kinds, &line.alt.kinds}) EXPECT_EQ(k->count, line.length);
+  for (const _Memc<Byte>* k : {&line.kinds, &line.alt->kinds}) EXPECT_EQ(k->count, line.length);
   EXPECT_TRUE(line.dirty);
   // The inserted kind entries sit where the text went: "eger" kept the keyword kind.
   EXPECT_EQ(line.kinds[1], TOKEN_KEYWORD);
-  EXPECT_EQ(line.alt.kinds[4], TOKEN_KEYWORD);
+  EXPECT_EQ(line.alt->kinds[4], TOKEN_KEYWORD);
   line.setText(Str(u"ab"));
   line.insertText(1, Str(u"-"), 2);
   EXPECT_EQ(line.kinds.count, 3);

@@ -103,7 +103,7 @@ TEST(Tokenizer, CommentOpenedAboveExchangesTheRecordsBelowWithoutTokenizing) {
     const Line& l = s->line(i);
     ASSERT_TRUE(l.starts_in_comment) << i;
     ExpectSameRecord(l, OneLine(text[i].c_str(), true).line, i);
-    ExpectSameRecord(l.alt, OneLine(text[i].c_str(), false).line, i);
+    ExpectSameRecord(*l.alt, OneLine(text[i].c_str(), false).line, i);
   }
   // Closing it again exchanges them back, still without tokenizing.
   s->line(9).setText(Str("int a;"));
@@ -130,7 +130,7 @@ TEST(Tokenizer, AChangedContinuationTokenizesBothRecordsAgain) {
   EXPECT_FALSE(l.line.alt_made);
   EXPECT_TRUE(l.line.continued);
   EXPECT_TRUE(l.line.alternative().continued);
-  EXPECT_TRUE(l.line.alt.starts_in_comment);
+  EXPECT_TRUE(l.line.alt->starts_in_comment);
   EXPECT_EQ(Line::Tokenizations, 2);
   EXPECT_TRUE(l.line.preprocessor) << "the line continues a directive";
   l.line.tokenize(false, true);
