@@ -14,6 +14,7 @@ namespace {
 
 using OE::Int;
 using OE::Edit::Line;
+using OE::Edit::MacroTable;
 using OE::Edit::Source;
 using OE::Edit::Token;
 
