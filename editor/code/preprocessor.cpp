@@ -21,9 +21,13 @@ Token& InsertToken(_Memc<Token>& list, Int at, const Token& t) {
   return r;
 }
 
-void ZeroFlags(Mems<Byte>& flags, Int count) {
+// The disabled flags grown to the table's size when first needed, the new ones clear: most
+// lines expand no macro that needs one.
+void GrowFlags(Mems<Byte>& flags, Int count) {
+  const Int old = flags.count;
+  if (old >= count) return;
   flags.setCount(count);
-  for (Int i = 0; i < count; i++) flags[i] = 0;
+  for (Int i = old; i < count; i++) flags[i] = 0;
 }
 
 // The same order as CompareToken.
@@ -116,7 +120,6 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
     owner = &l;
     nesting = produced = 0;
     Mems<Byte> disabled;
-    ZeroFlags(disabled, table.count);
     TokenStream s;
     s.tokens = &l.expanded_tokens;
     s.pos = l.expanded_tokens.count;
@@ -227,7 +230,6 @@ Bool Source::streamTake(TokenStream& s, Token& out) {
 
 void Source::expandArgument(_Memc<Token>& arg, const MacroTable& table) {
   Mems<Byte> fresh;
-  ZeroFlags(fresh, table.count);
   TokenStream s;
   s.tokens = &arg;
   while (s.pos < arg.count) {
@@ -310,6 +312,7 @@ void Source::expand(Int macro, const MacroTable& table, TokenStream& stream, Mem
 
   // Rescan what was inserted, one depth deeper, with this macro disabled.
   stream.pos = start;
+  GrowFlags(disabled, table.count);
   disabled[macro] = 1;
   while (stream.pos < list.count && list[stream.pos].depth >= depth) {
     Int inner = MacroOf(table, list[stream.pos]);
