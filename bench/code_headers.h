@@ -34,8 +34,19 @@ struct Run {
   double ms = -1;       // wall time of the work
   double peak_mb = 0;   // the process's peak resident memory
   double value = 0;     // what the work reported besides its time
+  double cpu_ms = -1;   // the processor time of the timed part, when the work set WorkCpuMs
   int status = -1;
 };
+
+// Set by a child's work to the processor time of the part it timed.
+inline double WorkCpuMs = -1;
+
+// The processor time this process has used, in ms.
+inline double ProcessMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
 
 inline double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -51,14 +62,15 @@ inline Run InChild(const std::function<double(double&)>& work) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    double out[2] = {0, 0};
+    double out[3] = {0, 0, -1};
     out[0] = work(out[1]);
+    out[2] = WorkCpuMs;
     std::fflush(stdout);
     const bool sent = write(fds[1], out, sizeof out) == ssize_t(sizeof out);
     _exit(sent ? 0 : 1);
   }
   close(fds[1]);
-  double in[2];
+  double in[3];
   const bool got = pid > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
   close(fds[0]);
   if (pid <= 0) return r;
@@ -70,6 +82,7 @@ inline Run InChild(const std::function<double(double&)>& work) {
   if (got) {
     r.ms = in[0];
     r.value = in[1];
+    r.cpu_ms = in[2];
   }
   r.peak_mb = double(ru.ru_maxrss) / 1024.0;
   return r;
@@ -98,6 +111,8 @@ inline Run ClangSyntaxOnly(const std::string& path) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.ok = true;  // ran; the status says whether it accepted the file alone
   r.peak_mb = double(ru.ru_maxrss) / 1024.0;
+  r.cpu_ms = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 +
+             double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
   return r;
 }
 
@@ -162,13 +177,6 @@ struct ExprTimes {
 inline double ThreadMs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-// The processor time this process has used, in ms.
-inline double ProcessMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 

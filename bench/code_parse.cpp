@@ -150,16 +150,18 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
     }
     const Bench::Run editor = Bench::InChild([&](double& lines) {
       auto a = Clock::now();
+      const double cpu = Bench::ProcessMs();
       Source& s = Bench::OpenInEditor(path);
       const double ms = Ms(a, Clock::now());
+      Bench::WorkCpuMs = Bench::ProcessMs() - cpu;
       lines = double(s.lineCount());
       return ms;
     });
     const Bench::Run clang = Bench::ClangSyntaxOnly(path);
     const bool met = editor.ok && editor.ms <= 1000 && editor.peak_mb <= 200;
-    std::printf("ROW | open %s (%.0f lines) | %.0f ms, %.0f MB peak | clang -fsyntax-only %.0f ms, %.0f MB peak%s | "
-                "%.2f | <= 1000 ms, <= 200 MB | %s | %s\n",
-                name.c_str(), editor.value, editor.ms, editor.peak_mb, clang.ms, clang.peak_mb,
+    std::printf("ROW | open %s (%.0f lines) | %.0f ms (%.0f ms of processor time), %.0f MB peak | clang -fsyntax-only "
+                "%.0f ms (%.0f ms of processor time), %.0f MB peak%s | %.2f | <= 1000 ms, <= 200 MB | %s | %s\n",
+                name.c_str(), editor.value, editor.ms, editor.cpu_ms, editor.peak_mb, clang.ms, clang.cpu_ms, clang.peak_mb,
                 clang.status == 0 ? "" : " (rejects the header alone)", editor.ms > 0 ? clang.ms / editor.ms : 0.0,
                 met ? "met" : "not met", editor.ok ? (editor.ms < clang.ms ? "faster than clang" : "slower than clang")
                                                    : "FAILED");
@@ -174,25 +176,29 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
     for (const std::string& h : headers) bytes += Bench::FileBytes(h);
     const Bench::Run open = Bench::InChild([&](double&) {
       auto a = Clock::now();
+      const double cpu = Bench::ProcessMs();
       for (const std::string& h : headers) Bench::OpenInEditor(h);
+      Bench::WorkCpuMs = Bench::ProcessMs() - cpu;
       return Ms(a, Clock::now());
     });
     const double rate = open.ok ? bytes / MB / (open.ms / 1000.0) : 0, goal = 3 * 3.8;
-    std::printf("ROW | open the %zu libstdc++ 12 headers (%.1f MB) | %.0f ms, %.1f MB/s, %.0f MB peak | "
-                "3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
-                headers.size(), bytes / MB, open.ms, rate, open.peak_mb, rate / goal, rate >= goal ? "met" : "not met",
+    std::printf("ROW | open the %zu libstdc++ 12 headers (%.1f MB) | %.0f ms (%.0f ms of processor time), %.1f MB/s, "
+                "%.0f MB peak | 3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
+                headers.size(), bytes / MB, open.ms, open.cpu_ms, rate, open.peak_mb, rate / goal, rate >= goal ? "met" : "not met",
                 open.ok ? "opened" : "FAILED");
     // The same with the heap as the editor program has it (the rows above use a plain heap).
     const Bench::Run open_editor = Bench::InChild([&](double&) {
       Bench::HeapAsInTheEditor();
       auto a = Clock::now();
+      const double cpu = Bench::ProcessMs();
       for (const std::string& h : headers) Bench::OpenInEditor(h);
+      Bench::WorkCpuMs = Bench::ProcessMs() - cpu;
       return Ms(a, Clock::now());
     });
     const double rate_editor = open_editor.ok ? bytes / MB / (open_editor.ms / 1000.0) : 0;
-    std::printf("ROW | open the %zu libstdc++ 12 headers, heap as in the editor program | %.0f ms, %.1f MB/s, %.0f MB "
-                "peak | 3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
-                headers.size(), open_editor.ms, rate_editor, open_editor.peak_mb, rate_editor / goal,
+    std::printf("ROW | open the %zu libstdc++ 12 headers, heap as in the editor program | %.0f ms (%.0f ms of processor "
+                "time), %.1f MB/s, %.0f MB peak | 3 x 3.8 MB/s | %.2f | >= 1.00 | %s | %s\n",
+                headers.size(), open_editor.ms, open_editor.cpu_ms, rate_editor, open_editor.peak_mb, rate_editor / goal,
                 rate_editor >= goal ? "met" : "not met", open_editor.ok ? "opened" : "FAILED");
     // The expression pass runs twice, each time in a fresh child from the same state, so that
     // both runs do the same work; a call counts with the lesser of its two processor times. On
@@ -277,11 +283,14 @@ void RealHeaderRows(const std::vector<std::string>& generated_file) {
       Source& s = Bench::OpenInEditor(big);
       opened = double(s.lineCount());
       auto a = Clock::now();
+      const double cpu = Bench::ProcessMs();
       CodeEditor.closeSource(s);
+      Bench::WorkCpuMs = Bench::ProcessMs() - cpu;
       return Ms(a, Clock::now());
     });
-    std::printf("ROW | close a %.0f-line file%s | %.0f ms | 500 ms | %.2f | >= 1.00 | %s | %s\n", close.value,
-                editor_heap ? ", heap as in the editor program" : "", close.ms, close.ms > 0 ? 500 / close.ms : 0.0,
+    std::printf("ROW | close a %.0f-line file%s | %.0f ms (%.0f ms of processor time) | 500 ms | %.2f | >= 1.00 | %s | "
+                "%s\n",
+                close.value, editor_heap ? ", heap as in the editor program" : "", close.ms, close.cpu_ms, close.ms > 0 ? 500 / close.ms : 0.0,
                 close.ok && close.ms <= 500 ? "met" : "not met", close.ok ? "closed" : "FAILED");
   }
   std::remove(big.c_str());
