@@ -26,8 +26,9 @@ Token& InsertToken(_Memc<Token>& list, Int at, const Token& t) {
 void GrowFlags(Mems<Byte>& flags, Int count) {
   const Int old = flags.count;
   if (old >= count) return;
-  flags.setCount(count);
-  for (Int i = old; i < count; i++) flags[i] = 0;
+  const Int n = count > 2 * old ? count : 2 * old;  // kept between lines: grown in steps
+  flags.setCount(n);
+  for (Int i = old; i < n; i++) flags[i] = 0;
 }
 
 // The same order as CompareToken.
@@ -119,7 +120,7 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
     for (Int k = 0; k < first; k++) l.expanded_tokens.add(tk[k]);
     owner = &l;
     nesting = produced = 0;
-    Mems<Byte> disabled;
+    Mems<Byte>& disabled = line_disabled;  // every flag is clear again after each expansion
     TokenStream s;
     s.tokens = &l.expanded_tokens;
     s.pos = l.expanded_tokens.count;

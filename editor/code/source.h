@@ -285,6 +285,7 @@ struct Source : Region, SourceMode {
   Line* owner = nullptr;  // the line being preprocessed: keeps the texts of its expansion
   Int nesting = 0;     // expand calls running
   Int produced = 0;    // tokens inserted for the line being preprocessed
+  Mems<Byte> line_disabled;  // the disabled flags of the lines' expansions, kept between lines
   Bool budgetLeft() const { return nesting < MAX_EXPAND_NESTING && produced < MAX_EXPANDED_TOKENS; }
   Token* streamPeek(TokenStream& s);
   Bool streamTake(TokenStream& s, Token& out);
