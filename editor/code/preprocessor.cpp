@@ -116,6 +116,12 @@ void Source::preprocessLine(Int& li, MacroTable& table) {
     while (first < tk.count && MacroOf(table, tk[first]) < 0) first++;
     if (first >= tk.count) return;
     l.expanded = true;
+    if (loading && !l.expanded_tokens.data) {
+      // A loaded line's expansion is kept in the source's store, with room for what it inserts.
+      const Int room = 2 * tk.count;
+      l.expanded_tokens.data = static_cast<Byte*>(store.alloc(UInt(ArrayBytes(room, Int(sizeof(Token))))));
+      l.expanded_tokens.capacity = room;
+    }
     l.expanded_tokens.reserve(tk.count);
     for (Int k = 0; k < first; k++) l.expanded_tokens.add(tk[k]);
     owner = &l;
