@@ -3,7 +3,9 @@
 #include "editor/code/code_editor.h"
 #include "editor/code/source.h"
 #include "engine/app/app.h"
+#include "engine/graphics/text_style.h"
 #include "engine/gui/gui.h"
+#include "engine/math/scalar.h"
 
 namespace OE {
 namespace Edit {
@@ -49,14 +51,26 @@ Str ChangedSources() {
 }
 
 void QuitPrompt::create() {
-  Window::create(Rect(-0.6f, -0.3f, 0.6f, 0.3f), u"Unsaved Changes");
+  // The buttons as wide as their labels at the buttons' height, side by side; the window as
+  // wide as the row (the labels ran into each other at fixed widths).
+  constexpr float h = 0.07f, gap = 0.02f, margin = 0.03f;
+  TextStyle label = TheGui.textStyles[GUI_TS_BUTTON];
+  label.size *= h;
+  Button* const row[3] = {&saveAll, &discard, &cancel};
+  const Char* const names[3] = {u"Save All and Quit", u"Quit Without Saving", u"Cancel"};
+  float widths[3], total = 2 * margin + 2 * gap;
+  for (Int i = 0; i < 3; i++) total += widths[i] = label.textWidth(names[i]) + 0.6f * h;
+  const float w = Max(1.2f, total);
+  Window::create(Rect(-w / 2, -0.3f, w / 2, 0.3f), u"Unsaved Changes");
   setLevel(0x100);
-  message.create(Rect(0.03f, -0.42f, 1.17f, -0.03f), Str());
-  saveAll.create(Rect(0.03f, -0.53f, 0.43f, -0.46f), u"Save All and Quit");
+  message.create(Rect(margin, -0.42f, w - margin, -0.03f), Str());
+  float x = w - margin - (total - 2 * margin);  // the row ends at the right margin
+  for (Int i = 0; i < 3; i++) {
+    row[i]->create(Rect(x, -0.46f - h, x + widths[i], -0.46f), names[i]);
+    x += widths[i] + gap;
+  }
   saveAll.setFunc(SaveAllChosen);
-  discard.create(Rect(0.45f, -0.53f, 0.85f, -0.46f), u"Quit Without Saving");
   discard.setFunc(DiscardChosen);
-  cancel.create(Rect(0.87f, -0.53f, 1.17f, -0.46f), u"Cancel");
   cancel.setFunc(GuiObj::hideFunc, this);
   for (GuiObj* o : {static_cast<GuiObj*>(&message), static_cast<GuiObj*>(&saveAll), static_cast<GuiObj*>(&discard),
                     static_cast<GuiObj*>(&cancel)})

@@ -12,6 +12,7 @@
 #include "editor/code/source.h"
 #include "editor/assets/data_browser.h"
 #include "editor/assets/model_editor.h"
+#include "tests/support/text_layout.h"
 #include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/support/temp_folder.h"
@@ -204,6 +205,27 @@ TEST_F(EditorAppTest, QuittingWithUnsavedSourcesAsks) {
   EXPECT_FALSE(TheApp.closed) << "asked first";
   EXPECT_FALSE(TheQuitPrompt.hidden);
   EXPECT_NE(Narrow(TheQuitPrompt.message.text).find("Park.ov"), std::string::npos);
+  {
+    // Each button's label drawn inside its button (the first two ran into each other).
+    TestSupport::TextRecorder recorder;
+    D.beginScene();
+    TheGui.draw();
+    D.endScene();
+    for (const Button* b : {&TheQuitPrompt.saveAll, &TheQuitPrompt.discard, &TheQuitPrompt.cancel}) {
+      const std::string label = Narrow(b->text);
+      const Vec2 a = b->absPos();
+      const Rect on(a.x, a.y - (b->rect.max.y - b->rect.min.y), a.x + (b->rect.max.x - b->rect.min.x), a.y);
+      int drawn = 0;
+      for (const TestSupport::DrawnText& t : recorder.texts())
+        if (t.text == label) {
+          drawn++;
+          EXPECT_TRUE(TestSupport::RectInside(t.rect, on)) << label;
+        }
+      EXPECT_EQ(drawn, 1) << label;
+      EXPECT_LE(on.max.x, D.w);
+      EXPECT_GE(on.min.x, -D.w);
+    }
+  }
   TheQuitPrompt.cancel.push();
   TheGui.update();
   EXPECT_TRUE(TheQuitPrompt.hidden);
