@@ -71,6 +71,23 @@ constexpr float BOAT_Y = -3;       // the boat's route height: its waterline sit
 constexpr float PLATEAU = 2;       // the enclosures' ground
 constexpr float OVERVIEW_MARGIN = 30;
 
+// A channel's ground across its bank at distance d from its middle line (half width w): the bed
+// at -depth out to 0.7 w, a steep side up to a shelf under the water, the shelf rising gently
+// through the water's edge, then the bank up to the land at its old slope. The ground's
+// triangles follow the gentle shelf closely, so the water they leave stops at the edge (and at
+// the quay walls standing on it) instead of spilling a unit or two past it, and the shallow
+// water along the edge shows the shelf through.
+constexpr float SHELF_SLOPE = 0.6f, SHELF_IN = 1.5f, SHELF_OUT = 1;
+float ChannelBank(float d, float w, float depth) {
+  const float foot = 0.7f * w, slope = (depth + 3) / (0.45f * w);
+  const float edge = foot + depth / slope;  // where the water meets the bank
+  if (d >= edge + SHELF_OUT) return SHELF_OUT * SHELF_SLOPE + (d - edge - SHELF_OUT) * slope;
+  const float shelf = std::fmax(edge - SHELF_IN, foot + 0.1f);
+  if (d >= shelf) return (d - edge) * SHELF_SLOPE;
+  if (d <= foot) return -depth;
+  return -depth + (d - foot) / (shelf - foot) * (depth + (shelf - edge) * SHELF_SLOPE);
+}
+
 }  // namespace
 
 float Layout::height(float x, float z) const {
@@ -100,10 +117,7 @@ float Layout::height(float x, float z) const {
     const float d = std::sqrt(dx * dx + dz * dz);
     h = std::fmin(h, -s.a[4] + (d - 0.8f) / 0.25f * (s.a[4] + 3) * (d > 0.8f ? 1.0f : 0.0f));
   }
-  for (const LayoutShape& s : channels) {
-    const float d = SegmentDistance(x, z, s), w = s.a[4];
-    h = std::fmin(h, -s.a[5] + std::fmax(d - 0.7f * w, 0.0f) / (0.45f * w) * (s.a[5] + 3));
-  }
+  for (const LayoutShape& s : channels) h = std::fmin(h, ChannelBank(SegmentDistance(x, z, s), s.a[4], s.a[5]));
   return h;
 }
 
@@ -486,10 +500,32 @@ class GroundGrid {
         const float h = l_.height(x0 + float(i) * sub_, z0 + float(j) * sub_);
         lo = std::fmin(lo, h), hi = std::fmax(hi, h);
       }
-    s = NearPool(l_, x0, z0)                     ? GROUND_FINE / 2
-        : lo < 0.3f && hi > -0.6f && hi - lo > 3 ? GROUND_FINE / 4
-                                                 : 1;
+    const bool shore = lo < 0.3f && hi > -0.6f;
+    s = NearPool(l_, x0, z0)      ? GROUND_FINE / 2
+        : shore && hi - lo > 3    ? GROUND_FINE / 4
+                                  : 1;
+    // Finer still where the cell's triangles would dip under the water where the ground lies
+    // above it (at a bank's bend): water would show past its edge and the quay walls on it.
+    while (shore && s < GROUND_FINE / 2 && Spills(x0, z0, s)) s *= 2;
     return s;
+  }
+
+  // Whether the cell at (x0, z0) drawn s times finer than the grid has a point of the finer
+  // lattice above the water whose triangles lie under it.
+  bool Spills(float x0, float z0, Int s) const {
+    const Int step = GROUND_FINE / s;
+    for (Int j = 0; j <= GROUND_FINE; j++)
+      for (Int i = 0; i <= GROUND_FINE; i++) {
+        if (l_.height(x0 + float(i) * sub_, z0 + float(j) * sub_) < 0.05f) continue;
+        const Int ci = std::min(i / step, s - 1), cj = std::min(j / step, s - 1);
+        const float u = float(i - ci * step) / float(step), v = float(j - cj * step) / float(step);
+        const float ax = x0 + float(ci * step) * sub_, az = z0 + float(cj * step) * sub_, e = float(step) * sub_;
+        const float h00 = l_.height(ax, az), h10 = l_.height(ax + e, az), h01 = l_.height(ax, az + e);
+        const float h = u + v <= 1 ? h00 + (h10 - h00) * u + (h01 - h00) * v
+                                   : l_.height(ax + e, az + e) * (u + v - 1) + h01 * (1 - u) + h10 * (1 - v);
+        if (h < 0) return true;
+      }
+    return false;
   }
 
   // The lattice point (X, Z), in steps of the cell over GROUND_FINE from the ground's corner.
@@ -1140,24 +1176,35 @@ bool WriteMainHarbour(const Layout& l) {
   // north, on each side of the water, with a post at every second row.
   for (const LayoutShape& q : l.quays) {
     const float x0 = q.a[0], z0 = q.a[1], x1 = q.a[2], z1 = q.a[3];
-    std::vector<Vec> west, east;
-    for (float z = z1; z >= z0; z -= 2) {
-      // The water's edges on this row: where the ground crosses a little above the water.
+    // The water's edges on each row a unit apart: where the ground crosses a little above the
+    // water's waves.
+    std::vector<Vec> rowWest, rowEast;
+    for (float z = z1; z >= z0; z -= 1) {
       std::vector<float> edges;
-      constexpr float LEVEL = 0.1f, STEP = 0.25f;
+      constexpr float LEVEL = 0.15f, STEP = 0.25f;
       for (float x = x0; x + STEP <= x1; x += STEP) {
         const float a = l.height(x, z) - LEVEL, b = l.height(x + STEP, z) - LEVEL;
         if ((a < 0) != (b < 0)) edges.push_back(x + STEP * a / (a - b));
       }
       if (edges.size() != 2) continue;
-      west.push_back(Vec(edges[0], 0, z));
-      east.push_back(Vec(edges[1], 0, z));
+      rowWest.push_back(Vec(edges[0], 0, z));
+      rowEast.push_back(Vec(edges[1], 0, z));
+    }
+    // Every second row, and every row where the edge bends (the basin's rounded end), so that
+    // the boards' chords do not cut across the water's curve.
+    std::vector<Vec> west, east;
+    for (size_t r = 0; r < rowWest.size(); r++) {
+      const size_t a = r ? r - 1 : r, b = std::min(r + 1, rowWest.size() - 1);
+      const bool bend = std::fabs(rowWest[b].x - rowWest[a].x) > 1.5f || std::fabs(rowEast[b].x - rowEast[a].x) > 1.5f;
+      if (r % 2 && !bend && r + 1 < rowWest.size()) continue;
+      west.push_back(rowWest[r]);
+      east.push_back(rowEast[r]);
     }
     std::vector<Vec> wall(west.begin(), west.end());
     wall.insert(wall.end(), east.rbegin(), east.rend());
     for (size_t k = 0; k + 1 < wall.size(); k++) {
       if (k + 1 == west.size() && std::fabs(wall[k].z - wall[k + 1].z) < 0.01f && Dist(wall[k], wall[k + 1]) > 10) continue;
-      Beam(coats[size_t(WOOD)].geometry, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.35f, 2.9f);
+      Beam(coats[size_t(WOOD)].geometry, wall[k] + Vec(0, -0.9f, 0), wall[k + 1] + Vec(0, -0.9f, 0), 0.5f, 2.9f);
     }
     for (size_t k = 0; k < wall.size(); k += 2)
       Post(coats[size_t(POST)].geometry, wall[k] + Vec(0, -2, 0), wall[k] + Vec(0, 0.9f, 0), 0.17f);

@@ -3,8 +3,12 @@
 // stay inside the smallest fence of their enclosure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,6 +197,51 @@ TEST_F(WalkCheck, TheBoatSailsOnWater) {
     EXPECT_LT(h, -0.5f) << "aground at " << s.x << " " << s.z;
     for (const Enclosure& f : *fences) EXPECT_GT(std::hypot(s.x - f.centre.x, s.z - f.centre.z), f.radius);
   }
+}
+
+// The harbour's basin, cut as a channel with quay walls along its banks: within the quay's
+// rectangle the ground lies under the water everywhere within half a unit inside the channel's
+// half width from its middle line, and nowhere half a unit beyond it (the ground's triangles
+// once dipped under the water a unit or two past the walls at the basin's rounded end).
+TEST_F(WalkCheck, TheBasinsWaterEndsAtItsBanks) {
+  std::ifstream in(OE_SOURCE_DIR "/data/models/Park.txt");
+  std::vector<std::array<float, 5>> channels;
+  std::array<float, 4> quay{};
+  bool quayFound = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string op;
+    words >> op;
+    std::array<float, 5> c{};
+    if (op == "channel" && words >> c[0] >> c[1] >> c[2] >> c[3] >> c[4]) channels.push_back(c);
+    if (op == "quay" && words >> quay[0] >> quay[1] >> quay[2] >> quay[3]) quayFound = true;
+  }
+  ASSERT_TRUE(quayFound);
+  ASSERT_FALSE(channels.empty());
+  // How far inside (negative) or beyond the nearest channel's bank line a point lies.
+  auto beyond = [&](float x, float z) {
+    float best = 1e9f;
+    for (const auto& c : channels) {
+      const float dx = c[2] - c[0], dz = c[3] - c[1], len2 = dx * dx + dz * dz;
+      const float t = len2 > 0 ? std::clamp(((x - c[0]) * dx + (z - c[1]) * dz) / len2, 0.0f, 1.0f) : 0;
+      best = std::fmin(best, std::hypot(x - c[0] - dx * t, z - c[1] - dz * t) - c[4]);
+    }
+    return best;
+  };
+  int wet = 0;
+  for (float z = quay[1]; z <= quay[3]; z += 0.5f)
+    for (float x = quay[0]; x <= quay[2]; x += 0.1f) {
+      float h = 0;
+      ASSERT_TRUE(ground->at(x, z, h)) << x << " " << z;
+      const float b = beyond(x, z);
+      if (h < 0) wet++;
+      if (b > 0.5f) {
+        EXPECT_GE(h, 0.0f) << "water past the bank at " << x << " " << z;
+      } else if (b < -0.5f) {
+        EXPECT_LT(h, 0.0f) << "dry ground in the basin at " << x << " " << z;
+      }
+    }
+  EXPECT_GT(wet, 1000);
 }
 
 }  // namespace
