@@ -99,6 +99,11 @@ float WaterOpacity(float thickness) {
   return clamp(WaterDns.y + (1.0 - WaterDns.y) * (1.0 - pow(1.0 - WaterDns.x, max(thickness, 0.0))), 0.0, 1.0);
 }
 
+// How much of the water a layer of that thickness shows: at the shore, where the ground meets
+// the surface, none, growing to all of it over the first half unit, so the water's edge fades
+// into the ground instead of ending in a line.
+float WaterEdge(float thickness) { return smoothstep(0.0, 0.5, thickness); }
+
 // A lake's or river's vertex placed by "MatrixOC[0]"; the texture runs over the world's x and
 // z (a river's along its first texture coordinates, in world units across and along its
 // course, flowing with "WaterFlow"), so both repeat their images at the same size.
@@ -162,7 +167,7 @@ void main() {
 //@ps WaterLit
 // The forward water: the water's colour lit by "Light_dir" and the ambient colour, over the
 // refracted scene copy by the density, the reflection by the Fresnel term, the highlight (the
-// glow in alpha).
+// glow in alpha); with S, thin water at the shore fades into the scene.
 in vec3 vPos;
 in vec2 vTex;
 layout(location = 0) out vec4 oC0;
@@ -175,17 +180,17 @@ void main() {
   vec3 behind = texture(Col2, (gl_FragCoord.xy + shift) / size).rgb;
 #if OPT_S
   float z = texture(Pos, gl_FragCoord.xy / vec2(textureSize(Pos, 0))).x;
-  float opacity = WaterOpacity(z - vPos.z);
+  float opacity = WaterOpacity(z - vPos.z), edge = WaterEdge(z - vPos.z);
 #else
-  float opacity = WaterOpacity(8.0);
+  float opacity = WaterOpacity(8.0), edge = 1.0;
 #endif
   vec3 body = mix(behind, lit, opacity);
   vec4 rfl = WaterReflection(gl_FragCoord.xy, vPos, n);
   vec3 c = mix(body, rfl.rgb, WaterFresnel(vPos, n) * rfl.a);
   vec3 h = normalize(Light_dir_dir - normalize(vPos));
-  vec3 glint = Light_dir_color * (pow(max(dot(n, h), 0.0), 64.0 / max(WaterRgh_2 * 2.0, 0.05)) * WaterSpc);
+  vec3 glint = Light_dir_color * (pow(max(dot(n, h), 0.0), 64.0 / max(WaterRgh_2 * 2.0, 0.05)) * WaterSpc) * edge;
   // Only the highlight glows.
-  oC0 = vec4(c + glint, clamp((glint.r + glint.g + glint.b) / 3.0, 0.0, 1.0));
+  oC0 = vec4(mix(texture(Col2, gl_FragCoord.xy / size).rgb, c, edge) + glint, clamp((glint.r + glint.g + glint.b) / 3.0, 0.0, 1.0));
 }
 
 //@ps WaterApply
@@ -237,10 +242,11 @@ void main() {
   vec3 behind = texture(Col, at).rgb;
 #endif
   vec3 body = mix(behind, lit, WaterOpacity(zs - zw));
+  float edge = WaterEdge(zs - zw);
   // The lights' highlights (the light image's alpha); only they glow.
-  float glint = light.a * WaterSpc;
+  float glint = light.a * WaterSpc * edge;
   vec4 rfl = WaterReflection(gl_FragCoord.xy, p, n);
-  vec4 water = vec4(mix(body, rfl.rgb, WaterFresnel(p, n) * rfl.a) + glint, clamp(glint, 0.0, 1.0));
+  vec4 water = vec4(mix(scene.rgb, mix(body, rfl.rgb, WaterFresnel(p, n) * rfl.a), edge) + glint, clamp(glint, 0.0, 1.0));
   oC0 = mix(scene, water, cover);
 }
 
