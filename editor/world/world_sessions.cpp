@@ -20,6 +20,10 @@ TextStyle* RowStyle() {
   if (!style) {
     style = new TextStyle(DefaultTextStyle);
     style->align = Vec2(1, -1);
+    // Dark on the region's light ground at the buttons' size, without the default's halo.
+    style->size = Vec2(0.04f, 0.04f);
+    style->shadow = 0;
+    style->color = Color(0, 0, 0, 255);
   }
   return style;
 }
@@ -43,12 +47,12 @@ void CloseChosen(void*) { WorldEdit.sessions.hide(); }
 }  // namespace
 
 void WorldEditSessions::create() {
-  ClosableWindow::create(Rect(-0.7f, -0.4f, 0.7f, 0.4f),
+  ClosableWindow::create(Rect(-0.7f, -0.45f, 0.7f, 0.45f),
                          PickLanguageText(u"Editing Sessions", 21, u"Sesje edycji", 7, u"Bearbeitungssitzungen", 25,
                                           u"\u0421\u0435\u0430\u043d\u0441\u044b \u0440\u0435\u0434\u0430\u043a\u0442\u0438\u0440\u043e\u0432\u0430\u043d\u0438\u044f",
                                           22, u"Sess\u00f5es de edi\u00e7\u00e3o"));
   region.create(Rect(0.02f, -0.66f, 1.36f, -0.02f));
-  buttons[0].create(Rect(0.4f, -0.76f, 0.66f, -0.69f),
+  buttons[0].create(Rect(0.3f, -0.76f, 0.66f, -0.69f),
                     PickLanguageText(u"New Session", 21, u"Nowa sesja", 7, u"Neue Sitzung", 25,
                                      u"\u041d\u043e\u0432\u044b\u0439 \u0441\u0435\u0430\u043d\u0441", 22, u"Nova sess\u00e3o"));
   buttons[0].setFunc(NewSessionChosen);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "editor/world/world_editor.h"
 #include "platform/os/video.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
+#include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_layout.h"
 
 using namespace OE;
@@ -163,6 +166,32 @@ TEST_P(EditorLayout, WorldEditor) {
   ASSERT_LT(env, texts.size()) << "the environment window is drawn";
   EXPECT_GT(progress, env) << "the progress window is drawn over the environment window";
   w.progressWindow.hide();
+  w.envWindow->hide();
+  w.setEditMode(-1);  // the object windows away: the sessions window alone over the views
+
+  // The sessions window with a session left behind: its row's name beside its buttons, every
+  // button's label inside it.
+  TempFolder world;
+  ASSERT_TRUE(std::filesystem::create_directories(world / "Temp 2026-12-17 12,18,15"));
+  w.sessions.open(EngineName(world.path));
+  w.sessions.show();
+  w.sessions.activate();
+  std::vector<TestSupport::LayoutFrame> frames;
+  std::vector<const Button*> buttons = {&w.sessions.buttons[0], &w.sessions.buttons[1]};
+  ASSERT_EQ(w.sessions.rows.count(), 1);
+  buttons.push_back(&w.sessions.row(0).resume);
+  buttons.push_back(&w.sessions.row(0).remove);
+  for (const Button* b : buttons) {
+    const Vec2 a = b->absPos();
+    std::string label;
+    for (Int i = 0; i < b->text.length; i++) label += char(b->text.data[i]);  // ASCII labels
+    frames.push_back({"button \"" + label + "\"",
+                      Rect(a.x, a.y - (b->rect.max.y - b->rect.min.y), a.x + (b->rect.max.x - b->rect.min.x), a.y),
+                      [label](const TestSupport::DrawnText& t) { return t.text == label; }, 0.003f});
+  }
+  EXPECT_EQ(check("world editor sessions", frames), "");
+  w.sessions.clearRows();
+  w.sessions.hide();
 }
 
 TEST_P(EditorLayout, CodeEditor) {
