@@ -37,6 +37,7 @@ class WorldViewsInput : public EditorDisplayTest {
     WorldEdit.openWorld(fixtures + u"/World/Savanna", EngineName(dir / "Session"));
     ASSERT_EQ(WorldEdit.settings.areaSize, 32);
     SetMode(2);
+    views().locked = views().fpp = 0;  // each camera on its own (other tests lock them)
     ASSERT_EQ(views().selected, -1) << "four views";
     for (const Viewport4::View& v : views().views) ASSERT_FALSE(v.viewport.hidden);
   }
