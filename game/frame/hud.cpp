@@ -19,6 +19,9 @@ namespace {
 
 const Color DarkGrey(50, 50, 50, 255);
 const Color ClockRed(255, 0, 0, 255);
+// The earned and goal lines: one size, large enough to read in the brush font, one line apart.
+constexpr float MONEY_SIZE = 0.065f;
+constexpr float MONEY_LINES = 0.07f;
 
 Bool Released() { return (TheMouse.buttons[0] & KEY_RELEASED) != 0; }
 
@@ -60,9 +63,8 @@ Bool Hud::load() {
   earnedStyle.font = &font;
   earnedStyle.shadow = 255;
   earnedStyle.color = DarkGrey;
-  earnedStyle.size = Vec2(0.06f, 0.06f);
+  earnedStyle.size = Vec2(MONEY_SIZE, MONEY_SIZE);
   goalStyle = earnedStyle;
-  goalStyle.size = Vec2(0.04f, 0.04f);
   deltaStyle = GameTextStyle;
   deltaStyle.color = Color(66, 158, 0, 255);
   deltaStyle.shade = 128;
@@ -90,8 +92,8 @@ void Hud::init() {
   // The panel's texts keep to the panel: on a screen narrower than the layout's aspect the
   // pictures shrink with its width, and these texts shrink with them.
   const float k = PictureScale();
-  earnedStyle.size = Vec2(0.06f, 0.06f) * k;
-  goalStyle.size = Vec2(0.04f, 0.04f) * k;
+  earnedStyle.size = Vec2(MONEY_SIZE, MONEY_SIZE) * k;
+  goalStyle.size = Vec2(MONEY_SIZE, MONEY_SIZE) * k;
   clockStyle.size = Vec2(0.06f, 0.06f) * k;
   Sprite& note = gfx(HUD_GFX_NOTE);
   note.x = W - 0.7f * note.screenWidth();
@@ -137,7 +139,7 @@ void Hud::showLevelStart() {
 void Hud::addMessage(Int newEarned, Int newCash, Int newGoal) {
   Sprite& panel = gfx(HUD_GFX_PANEL);
   earnedPos = Vec2(panel.x - 0.15f * panel.screenWidth(), panel.y - 0.2f * panel.screenHeight());
-  goalPos = Vec2(earnedPos.x, earnedPos.y - 0.05f);
+  goalPos = Vec2(earnedPos.x, earnedPos.y - MONEY_LINES * PictureScale());
   if (cashKnown && newCash != cash) deltas.add(newCash - cash);
   cashKnown = 1;
   earned = newEarned;

@@ -1,6 +1,8 @@
 #include "game/frame/hud_gps.h"
 
 #include "engine/app/mouse.h"
+#include "engine/math/rect.h"
+#include "engine/math/scalar.h"
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
 #include "game/park/park_steps.h"
@@ -8,6 +10,10 @@
 namespace SVGame::Gplay {
 
 using namespace OE;
+
+namespace {
+constexpr float COUNT_SIZE = 0.06f;  // the animals-out count beside an area button
+}  // namespace
 
 void FadeTowards(Sprite& s, float speed, float to) {
   const Byte target = Byte(Int(to));
@@ -90,7 +96,7 @@ Bool HudGps::load() {
   }
   textStyle = GameTextStyle;
   textStyle.color = Color(220, 220, 220, 255);
-  textStyle.size = Vec2(0.05f, 0.05f);
+  textStyle.size = Vec2(COUNT_SIZE, COUNT_SIZE);
   return true;
 }
 
@@ -215,9 +221,16 @@ void HudGps::draw() {
     if (!entryActive[i]) continue;
     Sprite& b = entries[i];
     b.draw();
-    textStyle.color.a = b.color.a;
-    if (i < texts.count && texts[i].length)
-      textStyle.draw(b.x + 0.5f * b.screenWidth(), b.y - 0.5f * b.screenHeight(), texts[i].data);
+    if (i < texts.count && texts[i].length) {
+      // The count stands on a dark plate, opaque from the button's resting alpha on: a light
+      // text faded over the park's ground does not read.
+      const Byte a = Byte(Min(255, Int(b.color.a) * 255 / 180));
+      textStyle.color.a = a;
+      const Vec2 at(b.x + 0.5f * b.screenWidth(), b.y - 0.5f * b.screenHeight());
+      const float hw = 0.5f * textStyle.textWidth(texts[i]) + 0.3f * textStyle.size.y, hh = 0.6f * textStyle.size.y;
+      Rect(at.x - hw, at.y - hh, at.x + hw, at.y + hh).draw(Color(20, 12, 4, Byte(Int(a) * 200 / 255)), true);
+      textStyle.draw(at, texts[i].data);
+    }
     for (Int kind = GPS_ICON_BUSY; kind <= GPS_ICON_VET; kind++) {
       _Memc<Sprite>& list = *iconList(kind);
       if (i < list.count) list[i].draw();

@@ -87,10 +87,8 @@ void MapPanel::draw() {
 
   float y = panel.y + 0.12f * ph;
   DrawLeft(styles[1], left, y, Localization::text(61));
-  for (const Str& line : lines) {
-    y -= 1.1f * (&line == lines ? h1 : h2);
-    DrawLeft(styles[2], left, y, line);
-  }
+  // The level dots stand at the right of the upgrade label's row: at the end of the last line
+  // they would meet a long line.
   if (showLevel) {
     float x = panel.x + 0.38f * pw - LEVEL_DOTS * dotFull.screenWidth();
     for (Int i = 0; i < LEVEL_DOTS; i++) {
@@ -101,15 +99,20 @@ void MapPanel::draw() {
       x += dot.screenWidth();
     }
   }
+  for (const Str& line : lines) {
+    y -= 1.1f * (&line == lines ? h1 : h2);
+    DrawLeft(styles[2], left, y, line);
+  }
+  // The price and upkeep rows one label height apart, clear of the buttons below them.
   y -= 1.1f * h1;
   DrawLeft(styles[1], left, y, Localization::text(62));
   DrawRight(styles[3], right, y, values[0]);
-  y -= 1.1f * h1;
+  y -= h1;
   DrawLeft(styles[1], left, y, Localization::text(63));
   y -= h1;
   DrawLeft(styles[1], left, y, Localization::text(64));
   DrawRight(styles[3], right, y, values[2]);
-  y -= 1.1f * h1;
+  y -= h1;
   DrawLeft(styles[1], left, y, Localization::text(65));
   DrawRight(styles[3], right, y, values[1]);
 }

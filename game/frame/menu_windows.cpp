@@ -200,7 +200,9 @@ void ProfilesWindow::create(const TextStyle& style) {
   titleStyle.size = Vec2(0.08f, 0.08f);
   titleStyle.color = MenuTextColor;
   rowStyle = titleStyle;
-  rowStyle.size = Vec2(0.06f, 0.06f);
+  // The row numbers in the brush font are short figures: at 0.06 they are 10 pixels tall on a
+  // 1280 x 1024 screen.
+  rowStyle.size = Vec2(0.09f, 0.09f);
 
   MenuWindow(window, true);
   const Vec2 c = window.innerSize();
@@ -213,7 +215,8 @@ void ProfilesWindow::create(const TextStyle& style) {
     const float y = -0.6f - 0.1f * float(i);
     rowLabels[i].create(At(c.x / 4, y), Str() + (i + 1) + ".", &rowStyle);
     window.addChild(&rowLabels[i]);
-    nameLines[i].create(Rect(lineX - lineW / 2, y - 0.03f, lineX + lineW / 2, y + 0.03f));
+    // 0.08 high (not 0.06): the typed name's letters follow the line's height.
+    nameLines[i].create(Rect(lineX - lineW / 2, y - 0.04f, lineX + lineW / 2, y + 0.04f));
     nameLines[i].background = LineBackground;
     nameLines[i].maxLength(12);
     window.addChild(&nameLines[i]);
@@ -597,7 +600,9 @@ void CreditsWindow::create(TextStyle& style) {
   style.color = MenuTextColor;
   nameStyle = style;
   nameStyle.size = Vec2(0.06f, 0.06f);
-  nameStyle.color = Color(0, 0, 255, 255);
+  // The names in a dark savanna green beside the grey headings: a pure blue glares on the
+  // cream panel.
+  nameStyle.color = Color(36, 96, 44, 255);
 
   title.create(At(c.x / 2, -0.4f), Localization::text(49), &style);
   addChild(&title);

@@ -17,6 +17,7 @@ namespace {
 
 const Color ChoiceColor(138, 0, 255, 255);
 const Color ChoiceHoverColor(0, 30, 255, 255);
+constexpr float CHOICE_SIZE = 0.065f;
 
 // The localised text of a choice and whether the mouse lies within its box.
 Bool Over(const TextStyle& style, const Vec2& centre, Int text) {
@@ -37,11 +38,11 @@ void MessagePopup::open() {
   y = 0.5f;
   fadeIn(1000, 0, 255);
   TextStyle* styles[3] = {&resumeStyle, &quitStyle, &saveStyle};
-  const float sizes[3] = {0.06f, 0.05f, 0.04f};
+  // The three choices at one size: a smaller "leave" choice is hard to read.
   for (Int i = 0; i < 3; i++) {
     styles[i]->color = ChoiceColor;
     styles[i]->color.a = 0;
-    styles[i]->size = Vec2(sizes[i], sizes[i]);
+    styles[i]->size = Vec2(CHOICE_SIZE, CHOICE_SIZE);
   }
 }
 

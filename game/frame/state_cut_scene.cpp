@@ -21,6 +21,9 @@ Bool StateNoInit() { return true; }
 
 namespace {
 
+// The painted border of the frame pictures, as fractions of their width and height.
+constexpr float FRAME_BORDER_X = 0.034f, FRAME_BORDER_Y = 0.045f;
+
 // The opening story, step by step: what is drawn, what fades out and what fades in as the
 // step ends (the pictures of the next step). Each list ends at -1.
 struct Scene0Step {
@@ -167,8 +170,11 @@ Bool StateCutScene::update() {
     const Str skip = Localization::text(SKIP_TEXT);
     const Sprite* frame = scene1.count ? &scene1[0] : nullptr;
     const float frameW = frame ? frame->screenWidth() : 0, frameH = frame ? frame->screenHeight() : 0;
-    skipX = frameW / 2 - 0.95f * textStyle.textWidth(skip);
-    skipY = 0.75f * textStyle.size.y - frameH / 2;
+    // The lower right corner of the frame's field, the text's plate clear of the painted border
+    // (a thirtieth of the width, a twentieth of the height) that fills a 16:10 screen's edge.
+    const float plateW = 0.5f * textStyle.textWidth(skip) + 0.3f * textStyle.size.y, plateH = 0.6f * textStyle.size.y;
+    skipX = frameW * (0.5f - FRAME_BORDER_X) - plateW - 0.01f;
+    skipY = -frameH * (0.5f - FRAME_BORDER_Y) + plateH + 0.01f;
 
     const Bool over = overSkipText(TheMouse.pos);
     textStyle.color = over ? Color(0, 255, 255, 255) : Color(255, 255, 255, 255);

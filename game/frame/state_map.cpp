@@ -145,8 +145,10 @@ Bool StateMap::init() {
   // read at under 4.5 : 1 on the panels' cream; these reach 5 : 1.
   const Color brown(112, 86, 18, 255);
   p.styles[0].color = brown, p.styles[0].size = Vec2(0.08f, 0.08f);
-  p.styles[1].color = brown, p.styles[1].size = Vec2(0.06f, 0.06f);
-  p.styles[2].color = brown, p.styles[2].size = Vec2(0.04f, 0.04f);
+  // Labels and lines a little larger than 0.06 and 0.04: smaller, a line of small letters is
+  // under 1.4 % of the screen's height.
+  p.styles[1].color = brown, p.styles[1].size = Vec2(0.068f, 0.068f);
+  p.styles[2].color = brown, p.styles[2].size = Vec2(0.05f, 0.05f);
   p.styles[3].color = Color(36, 100, 0, 255), p.styles[3].size = Vec2(0.06f, 0.06f);
   p.styles[4] = p.styles[2];
   p.title = Str();

@@ -179,7 +179,8 @@ Bool StateMenu::init() {
   profilesWindow.create(guiStyle);
   CloseIfOpen(profilesWindow.visible, profilesWindow.window);
   welcomeStyle = GameTextStyle;
-  welcomeStyle.size *= 0.6f;
+  // Larger than the captions' 0.6: at that size the line does not read on a 16:10 screen.
+  welcomeStyle.size *= 0.75f;
   playStyle = GameTextStyle;
   // The captions take the menu's GUI font: the game font's sketched, hollow letters do not
   // read at the captions' size over the picture.
@@ -228,7 +229,6 @@ Str StateMenu::welcomeText() const {
 void StateMenu::updateButtons() {
   const Vec2 mouse = TheMouse.pos;
   const Bool released = (TheMouse.buttons[0] & KEY_RELEASED) != 0;
-  const float B = background.screenWidth();
   const Bool anyOpen = windowOpen();
   struct Caption {
     TextStyle& style;
@@ -248,12 +248,9 @@ void StateMenu::updateButtons() {
     Caption& c = captions[i];
     c.style.size = Vec2(c.size, c.size);
     const float tw = c.style.textWidth(Localization::text(c.text));
-    switch (i) {
-      case 0: c.pos = Vec2(-0.03f * D.w, 0.2f); break;
-      case 1: c.pos = Vec2(0.018f * B - 0.03f * tw, -0.06f); break;
-      case 2: c.pos = Vec2(0.018f * B - 0.03f * tw, -0.22f); break;
-      default: c.pos = Vec2(-0.03f * tw, -0.38f); break;
-    }
+    // One column under the play caption: captions each at their own x read as scattered.
+    static const float ROW_Y[4] = {0.2f, -0.06f, -0.22f, -0.38f};
+    c.pos = Vec2(-0.03f * D.w, ROW_Y[i]);
     const Bool inside = mouse.x >= c.pos.x - tw / 2 && mouse.x <= c.pos.x + tw / 2 &&
                         mouse.y >= c.pos.y - c.size / 2 && mouse.y <= c.pos.y + c.size / 2;
     if (inside && !c.ignored) {

@@ -120,28 +120,32 @@ void GameBoard::draw() {
   const float x = s->x, y = s->y, H = s->screenHeight(), W = s->screenWidth();
   const Byte a = Byte(s->alpha);
   // The texts keep to the board: on a screen narrower than the layout's aspect the board
-  // shrinks with its width, and its texts with it.
+  // shrinks with its width, and its texts with it. Every line is drawn large enough to read in
+  // the brush font, whose letters fill less than half of their cell; the rows are spaced for
+  // that size.
   const float k = PictureScale();
-  titleStyle.size = Vec2(0.08f, 0.08f) * k;
+  const Vec2 title = Vec2(BOARD_TITLE_SIZE, BOARD_TITLE_SIZE) * k, text = Vec2(BOARD_TEXT_SIZE, BOARD_TEXT_SIZE) * k;
+  titleStyle.size = title;
   titleStyle.color = Color(80, 80, 80, a);
-  textStyle.size = Vec2(0.04f, 0.04f) * k;
+  textStyle.size = text;
   textStyle.color = Color(80, 80, 80, a);
   if (current == 0) {
     Centred(titleStyle, x, y + 0.3f * H, Localization::text(6));
-    titleStyle.size = Vec2(0.04f, 0.04f) * k;
+    titleStyle.size = text;
     titleStyle.color = Color(115, 30, 115, a);
     if (const Gplay::Task* t = player ? player->task() : nullptr)
-      for (Int k = 0; k < t->texts.count; k++) Centred(titleStyle, x, y + 0.1f * H - 0.05f * float(k), t->texts[k]);
+      for (Int n = 0; n < t->texts.count; n++)
+        Centred(titleStyle, x, y + 0.12f * H - BOARD_LINE_STEP * k * float(n), t->texts[n]);
   } else if (current == 1) {
     Centred(titleStyle, x, y + 0.3f * H, Localization::text(7));
-    Centred(textStyle, x, y + 0.25f * H, Localization::text(13));
+    Centred(textStyle, x, y + 0.19f * H, Localization::text(13));
     HeightTo(icon, BOARD_ROW_PICTURE * H);
     const float iw = icon.screenWidth(), ih = icon.screenHeight();
     icon.x = x - 0.035f * W - iw / 2;
-    icon.y = y + 0.1f * H;
+    icon.y = y + 0.06f * H;
     Centred(titleStyle, icon.x + iw / 2 + titleStyle.textWidth(lines[0]) / 2, icon.y, lines[0]);
     Centred(textStyle, x, icon.y - 1.2f * ih, lines[1]);
-    Centred(textStyle, x, icon.y - 1.7f * ih, lines[3]);
+    Centred(textStyle, x, icon.y - 2.1f * ih, lines[3]);
     icon.draw();
     if (sprites.count > 3 && lines[2].length) {
       // Sprite 3 and line 2 are one row centred on the board, the line starting 1.1 picture
@@ -150,25 +154,24 @@ void GameBoard::draw() {
       // again when it is shown as a board.
       Sprite& pic = sprites[3];
       HeightTo(pic, BOARD_ROW_PICTURE * H);
-      const float pw = pic.screenWidth(), tw = titleStyle.textWidth(lines[2]);
+      const float pw = pic.screenWidth(), tw = textStyle.textWidth(lines[2]);
       const float left = x - (1.1f * pw + tw) / 2;
       pic.x = left + pw / 2;
-      pic.y = y - 0.15f * H;
+      pic.y = y - 0.25f * H;
       pic.draw();
-      Centred(titleStyle, left + 1.1f * pw + tw / 2, pic.y, lines[2]);
+      Centred(textStyle, left + 1.1f * pw + tw / 2, pic.y, lines[2]);
     }
   } else if (current == 2) {
-    Centred(titleStyle, x, y + 0.025f * H, Localization::text(14));
-    titleStyle.size = Vec2(0.04f, 0.04f) * k;
-    Centred(titleStyle, x, y - 0.025f * H, Localization::text(15));
-    HeightTo(icon, 2 * BOARD_ROW_PICTURE * H);
+    Centred(titleStyle, x, y + 0.06f * H, Localization::text(14));
+    Centred(textStyle, x, y - 0.05f * H, Localization::text(15));
+    HeightTo(icon, 1.6f * BOARD_ROW_PICTURE * H);
     icon.x = x;
-    icon.y = y - 0.2f * H;
+    icon.y = y - 0.22f * H;
     icon.draw();
   }
+  // The closing line as large as the board's other lines.
   const Vec2 size = titleStyle.size;
-  // The closing line is drawn as large as the board's other lines: smaller, it does not read.
-  titleStyle.size = Vec2(0.04f, 0.04f) * k;
+  titleStyle.size = text;
   titleStyle.color = Color(80, 80, 80, titleStyle.color.a);
   Centred(titleStyle, x, y - 0.35f * H, Localization::text(5));
   titleStyle.size = size;

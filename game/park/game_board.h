@@ -24,6 +24,10 @@ constexpr float BOARD_VEIL = 128;
 // icon two rows, in board heights, whatever their images' own sizes: the rows below board 1's
 // icon are spaced by its height, and sprite 3 is itself a whole board.
 constexpr float BOARD_ROW_PICTURE = 0.1f;
+// The boards' character sizes and the task lines' step (screen units, scaled with the pictures).
+constexpr float BOARD_TITLE_SIZE = 0.12f;
+constexpr float BOARD_TEXT_SIZE = 0.1f;
+constexpr float BOARD_LINE_STEP = 0.11f;
 // Sound of the time-up board.
 constexpr OE::Int BOARD_TIME_UP_SOUND = 32;
 

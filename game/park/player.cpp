@@ -147,13 +147,10 @@ void Player::buildTasks() {
   t->cashGoals.add(g);
   const Str first = Str() + (t->cashGoals.count > 0 ? t->cashGoals[0] : 0) + Localization::text(4);
   const Str second = Str() + (t->cashGoals.count > 1 ? t->cashGoals[1] : 0) + Localization::text(4);
-  t->texts.add(Localization::text(66));
-  t->texts.add(first);
-  t->texts.add(Localization::text(67));
+  // One line a goal: a sentence split over three short lines does not read as one.
+  t->texts.add(Localization::text(66) + " " + first + " " + Localization::text(67));
   t->texts.add(Str());
-  t->texts.add(Localization::text(66));
-  t->texts.add(second);
-  t->texts.add(Localization::text(68));
+  t->texts.add(Localization::text(66) + " " + second + " " + Localization::text(68));
 }
 
 Int Player::taskCashGoal() const {

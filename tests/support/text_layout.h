@@ -120,12 +120,20 @@ inline double ContrastRatio(double l1, double l2) {
   return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
-// The text's contrast measured on the picture: its glyph cores are the pixels of its colour
-// (or, when none reach it, the pixels nearest it) inside its rectangle; what stands behind them
-// is measured twice, in the ring 2 to 3 pixels around the cores (where a shadow or outline
-// lies) and farther out (the backing or picture behind), each as the median luminance; the
-// better of the two counts. 1 when no glyph core shows (a text of its background's colour). Screen units map to the picture's pixels.
-inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
+// A text as the rendered picture shows it: its contrast and the height of its letters.
+struct TextMeasure {
+  double contrast = 1.0;
+  int height = 0;  // pixel rows from the top of its letters to the line they stand on
+};
+
+// The text measured on the picture: its glyph cores are the pixels of its colour (or, when none
+// reach it, the pixels nearest it) inside its rectangle; what stands behind them is measured
+// twice, in the ring 2 to 3 pixels around the cores (where a shadow or outline lies) and
+// farther out (the backing or picture behind), each as the median luminance; the better of the
+// two counts. Contrast 1 and height 0 when no glyph core shows (a text of its background's
+// colour). Screen units map to the picture's pixels.
+inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
+  TextMeasure m;
   const float W = float(shot.w), H = float(shot.h);
   auto px = [&](float x) { return (x + OE::D.w) / (2 * OE::D.w) * W; };
   auto py = [&](float y) { return (OE::D.h - y) / (2 * OE::D.h) * H; };
@@ -133,7 +141,7 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
   if (t.clipped) r &= t.clip;
   const int x0 = std::max(0, int(std::floor(px(r.min.x)))), x1 = std::min(shot.w, int(std::ceil(px(r.max.x))));
   const int y0 = std::max(0, int(std::floor(py(r.max.y)))), y1 = std::min(shot.h, int(std::ceil(py(r.min.y))));
-  if (x1 <= x0 || y1 <= y0) return 1.0;
+  if (x1 <= x0 || y1 <= y0) return m;
   const int pad = 5;
   const int X0 = std::max(0, x0 - pad), X1 = std::min(shot.w, x1 + pad);
   const int Y0 = std::max(0, y0 - pad), Y1 = std::min(shot.h, y1 + pad);
@@ -171,7 +179,7 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
         coreLum.push_back(Luminance(p[0], p[1], p[2]));
       }
   // Too many cores: the text's colour is the ground's.
-  if (cores.size() < 4 || cores.size() > size_t((x1 - x0) * (y1 - y0)) * 6 / 10) return 1.0;
+  if (cores.size() < 4 || cores.size() > size_t((x1 - x0) * (y1 - y0)) * 6 / 10) return m;
   for (auto [cx, cy] : cores)
     for (int dy = -4; dy <= 4; dy++)
       for (int dx = -4; dx <= 4; dx++) {
@@ -180,31 +188,82 @@ inline double MeasuredContrast(const Picture& shot, const DrawnText& t) {
         int& v = dist[size_t(y) * bw + x];
         v = std::min(v, std::max(std::abs(dx), std::abs(dy)));
       }
-  std::vector<double> ring, far;
+  std::vector<double> ring, far, groundRgb[3];
   for (int y = Y0; y < Y1; y++)
     for (int x = X0; x < X1; x++) {
       const int d = dist[size_t(y - Y0) * bw + (x - X0)];
       const uint8_t* p = shot.at(x, y);
       const double l = Luminance(p[0], p[1], p[2]);
       if (d == 2 || d == 3) ring.push_back(l);
-      if (d > 4 && x >= x0 - 2 && x < x1 + 2 && y >= y0 - 2 && y < y1 + 2) far.push_back(l);
+      if (d > 4 && x >= x0 - 2 && x < x1 + 2 && y >= y0 - 2 && y < y1 + 2) {
+        far.push_back(l);
+        for (int c = 0; c < 3; c++) groundRgb[c].push_back(p[c]);
+      }
     }
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
   };
   const double lt = asDrawn ? median(coreLum) : Luminance(t.color.r, t.color.g, t.color.b);
-  double best = 1.0;
-  if (!ring.empty()) best = std::max(best, ContrastRatio(lt, median(ring)));
-  if (far.size() >= 8) best = std::max(best, ContrastRatio(lt, median(far)));
-  return best;
+  const double lr = ring.empty() ? -1.0 : median(ring), lf = far.size() >= 8 ? median(far) : -1.0;
+  if (lr >= 0) m.contrast = std::max(m.contrast, ContrastRatio(lt, lr));
+  if (lf >= 0) m.contrast = std::max(m.contrast, ContrastRatio(lt, lf));
+  // The letters' height above their line. Ink is a pixel of the rectangle that lies nearly
+  // half as far from the ground's colour (the median of the pixels away from the cores) as the
+  // text's as drawn (the cores' median), on the text's side of the ground's luminance (a
+  // shadow behind light letters is not ink): half covered edges and shaded strokes count. The
+  // line is the median of the lowest ink of the columns holding two or more (descenders are
+  // few), the top the first row holding two or more.
+  if (far.size() < 8) return m;
+  double ground[3], text[3];
+  for (int c = 0; c < 3; c++) {
+    ground[c] = median(groundRgb[c]);
+    std::vector<double> v;
+    for (auto [cx, cy] : cores) v.push_back(shot.at(cx, cy)[c]);
+    text[c] = median(v);
+  }
+  double span = 0;
+  for (int c = 0; c < 3; c++) span += (text[c] - ground[c]) * (text[c] - ground[c]);
+  if (span < 1) return m;
+  const double lg = Luminance(ground[0], ground[1], ground[2]), lText = Luminance(text[0], text[1], text[2]);
+  std::vector<int> lowest(size_t(x1 - x0), -1), inColumn(size_t(x1 - x0), 0);
+  int top = -1;
+  for (int y = y0; y < y1; y++) {
+    int ink = 0;
+    for (int x = x0; x < x1; x++) {
+      const uint8_t* p = shot.at(x, y);
+      double away = 0;
+      for (int c = 0; c < 3; c++) away += (p[c] - ground[c]) * (p[c] - ground[c]);
+      const double l = Luminance(p[0], p[1], p[2]);
+      if (away >= 0.2 * span && (l - lg) * (lText - lg) > 0) {
+        ink++;
+        lowest[size_t(x - x0)] = y;
+        inColumn[size_t(x - x0)]++;
+      }
+    }
+    if (ink >= 2 && top < 0) top = y;
+  }
+  std::vector<int> bottoms;
+  for (size_t x = 0; x < lowest.size(); x++)
+    if (inColumn[x] >= 2) bottoms.push_back(lowest[x]);
+  if (top < 0 || bottoms.empty()) return m;
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const int bottom = bottoms[bottoms.size() / 2];
+  m.height = std::max(0, bottom - top + 1);
+  return m;
 }
 
-// The checks of one drawn screen; the failures, one line each, empty when all hold.
+inline double MeasuredContrast(const Picture& shot, const DrawnText& t) { return MeasureText(shot, t).contrast; }
+
+
+// The checks of one drawn screen; the failures, one line each, empty when all hold. With a
+// least height (a fraction of the picture's height) every measured text's letters must be at
+// least that many pixels tall on the picture.
 inline std::vector<std::string> CheckLayout(const std::string& screen, const Picture& shot,
                                             const std::vector<DrawnText>& drawn,
                                             const std::vector<LayoutFrame>& frames = {},
-                                            const std::vector<LayoutMark>& marks = {}, double minContrast = 4.5) {
+                                            const std::vector<LayoutMark>& marks = {}, double minContrast = 4.5,
+                                            double minHeight = 0.0) {
   std::vector<std::string> out;
   const OE::Rect screenRect(-OE::D.w, -OE::D.h, OE::D.w, OE::D.h);
   // A text wholly outside its clip (a row scrolled away) draws nothing.
@@ -239,10 +298,16 @@ inline std::vector<std::string> CheckLayout(const std::string& screen, const Pic
       if (RectsOverlap(a, b)) out.push_back(name(t) + " overlaps \"" + u.text + "\" " + Describe(u.rect));
     }
     if (t.measureContrast && t.color.a >= 250 && !shot.rgba.empty()) {
-      const double c = MeasuredContrast(shot, t);
-      if (c < minContrast) {
+      const TextMeasure m = MeasureText(shot, t);
+      if (m.contrast < minContrast) {
         char b[64];
-        std::snprintf(b, sizeof b, " has a contrast of %.2f : 1", c);
+        std::snprintf(b, sizeof b, " has a contrast of %.2f : 1", m.contrast);
+        out.push_back(name(t) + b);
+      }
+      const int least = int(minHeight * shot.h);
+      if (m.height < least) {
+        char b[96];
+        std::snprintf(b, sizeof b, " is %d pixels tall, less than %d", m.height, least);
         out.push_back(name(t) + b);
       }
     }

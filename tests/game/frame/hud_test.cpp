@@ -147,7 +147,9 @@ TEST_F(HudTest, CashChangesQueueAndShowInTurn) {
   EXPECT_EQ(hud.deltas[2], 30);
   EXPECT_EQ(hud.earned, 7);
   EXPECT_EQ(hud.goal, 900);
-  EXPECT_FLOAT_EQ(hud.goalPos.y, hud.earnedPos.y - 0.05f);
+  // The goal line one line of its (the earned line's) size below.
+  EXPECT_EQ(hud.goalStyle.size.y, hud.earnedStyle.size.y);
+  EXPECT_FLOAT_EQ(hud.goalPos.y, hud.earnedPos.y - 0.07f * SVGame::PictureScale());
 
   // Each note: its drop (500 ms), a pause of one second, then the flight to the goal line.
   std::vector<std::string> shown;
@@ -396,8 +398,10 @@ TEST_F(Popup, OpensDimmedAndTakesNoChoiceWhileMoving) {
   EXPECT_EQ(popup.dim, 100);
   popup.open();
   EXPECT_EQ(popup.dim, 0);
-  EXPECT_EQ(popup.resumeStyle.size.y, 0.06f);
-  EXPECT_EQ(popup.saveStyle.size.y, 0.04f);
+  // The three choices at one size.
+  EXPECT_EQ(popup.resumeStyle.size.y, 0.065f);
+  EXPECT_EQ(popup.quitStyle.size.y, 0.065f);
+  EXPECT_EQ(popup.saveStyle.size.y, 0.065f);
   int n = 0;
   while (popup.opening && n < 100) {
     EXPECT_EQ(frame(true, true), POPUP_NOTHING) << "a click or Escape while opening";

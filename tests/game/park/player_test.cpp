@@ -217,9 +217,9 @@ TEST_F(Economy, MaintenanceGoalAndItsLines) {
   ASSERT_EQ(t.cashGoals.count, 2);
   EXPECT_EQ(t.cashGoals[1], 20 + 40 + 250 + 150);
   EXPECT_EQ(player.taskCashGoal(), 5460);
-  const char* lines[7] = {"T66", "5000T4", "T67", "", "T66", "460T4", "T68"};
-  ASSERT_EQ(t.texts.count, 7);
-  for (Int i = 0; i < 7; i++) EXPECT_EQ(U8(t.texts[i]), lines[i]);
+  const char* lines[3] = {"T66 5000T4 T67", "", "T66 460T4 T68"};
+  ASSERT_EQ(t.texts.count, 3);
+  for (Int i = 0; i < 3; i++) EXPECT_EQ(U8(t.texts[i]), lines[i]);
 
   player.taskGoalText();
   EXPECT_EQ(U8(hud.goalLine), "1. T16 5460 T17");

@@ -47,6 +47,9 @@ struct Size {
   int w, h;
 };
 constexpr Size SIZES[] = {{1024, 768}, {1280, 1024}, {1280, 800}, {1920, 1080}, {1280, 720}};
+// Every text a player reads: 14 pixels tall at 1280 x 1024, the same share of the height at
+// every size.
+constexpr double LEAST_TEXT_HEIGHT = 0.014;
 
 bool InIntro() { return OE::CurrentState == &SVGame::Intro.state; }
 bool InGame() { return OE::CurrentState == &GameScreen.state; }
@@ -106,7 +109,8 @@ class Screens {
     const Picture shot = game.shot();
     const std::string name = screen + " at " + size;
     if (list.empty()) failures.push_back(name + ": no text was drawn");
-    for (const std::string& f : CheckLayout(name, shot, list, frames, marks)) failures.push_back(f);
+    for (const std::string& f : CheckLayout(name, shot, list, frames, marks, 4.5, LEAST_TEXT_HEIGHT))
+      failures.push_back(f);
     // The pictures kept as references at 5:4 and 16:9.
     static const char* const KEPT[] = {"menu", "story step 4", "task board", "game screen"};
     const char* ratio = size == "1280x1024" ? "5x4" : size == "1280x720" ? "16x9" : nullptr;
@@ -222,6 +226,16 @@ void MenuScreens(Screens& s) {
   ASSERT_TRUE(s.drawn());
   s.check("menu", s.texts());
   SunIsRound(s);
+  // The four captions stand in one column.
+  const std::vector<DrawnText> captions = s.texts(IsCaption);
+  int column = 0;
+  for (const DrawnText& t : captions) {
+    if (t.style == &Menu.welcomeStyle) continue;
+    const float x = 0.5f * (t.rect.min.x + t.rect.max.x), play = Menu.playPos.x;
+    EXPECT_NEAR(x, play, 0.01f) << "\"" << t.text << "\" is off the play caption's column at " << s.size;
+    column++;
+  }
+  EXPECT_EQ(column, 4) << s.size;
 
   CheckMenuWindow(s, "options", Menu.optionsPos, Menu.optionsWindow, Menu.optionsWindow.visible);
   Menu.optionsWindow.visible = 0;
@@ -235,6 +249,14 @@ void MenuScreens(Screens& s) {
   Menu.profilesWindow.visible = 0;
   Menu.profilesWindow.window.fadeOut();
   ASSERT_TRUE(s.game.step(40));
+}
+
+// The painted border of a story frame picture, its four sides.
+std::vector<LayoutMark> FrameBorder(const Sprite& frame) {
+  return {{"the frame's top border", PartOf(frame, 0, 0, 1, 0.045f)},
+          {"the frame's bottom border", PartOf(frame, 0, 0.955f, 1, 1)},
+          {"the frame's left border", PartOf(frame, 0, 0, 0.034f, 1)},
+          {"the frame's right border", PartOf(frame, 0.966f, 0, 1, 1)}};
 }
 
 // Scene 0 step by step: the frame picture and the captions shown with it.
@@ -251,10 +273,19 @@ void StoryScreens(Screens& s) {
     static const std::vector<std::vector<int>> CAPTIONS = {{3}, {4}, {5}, {6}, {9}, {11}, {12}, {13}, {14}, {15}, {16}, {18}};
     for (int k : CAPTIONS[size_t(step)])
       list.push_back(PictureText("caption A" + std::to_string(k), c.scene0[k]));
-    // The frame picture's field, inside its painted border.
+    if (step == 2) {
+      // The old park's sign, painted on its picture: read like a text, in its cream paint.
+      DrawnText sign;
+      sign.text = "the old park's sign";
+      sign.rect = PartOf(c.scene0[2], 0.3f, 0.167f, 0.7f, 0.283f);
+      sign.color = OE::Color(0xf4, 0xe4, 0xc0, 255);
+      list.push_back(sign);
+    }
+    // The frame picture's field, inside its painted border, which no text crosses.
     const OE::Rect fr = PartOf(frame, 0.034f, 0.045f, 0.966f, 0.955f);
     s.check("story step " + std::to_string(step), list,
-            {{"story frame", fr, [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}});
+            {{"story frame", fr, [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}},
+            FrameBorder(frame));
     if (step < 11) {
       s.pointerAway();
       s.game.click(0, 1);
@@ -328,9 +359,9 @@ void TaskBoardSaysTheRule(Screens& s) {
   EXPECT_EQ(earn + upkeep, GameScreen.player.taskCashGoal());
   std::vector<std::string> lines;
   for (const DrawnText& d : s.texts(BoardStyle)) lines.push_back(d.text);
-  const std::vector<std::string> expected = {"Your task", "Earn", std::to_string(earn) + " coins", "from the visitors",
-                                             "Earn", std::to_string(upkeep) + " coins",
-                                             "more for the park's upkeep", "Click to continue"};
+  const std::vector<std::string> expected = {"Your task", "Earn " + std::to_string(earn) + " coins from the visitors",
+                                             "Earn " + std::to_string(upkeep) + " coins more for the park's upkeep",
+                                             "Click to continue"};
   EXPECT_EQ(lines, expected);
 }
 
@@ -353,6 +384,22 @@ void HudScreen(Screens& s) {
   const std::vector<DrawnText> hud =
       s.texts([](const DrawnText& t) { return t.style != &GameScreen.tutorial.hintStyle; });
   s.check("game screen", hud, {{"money and time panel", SpriteRect(panel), HudStyle, 0.01f}}, marks);
+  // The heads-up display's pictures and buttons, each clear of the others: the money panel, the
+  // menu button, the mood button, the route bar (with the boat and the stop pointer on it) and
+  // the area buttons.
+  std::vector<std::pair<std::string, OE::Rect>> parts = {
+      {"the money panel", SpriteRect(panel)},
+      {"the menu button", SpriteRect(h.graphics[SVGame::Gplay::HUD_GFX_MENU])},
+      {"the mood button", SpriteRect(h.moodIcon())},
+      {"the route bar", SpriteRect(h.gps.sprite(0))}};
+  for (int i = 0; i < h.gps.entries.count; i++)
+    if (h.gps.entryActive[i]) parts.push_back({"area button " + std::to_string(i), SpriteRect(h.gps.entries[i])});
+  EXPECT_GE(parts.size(), 6u) << "the first task's area buttons at " << s.size;
+  for (size_t i = 0; i < parts.size(); i++)
+    for (size_t j = i + 1; j < parts.size(); j++)
+      if (RectsOverlap(parts[i].second, parts[j].second))
+        s.failures.push_back("game screen at " + s.size + ": " + parts[i].first + " " + Describe(parts[i].second) +
+                             " overlaps " + parts[j].first + " " + Describe(parts[j].second));
   const std::string goal = "Goal: " + std::to_string(GameScreen.player.taskCashGoal()) + " coins";
   EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [&](const DrawnText& t) { return t.text == goal; })) << goal;
 
@@ -431,7 +478,7 @@ void CheckOffer(Screens& s, const std::string& name, const Sprite& button) {
   if (p.showAction) marks.push_back({"the action button", SpriteRect(p.actionButton)});
   if (p.titleAsPicture) marks.push_back({"the title picture", SpriteRect(p.titlePicture)});
   if (p.showLevel) {
-    // The row of dots as the panel draws it, right-aligned at its last line.
+    // The row of dots as the panel draws it, right-aligned at the upgrade label's row.
     const float w = p.dotFull.screenWidth(), h = p.dotFull.screenHeight();
     const float first = p.panel.x + 0.38f * p.panel.screenWidth() - SVGame::MapPanel::LEVEL_DOTS * w;
     const float y = p.dotFull.y;
@@ -523,7 +570,8 @@ void ClosingStoryScreens(Screens& s) {
     std::vector<DrawnText> list = s.texts();
     list.push_back(PictureText("picture B" + std::to_string(step + 1), c.scene1[step + 1]));
     s.check("closing story step " + std::to_string(step), list,
-            {{"story frame", SpriteRect(c.scene1[0]), [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}});
+            {{"story frame", SpriteRect(c.scene1[0]), [](const DrawnText& t) { return !t.measureContrast; }, 0.0f}},
+            FrameBorder(c.scene1[0]));
     if (step < SVGame::StateCutScene::SCENE1_END) {
       s.pointerAway();
       s.game.click(0, 1);
