@@ -99,11 +99,11 @@ void MapPanel::draw() {
       x += dot.screenWidth();
     }
   }
+  // The lines one line height apart, so that the price and upkeep rows stay clear of the buttons.
   for (const Str& line : lines) {
-    y -= 1.1f * (&line == lines ? h1 : h2);
+    y -= &line == lines ? 1.1f * h1 : h2;
     DrawLeft(styles[2], left, y, line);
   }
-  // The price and upkeep rows one label height apart, clear of the buttons below them.
   y -= 1.1f * h1;
   DrawLeft(styles[1], left, y, Localization::text(62));
   DrawRight(styles[3], right, y, values[0]);

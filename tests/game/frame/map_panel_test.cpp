@@ -177,9 +177,9 @@ TEST_F(MapPanelTest, LevelDotsAreFullUpToTheLevelThenEmpty) {
     panel.draw();
     TheDrawBatch.flush();
     read();
-    // The row of the third description line, ending 0.38 panel widths right of its centre.
+    // The row of the upgrade label, ending 0.38 panel widths right of its centre.
     const float pw = panel.panel.screenWidth(), ph = panel.panel.screenHeight();
-    const float y = panel.panel.y + 0.12f * ph - 1.1f * panel.styles[1].size.y - 2 * 1.1f * panel.styles[2].size.y;
+    const float y = panel.panel.y + 0.12f * ph;
     const float x0 = panel.panel.x + 0.38f * pw - 3 * w;
     for (int i = 0; i < 3; i++) {
       const int px = int((x0 + float(i) * w + D.w) / (2 * D.w) * float(D.resW));
