@@ -213,7 +213,7 @@ void CheckModeChange(bool windowManager) {
   };
   // Options, the resolution's arrow (left: -1, right: 1), the Windowed switch, OK.
   auto change = [&](int arrow) {
-    at(0.042f, -0.06f);
+    at(-0.03f * float(g.w) / float(g.h), -0.06f);  // the captions' column
     SleepMs(2500);
     if (arrow) {
       at(arrow < 0 ? 0.0f : 0.385f, 0.401f);
