@@ -147,6 +147,10 @@ void Hud::addMessage(Int newEarned, Int newCash, Int newGoal) {
   goal = newGoal;
 }
 
+void Hud::addEarningsChange(Int change) {
+  if (change != 0) deltas.add(change);
+}
+
 // ---------------------------------------------------------------- per frame
 
 void Hud::update() {

@@ -101,6 +101,9 @@ class Hud {
   // The values shown; a change of the cash is queued for the note (not the level's opening
   // amount, the first after init).
   void addMessage(OE::Int earned, OE::Int cash, OE::Int goal);
+  // A change of the earnings that leaves the cash as it is (a bed's planting price): shown on
+  // the note like a cash change, so that the notes add up to the earned amount.
+  void addEarningsChange(OE::Int change);
   void update();
   void draw();
   // Once per level, unless closed: the sign with its sound.

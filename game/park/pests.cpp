@@ -58,6 +58,9 @@ void PlaceBubble(Sprite& icon, const OE::Vec& at) {
   icon.update();
 }
 
+constexpr float CLICK_PULSE = 0.15f;
+constexpr float CLICK_PULSE_MS = 300;
+
 OE::Bool UnderMouse(const OE::Vec& at) {
   const OE::Vec2 d = MousePosition() - OE::PosToScreen(at);
   return d.x * d.x + d.y * d.y < PEST_HOVER;
@@ -207,6 +210,10 @@ void Parrot::sit() {
     if (clicks >= PEST_CLICKS) {
       leavePlant();
       visiting = 0;
+    } else {
+      // Each click shows: the bubble jumps, larger the nearer the parrot is to flying off, and
+      // settles back.
+      icon.scaleEaseIn(1.0f + CLICK_PULSE * float(clicks), 1.0f, CLICK_PULSE_MS);
     }
   }
 }

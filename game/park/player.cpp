@@ -312,6 +312,25 @@ Bool FruitOverAnimal(const Animal& a, const Sprite& fruit) {
   return CircleMeetsRect(p, r, fruit.screenTopLeft(), fruit.screenBottomRight());
 }
 
+// The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
+// when a corner lies behind the camera.
+Bool ModelScreenRect(const ObjStatic& o, Vec2& topLeft, Vec2& bottomRight) {
+  if (!o.mesh) return false;
+  const Box& b = o.mesh->box;
+  Vec2 lo(0, 0), hi(0, 0);
+  for (Int c = 0; c < 8; c++) {
+    const Vec corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
+    Vec2 s;
+    if (!PosToScreen(corner * o.matrix, s)) return false;
+    if (c == 0) lo = hi = s;
+    lo.x = Min(lo.x, s.x), lo.y = Min(lo.y, s.y);
+    hi.x = Max(hi.x, s.x), hi.y = Max(hi.y, s.y);
+  }
+  topLeft = Vec2(lo.x, hi.y);
+  bottomRight = Vec2(hi.x, lo.y);
+  return true;
+}
+
 }  // namespace
 
 Area* Player::area() const {
@@ -400,7 +419,13 @@ Bool Player::updateCareActions() {
     const Vec2 w = PosToScreen(a->well.position);
     const Vec2 topLeft(w.x + a->wellLeftTopX, w.y + a->wellLeftTopY);
     const Vec2 bottomRight(w.x + a->wellRightBottomX, w.y + a->wellRightBottomY);
-    if (!InScreenRect(MousePosition(), topLeft, bottomRight) || !MouseClicked()) return false;
+    // The rectangle around the well's foot, or anywhere on the well's model (its roof too).
+    Vec2 modelTopLeft, modelBottomRight;
+    const Vec2 mouse = MousePosition();
+    const Bool over = InScreenRect(mouse, topLeft, bottomRight) ||
+                      (ModelScreenRect(a->well, modelTopLeft, modelBottomRight) &&
+                       InScreenRect(mouse, modelTopLeft, modelBottomRight));
+    if (!over || !MouseClicked()) return false;
     carryingWater = 1;
     waterCanSprite.scaleEaseOut(-1, 1, CAN_SCALE_MS);
     waterCanSprite.fadeIn(ICON_FADE, 0, 255);
@@ -556,6 +581,7 @@ void Player::updatePlantActions() {
       tipSprite.y = mouse.y + tipSprite.screenHeight();
     } else {
       earnings -= a->replantPrice;
+      if (hud) hud->addEarningsChange(-a->replantPrice);
       plants->clickPlant(u, Vec(0, 0, 0));
       tipSprite.fadeOut(ICON_FADE, -1, 0);
       tipShown = 0;

@@ -139,6 +139,8 @@ void Tutorial::reset() {
   arrowUp = 1;
   anchor = Vec2(0, 0);
   finishing = 0;
+  heldClick = changeAsked = 0;
+  click = 0;
   pendingSouvenir = pendingBar = pendingVet = 0;
 }
 
@@ -171,11 +173,14 @@ void Tutorial::setStep(Int n) {
   if (page < 0 || page >= TUTORIAL_RUN_PAGES || n < 0 || n > TUTORIAL_LAST_STEP[page]) return;
   if (n == 0) {
     step = nextStep = 0;
+    heldClick = 0;
     if (Sprite* s = picture(0)) s->fadeIn(TUTORIAL_FADE, 0, 255);
     enter(0);
     return;
   }
   nextStep = n;
+  changeAsked = 1;
+  heldClick = 0;
   if (Sprite* s = picture(step)) s->fadeOut(TUTORIAL_FADE, 255, 0);
   if (Sprite* s = picture(n)) s->fadeIn(TUTORIAL_FADE, 0, 255);
 }
@@ -474,15 +479,22 @@ void Tutorial::skip() {
 
 void Tutorial::update() {
   if (!enabled) return;
+  OE::Bool clicked = MouseClicked();
   if (!finishing && nextStep != 0) {
     Sprite* s = picture(nextStep);
     if (!s || s->alphaDone) {
       step = nextStep;
       nextStep = 0;
       enter(step);
+      clicked = clicked || heldClick;
+      heldClick = 0;
     }
   }
+  // A click on a picture still fading in counts once that picture's step has come.
+  if (nextStep != 0 && clicked && !changeAsked) heldClick = 1;
+  click = clicked && nextStep == 0;
   wait();
+  changeAsked = 0;
   if (!enabled || (arrow != 1 && arrow != 2)) return;
   arrowBob += (arrowUp ? ARROW_BOB_SPEED : -ARROW_BOB_SPEED) * FrameDelta;
   if (arrowUp && arrowBob >= ARROW_BOB_HEIGHT) {
@@ -547,8 +559,6 @@ OE::Bool Tutorial::overHint() {
 void Tutorial::wait() {
   layout();
   World& w = TheWorld();
-  // A click while a picture is still changing waits for the change.
-  const OE::Bool click = MouseClicked() && nextStep == 0;
   switch (page) {
     case 0: waitPark(); break;
     case 1:
@@ -591,7 +601,6 @@ void Tutorial::waitPark() {
     }
     return;
   }
-  const OE::Bool click = MouseClicked() && nextStep == 0;
   Hud& hud = TheHud();
   World& w = TheWorld();
   Area* park = AreaAt(0);

@@ -50,6 +50,10 @@ class Tutorial {
   OE::Vec2 hintPos{0, 0};  // the centre of the first step's hint button
   OE::Bool hintHover = 0;
   OE::Byte finishing = 0;  // the player skipped; the panel fades out
+  // A click made while a picture changes, kept for the step it changes to; the click of the
+  // frame that asked for the change is not kept.
+  OE::Byte heldClick = 0, changeAsked = 0;
+  OE::Bool click = 0;  // this frame's click for the current step's wait
   // Pages 1, 2 and 3 waiting to run (set when the map screen sells the building).
   OE::Byte pendingSouvenir = 0, pendingBar = 0, pendingVet = 0;
 

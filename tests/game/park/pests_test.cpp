@@ -136,9 +136,14 @@ TEST_F(Pests, FiveClicksChaseTheParrotOffWithoutTouchingThePlant) {
   EXPECT_EQ(parrot.clicks, 0u) << "held";
   EXPECT_EQ(parrot.hover, 1);
   parrot.holdClick = 0;
+  float pulse = 1;
   for (Int c = 0; c < 5; c++) {
     clickAt(parrot.body.position);
     parrot.update();
+    if (c == 4) break;
+    // Every click shows at once: the bubble jumps, higher with each click.
+    EXPECT_GT(parrot.icon.scaleX, pulse) << "click " << c + 1;
+    pulse = parrot.icon.scaleX;
   }
   EXPECT_EQ(parrot.state, 3);
   EXPECT_EQ(parrot.visiting, 0);

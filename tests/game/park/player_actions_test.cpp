@@ -125,6 +125,21 @@ TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
   ASSERT_LT(std::abs(one.x - two.x), park.plant(1).careIcon.screenWidth() / 4) << "the icons overlap";
 
   {
+    SCOPED_TRACE("the well's model fetches water wherever it is clicked, its roof too");
+    Area& a = park.area();
+    ASSERT_TRUE(a.well.load(park.builder.files.box("well", Vec4(0.5f, 0.5f, 0.5f, 1), 12)));
+    const Vec2 foot = park.screen(a.well.position);
+    const Vec2 roof = park.screen(a.well.position + Vec(0, 11, 0));
+    ASSERT_GT(roof.y - foot.y, a.wellLeftTopY) << "the roof lies above the rectangle round the foot";
+    park.pointAt(roof);
+    park.click();
+    EXPECT_EQ(player.carryingWater, 1);
+    player.carryingWater = 0;
+    park.pointAt(park.screen(a.well.position + Vec(0, 30, 0)));
+    park.click();
+    EXPECT_EQ(player.carryingWater, 0) << "above the model";
+  }
+  {
     SCOPED_TRACE("the plant with the higher index is tended");
     park_test::TutorialAt(10);
     park.pointAt(park.screen(park.area().well.position));
@@ -149,9 +164,12 @@ TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
     EXPECT_EQ(player.showSelection, 1);
     EXPECT_EQ(Cursor.hint, &player.tipText);
     EXPECT_EQ(OS::Utf16ToUtf8(player.tipText.data), "50" + OS::Utf16ToUtf8(Localization::text(4).data ? Localization::text(4).data : u""));
+    const Int queued = GameScreen.hud.deltas.count;
     park.press();
     EXPECT_EQ(player.earnings, -40);
     EXPECT_EQ(player.cash, 10) << "the price comes from the task's earnings";
+    ASSERT_EQ(GameScreen.hud.deltas.count, queued + 1);
+    EXPECT_EQ(GameScreen.hud.deltas[queued], -50) << "the note shows the price, as the earned amount drops";
     EXPECT_EQ(park.plant(0).state, 0);
     EXPECT_EQ(player.tipShown, 0);
     EXPECT_EQ(Cursor.hint, nullptr);

@@ -280,6 +280,31 @@ TEST_F(TutorialTest, HintEndsTheTutorialReleasingEveryHold) {
   EXPECT_TRUE(hudEvent(3));
 }
 
+TEST_F(TutorialTest, AClickOnAPictureStillFadingInCountsOnceItsStepHasCome) {
+  // Step 13 waits for a click; the click starts the change to 14, whose picture fades in.
+  t.setStep(13);
+  settle();
+  ASSERT_EQ(t.step, 13);
+  frame(true);
+  ASSERT_EQ(t.nextStep, 14);
+  frame(true);  // on the picture of step 14 while it fades in
+  for (int i = 0; i < 10 && t.nextStep == 14; i++) frame();
+  EXPECT_EQ(t.step, 14);
+  EXPECT_EQ(t.nextStep, 15) << "the kept click moves step 14 on";
+
+  // The click of the frame that asked for a change (a boarding asks for step 8) is not kept.
+  t.setStep(7);
+  settle();
+  TheMouse.buttons[0] = KEY_RELEASED;
+  t.setStep(8);
+  t.update();
+  TheMouse.buttons[0] = 0;
+  settle();
+  settle();
+  EXPECT_EQ(t.step, 8);
+  EXPECT_EQ(t.nextStep, 0);
+}
+
 TEST_F(TutorialTest, BarAndVetBoughtTogetherRunBarThenVet) {
   t.enabled = 0;
   // The map screen: the vet bought, then the bar.
