@@ -291,7 +291,9 @@ void Hud::updateInfoPanel() {
       }
       break;
     default: {
-      // Towards the goal line, six times the remaining distance per second.
+      // Towards the goal line, six times the remaining distance per second; the amount stays
+      // behind (it would cross the money panel's lines).
+      deltaStyle.color.a = 0;
       const Vec2 v(goalPos.x - note.x, goalPos.y - note.y);
       const float l = v.length();
       note.x += v.x * 6.0f * FrameDelta;

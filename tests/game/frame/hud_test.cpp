@@ -159,6 +159,12 @@ TEST_F(HudTest, CashChangesQueueAndShowInTurn) {
     const OE::Int stage = hud.deltaStage;
     hud.updateInfoPanel();
     if (stage == 0) shown.push_back(U(hud.deltaText));
+    const Sprite& panel = hud.graphics[HUD_GFX_PANEL];
+    if (hud.deltaStyle.color.a > 0) {
+      const bool overPanel = std::fabs(hud.deltaPos.x - panel.x) < 0.5f * panel.screenWidth() &&
+                             std::fabs(hud.deltaPos.y - panel.y) < 0.5f * panel.screenHeight() + hud.deltaStyle.size.y;
+      ASSERT_FALSE(overPanel) << "the amount shown over the money panel, frame " << f;
+    }
     if (before == 3) framesOfFirst++;
     if (stage == 1 && hud.deltaStage == 2) {
       // At rest clear of the route bar and of the mood button under its left end.
