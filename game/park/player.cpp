@@ -312,16 +312,15 @@ Bool FruitOverAnimal(const Animal& a, const Sprite& fruit) {
   return CircleMeetsRect(p, r, fruit.screenTopLeft(), fruit.screenBottomRight());
 }
 
-// The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
-// when a corner lies behind the camera.
-Bool ModelScreenRect(const ObjStatic& o, Vec2& topLeft, Vec2& bottomRight) {
-  if (!o.mesh) return false;
-  const Box& b = o.mesh->box;
+// The screen rectangle round a box's eight corners, each placed on the screen by `project`
+// (corner, screen point); false when one cannot be.
+template <class Project>
+Bool BoxScreenRect(const Box& b, Project project, Vec2& topLeft, Vec2& bottomRight) {
   Vec2 lo(0, 0), hi(0, 0);
   for (Int c = 0; c < 8; c++) {
     const Vec corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
     Vec2 s;
-    if (!PosToScreen(corner * o.matrix, s)) return false;
+    if (!project(corner, s)) return false;
     if (c == 0) lo = hi = s;
     lo.x = Min(lo.x, s.x), lo.y = Min(lo.y, s.y);
     hi.x = Max(hi.x, s.x), hi.y = Max(hi.y, s.y);
@@ -329,6 +328,15 @@ Bool ModelScreenRect(const ObjStatic& o, Vec2& topLeft, Vec2& bottomRight) {
   topLeft = Vec2(lo.x, hi.y);
   bottomRight = Vec2(hi.x, lo.y);
   return true;
+}
+
+// The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
+// when a corner lies behind the camera.
+Bool ModelScreenRect(const ObjStatic& o, Vec2& topLeft, Vec2& bottomRight) {
+  if (!o.mesh) return false;
+  return BoxScreenRect(
+      o.mesh->box, [&](const Vec& corner, Vec2& s) { return PosToScreen(corner * o.matrix, s); }, topLeft,
+      bottomRight);
 }
 
 }  // namespace
@@ -475,18 +483,13 @@ Bool BoatScreenRect(const Boat& boat, Vec2& topLeft, Vec2& bottomRight) {
   const Mesh* m = boat.body.mesh();
   if (!m) return false;
   const Vec p = boat.body.position;
-  Vec2 lo(0, 0), hi(0, 0);
-  for (Int c = 0; c < 8; c++) {
-    const Vec corner(c & 1 ? m->box.max.x : m->box.min.x, c & 2 ? m->box.max.y : m->box.min.y,
-                     c & 4 ? m->box.max.z : m->box.min.z);
-    const Vec2 s = PosToScreen(corner + p);
-    if (c == 0) lo = hi = s;
-    lo.x = Min(lo.x, s.x), lo.y = Min(lo.y, s.y);
-    hi.x = Max(hi.x, s.x), hi.y = Max(hi.y, s.y);
-  }
-  topLeft = Vec2(lo.x, hi.y);
-  bottomRight = Vec2(hi.x, lo.y);
-  return true;
+  return BoxScreenRect(
+      m->box,
+      [&](const Vec& corner, Vec2& s) {
+        s = PosToScreen(corner + p);
+        return true;
+      },
+      topLeft, bottomRight);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "editor/assets/model_editor.h"
 #include "tests/editor/suite/editor_fixture.h"
+#include "tests/editor/suite/camera_pose.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 
@@ -57,18 +58,8 @@ class ViewsInputTest : public EditorTest {
     GuiFrame();
     EXPECT_EQ(views().active, 0) << "released";
   }
-  struct Pose {
-    float yaw, pitch, dist;
-    Vec at;
-  };
-  static Pose pose(Int i) {
-    const Camera& c = views().views[i].camera;
-    return {c.yaw, c.pitch, c.dist, c.at};
-  }
-  static bool Same(const Pose& a, const Pose& b) {
-    return a.yaw == b.yaw && a.pitch == b.pitch && a.dist == b.dist && a.at.x == b.at.x && a.at.y == b.at.y &&
-           a.at.z == b.at.z;
-  }
+  using Pose = CameraPose;
+  static Pose pose(Int i) { return Pose::Of(views().views[i].camera); }
 };
 
 }  // namespace
@@ -92,7 +83,7 @@ TEST_F(ViewsInputTest, OnlyTheViewUnderTheMouseMoves) {
     EXPECT_GT(Dist(pose(i).at, before[i].at), 0.01f) << "Shift pans";
     for (Int k = 0; k < 4; k++) {
       if (k == i) continue;
-      EXPECT_TRUE(Same(pose(k), before[k])) << "view " << k << " stays";
+      EXPECT_TRUE(pose(k) == before[k]) << "view " << k << " stays";
     }
   }
 }
@@ -133,7 +124,7 @@ TEST_F(ViewsInputTest, WindowsInFrontKeepTheMouseAndOneViewShowsTheLastUsed) {
   const Vec2 over = (w.min + w.max) / 2;
   const Pose before = pose(views().currentIndex());
   Wheel(over, 1);
-  EXPECT_TRUE(Same(pose(3), before));
+  EXPECT_TRUE(pose(3) == before);
   EXPECT_EQ(views().current, &views().views[3]) << "no view under the window became current";
   RenameWindow.hide();
   MoveTo(Vec2(0, D.h - 0.01f));  // over the menu bar

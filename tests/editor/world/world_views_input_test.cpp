@@ -13,6 +13,7 @@
 #include "platform/os/key_codes.h"
 #include "platform/os/messages.h"
 #include "tests/editor/suite/editor_display_fixture.h"
+#include "tests/editor/suite/camera_pose.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -96,18 +97,8 @@ class WorldViewsInput : public EditorDisplayTest {
     Key(dik, false);
     GuiFrame();
   }
-  struct Pose {
-    float yaw, pitch, dist;
-    Vec at;
-  };
-  static Pose pose(Int i) {
-    const Camera& c = views().views[i].camera;
-    return {c.yaw, c.pitch, c.dist, c.at};
-  }
-  static bool Same(const Pose& a, const Pose& b) {
-    return a.yaw == b.yaw && a.pitch == b.pitch && a.dist == b.dist && a.at.x == b.at.x && a.at.y == b.at.y &&
-           a.at.z == b.at.z;
-  }
+  using Pose = CameraPose;
+  static Pose pose(Int i) { return Pose::Of(views().views[i].camera); }
 };
 
 }  // namespace
@@ -142,7 +133,7 @@ TEST_F(WorldViewsInput, OnlyTheViewUnderTheMouseMoves) {
 
     for (Int k = 0; k < 4; k++) {
       if (k == i) continue;
-      EXPECT_TRUE(Same(pose(k), before[k])) << "view " << k << " stays";
+      EXPECT_TRUE(pose(k) == before[k]) << "view " << k << " stays";
     }
   }
 }
