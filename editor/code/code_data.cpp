@@ -291,6 +291,7 @@ Bool LoadCodeData(File& f, CodeEditorClass& e) {
     s.layoutLines();
     s.setVirtualSize();
     s.sug_region.toFront();
+    s.hide();  // shown when it becomes current
   }
   const Int usings = r.count(r.u32(), 1);
   for (Int i = 0; i < usings && r.ok; i++) {

@@ -214,6 +214,7 @@ Source* CodeEditorClass::findSource(const Str& path) const {
 Source* CodeEditorClass::getSource(const Str& path) {
   if (Source* s = findSource(path)) return s;
   Source& s = *static_cast<Source*>(sources.addNew());
+  s.hide();  // shown when it becomes current
   if (s.load(path)) return &s;
   sources.removeSlot(sourceIndex(&s), true);
   return nullptr;

@@ -8,9 +8,11 @@
 
 #include "code_editor_fixture.h"
 #include "code_fixture.h"
+#include "editor/code/code_data.h"
 #include "editor/code/code_editor.h"
 #include "editor/code/code_style.h"
 #include "engine/core/chars.h"
+#include "engine/core/file.h"
 #include "engine/core/file_name.h"
 #include "engine/graphics/text_style.h"
 #include "tests/editor/suite/editor_fixture.h"
@@ -70,6 +72,36 @@ TEST_F(CodeEditorTest, TitleNamesTheProjectAndTheCurrentSource) {
   EXPECT_EQ(Narrow(CodeEditor.title()),
             " - Project: game.ovproj - File: " + Narrow(CodeEditor.cur->path) + "* (Read Only)");
   CodeEditor.project_path.clear();
+}
+
+// Only the current source is on screen: the data file's built-in sources and a loaded source
+// never made current stay hidden (shown, each drew its scroll bars' arrows at the screen's
+// centre while no source was open).
+TEST_F(CodeEditorTest, OnlyTheCurrentSourceIsShown) {
+  File f;
+  ASSERT_TRUE(f.openReadOS(Str(OE_BINARY_DIR "/data/engine/Code Editor.dat")));
+  ASSERT_TRUE(LoadCodeData(f, CodeEditor));
+  SetMode(4);
+  const auto shown = [] {
+    std::string names;
+    for (Int i = 0; i < CodeEditor.sourceCount(); i++)
+      if (!CodeEditor.source(i).hidden) names += Narrow(CodeEditor.source(i).name) + "|";
+    return names;
+  };
+  ASSERT_GT(CodeEditor.sourceCount(), 0);
+  EXPECT_EQ(shown(), "") << "no source open";
+  EXPECT_TRUE(CodeEditor.file_button.hidden);
+
+  ASSERT_TRUE(CodeEditor.openSource(file("a.h", "a\n"), false, false));
+  ASSERT_TRUE(CodeEditor.getSource(file("c.h", "c\n")));  // loaded, not current
+  EXPECT_EQ(shown(), "a.h|");
+  EXPECT_FALSE(CodeEditor.file_button.hidden);
+  ASSERT_TRUE(CodeEditor.openSource(file("b.h", "b\n"), false, false));
+  EXPECT_EQ(shown(), "b.h|");
+  CodeEditor.closeSource(*CodeEditor.cur);
+  EXPECT_EQ(shown(), "a.h|");
+  SetMode(0);
+  EXPECT_EQ(shown(), "");
 }
 
 TEST_F(CodeEditorTest, HistoryMergesNearbyColumnsAndKeepsTheNewest128) {
