@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/world/area.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
 #include "engine/core/file_system.h"
@@ -64,7 +65,21 @@ void SaveFolderChosen(Str path, void*) {
 }  // namespace
 
 Bool WorldEditor::saveInPlace() {
+  // The flush deselects every object; those of loaded areas (which stay in memory) are
+  // selected again, so that a save does not lose the user's selection.
+  _Memc<WorldObject*> kept;
+  for (Int i = 0; i < selection.count; i++) {
+    WorldObject* o = selection[i];
+    const Area* a = o && o->areaCell ? static_cast<const Area*>(o->areaCell->data) : nullptr;
+    if (a && a->x >= loadedRect.min.x && a->x <= loadedRect.max.x && a->y >= loadedRect.min.y && a->y <= loadedRect.max.y)
+      kept.add(o);
+  }
   flush();
+  if (kept.count) {
+    selectionChangeDepth++;
+    for (Int i = 0; i < kept.count; i++) setSelected(kept[i], true);
+    endSelectionChange();
+  }
   if (!worldFolder.length) {
     // A world never saved: its folder is asked for first.
     WindowIO& io = dialogs[0];

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "editor/frame/editor_mode.h"
+#include "editor/world/area.h"
+#include "editor/world/object_properties.h"
 #include "engine/app/input.h"
+#include "engine/core/chars.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/core/frame_clock.h"
@@ -97,6 +104,13 @@ class WorldViewsInput : public EditorDisplayTest {
     Key(dik, false);
     GuiFrame();
   }
+  // A quick click: pushed and released in one frame at p.
+  void Click(const Vec2& p) {
+    MoveTo(p);
+    ASSERT_TRUE(OS::InjectMouseButton(0, true, Px(p.x), Py(p.y)));
+    ASSERT_TRUE(OS::InjectMouseButton(0, false, Px(p.x), Py(p.y)));
+    GuiFrame();
+  }
   using Pose = CameraPose;
   static Pose pose(Int i) { return Pose::Of(views().views[i].camera); }
 };
@@ -161,4 +175,52 @@ TEST_F(WorldViewsInput, ViewsFarApartLoadOnlyTheAreasAroundEach) {
   GuiFrame();
   EXPECT_FALSE(WorldEdit.areaFind(VecI2(125, 125))->loaded) << "out of every view's reach";
   EXPECT_TRUE(WorldEdit.areaFind(VecI2(1, 1))->loaded);
+}
+
+// Quick clicks on the main menu over a view with an object selected and its properties window
+// active: one click opens "World", a click on "Save" writes the world and reaches no view
+// below the menu, and the selection stays (the save's flush deselected every object).
+TEST_F(WorldViewsInput, SaveFromTheMenuKeepsTheSelection) {
+  const std::filesystem::path world = dir / "World/Savanna";
+  std::filesystem::create_directories(world.parent_path());
+  std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna", world, std::filesystem::copy_options::recursive);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::last_write_time(world / "Edit/Settings", old);  // the save writes it again
+  WorldEdit.openWorld(EngineName(world), EngineName(dir / "Session2"));
+  WorldEdit.setEditMode(1);
+  for (Int f = 0; f < 3; f++) GuiFrame();
+  WorldObject* picked = nullptr;
+  for (Int y = WorldEdit.loadedRect.min.y; y <= WorldEdit.loadedRect.max.y && !picked; y++)
+    for (Int x = WorldEdit.loadedRect.min.x; x <= WorldEdit.loadedRect.max.x && !picked; x++)
+      if (Area* a = WorldEdit.areaFind(VecI2(x, y)))
+        if (a->loaded && a->objects.count) picked = a->objects[0];
+  ASSERT_NE(picked, nullptr);
+  WorldEdit.setSelected(picked, true);
+  ASSERT_FALSE(ObjProps.hidden);
+  const Rect& props = ObjProps.rect;
+  Click(Vec2(props.min.x + 0.02f, props.min.y + 0.02f));
+  ASSERT_EQ(TheGui.activeWindow, &ObjProps) << "the properties window is active";
+
+  const Int world_at = MainMenu.element(u"World");
+  ASSERT_GE(world_at, 0);
+  const Menu::Elm& e = MainMenu.elms[world_at];
+  Click(MainMenu.absPos() + Vec2(e.x + e.width / 2, -(MainMenu.rect.max.y - MainMenu.rect.min.y) / 2));
+  CMenu& menu = MainMenu.elms[world_at].menu;
+  ASSERT_FALSE(menu.hidden) << "one click opens the menu";
+
+  Int save = -1;
+  for (Int i = 0; i < menu.items.count; i++)
+    if (Equal(menu.items[i].name.data, u"Save")) save = i;
+  ASSERT_GE(save, 0);
+  const Vec2 at = menu.list.absPos() + Vec2(0.05f, -(menu.list.rowY(menu.list.absToVis(save)) + menu.list.rowHeight / 2));
+  bool over_view = false;
+  for (const Viewport4::View& v : views().views) over_view |= Inside(at, v.viewport.rect);
+  ASSERT_TRUE(over_view) << "the row lies over a view";
+  Click(at);
+  EXPECT_TRUE(menu.hidden) << "the menu closed";
+  GuiFrame();
+  EXPECT_GT(std::filesystem::last_write_time(world / "Edit/Settings"), old) << "saved";
+  ASSERT_EQ(WorldEdit.selection.count, 1) << "the selection stays";
+  EXPECT_EQ(WorldEdit.selection[0], picked);
+  EXPECT_TRUE(picked->selected);
 }
