@@ -1,6 +1,7 @@
 // The brush settings window, the brush weight and the areas a stroke reaches.
 
 #include "editor/world/brush.h"
+#include "editor/world/tool_bar.h"
 
 #include <cmath>
 
@@ -101,9 +102,9 @@ BrushClass::~BrushClass() {
 
 void BrushClass::create() {
   const float right = D.w;
-  Window::create(Rect(right - 0.5f, -0.42f, right, -0.06f), u"Brush");
+  Window::create(Rect(right - 0.5f, -0.42f - ToolBarExtra(), right, -0.06f), u"Brush");
   hide();
-  setBarHeight(0.045f);
+  setBarHeight(ToolBarHeight());
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   const Char* const names[3] = {u"Radius", u"Strength", u"Softness"};
   const float start[4] = {0.3f, 0.3f, 0.5f, 0};
@@ -137,8 +138,8 @@ void BrushClass::create() {
   addChild(&patternOn);
 
   // The pattern window below the settings.
-  patternWindow.create(Rect(rect.min.x, rect.min.y - 0.3f, rect.max.x, rect.min.y), u"Pattern");
-  patternWindow.setBarHeight(0.045f);
+  patternWindow.create(Rect(rect.min.x, rect.min.y - 0.3f - ToolBarExtra(), rect.max.x, rect.min.y), u"Pattern");
+  patternWindow.setBarHeight(ToolBarHeight());
   patternButton.create(Rect(0.01f, -0.065f, 0.2f, -0.01f), u"Load");
   patternButton.setFunc(ChoosePattern);
   patternWorld.create(Rect(0.01f, -0.13f, 0.2f, -0.075f), u"World");

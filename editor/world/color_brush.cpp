@@ -2,6 +2,7 @@
 // and picking the terrain colour.
 
 #include "editor/world/color_brush.h"
+#include "editor/world/tool_bar.h"
 
 #include "editor/world/brush.h"
 #include "editor/world/heightmap.h"
@@ -84,11 +85,9 @@ void ColorPaintArea(Area& area, Int, void* scratch, void* user) {
 
 void ColorBrushClass::create() {
   // As wide as the swatches, or as its title when that is wider.
-  const float bar = 0.045f;
-  TextStyle title = TheGui.textStyles[GUI_TS_TITLE];
-  title.size = Vec2(0.87f * bar, 0.87f * bar);
-  const float width = Max(0.2025f, title.textWidth(u"Color Brush") + 0.2f * bar + 0.03f);
-  Window::create(Rect(D.w - width, -0.0506f, D.w, 0.1506f), u"Color Brush");
+  const float bar = ToolBarHeight();
+  const float width = Max(0.2025f, ToolTitleWidth(u"Color Brush"));
+  Window::create(Rect(D.w - width, -0.0506f, D.w, 0.1506f + ToolBarExtra()), u"Color Brush");
   setBarHeight(bar);
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;

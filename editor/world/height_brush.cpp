@@ -2,6 +2,7 @@
 // mesh rebuilds and the seams.
 
 #include "editor/world/height_brush.h"
+#include "editor/world/tool_bar.h"
 
 #include <cmath>
 #include <cstring>
@@ -272,11 +273,11 @@ void HeightBrushClass::MakeNoise(Image& image, Byte blurRange) {
 }
 
 void HeightBrushClass::create() {
-  const float width = 0.26f;  // the title's width
+  const float width = Max(0.26f, ToolTitleWidth(u"Height Brush"));
   float y0 = D.h;
   if (MainMenu.rect.max.y > MainMenu.rect.min.y) y0 = MainMenu.rect.min.y;  // under the menu bar
-  Window::create(Rect(D.w - width, y0 - 0.35f, D.w, y0), u"Height Brush");
-  setBarHeight(0.045f);
+  Window::create(Rect(D.w - width, y0 - 0.35f - ToolBarExtra(), D.w, y0), u"Height Brush");
+  setBarHeight(ToolBarHeight());
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   if (Desktop* desktop = TheGui.desktop) desktop->addChild(this);

@@ -2,6 +2,7 @@
 // slope limiter, picking and the texture-scale drag.
 
 #include "editor/world/material_brush.h"
+#include "editor/world/tool_bar.h"
 
 #include <cmath>
 
@@ -167,8 +168,8 @@ MaterialBrushClass::~MaterialBrushClass() { scaling.clear(); }
 void MaterialBrushClass::create() {
   // The slots, the slope limiter and the three buttons side by side, centred at the bottom.
   const float width = 0.01f + 0.095f * float(SLOTS) + 0.01f + 0.24f + 0.39f + 0.01f;
-  Window::create(Rect(-width / 2, -D.h, width / 2, -D.h + 0.155f), u"Material Brush");
-  setBarHeight(0.045f);
+  Window::create(Rect(-width / 2, -D.h, width / 2, -D.h + 0.155f + ToolBarExtra()), u"Material Brush");
+  setBarHeight(ToolBarHeight());
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   if (Desktop* desktop = TheGui.desktop) desktop->addChild(this);

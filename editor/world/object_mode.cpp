@@ -1,6 +1,8 @@
 // The object mode, the "Object Position" and "Set Grid Size" windows and the drag scale rule.
 
 #include "editor/world/object_mode.h"
+#include "editor/world/tool_bar.h"
+#include "engine/math/scalar.h"
 
 #include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
@@ -136,8 +138,9 @@ void EditModeObject::update() {
 
 void ObjectPos::create() {
   const float W = D.w, H = D.h;
-  Window::create(Rect(W - 0.35f, -H, W, -H + 0.35f), u"Object Position");
-  setBarHeight(0.045f);
+  const float width = Max(0.35f, ToolTitleWidth(u"Object Position"));
+  Window::create(Rect(W - width, -H, W, -H + 0.35f + ToolBarExtra()), u"Object Position");
+  setBarHeight(ToolBarHeight());
   rows.clear();
   textStyle = TheGui.textStyles[GUI_TS_TEXT];
   for (const Char* name : PosRows) rows.addNew()->create(DataMember(DATA_REAL, 0, 4), name);

@@ -3,6 +3,7 @@
 // quick-select lists.
 
 #include "editor/world/object_properties.h"
+#include "editor/world/tool_bar.h"
 
 #include <cstdint>
 
@@ -218,8 +219,8 @@ void ObjectProperties::create() {
   textStyle = TheGui.textStyles[GUI_TS_TEXT];
   textStyle.size *= 0.8f;
   const float top = MainMenu.type == GO_MENU ? MainMenu.rect.min.y : D.h;
-  Window::create(Rect(D.w - 1.2f, top - 0.798f, D.w, top), Str());
-  setBarHeight(0.045f);
+  Window::create(Rect(D.w - 1.2f, top - 0.798f - ToolBarExtra(), D.w, top), Str());
+  setBarHeight(ToolBarHeight());
   if (desktop) desktop->addChild(this);
 
   MenuNode root;

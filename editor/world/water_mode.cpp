@@ -2,6 +2,7 @@
 // windows, hovering lake and river points, selecting, picking materials and dragging.
 
 #include "editor/world/water_mode.h"
+#include "editor/world/tool_bar.h"
 
 #include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
@@ -126,10 +127,11 @@ void SelectWaterTab(Int tab) {
 void WaterEdit::create() {
   const Rect bar = MainMenu.rect;
   const float top = bar.max.y > bar.min.y ? bar.max.y : D.h;
-  Window::create(Rect(D.w - 0.27f, top - 0.17f, D.w, top),
-                 Lang(u"Water Modes", u"Tryby wody", u"Wassermodi", u"\u0420\u0435\u0436\u0438\u043c\u044b \u0432\u043e\u0434\u044b",
-                      u"Modos de \u00e1gua"));
-  setBarHeight(0.045f);
+  const Str title = Lang(u"Water Modes", u"Tryby wody", u"Wassermodi",
+                         u"\u0420\u0435\u0436\u0438\u043c\u044b \u0432\u043e\u0434\u044b", u"Modos de \u00e1gua");
+  const float width = Max(0.27f, ToolTitleWidth(title));
+  Window::create(Rect(D.w - width, top - 0.17f - ToolBarExtra(), D.w, top), title);
+  setBarHeight(ToolBarHeight());
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   const Str lake = Lang(u"Lake", u"Jezioro", u"See", u"\u041e\u0437\u0435\u0440\u043e", u"Lago");
   const Str river = Lang(u"River", u"Rzeka", u"Fluss", u"\u0420\u0435\u043a\u0430", u"Rio");
@@ -149,7 +151,7 @@ void WaterEdit::create() {
 void WaterParamsEditor::create() {
   Window::create(Rect(0, 0, 1, 1), u"");
   setLevel(1);
-  setBarHeight(0.045f);
+  setBarHeight(ToolBarHeight());
   flags |= WIN_ACTIVATE_ON_HOVER | WIN_DEACTIVATE_ON_LEAVE;
 
   using WM = WaterMaterial;

@@ -143,7 +143,6 @@ TEST_P(EditorLayout, DataBrowser) {
 // the heightmap mode with its four brush windows; the environment window with a run's
 // progress window, which is drawn in front of it.
 TEST_P(EditorLayout, WorldEditor) {
-  if (GetParam().w < 1024) GTEST_SKIP() << "the world editor's windows are laid out for 1024 x 768 and larger";
   ASSERT_TRUE(::EditorShot::PrepareWorld(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES))));
   Edit::WorldEditor& w = Edit::WorldEdit;
   const std::vector<const GuiObj*> objectRows = {&Edit::ObjProps.rows};
@@ -195,7 +194,6 @@ TEST_P(EditorLayout, WorldEditor) {
 }
 
 TEST_P(EditorLayout, CodeEditor) {
-  if (GetParam().w < 1024) GTEST_SKIP() << "the code editor is laid out for 1024 x 768 and larger";
   ASSERT_TRUE(::EditorShot::PrepareCode());
   EXPECT_EQ(check("code editor"), "");
 }
