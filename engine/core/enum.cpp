@@ -6,6 +6,7 @@
 
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/memory.h"
@@ -93,11 +94,13 @@ Bool Enum::load(File& f) {
   return ok;
 }
 
+// Written beside and moved over the old file: a reader in another process sees the old or the
+// new enum whole, never a file cut short.
 Bool Enum::save(const Str& fileName) const {
-  File f;
-  if (!f.openWrite(fileName)) return false;
-  Bool ok = f.put(SIGNATURE, 4) && save(f);
-  return f.close() && ok;
+  FileReplace r;
+  if (!r.open(fileName)) return false;
+  const Bool ok = r.file.put(SIGNATURE, 4) && save(r.file);
+  return r.commit(ok);
 }
 
 Bool Enum::load(const Str& fileName) {

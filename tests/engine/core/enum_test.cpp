@@ -163,6 +163,23 @@ TEST_F(EnumTest, FileRoundTrip) {
   ASSERT_TRUE(back.save(EngineName(again)));
   EXPECT_EQ(ReadBytes(again), bytes);
 
+  // Another program reading the file while it is saved over reads the old file whole, and the
+  // save leaves nothing else beside it.
+  {
+    File reader;
+    ASSERT_TRUE(reader.openRead(EngineName(path)));
+    Enum other;
+    ASSERT_TRUE(Create(other, "enum Size {\n  SMALL,\n  LARGE\n}\n"));
+    ASSERT_TRUE(other.save(EngineName(path)));
+    Bytes old(bytes.size());
+    EXPECT_TRUE(reader.get(old.data(), Int(old.size())));
+    EXPECT_EQ(old, bytes);
+    Enum now;
+    ASSERT_TRUE(now.load(EngineName(path)));
+    EXPECT_STREQ(now.name, "Size");
+    EXPECT_FALSE(FileExists(EngineName(path + "~0.tmp")));
+  }
+
   // No file can be made there.
   EXPECT_FALSE(e.save(EngineName(tmp / "no/such/folder/x.enum")));
 }
