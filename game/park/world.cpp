@@ -18,8 +18,7 @@ void World::init() {
 
   boat.placed = 0;
   const OE::Vec start = boat.route.evaluate(0);
-  boat.body.position = start;
-  if (boat.body.object) boat.body.object->setPosition(start);
+  boat.body.setPosition(start);
   boat.placed = 1;
 
   buildDuckPaths();

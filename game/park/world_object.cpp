@@ -170,6 +170,7 @@ ObjAnim& ObjAnim::operator=(const ObjAnim& other) {
   position = other.position;
   rotation = other.rotation;
   scale = other.scale;
+  placeSkeleton();
   return *this;
 }
 
@@ -182,6 +183,7 @@ void ObjAnim::play(OE::Int clip, float s) {
   finished = 0;
   time = c.start;
   skeleton->animate(c.anim, time, 1.0f, false);
+  placeSkeleton();
 }
 
 void ObjAnim::update() {
@@ -205,19 +207,26 @@ void ObjAnim::update() {
   skeleton->updateVelocities(true);
 }
 
+void ObjAnim::placeSkeleton() {
+  if (skeleton && object) skeleton->updateMatrix(object->matrix);
+}
+
 void ObjAnim::setPosition(const OE::Vec& p) {
   position = p;
   if (object) object->setPosition(p);
+  placeSkeleton();
 }
 
 void ObjAnim::setRotation(const OE::Vec& r) {
   rotation = r;
   if (object) object->setRotation(r);
+  placeSkeleton();
 }
 
 void ObjAnim::setScale(const OE::Vec& s) {
   scale = s;
   if (object) object->setScale(s);
+  placeSkeleton();
 }
 
 OE::Bool ModelVisible(const ObjAnim& model) { return model.object && model.skeleton && model.object->visible(); }

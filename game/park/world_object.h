@@ -103,11 +103,17 @@ class ObjAnim {
   // Advances the clip by the frame time and poses the skeleton.
   void update();
 
+  // The placement moves the drawn pose with it at once: a model placed while nothing updates it
+  // (the park under a board or the pause pop-up) is drawn where it stands, not where it was.
   void setPosition(const OE::Vec& p);
   void setRotation(const OE::Vec& r);
   void setScale(const OE::Vec& s);
 
   OE::Mesh* mesh() const { return object ? object->mesh : nullptr; }
+
+ private:
+  // The skeleton's matrices from its current pose and the object's matrix.
+  void placeSkeleton();
 };
 
 // How the owners draw an animated model: its mesh's box placed by the object's matrix is

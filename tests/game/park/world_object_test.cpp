@@ -163,6 +163,31 @@ TEST_F(AnimatedBox, PlayIgnoresMissingClipsAndPosesAtOnce) {
   EXPECT_GT(model.skeleton->root.pos.x, 1.0f);  // posed by play at 2 s, before any update
 }
 
+// The drawn pose (the skeleton's matrices) follows the placement before any update: the park's
+// models stand where they are placed while a board or the pause pop-up holds the park's updates.
+TEST_F(AnimatedBox, PlacementMovesTheDrawnPoseAtOnce) {
+  model.setPosition(Vec(7, 1, -2));
+  ExpectVec(model.skeleton->root.matrix.pos, 7, 1, -2);
+  model.setRotation(Vec(0, 1.5f, 0));
+  const Matrix& m = model.skeleton->root.matrix;
+  EXPECT_NEAR(Dist(m.x, model.object->matrix.x), 0, 1e-5f);
+  EXPECT_NEAR(Dist(m.z, model.object->matrix.z), 0, 1e-5f);
+  model.setScale(Vec(2, 2, 2));
+  EXPECT_NEAR(m.y.length(), 2, 1e-5f);
+  // A copy stands where the original stands.
+  {
+    ObjAnim copy;
+    copy = model;
+    EXPECT_NEAR(Dist(copy.skeleton->root.matrix.pos, m.pos), 0, 1e-5f);
+    EXPECT_NEAR(copy.skeleton->root.matrix.y.length(), 2, 1e-5f);
+  }
+  // The clip's pose at its start is placed too: its root stands off the object's position.
+  model.setScale(Vec(1, 1, 1));
+  model.setRotation(Vec(0, 0, 0));
+  model.play(0, 1);
+  EXPECT_GT(Dist(m.pos, model.object->matrix.pos), 1.0f);
+}
+
 TEST_F(AnimatedBox, CopyLoadsItsOwnModelAndTakesTheState) {
   model.setPosition(Vec(7, 0, -2));
   model.setRotation(Vec(0, 1, 0));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/display.h"
+#include "engine/mesh/animated_skeleton.h"
 #include "engine/render/camera.h"
 #include "game/frame/data_files.h"
 #include "game/frame/settings.h"
@@ -19,6 +20,7 @@
 #include "game/frame/state_menu.h"
 #include "game/park/area.h"
 #include "game/park/area_sector.h"
+#include "game/park/boat.h"
 #include "game/park/world.h"
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
@@ -169,6 +171,10 @@ TEST(StateShots, TaskBoardAndLevelStartInEachProfile) {
   ASSERT_TRUE(game.runUntil(BoardWaits, 300));
   ASSERT_TRUE(game.step(10));
   ASSERT_EQ(GameScreen.board.current, SVGame::BOARD_TASK_START);
+  // The park does not run under the board, but the boat is drawn at its dock.
+  const SVGame::ObjAnim& boat = GameScreen.world.boat.body;
+  ASSERT_TRUE(boat.skeleton);
+  EXPECT_LT(OE::Dist(boat.skeleton->root.matrix.pos, boat.position), 1.0f) << "the boat's drawn pose";
   if (profile == 1) {
     EXPECT_TRUE(MatchesReference(game.shot(), Reference("task_board")));
   }
