@@ -139,7 +139,7 @@ void Tutorial::reset() {
   arrowUp = 1;
   anchor = Vec2(0, 0);
   finishing = 0;
-  heldClick = changeAsked = 0;
+  heldClick = changeAsked = menuClicked = 0;
   click = 0;
   pendingSouvenir = pendingBar = pendingVet = 0;
 }
@@ -242,7 +242,11 @@ void Tutorial::enterPark(Int s) {
   hintStyle.size = Vec2(HINT_TEXT_SIZE, HINT_TEXT_SIZE);
   hintStyle.color = HINT_TEXT;
   arrow = 0;
-  if (s == 0) return;
+  // The menu button answers at the first step too: a player who clicks it wants the menu.
+  if (s == 0) {
+    LockHud(0, 1);
+    return;
+  }
   if (s == 1) {
     LockHud(0, 1);
     arrow = 2;
@@ -375,7 +379,14 @@ OE::Bool Tutorial::filterHudEvent(const HudEvent* event) {
       if (step == 6) setStep(7);
       return true;
     case 3:
-      if (step == 0) return false;
+      // At the first step Escape is refused, but the menu button's click (the button sends
+      // the event on the button's release) opens the pop-up, and it is not a click elsewhere
+      // that starts the tour.
+      if (step == 0) {
+        if (!MouseClicked()) return false;
+        menuClicked = 1;
+        return true;
+      }
       if (step == 1) setStep(2);
       return true;
     default: return true;
@@ -492,7 +503,8 @@ void Tutorial::update() {
   }
   // A click on a picture still fading in counts once that picture's step has come.
   if (nextStep != 0 && clicked && !changeAsked) heldClick = 1;
-  click = clicked && nextStep == 0;
+  click = clicked && nextStep == 0 && !menuClicked;
+  menuClicked = 0;
   wait();
   changeAsked = 0;
   if (!enabled || (arrow != 1 && arrow != 2)) return;

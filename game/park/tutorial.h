@@ -54,6 +54,9 @@ class Tutorial {
   // frame that asked for the change is not kept.
   OE::Byte heldClick = 0, changeAsked = 0;
   OE::Bool click = 0;  // this frame's click for the current step's wait
+  // The frame's click opened the pause pop-up from the menu button at the park page's first
+  // step: it does not also start the tour.
+  OE::Byte menuClicked = 0;
   // Pages 1, 2 and 3 waiting to run (set when the map screen sells the building).
   OE::Byte pendingSouvenir = 0, pendingBar = 0, pendingVet = 0;
 

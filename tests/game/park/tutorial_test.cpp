@@ -110,9 +110,10 @@ class TutorialTest : public ::testing::Test {
 };
 
 TEST_F(TutorialTest, ParkPagePlayedThrough) {
-  // Step 0: the HUD locked, the clock and the tourists still; no pop-up.
+  // Step 0: the GPS panel locked (the menu button free), the clock and the tourists still; no
+  // pop-up by Escape.
   EXPECT_EQ(t.step, 0);
-  EXPECT_TRUE(hud.tutorialMenuLock && hud.tutorialGpsLock && player.timerPaused);
+  EXPECT_TRUE(!hud.tutorialMenuLock && hud.tutorialGpsLock && player.timerPaused);
   EXPECT_TRUE(w.tourists[0].frozen && w.tourists[1].frozen);
   EXPECT_FALSE(hudEvent(3));
   settle();
@@ -210,7 +211,7 @@ TEST_F(TutorialTest, ParkPagePlayedThrough) {
       {"parrot gone", [&] { parrot.visiting = 0; }, 16, [&] { EXPECT_EQ(t.arrow, 0); }},
       {"click", [&] { frame(true); }, 17, [] {}},
       {"feeding past the last step", [&] { t.setStep(t.step + 1); }, 17, [] {}},
-      {"click", [&] { frame(true); }, 0, [&] { EXPECT_TRUE(hud.tutorialMenuLock && hud.tutorialGpsLock); }},
+      {"click", [&] { frame(true); }, 0, [&] { EXPECT_TRUE(!hud.tutorialMenuLock && hud.tutorialGpsLock); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -190,6 +190,37 @@ TEST(TutorialRun, HintEndsTheTutorial) {
   EXPECT_GT(GameScreen.player.task()->elapsed, elapsed) << "the task's clock runs";
 }
 
+// At the first step the menu button opens the pause pop-up with one quick click, and that click
+// does not start the tour: resumed, the welcome is still there and a click elsewhere starts it.
+TEST(TutorialRun, MenuButtonAtTheFirstStepOpensThePopUpAtOnce) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  in.oneFrameClicks = true;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  SVGame::MessagePopup& popup = GameScreen.popup;
+  ASSERT_TRUE(in.until([] { return GameScreen.hud.levelStart == 0; }, 300));
+  ASSERT_EQ(t.step, 0);
+  const SVGame::Sprite& menu = GameScreen.hud.graphics[SVGame::Gplay::HUD_GFX_MENU];
+  const OE::Vec2 button(menu.x, menu.y);
+  in.move(button);
+  ASSERT_TRUE(in.frame());
+  ASSERT_TRUE(in.clickAt(button));
+  EXPECT_TRUE(popup.visible) << "one click on the menu button";
+  EXPECT_EQ(t.step, 0);
+  EXPECT_EQ(t.nextStep, 0) << "the tour did not start";
+  ASSERT_TRUE(in.until([&] { return !popup.opening; }, 120));
+  ASSERT_TRUE(in.clickAt(popup.resumePos));
+  ASSERT_TRUE(in.until([&] { return !popup.visible; }, 120));
+  ASSERT_TRUE(in.frames(5));
+  EXPECT_TRUE(t.enabled);
+  EXPECT_EQ(t.step, 0);
+  EXPECT_EQ(t.nextStep, 0);
+  ASSERT_TRUE(in.clickAt(run.player.quietSpot()));
+  EXPECT_TRUE(in.until([&] { return t.step == 1; }, 120)) << "a click elsewhere starts the tour";
+}
+
 // After the tour's last note the tutorial is back at its first, whose Start playing button ends
 // it: a button a player sees and hits like any other, so a click a little above its text's middle
 // (2 % of the screen's height) is on it and ends the tutorial, not a second tour.
