@@ -441,11 +441,24 @@ Bool Player::updateCareActions() {
     return true;
   }
 
+  // The care icon first (the last hit wins); then a plant that asks for care answers on its bed
+  // and on its model too: the icon rises with the growing plant, off the bed a player clicks.
   Int u = -1;
+  const Vec2 mouse = MousePosition();
+  auto onPlant = [&](Int i) {
+    if (i < 0 || i >= plants->plants.count || !plants->plants[i].careNeeded) return false;
+    Vec2 topLeft, bottomRight;
+    plants->pointRect(i, topLeft, bottomRight);
+    if (i < plants->points.count && InScreenRect(mouse, topLeft, bottomRight)) return true;
+    const ObjStatic* model = plants->plants[i].currentModel();
+    return model && ModelScreenRect(*model, topLeft, bottomRight) && InScreenRect(mouse, topLeft, bottomRight);
+  };
   if (wateringTarget < 0) {
     for (Int i = 0; i < plants->points.count; i++)
       if (plants->hitPlantIcon(i)) u = i;
-  } else if (plants->hitPlantIcon(wateringTarget)) {
+    for (Int i = 0; i < plants->points.count && u < 0; i++)
+      if (onPlant(i)) u = i;
+  } else if (plants->hitPlantIcon(wateringTarget) || onPlant(wateringTarget)) {
     u = wateringTarget;
   }
   if (u < 0) {

@@ -208,6 +208,27 @@ TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
     EXPECT_EQ(player.tasks[0].items[0].value, 1);
     park_test::BlockInput = false;
   }
+  {
+    SCOPED_TRACE("a plant asking for care is watered by a click on its bed, off its icon");
+    park.plant(1).setNeedIcon(1);
+    park.game.step(10);
+    // The bed's lower edge, away from the icons.
+    Vec2 topLeft, bottomRight;
+    park.plants().pointRect(1, topLeft, bottomRight);
+    const Vec2 bed1 = Vec2((topLeft.x + bottomRight.x) / 2, bottomRight.y + 0.1f * (topLeft.y - bottomRight.y));
+    for (Int i : {1, 2}) {
+      const Sprite& icon = park.plant(i).careIcon;
+      ASSERT_FALSE(Gplay::InScreenRect(bed1, icon.screenTopLeft(), icon.screenBottomRight())) << "icon " << i;
+    }
+    park.pointAt(park.screen(park.area().well.position));
+    park.click();
+    ASSERT_EQ(player.carryingWater, 1);
+    park.pointAt(bed1, 2);
+    EXPECT_EQ(player.showSelection, 1);
+    park.click();
+    EXPECT_EQ(player.carryingWater, 0);
+    EXPECT_EQ(park.plant(1).careNeeded, 0) << "watered";
+  }
   EXPECT_TRUE(park.stop());
 }
 
