@@ -64,22 +64,33 @@ Heightmap::~Heightmap() {
   heights.del();
 }
 
+namespace {
+
+// Whether the heights have the layout they are read with (all a neighbour is asked for: the
+// rest may be changing on the neighbour's own worker, as a colour map being converted).
+Bool HeightsUsable(const Image& heights) {
+  const Int r = heights.w;
+  return heights.type == IMAGE_F32 && heights.mode == IMAGE_MODE_SOFT && r >= 2 && heights.h == r && heights.d == 1;
+}
+
+}  // namespace
+
 Bool Heightmap::valid() const {
-  Int r = heights.w;
-  if (heights.type != IMAGE_F32 || heights.mode != IMAGE_MODE_SOFT || r < 2 || heights.h != r || heights.d != 1)
-    return false;
+  const Int r = heights.w;
+  if (!HeightsUsable(heights)) return false;
   if (indexes.type != IMAGE_B8G8R8A8 || indexes.mode != IMAGE_MODE_SOFT || indexes.w != r || indexes.h != r)
     return false;
   if (weights.type != IMAGE_F32_3 || weights.mode != IMAGE_MODE_SOFT || weights.w != r || weights.h != r)
     return false;
-  return !colours.type || (colours.type == IMAGE_R8G8B8 && colours.mode == IMAGE_MODE_SOFT && colours.w == r &&
-                           colours.h == r);
+  // The colour brush keeps the maps it paints in floats until the stroke ends.
+  return !colours.type || ((colours.type == IMAGE_R8G8B8 || colours.type == IMAGE_F32_3) &&
+                           colours.mode == IMAGE_MODE_SOFT && colours.w == r && colours.h == r);
 }
 
 Heightmap* NeighbourHeightmap(const Area& area, Int slot, Int res) {
   const Area* n = area.neighbours[slot];
   Heightmap* hm = n ? n->heightmap : nullptr;
-  return hm && hm->valid() && hm->res() == res ? hm : nullptr;
+  return hm && HeightsUsable(hm->heights) && hm->res() == res ? hm : nullptr;
 }
 
 void Heightmap::create(Area& area, const MaterialPtr& material, Bool matchNeighbours) {

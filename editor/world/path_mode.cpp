@@ -66,7 +66,7 @@ void DrawBlockedPathCells() {
   Matrix identity;
   SetObjMatrix(identity.identity());
   const float a = w.settings.areaSize;
-  const Color red(255, 40, 40, 96);
+  const Color red(150, 0, 0, 176);  // deep and dense enough to stand out from the grid overlay's orange
   for (Int k = 0; k < visible.count; k++) {
     const Area& area = *visible[k];
     if (!area.data || !area.data->areaPath) continue;

@@ -1,7 +1,8 @@
 // The colour brush over the fixture world: painting in floats, packing or dropping the maps
-// after the stroke, and picking.
+// after the stroke, and picking; the views showing a stroke while it lasts.
 
 #include "editor/world/color_brush.h"
+#include "tests/editor/world/brush_shot_fixture.h"
 #include "tests/editor/world/terrain_fixture.h"
 
 using namespace OE;
@@ -92,4 +93,45 @@ TEST_F(ColorBrushTest, PickingTheTerrainColour) {
   ColorBrush.picker.show();
   ColorBrush.hide();
   EXPECT_TRUE(ColorBrush.picker.hidden);
+}
+
+class ColorBrushShot : public BrushShotTest {
+ protected:
+  void TearDown() override {
+    OE::Edit::ColorBrushClass& b = OE::Edit::ColorBrush;
+    b.select(-1);
+    b.painted = false;
+    b.paintedMaps.clear();
+    for (OE::Int i = 0; i < OE::Edit::ColorBrushClass::SWATCHES; i++) b.swatches[i].colour = OE::Edit::ColorBrushClass::DefaultColours[i];
+    BrushShotTest::TearDown();
+  }
+};
+
+// Every frame of a stroke repaints the colour map (in floats while the stroke lasts) and
+// rebuilds the area's mesh from it, so the views show the colour at once and deepen it frame
+// by frame.
+TEST_F(ColorBrushShot, AStrokeShowsInTheViewsWhileItLasts) {
+  WorldEditor& w = WorldEdit;
+  w.setEditMode(0);
+  ColorBrush.swatches[1].colour = Vec(1, 0, 0);
+  ColorBrush.select(1);
+  Brush.strength = 0.5f;
+  const Vec at = middle();
+  Heightmap& h = *w.areaFind(VecI2(1, 1))->heightmap;
+  ASSERT_EQ(h.colours.type, IMAGE_R8G8B8) << "the fixture's middle area has a colour map";
+  const float green = h.colours.colorF(16, 16).y;
+  Color seen[3];
+  seen[0] = drawnAt(at);
+  for (Int f = 1; f <= 2; f++) {
+    input(at.x, at.z, RIGHT);
+    ColorBrush.frame();
+    seen[f] = drawnAt(at);
+    EXPECT_LT(seen[f].g * 100, seen[f - 1].g * 85) << "frame " << f << ": green " << int(seen[f - 1].g) << " -> " << int(seen[f].g);
+    EXPECT_GE(seen[f].r + 3, seen[f - 1].r) << "frame " << f;
+  }
+  ASSERT_EQ(h.colours.type, IMAGE_F32_3);
+  EXPECT_NEAR(h.colours.colorF(16, 16).y, green / 4, 1e-5f) << "both frames painted";
+  input(at.x, at.z, 0);
+  ColorBrush.frame();
+  EXPECT_EQ(h.colours.type, IMAGE_R8G8B8) << "packed after the stroke";
 }

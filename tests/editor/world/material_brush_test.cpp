@@ -1,11 +1,12 @@
 // The material brush over the fixture world: painting, eviction, the slope limiter, "Max 1" and
-// "Max 2", picking, the scale drag, and the slot clicks.
+// "Max 2", picking, the scale drag, and the slot clicks; the views showing a stroke at once.
 
 #include <cmath>
 
 #include "editor/world/material_brush.h"
 #include "engine/gui/gui.h"
 #include "platform/os/key_codes.h"
+#include "tests/editor/world/brush_shot_fixture.h"
 #include "tests/editor/world/terrain_fixture.h"
 
 using namespace OE;
@@ -201,4 +202,44 @@ TEST_F(MaterialBrushTest, SlotClicksOnlyInTheHeightmapMode) {
   click(0, KEY_ON | KEY_PUSHED);
   EXPECT_FALSE(MaterialBrush.slots[3]) << "Delete empties the slot";
   EXPECT_EQ(Rgba(MaterialBrush.slotViews[3].color), Rgba(Color(255, 255, 255, 255)));
+}
+
+class MaterialBrushShot : public BrushShotTest {
+ protected:
+  void TearDown() override {
+    MaterialBrush.select(-1);
+    MaterialBrush.setMaterial(0, MaterialPtr());
+    MaterialBrush.painted = false;
+    BrushShotTest::TearDown();
+  }
+};
+
+// The area's mesh is rebuilt with the painted material in the stroke's frame: the next picture
+// shows it blended in by its weight (half after one frame at full strength).
+TEST_F(MaterialBrushShot, AStrokeShowsInTheViewsAtOnce) {
+  const TempFolder dir;
+  Material blue;
+  blue.reset();
+  blue.color = Vec4(0.1f, 0.2f, 1, 1);
+  blue.base0 = ImagePtr().require(Str(u"Material/Rock.gfx"));  // a blended material needs a texture
+  ASSERT_TRUE(blue.base0);
+  const Str name(reinterpret_cast<const Char8*>((dir / "Blue.mtrl").c_str()));
+  ASSERT_TRUE(blue.save(name));
+  MaterialPtr m;
+  m.require(name);
+  ASSERT_TRUE(m);
+  WorldEdit.setEditMode(0);
+  MaterialBrush.slopeOn.set(false, true);
+  MaterialBrush.setMaterial(0, m);
+  MaterialBrush.select(0);
+  const Vec at = middle();
+  const Color before = drawnAt(at);
+  ASSERT_LT(before.b, before.r) << "the fixture's ground is not blue";
+  input(at.x, at.z, RIGHT);
+  MaterialBrush.frame();
+  const Color during = drawnAt(at);
+  EXPECT_LT(during.r * 10, before.r * 7) << int(before.r) << " -> " << int(during.r);
+  EXPECT_GT(during.b, during.r) << "bluer than red: " << int(during.r) << ", " << int(during.g) << ", " << int(during.b);
+  input(at.x, at.z, 0);
+  MaterialBrush.frame();
 }

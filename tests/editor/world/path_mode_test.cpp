@@ -1,8 +1,10 @@
 // The path mode over the fixture world (path maps of 16 cells, two metres each): the brush's
-// areas and cells, plain and slope-based painting, the cell's steepness test.
+// areas and cells, plain and slope-based painting, the cell's steepness test; blocked cells
+// drawn over the grid overlay.
 
 #include "editor/world/edit_mode.h"
 #include "engine/mesh/area_objects.h"
+#include "tests/editor/world/brush_shot_fixture.h"
 #include "tests/editor/world/terrain_fixture.h"
 
 using namespace OE;
@@ -102,4 +104,33 @@ TEST_F(PathModeTest, SlopeBasedPainting) {
   EXPECT_TRUE(EditModePath::CellSteep(hm, 2, 0, 64)) << "column 1 of samples is the quad's edge";
   EXPECT_FALSE(EditModePath::CellSteep(hm, 2, 4, 64));
   EXPECT_FALSE(EditModePath::CellSteep(hm, 6, 0, 64));
+}
+
+class PathModeShot : public BrushShotTest {
+ protected:
+  void TearDown() override {
+    ModePath.painted = false;
+    WorldEdit.pathBrushSize = 0;
+    BrushShotTest::TearDown();
+  }
+};
+
+// Blocked cells stand out from the mode's orange grid overlay in the next picture, and go again
+// when painted walkable.
+TEST_F(PathModeShot, BlockedCellsShowOverTheGridAtOnce) {
+  WorldEdit.setEditMode(2);
+  MainMenu.set(u"Path/Slope Based", false, true);
+  WorldEdit.pathBrushSize = 2;
+  const Vec at = middle();
+  const Color before = drawnAt(at);
+  input(at.x, at.z, RIGHT);
+  ModePath.update();
+  const Color blocked = drawnAt(at);
+  EXPECT_GT(int(before.g) - int(blocked.g), 80) << int(before.g) << " -> " << int(blocked.g);
+  EXPECT_GT(blocked.r, blocked.g + 80) << "red";
+  input(at.x, at.z, LEFT);
+  ModePath.update();
+  const Color walkable = drawnAt(at);
+  EXPECT_NEAR(walkable.g, before.g, 3);
+  input(at.x, at.z, 0);
 }
