@@ -19,6 +19,7 @@ Int CapacityFor(Int n, Int elementSize) {
   return Int(c);
 }
 
+Bool Trivial(ElementFunc f) { return !f || f == static_cast<ElementFunc>(NoOp); }
 
 }  // namespace
 
@@ -67,10 +68,17 @@ void _Memc<void>::grow(Int n, Bool zero) {
     }
     Int old = count;
     count = n;
+    if (Trivial(construct)) {
+      // Plain elements: one call for the whole run.
+      if (zero) ZeroMem((*this)[old], (n - old) * elementSize);
+      return;
+    }
     for (Int i = old; i < n; i++) {
       if (zero) ZeroMem((*this)[i], elementSize);
       CallElement(construct, (*this)[i]);
     }
+  } else if (Trivial(destruct)) {
+    count = n;
   } else {
     while (count > n) CallElement(destruct, (*this)[--count]);
   }
@@ -137,6 +145,7 @@ void _Memc<void>::removeData(const void* element, Bool keepOrder) {
 }
 
 void _Memc<void>::clear() {
+  if (Trivial(destruct)) count = 0;
   while (count > 0) CallElement(destruct, (*this)[--count]);
 }
 
@@ -186,8 +195,6 @@ namespace {
 
 // An element function with nothing to do: elements of trivial types are made and dropped by
 // counting alone.
-Bool Trivial(ElementFunc f) { return !f || f == static_cast<ElementFunc>(NoOp); }
-
 }  // namespace
 
 _Memb::_Memb(Int elementSize, Int blockElements, ElementFunc construct, ElementFunc destruct)
@@ -213,7 +220,7 @@ void _Memb::grow(Int n, Bool zero) {
       Realloc(blockTable, table, blocks);
       Realloc(blockOrder, table * Int(sizeof(Int)), blocks * Int(sizeof(Int)));
       for (; blocks < table; blocks++) {
-        blockTable[blocks] = static_cast<Byte*>(Alloc(UInt(blockBytes)));
+        blockTable[blocks] = static_cast<Byte*>(arena ? arena->alloc(UInt(blockBytes)) : Alloc(UInt(blockBytes)));
         blockOrder[blocks] = blocks;
       }
       std::sort(blockOrder, blockOrder + blocks, [this](Int a, Int b) {

@@ -171,6 +171,9 @@ struct _Memb {
   Int* blockOrder = nullptr;  // block numbers sorted by address, for index
   ElementFunc construct = nullptr;
   ElementFunc destruct = nullptr;
+  // When set, new blocks are cut from it (freeing them then leaves them to it): the arena must
+  // outlive the blocks, or del() must run before the arena's.
+  MemArena* arena = nullptr;
 
   _Memb(Int elementSize, Int blockElements, ElementFunc construct, ElementFunc destruct);
   _Memb(const _Memb&) = delete;

@@ -561,6 +561,7 @@ void Cache<void>::endBatch() {
   _Memc<CacheElm*> gone;
   while (released > 0 || pending.count) {
     gone.clear();
+    gone.reserve(released + pending.count);
     Int kept = 0;
     // Without releases only the new elements join the order.
     if (released > 0) {
@@ -586,6 +587,7 @@ void Cache<void>::endBatch() {
     if (hashed)
       for (Int i = 0; i < gone.count; i++) hashRemove(gone[i]);
     mergePending();
+    elements.reserveRemovals(gone.count);
     for (Int i = 0; i < gone.count; i++) elements.removeData(gone[i], false);
   }
   batch = 0;

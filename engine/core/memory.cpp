@@ -56,7 +56,7 @@ BlockHead* HeadOf(void* data) { return static_cast<BlockHead*>(data) - 1; }
 // The "counted" value in the head of a block cut from a MemArena: freed with the arena. Such
 // a piece has only the last 8 bytes of a head ("counted" and "size") in front of it.
 constexpr UInt IN_ARENA = 2;
-constexpr Int PIECE_HEAD = 8;
+constexpr Int PIECE_HEAD = PIECE_HEAD_BYTES;
 static_assert(offsetof(BlockHead, counted) == sizeof(BlockHead) - PIECE_HEAD, "the head ends with counted, size");
 
 // Marks the 8 bytes at at as the head of a piece; the piece follows them.
@@ -173,6 +173,8 @@ void ReallocBlock(void*& data, Int newSize, Int oldSize) {
   data = fresh;
 }
 
+void* MarkPiece(void* at) { return Piece(static_cast<Byte*>(at)); }
+
 // ---------------------------------------------------------------------------
 // MemArena
 
@@ -225,6 +227,19 @@ void* MemArena::alloc(UInt size) {
   void* piece = Piece(at);
   at += need;
   return piece;
+}
+
+void MemArena::reserve(UInt size) {
+  if (ULong(end - at) >= size) return;
+  if (size > ARENA_LARGEST_BLOCK) size = ARENA_LARGEST_BLOCK;
+  const UInt block = size + PIECE_HEAD < ARENA_FIRST_BLOCK ? ARENA_FIRST_BLOCK : size + PIECE_HEAD;
+  Byte* fresh = newBlock(block);
+  std::memcpy(fresh, &last, sizeof(last));
+  last = fresh;
+  at = fresh + PIECE_HEAD;
+  end = fresh + block;
+  // The blocks after it are no smaller.
+  if (next < block) next = block;
 }
 
 void MemArena::del() {

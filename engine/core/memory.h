@@ -57,6 +57,12 @@ inline void Realloc(T**& data, Int newCount, Int oldCount) {
   data = static_cast<T**>(p);
 }
 
+// A piece inside a block of one's own that Free and Realloc treat like a piece of an arena
+// (left in place): the PIECE_HEAD_BYTES bytes at `at` become its head and the piece that follows
+// them is returned (8-byte aligned when `at` is). The block must outlive every holder of it.
+constexpr Int PIECE_HEAD_BYTES = 8;
+void* MarkPiece(void* at);
+
 // Many small blocks cut from a few large ones, released together by del() or the
 // destructor. Free and Realloc take a block of the arena like one of Alloc but leave its
 // memory in place, so a Str or _Memc can hold one and still grow or be freed as usual;
@@ -74,6 +80,10 @@ struct MemArena {
   // A block of size bytes, 8-byte aligned, content undefined; null for size 0. Ends the
   // program like Alloc when the memory cannot be had.
   void* alloc(UInt size);
+  // Room for about size bytes of pieces: a block of that size (at most the largest one that
+  // growth makes) now, unless the free part of the newest block holds them: one block sized
+  // once instead of many grown to it.
+  void reserve(UInt size);
   void del();
 
  private:

@@ -42,6 +42,9 @@ struct MemPool {
   void removeLast() { removeSlot(count() - 1, false); }
   MemPool& removeData(const void* element, Bool keepOrder);
   void setCount(Int n);
+  // Room for n more removals without growing the list of freed slots (a batch of removals
+  // then allocates nothing).
+  void reserveRemovals(Int n) { abandoned.reserve(abandoned.count + n); }
   void swapOrder(Int a, Int b);
   void clear();
   void del();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/array.h"
 
 using namespace OE;
 
@@ -178,6 +179,51 @@ TEST(Memory, ArenaPiecesActAsBlocksAndGoWithTheArena) {
     EXPECT_EQ(Live(), held + 1);
     last.del();
     EXPECT_EQ(Live(), start);
+  }
+  EXPECT_EQ(Live(), before);
+}
+
+TEST(Memory, ArenaReservedRoomHoldsThePiecesInOneBlock) {
+  Int before = Live();
+  {
+    MemArena a;
+    a.alloc(8);
+    a.reserve(1u << 20);
+    const Int held = Live();
+    // 1,000 pieces of 1 KiB follow one another in the reserved block: no block is added.
+    Byte* first = static_cast<Byte*>(a.alloc(1024));
+    Byte* p = first;
+    for (Int i = 1; i < 1000; i++) {
+      Byte* q = static_cast<Byte*>(a.alloc(1024));
+      ASSERT_EQ(q, p + 1024 + 8) << i;
+      p = q;
+    }
+    EXPECT_EQ(Live(), held);
+    // Room already there adds nothing.
+    a.reserve(1024);
+    EXPECT_EQ(Live(), held);
+    EXPECT_EQ(static_cast<Byte*>(a.alloc(16)), p + 1024 + 8);
+  }
+  EXPECT_EQ(Live(), before);
+}
+
+TEST(Memory, BlockArrayCutFromAnArena) {
+  Int before = Live();
+  {
+    MemArena a;
+    Memb<Long> m(4);
+    m.arena = &a;
+    for (Int i = 0; i < 100; i++) *m.addNew() = i * 3;
+    const Int held = Live();  // the arena's block and the array's block table
+    for (Int i = 0; i < 100; i++) ASSERT_EQ(m[i], i * 3) << i;
+    EXPECT_EQ(m.index(&m[57]), 57);
+    // Deleting the array leaves its blocks to the arena: only the table goes.
+    m.del();
+    EXPECT_LT(Live(), held);
+    for (Int i = 0; i < 9; i++) *m.addNew() = i;
+    EXPECT_EQ(m[8], 8);
+    m.del();
+    a.del();
   }
   EXPECT_EQ(Live(), before);
 }
