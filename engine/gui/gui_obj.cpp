@@ -1,6 +1,5 @@
 #include "engine/gui/gui_obj.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/app/keyboard.h"
@@ -70,22 +69,40 @@ Bool GuiObjChildren::remove(GuiObj* child) {
 
 Int GuiObjChildren::remove(GuiObj* const* objects, Int n) {
   if (n <= 0 || !children.count) return 0;
-  std::vector<const GuiObj*> sorted(objects, objects + n);
-  std::sort(sorted.begin(), sorted.end());
+  // The listed objects are marked through their parent links (kept aside meanwhile): one pass
+  // over the list then tells them apart without a search or a sort.
+  static Byte listed_mark, removed_mark;
+  GuiObj* const listed = reinterpret_cast<GuiObj*>(&listed_mark);
+  GuiObj* const removed = reinterpret_cast<GuiObj*>(&removed_mark);
+  std::vector<GuiObj*> parents(size_t(n), nullptr);
+  for (Int i = 0; i < n; i++)
+    if (GuiObj* o = objects[i]) {
+      parents[size_t(i)] = o->parent;
+      o->parent = listed;
+    }
   Int kept = 0;
   for (Int i = 0; i < children.count; i++) {
     GuiObj* c = children[i];
-    if (c && std::binary_search(sorted.begin(), sorted.end(), c))
-      c->parent = nullptr;
+    if (c && (c->parent == listed || c->parent == removed))
+      c->parent = removed;
     else
       children[kept++] = c;
   }
-  const Int removed = children.count - kept;
-  if (removed) {
+  // Objects that were not in the list get their links back (the first entry of one listed
+  // twice last).
+  for (Int i = n - 1; i >= 0; i--)
+    if (GuiObj* o = objects[i]) {
+      if (o->parent == removed)
+        o->parent = nullptr;
+      else if (o->parent == listed)
+        o->parent = parents[size_t(i)];
+    }
+  const Int gone = children.count - kept;
+  if (gone) {
     children.setCount(kept);
     changed = 1;
   }
-  return removed;
+  return gone;
 }
 
 void GuiObjChildren::del() {

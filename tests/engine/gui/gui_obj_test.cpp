@@ -78,12 +78,19 @@ TEST_F(GuiTest, ChildrenTakenOutAsOneBlockKeepTheOthersInOrder) {
   std::vector<Probe> probes(6);
   for (Probe& p : probes) r.addChild(&p.make(GO_TEXT));
   r.setActiveChild(&probes[4]);
-  Probe outside;
+  Probe outside, elsewhere;
   outside.make(GO_TEXT);
-  GuiObj* const gone[] = {&probes[4], &probes[0], &outside, &probes[2]};
-  EXPECT_EQ(r.removeChildren(gone, 4), 3) << "the object that is not a child is skipped";
+  Region other;
+  other.create(Rect(0, -1, 1, 0));
+  other.addChild(&elsewhere.make(GO_TEXT));
+  // Objects that are not children (one of another region) and an object listed twice.
+  GuiObj* const gone[] = {&probes[4], &probes[0], &outside, &probes[2], &elsewhere, &probes[0]};
+  EXPECT_EQ(r.removeChildren(gone, 6), 3) << "the objects that are not children are skipped";
   EXPECT_EQ(Order(r.children), (std::vector<GuiObj*>{&probes[1], &probes[3], &probes[5]}));
   for (int i : {0, 2, 4}) EXPECT_EQ(probes[size_t(i)].parent, nullptr) << i;
+  EXPECT_EQ(outside.parent, nullptr);
+  EXPECT_EQ(elsewhere.parent, &other);
+  EXPECT_EQ(Order(other.children), (std::vector<GuiObj*>{&elsewhere}));
   EXPECT_EQ(probes[1].parent, &r);
   EXPECT_EQ(r.activeChild(), nullptr) << "the active child went with the block";
   EXPECT_EQ(r.removeChildren(gone, 0), 0);
