@@ -14,7 +14,9 @@ constinit Bool Overwrite = false;
 constinit Bool ClipLine = false;
 Str ClipText;
 
-SourceMode::SourceMode() : lines(Int(sizeof(Line)), 32, ElementConstructor<Line>(), ElementDestructor<Line>()) {}
+SourceMode::SourceMode() : lines(Int(sizeof(Line)), 32, ElementConstructor<Line>(), ElementDestructor<Line>()) {
+  lines.slots.arena = &store;
+}
 
 SourceMode::~SourceMode() { lines.del(); }
 

@@ -31,7 +31,7 @@ struct SourceMode {
   // cut from a few large blocks released together: declared before the lines, it outlives them.
   MemArena store;
   Bool loading = false;  // new line buffers come from store
-  MemPool lines;  // Line elements, 32 per block; addresses never move
+  MemPool lines;  // Line elements, 32 per block cut from store; addresses never move
 
   SourceMode();
   ~SourceMode();

@@ -1,6 +1,8 @@
 // A source's file: loading it into lines (tabs as spaces, line ends and encoding noted) and
 // saving it back in the same encoding with the same line ends.
 
+#include <algorithm>
+
 #include "editor/code/source.h"
 
 #include "editor/frame/editor_mode.h"
@@ -12,6 +14,12 @@
 
 namespace OE {
 namespace Edit {
+
+namespace {
+
+constexpr ULong STORE_PER_BYTE = 24;
+
+}  // namespace
 
 Bool Source::load(Str file) {
   if (lineCount()) {
@@ -30,10 +38,14 @@ Bool Source::load(Str file) {
 
 Bool Source::loadText() {
   clearLines();
+  lines.del();  // its blocks are pieces of the store
   store.del();  // no line holds a piece of it any longer
   loading = true;
   TextFile f;
   const Bool read = f.openRead(path);
+  // The store sized once from the file: the line records, texts, kinds and tokens of a
+  // source take about STORE_PER_BYTE bytes a byte of its file.
+  if (read) store.reserve(UInt(std::min<ULong>(f.file.left() * STORE_PER_BYTE + (64u << 10), 1u << 30)));
   encoding = read ? f.encoding : TEXT_8BIT;
   crlf = false;
   if (read) {
@@ -43,6 +55,23 @@ Bool Source::loadText() {
     Bool any = false, cr = false;
     for (;;) {
       if (f.atEnd()) break;
+      if (f.encoding != TEXT_UTF16) {
+        // A run of printable ASCII straight from the read buffer, each byte its character.
+        Int n = 0;
+        const Byte* p = f.file.readable(n);
+        Int run = 0;
+        while (run < n && p[run] >= 32 && p[run] < 0x80) run++;
+        if (run) {
+          if (text.length + run >= text.capacity) text.reserve((text.length + run + 1) * 2);
+          for (Int k = 0; k < run; k++) text.data[text.length + k] = Char(p[k]);
+          text.length += run;
+          text.data[text.length] = 0;
+          f.file.consume(run);
+          any = true;
+          cr = false;
+          continue;
+        }
+      }
       const Char c = f.getChar();
       if (!c) break;
       any = true;

@@ -1,6 +1,7 @@
 #include "editor/code/symbol.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "editor/code/token.h"
 #include "engine/core/chars.h"
@@ -149,11 +150,30 @@ void SymbolPtr::undefine(Bool keep_key) {
 Bool Symbol::load(Str key) {
   Int start = key.length;
   while (start > 0 && !IsSeparator(key.data[start - 1])) start--;
-  name.clear();
-  AppendChars(name, key.data + start, key.length - start);
-  full_name = key;
-  path = key;
-  path += u'/';
+  // The three names share one block that name owns: full_name and path are pieces of it that
+  // Free leaves in place (name, declared first, is destroyed last), so a symbol allocates and
+  // frees one block for them instead of three.
+  path.del();
+  full_name.del();
+  name.del();
+  const Int n = key.length - start, k = key.length;
+  auto bytes = [](Int chars) { return (UInt(chars) * UInt(sizeof(Char)) + 7u) & ~7u; };
+  Byte* block = static_cast<Byte*>(Alloc(bytes(n + 1) + bytes(k + 1) + bytes(k + 2) + 2 * PIECE_HEAD_BYTES));
+  auto place = [](Str& s, Char* at, const Char* text, Int length, Int room) {
+    s.data = at;
+    if (length) std::memcpy(at, text, size_t(length) * sizeof(Char));
+    at[length] = 0;
+    s.length = length;
+    s.capacity = room;
+  };
+  place(name, reinterpret_cast<Char*>(block), key.data + start, n, n + 1);
+  Byte* at = block + bytes(n + 1);
+  place(full_name, static_cast<Char*>(MarkPiece(at)), key.data, k, k + 1);
+  at += PIECE_HEAD_BYTES + bytes(k + 1);
+  place(path, static_cast<Char*>(MarkPiece(at)), key.data, k, k + 2);
+  path.data[k] = u'/';
+  path.data[k + 1] = 0;
+  path.length = k + 1;
   path_hash = HashPathMore(HASH_PATH_START, path.data, path.length, Symbols.caseSensitive);
   upper = true;
   for (Int i = 0; i < name.length; i++)

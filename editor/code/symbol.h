@@ -66,6 +66,8 @@ struct SymbolType {
 };
 
 struct Symbol {
+  // Set by load: full_name and path are pieces of name's block (assigning name after load
+  // would free them).
   Str name;
   SymbolKind kind = SYMBOL_NONE;
   Int basic_type = 0;

@@ -59,6 +59,37 @@ TEST(Symbols, KeysDifferingInCaseOrSeparatorNameOneSymbol) {
   EXPECT_EQ(ns->definitions, 1) << "require adds no definition";
 }
 
+TEST(Symbols, NamesFromTheKeyShareOneBlockAndGrowApart) {
+  const Int before = LiveAllocations();
+  {
+    Symbol s;
+    struct Case {
+      const char* key;
+      const char* name;
+    };
+    for (const Case& c : {Case{"Outer/Inner/member", "member"}, Case{"x", "x"}, Case{"Outer/Inner/", ""}}) {
+      ASSERT_TRUE(s.load(Str(c.key)));  // loading again releases the names before
+      EXPECT_EQ(LiveAllocations(), before + 1) << c.key;
+      EXPECT_EQ(CodeTest::Narrow(s.name), c.name);
+      EXPECT_EQ(CodeTest::Narrow(s.full_name), c.key);
+      EXPECT_EQ(CodeTest::Narrow(s.path), std::string(c.key) + "/");
+    }
+    // The pieces grow into blocks of their own; the shared one stays with the name.
+    ASSERT_TRUE(s.load(Str("a/b")));
+    s.path += Str("child/");
+    s.full_name += u'!';
+    EXPECT_EQ(CodeTest::Narrow(s.path), "a/b/child/");
+    EXPECT_EQ(CodeTest::Narrow(s.full_name), "a/b!");
+    EXPECT_EQ(CodeTest::Narrow(s.name), "b");
+    EXPECT_EQ(LiveAllocations(), before + 3);
+    // A copy owns its names.
+    Symbol copy(s);
+    s.load(Str("c"));
+    EXPECT_EQ(CodeTest::Narrow(copy.path), "a/b/child/");
+  }
+  EXPECT_EQ(LiveAllocations(), before);
+}
+
 TEST(Symbols, MembersAreFoundThroughBasesAndCyclesEnd) {
   Defined d;
   Symbol* a = d("BaseA", SYMBOL_CLASS);
