@@ -310,6 +310,8 @@ Bool BuildThread(Thread&) {
 
 Bool BuildStateInit() {
   WorldEditor& w = WorldEdit;
+  // A run stopped before its thread starts runs nothing: it must not leave the last run's "Done".
+  BuildFinished = false;
   {
     SectionHold hold(TheGui.lock);
     w.progressWindow.show();

@@ -571,6 +571,7 @@ TEST_F(WorldBuild, TheStateRunsTheBuildOnItsThreadAndGoesBack) {
     while (!BuildThreadObj.stopRequest) SleepMs(1);
   };
   ASSERT_TRUE(BuildStateInit());
+  EXPECT_FALSE(BuildFinished) << "the first run's outcome is gone once the next one starts";
   TheKeyboard.states[OS::DIK_ESCAPE] = KEY_PUSHED;
   BuildStateUpdate();
   TheKeyboard.states[OS::DIK_ESCAPE] = 0;
