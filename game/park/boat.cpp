@@ -9,10 +9,12 @@ namespace SVGame::Gplay {
 
 namespace {
 
+// Two abreast on a thwart, 1.15 either side of the keel: a seated visitor (1.35 wide with its
+// arms) then keeps clear of the gunwale's inner side, about 2.27 out on every boat.
 constexpr float SEAT_OFFSETS[3][BOAT_SEATS][3] = {
-    {{-1.9f, 4, 10}, {1.9f, 4, 10}, {-2, 4, 14.5f}, {2, 4, 14.5f}},
-    {{-1.9f, 4, 10.5f}, {1.9f, 4, 10.5f}, {0, 4, 14}, {2, 4, 6}},
-    {{-1.9f, 4, 10.5f}, {1.9f, 4, 10.5f}, {-1.9f, 4, 14}, {1.9f, 4, 14}},
+    {{-1.15f, 4, 10}, {1.15f, 4, 10}, {-1.15f, 4, 14.5f}, {1.15f, 4, 14.5f}},
+    {{-1.15f, 4, 10.5f}, {1.15f, 4, 10.5f}, {0, 4, 14}, {1.15f, 4, 6}},
+    {{-1.15f, 4, 10.5f}, {1.15f, 4, 10.5f}, {-1.15f, 4, 14}, {1.15f, 4, 14}},
 };
 
 const char16_t* const BOAT_MODELS[3] = {u"Anim/Boat01", u"Anim/Boat02", u"Anim/Boat03"};

@@ -91,8 +91,6 @@ namespace {
 
 // Walking speed along the vet's paths, units per second.
 constexpr float VET_SPEED = 10;
-// Half a turn less a little: a seated person faces across the boat.
-constexpr float SEAT_TURN = 1.57f;
 // The order in which seats are left.
 constexpr OE::Int LEAVE_ORDER[BOAT_SEATS] = {1, 0, 3, 2};
 
@@ -184,9 +182,7 @@ void Vet::followSeat() {
   m.rotateY(boat->body.rotation.y);
   const OE::Vec offset = (SeatOffset(*boat, seat) + OE::Vec(0, 0, -1)) * m;
   person.setPosition(boat->body.position + offset);
-  OE::Vec r = boat->body.rotation;
-  r.y -= SEAT_TURN;
-  person.setRotation(r);
+  person.setRotation(boat->body.rotation);  // facing the bow
 }
 
 void Vet::placeIcon() {

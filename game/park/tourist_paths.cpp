@@ -173,7 +173,7 @@ void Tourist::followSeat() {
   const OE::Vec offset = BoatSeatOffset(b->level, seat) + OE::Vec(0, 0, -1);
   const OE::Vec turned = offset * ObjectMatrix(OE::Vec(0, 0, 0), OE::Vec(0, r.y, 0), OE::Vec(1, 1, 1));
   body.setPosition(b->body.position + turned);
-  body.setRotation(OE::Vec(r.x, r.y - 1.57f, r.z));
+  body.setRotation(r);  // facing the bow, as the visitor's model faces +z like the boat's
 }
 
 // ---- bubbles

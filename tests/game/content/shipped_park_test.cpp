@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/pak.h"
+#include "engine/mesh/mesh.h"
 #include "game/frame/messages.h"
 #include "game/frame/state_game.h"
 #include "game/frame/game_camera.h"
@@ -76,6 +78,51 @@ float SegmentLength(const SVGame::Gplay::Path& p, OE::Int s) {
     if (p.samples[u].segment == s) to = p.samples[u].distance;
   }
   return from < 0 ? 0 : to - from;
+}
+
+// The triangles of a model's parts of that name, in the model's frame.
+std::vector<std::array<OE::Vec, 3>> PartTriangles(const OE::Mesh& mesh, const char* name) {
+  std::vector<std::array<OE::Vec, 3>> tris;
+  for (OE::Int p = 0; p < mesh.parts.count; p++) {
+    if (std::string(mesh.parts[p].name) != name) continue;
+    OE::MeshBase b;
+    b.create(mesh.parts[p].render);
+    for (OE::Int t = 0; t < b.tris; t++) tris.push_back({b.vtxPos[b.triInd[t].x], b.vtxPos[b.triInd[t].y], b.vtxPos[b.triInd[t].z]});
+    for (OE::Int q = 0; q < b.quads; q++) {
+      const OE::VecI4& i = b.quadInd[q];
+      tris.push_back({b.vtxPos[i.x], b.vtxPos[i.y], b.vtxPos[i.z]});
+      tris.push_back({b.vtxPos[i.x], b.vtxPos[i.z], b.vtxPos[i.w]});
+    }
+  }
+  return tris;
+}
+
+// How far a ray goes from `from` along `dir` (unit) before it meets one of the triangles; -1
+// when it meets none.
+float RayHit(const std::vector<std::array<OE::Vec, 3>>& tris, const OE::Vec& from, const OE::Vec& dir) {
+  float best = -1;
+  for (const auto& t : tris) {
+    const OE::Vec e1 = t[1] - t[0], e2 = t[2] - t[0], p = OE::Cross(dir, e2);
+    const float det = OE::Dot(e1, p);
+    if (std::fabs(det) < 1e-8f) continue;
+    const OE::Vec s = from - t[0], q = OE::Cross(s, e1);
+    const float u = OE::Dot(s, p) / det, v = OE::Dot(dir, q) / det, d = OE::Dot(e2, q) / det;
+    if (u < 0 || v < 0 || u + v > 1 || d <= 0) continue;
+    if (best < 0 || d < best) best = d;
+  }
+  return best;
+}
+
+// A point of the world in the frame of an object drawn with that matrix (rotation and
+// translation only).
+OE::Vec IntoFrame(const OE::Matrix& m, const OE::Vec& p) {
+  const OE::Vec d = p - m.pos;
+  return OE::Vec(OE::Dot(d, m.x) / OE::Dot(m.x, m.x), OE::Dot(d, m.y) / OE::Dot(m.y, m.y), OE::Dot(d, m.z) / OE::Dot(m.z, m.z));
+}
+
+OE::Vec Unit(const OE::Vec& v) {
+  const float l = std::sqrt(OE::Dot(v, v));
+  return l > 0 ? v * (1 / l) : v;
 }
 
 bool InBounds(const SVGame::GameCameraMode& m, float x, float z) {
@@ -248,6 +295,102 @@ TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
       }
     }
   }
+  SVGame::GameScreen.world.clear();
+  (void)game.stop();
+}
+
+// The passengers and the vet on the shipped boats: every seat of every level lies inside the
+// hull, the seated person's legs clear of the gunwale's inner side and its arms (above the
+// gunwale) not out over the water, and the seated person faces the bow, upright, on a boat
+// turned anywhere.
+TEST(ShippedPark, SeatedPeopleSitInsideTheGunwaleFacingTheBow) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    AddMissingDescriptions(box);
+    EXPECT_TRUE(box.run()) << box.output;
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(LoadCollectingMessages());
+  SVGame::Gplay::World& w = SVGame::GameScreen.world;
+  SVGame::Gplay::Boat& boat = w.boat;
+  ASSERT_GE(w.tourists.count, 1);
+  SVGame::Gplay::Tourist& tourist = w.tourists[0];
+  SVGame::Gplay::Vet& vet = w.vet;
+  // Half the widest person (arms included) and half its legs' width, from the models.
+  float half = 0, legs = 0;
+  std::vector<const SVGame::ObjAnim*> people = {&vet.person, &tourist.body};
+  for (OE::Int i = 0; i < SVGame::HumanModels.count; i++) people.push_back(&SVGame::HumanModels[i]);
+  for (const SVGame::ObjAnim* p : people) {
+    ASSERT_NE(p->mesh(), nullptr);
+    EXPECT_EQ(p->scale.x, 1.0f);
+    half = std::max({half, p->mesh()->box.max.x, -p->mesh()->box.min.x});
+    const auto tris = PartTriangles(*p->mesh(), "Legs");
+    ASSERT_FALSE(tris.empty()) << "a person has legs";
+    for (const auto& t : tris)
+      for (const OE::Vec& v : t) legs = std::max(legs, std::fabs(v.x));
+  }
+  EXPECT_GT(legs, 0.2f);
+  EXPECT_GT(half, legs);
+
+  for (OE::Int level = 1; level <= 3; level++) {
+    ASSERT_TRUE(boat.setLevel(level));
+    ASSERT_NE(boat.body.mesh(), nullptr);
+    const auto hull = PartTriangles(*boat.body.mesh(), "Hull");
+    ASSERT_FALSE(hull.empty()) << "level " << level << ": the boat has a hull";
+    float outside = 0;  // the hull's half-width over all
+    for (const auto& t : hull)
+      for (const OE::Vec& v : t) outside = std::max(outside, std::fabs(v.x));
+    for (float heading : {0.0f, 2.3f, -1.1f}) {
+      boat.body.setPosition(OE::Vec(-10, -3, -300));
+      boat.body.setRotation(OE::Vec(0, heading, 0));
+      const OE::Matrix& bm = boat.body.object->matrix;
+      for (OE::UInt seat = 0; seat < boat.seatCount; seat++) {
+        tourist.boat = &boat;
+        tourist.seat = OE::Int(seat);
+        tourist.followSeat();
+        vet.boat = &boat;
+        vet.seat = OE::Int(seat);
+        vet.followSeat();
+        for (SVGame::ObjAnim* person : {&tourist.body, &vet.person}) {
+          SCOPED_TRACE(testing::Message() << "level " << level << ", heading " << heading << ", seat " << seat
+                                          << (person == &vet.person ? ", the vet" : ", a visitor"));
+          const OE::Matrix& pm = person->object->matrix;
+          const OE::Vec at = IntoFrame(bm, pm.pos);
+          // Across the boat where the seated person's legs hang, below the gunwale's top.
+          for (float up : {0.4f, 0.9f}) {
+            const OE::Vec from(at.x, at.y + up, at.z);
+            const float port = RayHit(hull, from, OE::Vec(-1, 0, 0)), starboard = RayHit(hull, from, OE::Vec(1, 0, 0));
+            EXPECT_GE(port, legs) << "room to the left at " << at.x << ", " << at.z;
+            EXPECT_GE(starboard, legs) << "room to the right at " << at.x << ", " << at.z;
+          }
+          EXPECT_LE(std::fabs(at.x) + half, outside) << "arms over the water at " << at.x << ", " << at.z;
+          EXPECT_GT(OE::Dot(Unit(pm.z), Unit(bm.z)), 0.999f) << "facing the bow";
+          EXPECT_GT(OE::Dot(Unit(pm.y), OE::Vec(0, 1, 0)), 0.999f) << "upright";
+        }
+      }
+    }
+  }
+  tourist.boat = nullptr;
+  vet.boat = nullptr;
+
+  // A visitor walking from the gate to the queue stands upright and faces the way it walks.
+  for (OE::Int i = 0; i < w.tourists.count; i++) w.tourists[i].placeAtStart();
+  SVGame::FrameMs = 33;
+  SVGame::FrameDelta = 0.033f;
+  int walked = 0;
+  for (int f = 0; f < 3000 && walked < 100; f++) {
+    const OE::Vec before = tourist.body.position;
+    tourist.update();
+    const OE::Vec step = tourist.body.position - before;
+    if (tourist.state != 1 || std::hypot(step.x, step.z) < 0.1f) continue;
+    walked++;
+    const OE::Matrix& pm = tourist.body.object->matrix;
+    ASSERT_GT(OE::Dot(Unit(pm.y), OE::Vec(0, 1, 0)), 0.999f) << "upright, frame " << f;
+    ASSERT_GT(OE::Dot(Unit(OE::Vec(pm.z.x, 0, pm.z.z)), Unit(OE::Vec(step.x, 0, step.z))), 0.95f) << "facing its way, frame " << f;
+  }
+  EXPECT_EQ(walked, 100) << "the visitor walked to the queue";
   SVGame::GameScreen.world.clear();
   (void)game.stop();
 }

@@ -329,7 +329,7 @@ TEST_F(Harbour, BubblesQueueBarAndSeat) {
   t.followSeat();
   const Vec want = (BoatSeatOffset(1, 1) + Vec(0, 0, -1)) * boat().body.object->matrix;
   EXPECT_NEAR(Dist(t.body.position, want), 0, 1e-4f);
-  EXPECT_NEAR(t.body.rotation.y, 0.5f - 1.57f, 1e-6f);
+  EXPECT_NEAR(t.body.rotation.y, 0.5f, 1e-6f) << "facing the bow";
 
   for (Int i = 0; i < 4; i++) TouristIcons[i].image = nullptr;
   t.wishBubble.image = t.wishIcon.image = t.moodBubble.image = t.moodFace.image = nullptr;
