@@ -47,6 +47,8 @@ void Boat::reset() {
   atStart = 1;
   moving = 0;
   braking = accelerating = 0;
+  turning = 0;
+  turnTime = 0;
   speed = 0;
   body.setPosition(route.points.count > 0 ? route.points[0] : OE::Vec(0, 0, 0));
   body.setRotation(OE::Vec(0, 0, 0));
@@ -125,11 +127,19 @@ void Boat::update() {
     for (OE::Int i = 0; i < BOAT_SEATS; i++)
       if (seatTaken[i]) empty = false;
     if (empty) {
+      // Sailing on along the route would carry the bow past the dock and out of the basin
+      // (the route runs in bow first, the dock faces out): the boat turns about into its dock.
       unloading = 0;
-      accelerating = moving = 1;
+      moving = turning = 1;
+      accelerating = braking = 0;
       speed = 0;
       docked = 0;
+      turnTime = 0;
+      turnFrom = body.position;
+      turnFromHeading = body.rotation.y;
     }
+  } else if (turning) {
+    turnToDock();
   } else if ((stop != -1 && !docked && !braking) || accelerating) {
     sail();
   } else if (braking) {
@@ -189,6 +199,28 @@ void Boat::brake() {
   const OE::Int sp = stopPoint();
   const float left = hasNext ? OE::Dist(body.position, route.points[next]) : 0;
   if ((sp >= 0 && route.segment == sp) || route.atEnd || left <= 0.1f) arrive();
+}
+
+void Boat::turnToDock() {
+  turnTime += FrameDelta;
+  const OE::Int n = route.points.count;
+  if (turnTime >= BOAT_TURN_SECONDS || n < 2) {
+    turning = 0;
+    route.atEnd = 1;
+    arrive();
+    return;
+  }
+  // About the middle of the hull, which glides from where it lay at the pier to where it lies
+  // at the dock while the heading eases round to the level start's.
+  const float s = turnTime / BOAT_TURN_SECONDS, e = s * s * (3 - 2 * s);
+  OE::Vec middle(0, 0, 0);
+  if (const OE::Mesh* m = body.mesh()) middle = OE::Vec((m->box.min.x + m->box.max.x) / 2, 0, (m->box.min.z + m->box.max.z) / 2);
+  auto turned = [&](float heading) { return middle * ObjectMatrix(OE::Vec(0, 0, 0), OE::Vec(0, heading, 0), OE::Vec(1, 1, 1)); };
+  const OE::Vec dock = route.points[n - 2];
+  const OE::Vec from = turnFrom + turned(turnFromHeading), to = dock + middle;
+  const float heading = turnFromHeading * (1 - e);
+  body.setPosition(from + (to - from) * e - turned(heading));
+  body.setRotation(OE::Vec(0, heading, 0));
 }
 
 void Boat::arrive() {

@@ -18,6 +18,8 @@ constexpr float BOAT_TOP_SPEED[3] = {30, 40, 50};
 constexpr OE::UInt BOAT_SEAT_COUNT[3] = {2, 3, 4};
 // Volume of the boat's sounds while it is in view; it changes by 1 per second.
 constexpr float BOAT_VOLUME = 0.45f;
+// How long the boat takes to turn about from the pier to its dock, seconds.
+constexpr float BOAT_TURN_SECONDS = 3;
 // Game sound slots of the idle and the engine sound; the slot before either played.
 constexpr OE::Int BOAT_IDLE_SOUND = 20, BOAT_ENGINE_SOUND = 21, BOAT_NO_SOUND = 33;
 
@@ -47,6 +49,12 @@ class Boat {
   OE::Int soundSlot = 33;
   // Set once the world has put the boat on its route; the world draws only a placed boat.
   OE::Byte placed = 0;
+  // Turning about from the pier to its dock once the last passenger has left (the basin is too
+  // short to sail on past the dock): the seconds turned so far and the pose it turns from.
+  OE::Byte turning = 0;
+  float turnTime = 0;
+  OE::Vec turnFrom{0, 0, 0};
+  float turnFromHeading = 0;
 
   Boat() = default;
   virtual ~Boat() = default;
@@ -74,6 +82,7 @@ class Boat {
  private:
   void sail();
   void brake();
+  void turnToDock();
   void arrive();
   void updateSound();
 };

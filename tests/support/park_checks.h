@@ -18,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/app/state.h"
 #include "engine/math/scalar.h"
+#include "engine/mesh/mesh.h"
 #include "game/frame/state_game.h"
 #include "game/park/animal.h"
 #include "game/park/world.h"
@@ -177,6 +179,54 @@ class ParkLedger {
       o.souvenir = t.boughtSouvenir != 0;
       owed_.push_back(o);
     }
+  }
+};
+
+// The boat watched frame by frame while it moves: it goes bow first (its model's +z) while it
+// sails along its route, no corner of its hull's box lies more than 3 units past its dock
+// towards the basin's end (the dock is the route's end, the way in runs from the pier's landing
+// to it; the shipped basin ends 7 units past the dock), and it never
+// leaps: in a frame it moves no further than the fastest boat sails and turns less than two
+// radians (the route's sharp turns at the area stops and a turn about on the spot included).
+struct BoatWatch {
+  static constexpr float FASTEST = 60;  // units per second
+  OE::Vec lastPosition{0, 0, 0};
+  float lastHeading = 0;
+  bool wasMoving = false, primed = false;
+
+  ::testing::AssertionResult afterFrame(const SVGame::Gplay::Boat& b, float dt) {
+    const OE::Int n = b.route.points.count;
+    if (!b.body.object || n < 6) return ::testing::AssertionSuccess();
+    const OE::Vec position = b.body.position, was = lastPosition;
+    const float heading = b.body.rotation.y, wasHeading = lastHeading;
+    const bool moved = primed && (wasMoving || b.moving);
+    primed = true;
+    wasMoving = b.moving;
+    lastPosition = position;
+    lastHeading = heading;
+    if (!moved) return ::testing::AssertionSuccess();
+    std::ostringstream at;
+    at << " at " << position.x << ", " << position.z << " turned " << heading;
+    const OE::Vec dock = b.route.points[n - 2], in = dock - b.route.points[n - 5];
+    const float inLength = std::hypot(in.x, in.z);
+    const OE::Mesh* m = b.body.mesh();
+    const OE::Box box = m ? m->box : OE::Box{OE::Vec(0, 0, 0), OE::Vec(0, 0, 0)};
+    for (float x : {box.min.x, box.max.x})
+      for (float z : {box.min.z, box.max.z}) {
+        const OE::Vec c = OE::Vec(x, 0, z) * b.body.object->matrix;
+        const float beyond = ((c.x - dock.x) * in.x + (c.z - dock.z) * in.z) / inLength;
+        if (beyond > 3) return ::testing::AssertionFailure() << "the hull " << beyond << " past the dock" << at.str();
+      }
+    const OE::Vec step = position - was;
+    const float length = std::hypot(step.x, step.z);
+    if (length > FASTEST * dt + 0.5f) return ::testing::AssertionFailure() << "a leap of " << length << at.str();
+    const float turn = std::fabs(std::remainder(heading - wasHeading, 6.2831853f));
+    if (turn > 2) return ::testing::AssertionFailure() << "a turn of " << turn << " in a frame" << at.str();
+    const OE::Vec bow = b.body.object->matrix.z;
+    if (b.moving && !b.turning && length > 0.05f &&
+        (bow.x * step.x + bow.z * step.z) / std::hypot(bow.x, bow.z) / length < 0.7f)
+      return ::testing::AssertionFailure() << "not bow first" << at.str();
+    return ::testing::AssertionSuccess();
   }
 };
 

@@ -1,13 +1,15 @@
 // Task 0 played as at a real window on this machine, whose frames take 67 to 100 ms on the
 // software device and vary: a first start, the task board, the tutorial's park page followed to
 // its end, the task played to its end, the map screen buying area 0's next level and task 1
-// started; the boat makes at least three tours and lies at its dock after each. The task's clock
-// keeps the frames' time whenever nothing pauses it.
+// started; the boat makes at least three tours, goes bow first and stays inside the basin, and
+// lies at its dock after each. The task's clock keeps the frames' time whenever nothing pauses
+// it.
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "game/frame/frame_time.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_map.h"
 #include "tests/support/game_files.h"
@@ -29,16 +31,25 @@ void RunInChild() {
 }
 
 // The boat's tours: each return to the route's start counted, its pose then compared with the
-// dock's (the route's first point, unturned).
+// dock's (the route's first point, unturned); on the way the boat is watched frame by frame
+// (BoatWatch), and it comes from the pier to its dock within a few seconds.
 struct TourWatch {
-  int tours = 0, offDock = 0;
+  int tours = 0, offDock = 0, faults = 0;
   bool wasHome = true;
-  void afterFrame() {
+  BoatWatch watch;
+  long long sinceUnloading = -1, longestHome = 0;  // ms from the pier's unloading to the dock
+  void afterFrame(int stepMs) {
     if (!InGame() && !InMap()) return;
     const SVGame::Gplay::Boat& b = GameScreen.world.boat;
+    const ::testing::AssertionResult ok = watch.afterFrame(b, SVGame::FrameDelta);  // the game's (smoothed) step
+    if (!ok && faults++ == 0) ADD_FAILURE() << ok.message();
+    if (b.unloading) sinceUnloading = 0;
+    else if (sinceUnloading >= 0) sinceUnloading += stepMs;
     const bool home = b.atStart && !b.moving;
     if (home && !wasHome && b.route.points.count > 0) {
       tours++;
+      if (sinceUnloading > longestHome) longestHome = sinceUnloading;
+      sinceUnloading = -1;
       const OE::Vec d = b.route.points[0];
       if (std::hypot(b.body.position.x - d.x, b.body.position.z - d.z) > 0.01f || b.body.rotation.y != 0) {
         offDock++;
@@ -70,7 +81,7 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
       return;
     }
     ASSERT_TRUE(ParkInvariantsHold(GameScreen.world)) << "frame " << game.frames;
-    boat.afterFrame();
+    boat.afterFrame(game.lastStepMs);
     const SVGame::Gplay::Task* t = GameScreen.player.task();
     const bool running = t && !GameScreen.player.timerPaused && !GameScreen.paused && !GameScreen.popup.visible &&
                          !GameScreen.taskStartBoard && !GameScreen.taskDoneBoard && t->elapsed < t->timeLimit;
@@ -99,10 +110,14 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(player.playTask(18200 * 33 / stepMs));
   const SVGame::Gplay::Task& task0 = *GameScreen.player.task();
   EXPECT_LT(task0.elapsed, task0.timeLimit);
-  std::printf("steps %d-%d ms: %d frames, %lld ms of clock, %d boat tours (%d in the tutorial), %d boardings\n", stepMs,
-              stepMaxMs ? stepMaxMs : stepMs, game.frames, game.clockMs, boat.tours, tutorialTours, player.boardings);
+  std::printf("steps %d-%d ms: %d frames, %lld ms of clock, %d boat tours (%d in the tutorial, the longest %lld ms "
+              "from the pier), %d boardings\n",
+              stepMs, stepMaxMs ? stepMaxMs : stepMs, game.frames, game.clockMs, boat.tours, tutorialTours,
+              boat.longestHome, player.boardings);
   EXPECT_GE(boat.tours, 3);
   EXPECT_EQ(boat.offDock, 0);
+  EXPECT_EQ(boat.faults, 0) << "frames the boat went astray";
+  EXPECT_LT(boat.longestHome, 8000) << "ms from the pier to the dock";
   EXPECT_GT(clockExpected, 60000) << "a minute of running task clock at least";
   EXPECT_EQ(clockSeen, clockExpected) << "the task clock against the frames' time";
 
@@ -127,3 +142,4 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
 TEST(FrameTimes, TaskZeroAt67MsFrames) { PlayTaskZero(67, 0); }
 TEST(FrameTimes, TaskZeroAt100MsFrames) { PlayTaskZero(100, 0); }
 TEST(FrameTimes, TaskZeroAtFramesOf10To100Ms) { PlayTaskZero(10, 100); }
+TEST(FrameTimes, TaskZeroAtFramesOf60To100Ms) { PlayTaskZero(60, 100); }

@@ -23,6 +23,7 @@
 #include "game/park/world.h"
 #include "platform/os/utf.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/park_checks.h"
 
 using namespace TestSupport;
 
@@ -225,8 +226,9 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
 }
 
 // The boat alone on the shipped route, levels 1 to 3, three tours each from where the last
-// left it, at fixed frame steps and at steps drawn between 10 and 100 ms: it stops at the
-// areas asked for, highest first, unloads at the pier and lies at its dock after every tour.
+// left it, at fixed frame steps and at steps drawn between 10 (or 60) and 100 ms: it stops at
+// the areas asked for, highest first, unloads at the pier, turns about into its dock without
+// its hull passing the dock or jumping, and lies at its dock after every tour.
 TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
   if (!InGameChild()) {
     GameSandbox box;
@@ -243,10 +245,11 @@ TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
   struct Steps {
     int fixedMs;  // 0: drawn from 10..100 ms with the seed
     unsigned seed;
-  } cases[] = {{33, 0}, {67, 0}, {70, 0}, {100, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}};
+    int leastMs = 10;  // drawn steps from this up to 100 ms
+  } cases[] = {{33, 0}, {67, 0}, {70, 0}, {100, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5, 60}, {0, 6, 60}};
   for (const Steps& c : cases) {
     std::mt19937 draw(c.seed);
-    std::uniform_int_distribution<int> ms(10, 100);
+    std::uniform_int_distribution<int> ms(c.leastMs, 100);
     for (OE::Int level = 1; level <= 3; level++) {
       SCOPED_TRACE(testing::Message() << "step " << (c.fixedMs ? std::to_string(c.fixedMs) : "seed " + std::to_string(c.seed))
                                       << " ms, level " << level);
@@ -264,11 +267,14 @@ TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
         boat.depart();
         std::vector<OE::Int> stops;
         bool unloaded = false, home = false;
+        BoatWatch watch;
+        (void)watch.afterFrame(boat, 0);
         for (int f = 0; f < 20000 && !home; f++) {
           const int step = c.fixedMs ? c.fixedMs : ms(draw);
           SVGame::FrameMs = OE::UInt(step);
           SVGame::FrameDelta = float(step) / 1000;
           boat.update();
+          ASSERT_TRUE(watch.afterFrame(boat, SVGame::FrameDelta)) << "frame " << f;
           if (boat.unloading) {
             // Everyone leaves at the pier.
             for (OE::Int s = 0; s < SVGame::Gplay::BOAT_SEATS; s++) boat.seatTaken[s] = 0, boat.seatStop[s] = -1;
