@@ -120,15 +120,20 @@ void ProfileNameWindow::create(TextStyle& style) {
 }
 
 void ProfileNameWindow::update(const GuiCtx& ctx) {
-  Window::update(ctx);
+  // Enter is read before the line's update: typing clears every key's push, so text and Enter
+  // in one frame (a slow frame, or a typing tool) would lose the Enter.
   Keyboard& k = TheKeyboard;
-  if (!visible || TheGui.kbFocus != &nameLine) return;
-  for (Byte key : {Byte(OS::DIK_RETURN), Byte(OS::DIK_NUMPADENTER)})
-    if (k.states[key] & KEY_PUSHED) {
-      k.eat(key);
-      TheGui.addFuncCall(onOk, this);
-      return;
-    }
+  Int enter = -1;
+  if (visible && TheGui.kbFocus == &nameLine)
+    for (Byte key : {Byte(OS::DIK_RETURN), Byte(OS::DIK_NUMPADENTER)})
+      if (k.states[key] & KEY_PUSHED) {
+        enter = key;
+        break;
+      }
+  Window::update(ctx);
+  if (enter < 0 || !visible) return;
+  k.eat(enter);
+  TheGui.addFuncCall(onOk, this);
 }
 
 Bool ProfileNameWindow::hasInvalidChar(const Str& name) {
@@ -151,6 +156,8 @@ void ProfileNameWindow::onOk(void* user) {
   Str name = w.nameLine.text;
   if (!name.length || stripInvalidChars(name)) {
     w.nameLine.set(name, true);
+    // A click on OK took the keys; the player goes on typing.
+    w.nameLine.activate();
     return;
   }
   Profiles.add(name);

@@ -176,6 +176,27 @@ TEST(Menu, NameByKeyboardAndQuickClicksOnTheWindows) {
   EXPECT_TRUE(game.stop());
 }
 
+// At a low frame rate: an OK refused for an empty name leaves the keys with the line, and a
+// name typed with Enter pressed and released in the same frame is taken at once.
+TEST(Menu, NameWindowKeepsTheKeysAfterARefusalAndTakesEnterInTheTypingFrame) {
+  if (!InGameChild()) return RunMenuSandbox();
+  GameHarness game;
+  ASSERT_TRUE(StartInMenu(game));
+  SVGame::ProfileNameWindow& name = Menu.nameWindow;
+  ASSERT_TRUE(name.visible);
+  ASSERT_TRUE(QuickClick(game, name.okButton));
+  EXPECT_TRUE(name.visible) << "an empty name is refused";
+  EXPECT_EQ(OE::TheGui.kbFocus, &name.nameLine) << "the line keeps the keys after the refusal";
+
+  OS::InjectText("Ranger");
+  game.key(OS::DIK_RETURN, true);
+  game.key(OS::DIK_RETURN, false);
+  ASSERT_TRUE(game.step(3));
+  EXPECT_FALSE(name.visible) << "Enter in the typing frame presses OK";
+  EXPECT_EQ(ProfilesNow(), ProfilesFile(0, {"Ranger"}));
+  EXPECT_TRUE(game.stop());
+}
+
 // Six profiles leave no free row; a new name is offered only when clean and new; deleting
 // another profile removes its row; select marks the active row, also after a refresh.
 TEST(Menu, ProfilesWindowRowsFollowTheList) {
