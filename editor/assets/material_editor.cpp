@@ -245,6 +245,7 @@ void MaterialEditorClass::update(const GuiCtx& ctx) {
 
   // The preview camera follows the mouse; the right button turns the object.
   if (TheGui.mouseFocus && (TheGui.mouseFocus == &viewport || TheGui.mouseFocus == &bigViewport)) {
+    if (ms.buttons[0] & KEY_PUSHED) ms.restartMotion();
     const Camera saved = ActiveCamera;
     camera.set();
     Camera::transformByMouse(0.45f, 0.9f, (ms.buttons[0] & KEY_ON) ? 3 : 1);

@@ -63,6 +63,7 @@ Bool Viewport4::input(float minDist, float maxDist, UInt panFlags) {
   current = v;
   UInt flags = 0;
   if (m.wheel && TheGui.underMouse == &v->viewport) flags |= CAMERA_ZOOM;
+  if (m.buttons[2] & KEY_PUSHED) TheMouse.restartMotion();
   if (m.buttons[2] & KEY_ON) {
     const Keyboard& k = TheKeyboard;
     flags |= k.ctrl ? CAMERA_PAN : k.shift ? panFlags : CAMERA_ROTATE;

@@ -189,6 +189,11 @@ void Mouse::update() {
   moved = smoothed.x != 0 || smoothed.y != 0 || wheel != 0;
 }
 
+void Mouse::restartMotion() {
+  for (SampleSmoother& s : smoothers) s.reset();
+  smoothed = Vec2(0, 0);
+}
+
 void Mouse::clip(const Rect* rect, Int window) {
   clipSet = rect != nullptr;
   if (rect) clipRect = *rect;

@@ -66,6 +66,9 @@ struct Mouse {
   void del();
   void acquire();
   void update();
+  // Drops the smoothed motion and its history: a drag starting this frame takes only the
+  // motion made while its button is held, not the pointer's way to where it was pushed.
+  void restartMotion();
   void clear();
   void push(Byte button);
   // A push at a client pixel: the frame of the push sees the pointer there.

@@ -11,6 +11,11 @@ void SampleSmoother::setMode(Int m) {
   for (Int i = 1; i < 8; i++) history[i] = history[0];
 }
 
+void SampleSmoother::reset() {
+  for (float& h : history) h = 0;
+  index = 0;
+}
+
 float SampleSmoother::update(float v) {
   switch (mode) {
     case 1:

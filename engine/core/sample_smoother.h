@@ -16,6 +16,8 @@ struct SampleSmoother {
 
   // Changes the mode; a new mode starts from a history filled with history[0].
   void setMode(Int mode);
+  // Forgets the samples: the next results start from rest.
+  void reset();
   // Stores a sample and returns the smoothed value.
   float update(float value);
 };

@@ -134,3 +134,28 @@ TEST_F(ViewsInputTest, WindowsInFrontKeepTheMouseAndOneViewShowsTheLastUsed) {
   EXPECT_FALSE(views().views[3].viewport.hidden);
   EXPECT_TRUE(views().views[0].viewport.hidden);
 }
+
+// A drag takes only the motion made while its button is held: the pointer's quick way to
+// the view just before the push (a jump of the whole screen here) neither turns nor moves
+// the camera.
+TEST_F(ViewsInputTest, MotionBeforeThePushDoesNotMoveTheCamera) {
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift" : "turn");
+    const Vec2 from = centre(0), to = centre(3);
+    MoveTo(from);
+    GuiFrame();
+    const Pose before = pose(3);
+    if (shift) Key(OS::DIK_LSHIFT, true);
+    ASSERT_TRUE(OS::InjectMouseMotion(Px(to.x), Py(to.y), Px(to.x) - Px(from.x), Py(to.y) - Py(from.y)));
+    GuiFrame();
+    ASSERT_TRUE(OS::InjectMouseButton(2, true, Px(to.x), Py(to.y)));
+    for (Int i = 0; i < 4; i++) GuiFrame();
+    EXPECT_EQ(views().current, &views().views[3]);
+    ASSERT_TRUE(OS::InjectMouseButton(2, false, Px(to.x), Py(to.y)));
+    GuiFrame();
+    if (shift) Key(OS::DIK_LSHIFT, false);
+    GuiFrame();
+    EXPECT_TRUE(pose(3) == before) << "yaw " << before.yaw << " -> " << pose(3).yaw << ", target moved by "
+                                   << Dist(pose(3).at, before.at);
+  }
+}
