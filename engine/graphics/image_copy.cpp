@@ -12,6 +12,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/math/scalar.h"
 #include "engine/render/renderer.h"
+#include "engine/render/view.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/pixel_codec.h"
 
@@ -419,6 +420,11 @@ void Image::copyHw(Image& dest, Bool restore_targets, const RectI* src_rect, con
   }
 
   Image* saved[5] = {r.boundCol[0], r.boundCol[1], r.boundCol[2], r.boundCol[3], r.boundDepth};
+  // Binding a target resets the viewport to the whole of it: restoring puts back the view the
+  // drawing was in (one of several views on the screen, say).
+  D3DVIEWPORT9 savedViewport{};
+  const Bool viewportSaved = restore_targets && D3DDevice && D3DDevice->GetViewport(&savedViewport) == D3D_OK;
+  const Bool savedPartial = ViewPartial;
   r.setRT(&dest, nullptr, nullptr, nullptr, nullptr, false);
   const Byte blending = D.alpha(ALPHA_NONE);
 
@@ -453,7 +459,12 @@ void Image::copyHw(Image& dest, Bool restore_targets, const RectI* src_rect, con
   }
 
   D.alpha(blending);
-  if (restore_targets) r.setRT(saved[0], saved[1], saved[2], saved[3], saved[4], false);
+  if (restore_targets) {
+    r.setRT(saved[0], saved[1], saved[2], saved[3], saved[4], false);
+    if (viewportSaved) D3DDevice->SetViewport(&savedViewport);
+    ViewPartial = savedPartial;
+    if (MainShader.PixelOffset) MainShader.PixelOffset->set(PixelOffset);
+  }
 }
 
 }  // namespace OE

@@ -447,9 +447,18 @@ TEST_F(ImageCopy, HardwareCopiesDrawOrStretch) {
   D.alpha(ALPHA_ADD);
 
   // The whole texture over the whole target, without blending (the half alpha of blue
-  // arrives as it is); the targets and the blending of before come back when asked.
+  // arrives as it is); the targets, the viewport and the blending of before come back when
+  // asked.
   point();
+  const D3DVIEWPORT9 part{2, 1, 4, 5, 0, 1};
+  ASSERT_EQ(D3DDevice->SetViewport(&part), D3D_OK);
   src.copyHw(dest, true);
+  D3DVIEWPORT9 after{};
+  ASSERT_EQ(D3DDevice->GetViewport(&after), D3D_OK);
+  EXPECT_EQ(after.X, 2u);
+  EXPECT_EQ(after.Y, 1u);
+  EXPECT_EQ(after.Width, 4u);
+  EXPECT_EQ(after.Height, 5u);
   std::vector<uint32_t> px = pixels(dest);
   EXPECT_EQ(px[1 * 8 + 1], red);
   EXPECT_EQ(px[1 * 8 + 6], green);
