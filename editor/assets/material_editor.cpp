@@ -285,6 +285,7 @@ void MaterialEditorClass::create() {
   if (!desktop) return;
   Window::create(Rect(-D.w + 0.02f, -0.95f, -D.w + 1.0f, 0.9f), u"Material - ");
   flags |= WIN_MOVABLE;
+  Window::buttons[2].show();  // the window's close button (the editor's own buttons hide the name)
 
   viewport.create(DrawPreview, this);
   viewport.setRect(Rect(0.02f, -0.45f, 0.45f, -0.02f));

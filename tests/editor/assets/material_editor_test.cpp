@@ -12,6 +12,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "editor/world/object_properties.h"
+#include "platform/os/key_codes.h"
 #include "tests/editor/suite/editor_display_fixture.h"
 
 using namespace OE;
@@ -111,6 +112,27 @@ TEST_F(MaterialEditorTest, SetCycleAndTheTitle) {
   EXPECT_EQ(m.edited, a) << "one entry: the same material again";
   m.cycle(_Memc<MaterialPtr>());
   EXPECT_EQ(m.edited.material, &m.own);
+}
+
+// Once shown it can be closed again: by its close button, Escape or the middle button while
+// it is the active window.
+TEST_F(MaterialEditorTest, TheWindowCloses) {
+  MaterialEditor2& m = MaterialEditor;
+  EXPECT_FALSE(m.Window::buttons[2].hidden) << "the close button";
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "middle button");
+    m.set(material("a.mtrl", Vec4(1, 0, 0, 1)));
+    ASSERT_FALSE(m.hidden);
+    TheGui.activeWindow = &m;
+    if (escape)
+      TheKeyboard.key = OS::VK_ESCAPE;
+    else
+      TheMouse.buttons[2] = KEY_ON | KEY_PUSHED;
+    m.update(GuiCtx());
+    TheKeyboard.key = 0;
+    TheMouse.buttons[2] = 0;
+    EXPECT_TRUE(m.hidden);
+  }
 }
 
 TEST_F(MaterialEditorTest, OpenReloadsACachedMaterialInPlace) {
