@@ -353,6 +353,7 @@ void CreateGuiEditor() {
   if (!desktop) return;
   GuiEditorClass& e = GuiEditor;
   const float W = D.w, H = D.h;
+  const float F = TheGui.windowStyle.outerBorder();  // the windows' frames stay on the screen
 
   WindowGrid.create(Rect(-W, -H, W, H), Str());
   WindowGrid.setBarVisible(false);
@@ -360,11 +361,11 @@ void CreateGuiEditor() {
   desktop->addChild(&WindowGrid);
   WindowGrid.hide();
 
-  GuiElements.create(Rect(W - 0.5f, 0.0f, W, 0.85f), u"Gui Elements");
+  GuiElements.create(Rect(W - F - 0.5f, 0.0f, W - F, 0.85f), u"Gui Elements");
   desktop->addChild(&GuiElements);
   GuiElements.hide();
 
-  ObjectPosSize.create(Rect(W - 0.5f, -0.3f, W, 0.0f), u"Position");
+  ObjectPosSize.create(Rect(W - F - 0.5f, -0.3f, W - F, 0.0f), u"Position");
   DataMember rows[4] = {Computed(PosX, SetPosX), Computed(PosY, SetPosY), Computed(Width, SetWidth),
                         Computed(Height, SetHeight)};
   const Char* labels[4] = {u"X", u"Y", u"Width", u"Height"};
@@ -375,7 +376,7 @@ void CreateGuiEditor() {
 
   for (Int code = 0; code < GUI_TYPE_CODES; code++) {
     PropWin& w = e.propWins[code];
-    w.create(Rect(-W, -0.4f, -W + 0.7f, 0.3f), Str(TypeNames[code]));
+    w.create(Rect(-W + F, -0.4f, -W + F + 0.7f, 0.3f), Str(TypeNames[code]));
     w.setBarHeight(0.075f);
     switch (code) {
       case GO_BUTTON:

@@ -101,7 +101,7 @@ BrushClass::~BrushClass() {
 }
 
 void BrushClass::create() {
-  const float right = D.w;
+  const float right = D.w - ToolFrame();
   Window::create(Rect(right - 0.5f, -0.42f - ToolBarExtra(), right, -0.06f), u"Brush");
   hide();
   setBarHeight(ToolBarHeight());

@@ -87,7 +87,7 @@ void ColorBrushClass::create() {
   // As wide as the swatches, or as its title when that is wider.
   const float bar = ToolBarHeight();
   const float width = Max(0.2025f, ToolTitleWidth(u"Color Brush"));
-  Window::create(Rect(D.w - width, -0.0506f, D.w, 0.1506f + ToolBarExtra()), u"Color Brush");
+  Window::create(Rect(D.w - ToolFrame() - width, -0.0506f, D.w - ToolFrame(), 0.1506f + ToolBarExtra()), u"Color Brush");
   setBarHeight(bar);
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;

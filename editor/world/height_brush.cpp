@@ -276,7 +276,7 @@ void HeightBrushClass::create() {
   const float width = Max(0.26f, ToolTitleWidth(u"Height Brush"));
   float y0 = D.h;
   if (MainMenu.rect.max.y > MainMenu.rect.min.y) y0 = MainMenu.rect.min.y;  // under the menu bar
-  Window::create(Rect(D.w - width, y0 - 0.35f - ToolBarExtra(), D.w, y0), u"Height Brush");
+  Window::create(Rect(D.w - ToolFrame() - width, y0 - 0.35f - ToolBarExtra(), D.w - ToolFrame(), y0), u"Height Brush");
   setBarHeight(ToolBarHeight());
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;

@@ -168,7 +168,8 @@ MaterialBrushClass::~MaterialBrushClass() { scaling.clear(); }
 void MaterialBrushClass::create() {
   // The slots, the slope limiter and the three buttons side by side, centred at the bottom.
   const float width = 0.01f + 0.095f * float(SLOTS) + 0.01f + 0.24f + 0.39f + 0.01f;
-  Window::create(Rect(-width / 2, -D.h, width / 2, -D.h + 0.155f + ToolBarExtra()), u"Material Brush");
+  Window::create(Rect(-width / 2, -D.h + ToolFrame(), width / 2, -D.h + ToolFrame() + 0.155f + ToolBarExtra()),
+                 u"Material Brush");
   setBarHeight(ToolBarHeight());
   hide();
   flags |= WIN_DEACTIVATE_ON_LEAVE;

@@ -4,6 +4,7 @@
 #include "editor/world/obj_list.h"
 
 #include "editor/world/brush.h"
+#include "editor/world/tool_bar.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/keyboard.h"
@@ -179,7 +180,7 @@ void ObjListClass::update(const GuiCtx& ctx) {
 }
 
 void ObjListClass::create() {
-  Window::create(Rect(D.w - 0.7f, -0.3f, D.w, 0.3f), u"Object List");
+  Window::create(Rect(D.w - ToolFrame() - 0.7f, -0.3f, D.w - ToolFrame(), 0.3f), u"Object List");
   setBarHeight(0.045f);
   flags |= WIN_ACTIVATE_ON_HOVER | WIN_DEACTIVATE_ON_LEAVE;
   buttons[2].show();

@@ -219,7 +219,7 @@ void ObjectProperties::create() {
   textStyle = TheGui.textStyles[GUI_TS_TEXT];
   textStyle.size *= 0.8f;
   const float top = MainMenu.type == GO_MENU ? MainMenu.rect.min.y : D.h;
-  Window::create(Rect(D.w - 1.2f, top - 0.798f - ToolBarExtra(), D.w, top), Str());
+  Window::create(Rect(D.w - ToolFrame() - 1.2f, top - 0.798f - ToolBarExtra(), D.w - ToolFrame(), top), Str());
   setBarHeight(ToolBarHeight());
   if (desktop) desktop->addChild(this);
 

@@ -28,5 +28,7 @@ float ToolTitleWidth(const Str& title) {
   return s.textWidth(title) + 0.2f * bar + 0.03f;
 }
 
+float ToolFrame() { return TheGui.windowStyle.outerBorder(); }
+
 }  // namespace Edit
 }  // namespace OE

@@ -14,6 +14,9 @@ float ToolBarHeight();
 float ToolBarExtra();
 // The width a window needs to show its title whole on that bar.
 float ToolTitleWidth(const Str& title);
+// The width of the window style's frame, drawn outside a window's rectangle: a window along
+// the screen's edge keeps it that far in, so its frame stays on the screen.
+float ToolFrame();
 
 }  // namespace Edit
 }  // namespace OE

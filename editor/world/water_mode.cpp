@@ -130,7 +130,7 @@ void WaterEdit::create() {
   const Str title = Lang(u"Water Modes", u"Tryby wody", u"Wassermodi",
                          u"\u0420\u0435\u0436\u0438\u043c\u044b \u0432\u043e\u0434\u044b", u"Modos de \u00e1gua");
   const float width = Max(0.27f, ToolTitleWidth(title));
-  Window::create(Rect(D.w - width, top - 0.17f - ToolBarExtra(), D.w, top), title);
+  Window::create(Rect(D.w - ToolFrame() - width, top - 0.17f - ToolBarExtra(), D.w - ToolFrame(), top), title);
   setBarHeight(ToolBarHeight());
   flags |= WIN_DEACTIVATE_ON_LEAVE;
   const Str lake = Lang(u"Lake", u"Jezioro", u"See", u"\u041e\u0437\u0435\u0440\u043e", u"Lago");
@@ -204,7 +204,7 @@ void WaterParamsEditor::create() {
   textStyle.size = Vec2(0.035f, 0.035f);
   const Rect r = AddProperties(rows, *this, Vec2(0.02f, -0.13f), &textStyle, 0.2f);
   const float wide = r.max.x + 0.02f, high = -r.min.y + 0.02f + barHeight;
-  setRect(Rect(D.w - wide, -D.h, D.w, -D.h + high));
+  setRect(Rect(D.w - ToolFrame() - wide, -D.h + ToolFrame(), D.w - ToolFrame(), -D.h + ToolFrame() + high));
 
   MenuNode root;
   const Str file = Lang(u"File", u"Plik", u"Datei", u"\u0424\u0430\u0439\u043b", u"Arquivo");

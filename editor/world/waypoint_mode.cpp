@@ -6,6 +6,7 @@
 #include "editor/frame/editor_mode.h"
 #include "editor/world/edit_mode.h"
 #include "editor/world/point_drag.h"
+#include "editor/world/tool_bar.h"
 #include "editor/world/view_scope.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
@@ -45,7 +46,7 @@ void WaypointsEdit::create() {
     LoopNames[2] = Lang(u"Ping-Pong", u"Tam i z powrotem", u"Hin und her", u"\u0422\u0443\u0434\u0430-\u043e\u0431\u0440\u0430\u0442\u043d\u043e",
                         u"Vai e volta");
   }
-  Window::create(Rect(D.w - 0.6f, D.h - 0.25f, D.w, D.h),
+  Window::create(Rect(D.w - ToolFrame() - 0.6f, D.h - 0.25f, D.w - ToolFrame(), D.h),
                  Lang(u"Waypoint Properties", u"W\u0142a\u015bciwo\u015bci punktu trasy", u"Wegpunkt-Eigenschaften",
                       u"\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u043c\u0430\u0440\u0448\u0440\u0443\u0442\u0430",
                       u"Propriedades do ponto de passagem"));

@@ -40,6 +40,8 @@ struct GuiStyle {
   Bool load(Str name);
   void draw(const Rect& r) const;
   Rect extendRect(const Rect& r) const;
+  // The width of the border drawn outside the rectangle (0 when the border lies inside or is not drawn).
+  float outerBorder() const { return borderColor.a && borderWidth < 0 ? -borderWidth : 0.0f; }
   // The decorations' screen rectangles as draw places them.
   Rect topRect(const Rect& r) const;
   Rect cornerRect(const Rect& r, Int corner) const;

@@ -17,6 +17,9 @@
 #include "editor/world/environment_window.h"
 #include "editor/world/object_properties.h"
 #include "editor/world/world_editor.h"
+#include "engine/gui/desktop.h"
+#include "engine/gui/window.h"
+#include "platform/os/utf.h"
 #include "platform/os/video.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
@@ -85,6 +88,22 @@ class EditorLayout : public EditorShotTest, public ::testing::WithParamInterface
     texts = shown;
     std::vector<std::string> failures = TestSupport::CheckLayout(name(view), picture, texts, frames);
     if (texts.empty()) failures.push_back(name(view) + ": no text was drawn");
+    // Each shown window's frame (drawn outside its rectangle) lies on the screen.
+    if (Desktop* desktop = TheGui.desktop)
+      for (Int i = 0; i < desktop->children.count(); i++) {
+        const GuiObj* o = desktop->children[i];
+        if (!IsType(o, GO_WINDOW) || o->hidden) continue;
+        const Window& win = *static_cast<const Window*>(o);
+        if (win.rect.min.x <= -D.w && win.rect.max.x >= D.w && win.rect.min.y <= -D.h && win.rect.max.y >= D.h)
+          continue;  // an overlay over the whole screen has no edge to see
+        const float frame = win.style ? win.style->outerBorder() : 0.0f;
+        Rect r = win.rect;
+        r.extend(frame);
+        const float slack = 0.0005f;
+        if (r.min.x < -D.w - slack || r.max.x > D.w + slack || r.min.y < -D.h - slack || r.max.y > D.h + slack)
+          failures.push_back(name(view) + ": the frame of the window \"" + OS::Utf16ToUtf8(win.title.data) +
+                             "\" lies past the screen's edge");
+      }
     if (std::getenv("OE_LAYOUT_SHOTS")) {
       std::string file = OE_BINARY_DIR "/layout_editor_" + view + "_" + std::to_string(GetParam().w) + ".png";
       for (char& c : file)
