@@ -23,6 +23,7 @@
 #include "tests/support/park_checks.h"
 #include "tests/support/scripted_player.h"
 #include "tests/support/scripted_screens.h"
+#include "engine/mesh/animated_skeleton.h"
 
 using namespace TestSupport;
 using SVGame::GameScreen;
@@ -100,6 +101,28 @@ struct Checkpoint {
 }
 
 std::string Reference(const std::string& name) { return std::string(OE_TEST_DIR) + "/playthrough_" + name + ".png"; }
+
+// Every visitor in the park is drawn standing: each bone's matrix keeps its up axis within 30
+// degrees of the world's up and its placement's, whether the park runs or a board or the pop-up
+// holds it.
+::testing::AssertionResult VisitorsStandUpright() {
+  const auto& w = GameScreen.world;
+  for (int i = 0; i < w.tourists.count; i++) {
+    const auto& t = w.tourists[i];
+    if (t.state == 0 || !t.body.skeleton || !t.body.object) continue;
+    const OE::Vec placed = t.body.object->matrix.y;
+    if (placed.y < 0.99f * placed.length()) return ::testing::AssertionFailure() << "visitor " << i << " placed tilted";
+    const OE::AnimatedSkeleton& sk = *t.body.skeleton;
+    for (int b = -1; b < sk.bones.count; b++) {
+      const OE::Vec up = sk.bone(b).matrix.y;
+      const float len = up.length();
+      if (!(len > 0) || up.y < 0.866f * len)
+        return ::testing::AssertionFailure() << "visitor " << i << " (state " << int(t.state) << ") bone " << b << " up (" << up.x
+                                             << ", " << up.y << ", " << up.z << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // A drawn frame compared with its reference.
 ::testing::AssertionResult Shot(ReplayInput& in, const std::string& name) {
@@ -321,6 +344,7 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
     // Escape, the pop-up, "save and leave": the save holds the park as it was left.
     ASSERT_TRUE(OpenPopup(in));
     EXPECT_TRUE(Shot(in, "popup"));
+    EXPECT_TRUE(VisitorsStandUpright());
     const Checkpoint left = Checkpoint::Live();
     ASSERT_TRUE(ChoosePopup(in, SVGame::POPUP_SAVE_AND_LEAVE));
     ASSERT_TRUE(in.until(InMenu, 60));
@@ -353,10 +377,15 @@ TEST(Playthrough, FirstStartSecondStartAndTimeUp) {
   ASSERT_GT(limit, task.elapsed);
   // Nobody plays: the park's logic alone, drawn rarely.
   game.drawEvery = 1000;
+  for (int k = 0; k < 90; k++) {
+    ASSERT_TRUE(in.frames(1));
+    ASSERT_TRUE(VisitorsStandUpright()) << "frame " << k << " of the task";
+  }
   ASSERT_TRUE(in.until([] { return GameScreen.levelEnded != 0; }, int((limit - task.elapsed) / 33) + 60));
   game.drawEvery = 30;
   ASSERT_TRUE(in.until([] { return BoardWaits(SVGame::BOARD_TIME_UP); }, 120));
   EXPECT_TRUE(Shot(in, "time_up"));
+  EXPECT_TRUE(VisitorsStandUpright());
   SVGame::SaveData copy;
   ASSERT_TRUE(ReadSave("Tester_copy.sav", ShippedSaveBytes(), copy));
   const int expectedCash = RetryCash(copy.cash, task, 1);
