@@ -202,7 +202,8 @@ void WaterParamsEditor::create() {
   textStyle = DefaultTextStyle;
   textStyle.align = Vec2(1, 0);
   textStyle.size = Vec2(0.035f, 0.035f);
-  const Rect r = AddProperties(rows, *this, Vec2(0.02f, -0.13f), &textStyle, 0.2f);
+  // The value column wide enough for the image names ("water/reflection.gfx") to show whole.
+  const Rect r = AddProperties(rows, *this, Vec2(0.02f, -0.13f), &textStyle, 0.4f);
   const float wide = r.max.x + 0.02f, high = -r.min.y + 0.02f + barHeight;
   setRect(Rect(D.w - ToolFrame() - wide, -D.h + ToolFrame(), D.w - ToolFrame(), -D.h + ToolFrame() + high));
 

@@ -16,8 +16,11 @@
 #include "editor/assets/model_editor.h"
 #include "editor/world/environment_window.h"
 #include "editor/world/object_properties.h"
+#include "editor/world/water_mode.h"
 #include "editor/world/world_editor.h"
+#include "engine/graphics/text_style.h"
 #include "engine/gui/desktop.h"
+#include "engine/gui/text_line.h"
 #include "engine/gui/window.h"
 #include "platform/os/utf.h"
 #include "platform/os/video.h"
@@ -168,6 +171,18 @@ TEST_P(EditorLayout, WorldEditor) {
   EXPECT_EQ(check("world editor objects", {}, objectRows), "");
   w.setEditMode(0);
   EXPECT_EQ(check("world editor heightmap"), "");
+  // The water mode's material window: its image names shown whole in their fields.
+  w.setEditMode(Edit::WATER_MODE_INDEX);
+  ::EditorShot::Draw(picture.w, picture.h);
+  ASSERT_FALSE(Edit::WaterParams.hidden);
+  ASSERT_GE(Edit::WaterParams.rows.count, 3);
+  for (Int i = Edit::WaterParams.rows.count - 3; i < Edit::WaterParams.rows.count; i++) {
+    const TextLine& field = Edit::WaterParams.rows[i].textLine;
+    ASSERT_GT(field.text.length, 0) << "row " << i;
+    const Rect area = TextLine::TextArea(field.rect);
+    EXPECT_LE(TextLine::Style(field.rect).textWidth(field.text), area.max.x - area.min.x)
+        << name("world editor water") << ": \"" << OS::Utf16ToUtf8(field.text.data) << "\" cut in its field";
+  }
   w.setEditMode(1);
   ASSERT_NE(w.envWindow, nullptr);
   w.envWindow->show();
