@@ -397,6 +397,15 @@ void Keyboard::eat(Int scanCode) {
   key = 0;
 }
 
+void Keyboard::dropQueuedKey(Int vk) {
+  Byte kept = 0;
+  for (Byte i = 0; i < keyCount; i++) {
+    const Byte k = keyRing[Byte(keyHead + i)];
+    if (k != vk) keyRing[Byte(keyHead + kept++)] = k;
+  }
+  keyCount = kept;
+}
+
 void Keyboard::clearStates() {
   for (Byte& s : states) s &= Byte(~ON_BITS);
   character = 0;

@@ -82,6 +82,9 @@ struct Keyboard {
   void update();
   void clear();
   void eat(Int scanCode);
+  // Takes every press of the virtual key still queued behind the frame's key (a key that was
+  // answered must not reach what the answer opens in a later read of the queue).
+  void dropQueuedKey(Int vk);
   void clearStates();
 
   // The cooperative level of the device for the application's flags.

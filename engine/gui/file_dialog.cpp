@@ -306,12 +306,23 @@ void WindowIO::enter(Str name) {
 
 // ---------------------------------------------------------------- choosing
 
+namespace {
+
+// The Enter the dialog answered, also when more keys came in its frame: queued behind them it
+// would reach the source or field the choice opens.
+void EatEnter(Keyboard& k) {
+  k.eat(OS::DIK_RETURN);
+  k.dropQueuedKey(OS::VK_RETURN);
+}
+
+}  // namespace
+
 void WindowIO::choose() {
   if (!nameField.text.length) return;
   Keyboard& k = TheKeyboard;
   FileStat st;
   if (st.readOS(nameField.text) && (st.type == FSTAT_DRIVE || st.type == FSTAT_FOLDER)) {
-    k.eat(OS::DIK_RETURN);
+    EatEnter(k);
     TheMouse.eat(0);
     const Str name = nameField.text;
     if (!folder.length || StartsPath(name.data, folder.data)) {
@@ -323,7 +334,7 @@ void WindowIO::choose() {
     nameField.clear();
     return;
   }
-  k.eat(OS::DIK_RETURN);
+  EatEnter(k);
   hide();
   Str p = fullPath();
   if (extension.length && !Ends(p.data ? p.data : u"", dottedExtension.data)) p += dottedExtension;
@@ -432,7 +443,7 @@ void WindowIO::update(const GuiCtx& ctx) {
   const Bool escape = k.key == OS::VK_ESCAPE || (m.buttons[2] & KEY_PUSHED);
   if (g.activeWindow == &renameWindow) {
     if ((k.states[OS::DIK_RETURN] & KEY_PUSHED) && renameField.text.length) {
-      k.eat(OS::DIK_RETURN);
+      EatEnter(k);
       // Hiding the rename window activates the dialog again, which lists the folder anew:
       // the rename and its selection come after.
       backToList(renameWindow);
@@ -479,7 +490,7 @@ void WindowIO::update(const GuiCtx& ctx) {
   const Bool doubleClick = (m.buttons[0] & KEY_DOUBLE) && g.mouseFocus == &list;
   const File* e = cursorEntry();
   if (e && ((enterKey && listFocus) || doubleClick) && (e->kind == 1 || e->kind == 2)) {
-    k.eat(OS::DIK_RETURN);
+    EatEnter(k);
     m.eat(0);
     enter(e->name);
     return;

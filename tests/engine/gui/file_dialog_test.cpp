@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/keyboard.h"
 #include "engine/gui/file_dialog.h"
 #include "gui_fixture.h"
 #include "platform/os/key_codes.h"
@@ -140,6 +141,27 @@ TEST_F(FileDialogTest, KeysWalkTheTreeAndTheNameFieldKeepsDelete) {
   io.load();
   Tap(OS::DIK_ESCAPE);
   EXPECT_TRUE(io.hidden);
+}
+
+// An Enter typed in the same frame as other keys waits in the key queue behind them: once the
+// dialog has answered it, it is gone from there too (it reached the source the choice opened).
+TEST_F(FileDialogTest, TheEnterThatChoosesStaysOutOfTheKeyQueue) {
+  Keyboard& k = TheKeyboard;
+  io.load();
+  io.nameField.set(u"a.obj");
+  while (k.nextKey()) {
+  }
+  k.queueKey(OS::VK_END);
+  k.queueKey(OS::VK_RETURN);
+  k.queueKey(OS::VK_HOME);
+  k.queueKey(OS::VK_RETURN);
+  k.nextKey();  // the frame's key: End
+  k.states[OS::DIK_RETURN] |= KEY_PUSHED;
+  io.choose();
+  EXPECT_EQ(Chosen, std::vector<std::u16string>{U(Root()) + u"sub\\a.obj"});
+  std::vector<Int> left;
+  for (Int key = k.nextKey(); key; key = k.nextKey()) left.push_back(key);
+  EXPECT_EQ(left, std::vector<Int>{OS::VK_HOME});
 }
 
 TEST_F(FileDialogTest, RenameRefusesAnotherEntrysNameAndRecycleUsesTheTrash) {
