@@ -139,7 +139,8 @@ void EditModeObject::update() {
 void ObjectPos::create() {
   const float W = D.w, H = D.h;
   const float width = Max(0.35f, ToolTitleWidth(u"Object Position"));
-  Window::create(Rect(W - width, -H, W, -H + 0.35f + ToolBarExtra()), u"Object Position");
+  const float F = ToolFrame();  // the frame stays on the screen
+  Window::create(Rect(W - F - width, -H + F, W - F, -H + F + 0.35f + ToolBarExtra()), u"Object Position");
   setBarHeight(ToolBarHeight());
   rows.clear();
   textStyle = TheGui.textStyles[GUI_TS_TEXT];

@@ -10,6 +10,7 @@
 #include "engine/app/fatal.h"
 #include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
+#include "engine/math/rect.h"
 
 namespace OE {
 namespace Edit {
@@ -71,8 +72,7 @@ Bool WorldEditor::saveInPlace() {
   for (Int i = 0; i < selection.count; i++) {
     WorldObject* o = selection[i];
     const Area* a = o && o->areaCell ? static_cast<const Area*>(o->areaCell->data) : nullptr;
-    if (a && a->x >= loadedRect.min.x && a->x <= loadedRect.max.x && a->y >= loadedRect.min.y && a->y <= loadedRect.max.y)
-      kept.add(o);
+    if (a && Inside(a->xy(), loadedRect)) kept.add(o);
   }
   flush();
   if (kept.count) {
