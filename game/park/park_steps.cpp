@@ -5,6 +5,7 @@
 #include "engine/math/box.h"
 #include "engine/math/scalar.h"
 #include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
 #include "game/frame/state_game.h"
 #include "game/frame/sound_mgr.h"
 
@@ -44,6 +45,15 @@ void GpsHideBoatIcon() { GameScreen.hud.gps.hideBoatIcon(); }
 OE::Bool MouseClicked() { return (OE::TheMouse.buttons[0] & OE::KEY_RELEASED) != 0; }
 
 OE::Vec2 MousePosition() { return OE::TheMouse.pos; }
+
+OE::Bool PlayerTookClick() { return GameScreen.player.tookClick != 0; }
+
+OE::Bool ModelScreenRect(const ObjStatic& o, OE::Vec2& topLeft, OE::Vec2& bottomRight) {
+  if (!o.mesh) return false;
+  return BoxScreenRect(
+      o.mesh->box, [&](const OE::Vec& corner, OE::Vec2& s) { return OE::PosToScreen(corner * o.matrix, s); }, topLeft,
+      bottomRight);
+}
 
 OE::Int FocusedArea() { return GameScreen.focusedArea; }
 

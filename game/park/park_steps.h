@@ -4,6 +4,8 @@
 // the game sounds, the mouse, and what the game screen tells them (the focused area, the task).
 
 #include "engine/core/types.h"
+#include "engine/math/box.h"
+#include "engine/math/scalar.h"
 #include "engine/math/vec.h"
 #include "game/park/world_object.h"
 
@@ -31,6 +33,30 @@ void GpsHideBoatIcon();
 OE::Bool MouseClicked();
 // The engine's mouse position, screen units.
 OE::Vec2 MousePosition();
+// This frame's click was used by the player's hands (a fruit picked up or dropped, water
+// fetched or poured on a plant): what lies under it takes it no further.
+OE::Bool PlayerTookClick();
+
+// The screen rectangle round a box's eight corners, each placed on the screen by `project`
+// (corner, screen point); false when one cannot be.
+template <class Project>
+OE::Bool BoxScreenRect(const OE::Box& b, Project project, OE::Vec2& topLeft, OE::Vec2& bottomRight) {
+  OE::Vec2 lo(0, 0), hi(0, 0);
+  for (OE::Int c = 0; c < 8; c++) {
+    const OE::Vec corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
+    OE::Vec2 s;
+    if (!project(corner, s)) return false;
+    if (c == 0) lo = hi = s;
+    lo.x = OE::Min(lo.x, s.x), lo.y = OE::Min(lo.y, s.y);
+    hi.x = OE::Max(hi.x, s.x), hi.y = OE::Max(hi.y, s.y);
+  }
+  topLeft = OE::Vec2(lo.x, hi.y);
+  bottomRight = OE::Vec2(hi.x, lo.y);
+  return true;
+}
+// The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
+// when a corner lies behind the camera.
+OE::Bool ModelScreenRect(const ObjStatic& o, OE::Vec2& topLeft, OE::Vec2& bottomRight);
 // The area the game screen shows close up, 5 when none.
 OE::Int FocusedArea();
 // The player's current task index.

@@ -61,14 +61,22 @@ void PlaceBubble(Sprite& icon, const OE::Vec& at) {
 constexpr float CLICK_PULSE = 0.15f;
 constexpr float CLICK_PULSE_MS = 300;
 
-OE::Bool UnderMouse(const OE::Vec& at) {
-  const OE::Vec2 d = MousePosition() - OE::PosToScreen(at);
-  return d.x * d.x + d.y * d.y < PEST_HOVER;
+// Near the point the pest stands on, or anywhere on its drawn model, which reaches well above
+// that point (a parrot's head and wings, a hyena's back).
+OE::Bool UnderMouse(const ObjAnim& body) {
+  const OE::Vec2 mouse = MousePosition();
+  const OE::Vec2 d = mouse - OE::PosToScreen(body.position);
+  if (d.x * d.x + d.y * d.y < PEST_HOVER) return true;
+  OE::Vec2 topLeft, bottomRight;
+  return body.object && ModelScreenRect(*body.object, topLeft, bottomRight) && InScreenRect(mouse, topLeft, bottomRight);
 }
 
+// A click for the pest under the pointer: one the player's hands did not use on a fruit or water.
+OE::Bool PestClicked() { return MouseClicked() && !PlayerTookClick(); }
+
 // Hover of a perched or visiting pest: the bubble brightens and grows while the mouse is on it.
-void Hover(Sprite& icon, OE::Byte& hover, const OE::Vec& at) {
-  const OE::Bool over = UnderMouse(at);
+void Hover(Sprite& icon, OE::Byte& hover, const ObjAnim& body) {
+  const OE::Bool over = UnderMouse(body);
   if (over && !hover) {
     hover = 1;
     icon.fadeIn(800, -1, 255);
@@ -177,7 +185,7 @@ void Parrot::flyIn() {
   state = 2;
   waitLimit = PEST_VISIT_MS;
   timer = 0;
-  const OE::Bool over = UnderMouse(body.position);
+  const OE::Bool over = UnderMouse(body);
   icon.fadeIn(800, 0, over ? 255 : 180);
   icon.scaleEaseOut(0, over ? 1.0f : 0.64f, 500);
 }
@@ -203,8 +211,8 @@ void Parrot::sit() {
     return;
   }
   timer += FrameMs;
-  Hover(icon, hover, body.position);
-  if (hover && MouseClicked() && !holdClick) {
+  Hover(icon, hover, body);
+  if (hover && PestClicked() && !holdClick) {
     clicks++;
     PlayParkSound(SOUND_PARROT_CLICKED);
     if (clicks >= PEST_CLICKS) {
@@ -338,9 +346,9 @@ void Hyena::visit() {
   }
   timer += FrameMs;
   if (!a || a->state == 3) timer = waitLimit;
-  Hover(icon, hover, body.position);
+  Hover(icon, hover, body);
   if (body.current == 2 && ClipEnded(body)) PlayClip(body, 1, 0, true);
-  if (hover && MouseClicked()) {
+  if (hover && PestClicked()) {
     PlayClip(body, 2, 0, false);
     clicks++;
     PlayParkSound(SOUND_HYENA_CLICKED);

@@ -45,7 +45,7 @@ void Player::reset() {
   currentTask = 0;
   ticketPrice = 0;
   ratingBonus = careBonus = earningsBonus = timeBonus = 0;
-  tipShown = showSelection = inputBlocked = boatBlocked = timerPaused = 0;
+  tipShown = showSelection = inputBlocked = boatBlocked = timerPaused = tookClick = 0;
   cash = 500;
   earnings = 0;
   world = nullptr;
@@ -210,6 +210,7 @@ void Player::payTourists() {
 }
 
 void Player::update() {
+  tookClick = 0;
   if (Task* t = task()) {
     if (!timerPaused) t->elapsed += FrameMs;
     if (t->elapsed < t->timeLimit) {
@@ -312,33 +313,6 @@ Bool FruitOverAnimal(const Animal& a, const Sprite& fruit) {
   return CircleMeetsRect(p, r, fruit.screenTopLeft(), fruit.screenBottomRight());
 }
 
-// The screen rectangle round a box's eight corners, each placed on the screen by `project`
-// (corner, screen point); false when one cannot be.
-template <class Project>
-Bool BoxScreenRect(const Box& b, Project project, Vec2& topLeft, Vec2& bottomRight) {
-  Vec2 lo(0, 0), hi(0, 0);
-  for (Int c = 0; c < 8; c++) {
-    const Vec corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
-    Vec2 s;
-    if (!project(corner, s)) return false;
-    if (c == 0) lo = hi = s;
-    lo.x = Min(lo.x, s.x), lo.y = Min(lo.y, s.y);
-    hi.x = Max(hi.x, s.x), hi.y = Max(hi.y, s.y);
-  }
-  topLeft = Vec2(lo.x, hi.y);
-  bottomRight = Vec2(hi.x, lo.y);
-  return true;
-}
-
-// The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
-// when a corner lies behind the camera.
-Bool ModelScreenRect(const ObjStatic& o, Vec2& topLeft, Vec2& bottomRight) {
-  if (!o.mesh) return false;
-  return BoxScreenRect(
-      o.mesh->box, [&](const Vec& corner, Vec2& s) { return PosToScreen(corner * o.matrix, s); }, topLeft,
-      bottomRight);
-}
-
 }  // namespace
 
 Area* Player::area() const {
@@ -361,6 +335,7 @@ Bool Player::updateAnimalActions() {
       if (!p.hasFruit || p.parrotOn) continue;
       if (!InScreenRect(mouse, p.fruitIcon.screenTopLeft(), p.fruitIcon.screenBottomRight())) continue;
       if (MouseClicked()) {
+        tookClick = 1;
         carriedFruit = u;
         p.dragged = 1;
         p.flyBack = 0;
@@ -393,6 +368,7 @@ Bool Player::updateAnimalActions() {
   fruit.fruitIcon.y = mouse.y + GrabOffset.y;
 
   if (MouseClicked()) {
+    tookClick = 1;
     Bool fed = false;
     for (Int i = 0; i < count; i++) {
       Animal& x = animals->animals[i];
@@ -434,6 +410,7 @@ Bool Player::updateCareActions() {
                       (ModelScreenRect(a->well, modelTopLeft, modelBottomRight) &&
                        InScreenRect(mouse, modelTopLeft, modelBottomRight));
     if (!over || !MouseClicked()) return false;
+    tookClick = 1;
     carryingWater = 1;
     waterCanSprite.scaleEaseOut(-1, 1, CAN_SCALE_MS);
     waterCanSprite.fadeIn(ICON_FADE, 0, 255);
@@ -472,6 +449,7 @@ Bool Player::updateCareActions() {
   Plant& p = plants->plants[u];
   if (!p.careNeeded) return false;
   if (MouseClicked()) {
+    tookClick = 1;
     carryingWater = 0;
     waterCanSprite.scaleEaseIn(-1, 0, CAN_SCALE_MS);
     waterCanSprite.fadeOut(ICON_FADE, 255, 0);

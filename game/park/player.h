@@ -105,6 +105,9 @@ class Player : public ObjStatic {
   OE::Int wateringTarget = -1;
   OE::Byte carryingWater = 0;
   OE::Byte timerPaused = 0;
+  // Set by update when this frame's click picked up or dropped a fruit, or fetched or poured
+  // water: the pests under the pointer do not count it.
+  OE::Byte tookClick = 0;
   OE::Int rating = 0;
   OE::Int ratingBonus = 0, careBonus = 0, earningsBonus = 0, timeBonus = 0;
 

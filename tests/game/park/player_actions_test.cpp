@@ -232,4 +232,53 @@ TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
   EXPECT_TRUE(park.stop());
 }
 
+// A perched parrot over another plant's fruit, then over a plant asking for care: the click that
+// picks the fruit up, drops it or pours the water is not also counted by the parrot; a click on
+// the parrot alone is.
+TEST(PlayerActions, AClickUsedOnAFruitOrWaterIsNotAlsoTheParrots) {
+  if (park_test::RanInSandbox()) return;
+  park_test::ParkPlay park;
+  ASSERT_TRUE(park.start());
+  Gplay::Player& player = park.player;
+  Parrot& parrot = park.area().parrot;
+  park.plant(0).bearFruit();
+  park.plant(2).setNeedIcon(1);
+  park.game.step(10);
+  // Perched on plant 1 (kept from eating), standing at the point.
+  auto perchAt = [&](const Vec& at) {
+    parrot.state = 2;
+    parrot.targetPlant = 1;
+    parrot.visiting = 1;
+    parrot.holdEat = 1;
+    park.plant(1).parrotOn = 1;
+    parrot.body.setPosition(at);
+  };
+  perchAt(park.plant(0).top());
+  const Vec2 fruit(park.plant(0).fruitIcon.x, park.plant(0).fruitIcon.y);
+  park.pointAt(fruit);
+  park.click();
+  EXPECT_EQ(player.carriedFruit, 0) << "the fruit under the parrot is picked up";
+  EXPECT_EQ(parrot.clicks, 0u);
+  park.pointAt(park.screen(parrot.body.position), 2);
+  park.click();
+  EXPECT_EQ(player.carriedFruit, -1) << "dropped on the parrot";
+  EXPECT_EQ(park.plant(0).dragged, 0);
+  EXPECT_EQ(parrot.clicks, 0u);
+
+  const Vec care = park.plant(2).top() - Vec(0, 1, 0);
+  perchAt(care);
+  park.pointAt(park.screen(park.area().well.position));
+  park.click();
+  ASSERT_EQ(player.carryingWater, 1);
+  park.pointAt(park.screen(care), 2);
+  park.click();
+  EXPECT_EQ(park.plant(2).careNeeded, 0) << "watered under the parrot";
+  EXPECT_EQ(parrot.clicks, 0u);
+
+  park.click();
+  EXPECT_EQ(parrot.clicks, 1u) << "a click on the parrot alone";
+  EXPECT_EQ(parrot.state, 2);
+  EXPECT_TRUE(park.stop());
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/state.h"
+#include "engine/render/renderer.h"
 #include "game/frame/state_game.h"
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
@@ -484,4 +486,81 @@ TEST(TutorialRun, BarAndVetPagesSurviveASaveAndRestore) {
   EXPECT_TRUE(boat.moving);
   ASSERT_TRUE(in.until([&] { return vet.state == 6; }, 6000)) << "the treatment at area " << target;
   ASSERT_TRUE(in.until([&] { return vet.state == 1; }, 9000)) << "the vet's way home";
+}
+
+// The perched parrot of the park page takes a click anywhere it is drawn: its head, both wing
+// tips and its middle each count one click (the pixels the parrot covers are those that change
+// when it is drawn at no size), and a fifth click chases it off.
+TEST(TutorialRun, ThePerchedParrotTakesClicksWhereverItIsDrawn) {
+  if (!InGameChild()) return RunInChild();
+  NewGameRun run;
+  ASSERT_TRUE(run.start(FirstStartReplay()));
+  ReplayInput& in = run.in;
+  SVGame::Gplay::Tutorial& t = GameScreen.tutorial;
+  SVGame::Gplay::Parrot& parrot = GameScreen.world.areas[0].parrot;
+  bool clicked = false;
+  auto clickTheParrot = [&]() -> ::testing::AssertionResult {
+    if (clicked || t.page != 0 || t.step != 15) return ::testing::AssertionSuccess();
+    clicked = true;
+    auto perched = in.until([&] { return parrot.state == 2; }, 600);
+    if (!perched) return perched << " (the parrot perched)";
+    in.move(run.player.quietSpot());
+    in.game.step(1);
+    // The same frame drawn three times: with the parrot, at no size, with it again; the pixels
+    // of the first that change in the second but not in the third are the parrot's.
+    auto draw = [] {
+      OE::StateDraw();
+      return ReadPicture(OE::TheRenderer.backBuffer.surface);
+    };
+    const Picture drawn = draw();
+    parrot.body.setScale(OE::Vec(0, 0, 0));
+    const Picture hidden = draw();
+    parrot.body.setScale(OE::Vec(2, 2, 2));
+    const Picture again = draw();
+    if (drawn.w == 0 || drawn.w != hidden.w || drawn.h != hidden.h || drawn.w != again.w || drawn.h != again.h)
+      return ::testing::AssertionFailure() << "no pictures";
+    // The parrot's pixels: the topmost, leftmost and rightmost, and the one nearest their middle.
+    struct Px {
+      int x, y;
+    };
+    std::vector<Px> px;
+    long sx = 0, sy = 0;
+    for (int y = 0; y < drawn.h; y++)
+      for (int x = 0; x < drawn.w; x++) {
+        auto differ = [](const uint8_t* p, const uint8_t* q) {
+          return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+        };
+        if (!differ(drawn.at(x, y), hidden.at(x, y)) || differ(drawn.at(x, y), again.at(x, y))) continue;
+        px.push_back({x, y});
+        sx += x, sy += y;
+      }
+    if (px.size() < 100) return ::testing::AssertionFailure() << "the parrot covers " << px.size() << " pixels";
+    const Px mid{int(sx / long(px.size())), int(sy / long(px.size()))};
+    Px top = px[0], left = px[0], right = px[0], middle = px[0];
+    auto d2 = [&](const Px& a) { return (a.x - mid.x) * (a.x - mid.x) + (a.y - mid.y) * (a.y - mid.y); };
+    for (const Px& p : px) {
+      if (p.y < top.y) top = p;
+      if (p.x < left.x) left = p;
+      if (p.x > right.x) right = p;
+      if (d2(p) < d2(middle)) middle = p;
+    }
+    auto toScreen = [&](const Px& p) {
+      return OE::Vec2((float(p.x) + 0.5f) / float(drawn.w) * 2 * OE::D.w - OE::D.w,
+                      OE::D.h - (float(p.y) + 0.5f) / float(drawn.h) * 2 * OE::D.h);
+    };
+    const std::pair<const char*, Px> targets[] = {{"head", top}, {"left wing", left}, {"right wing", right}, {"middle", middle}};
+    OE::UInt expected = 0;
+    for (const auto& target : targets) {
+      if (!in.clickAt(toScreen(target.second))) return ::testing::AssertionFailure() << "the run ended";
+      if (parrot.clicks != ++expected || parrot.state != 2)
+        return ::testing::AssertionFailure() << "a click on the " << target.first << " at pixel " << target.second.x << ", "
+                                             << target.second.y << ": " << parrot.clicks << " clicks, state " << parrot.state;
+    }
+    if (!in.clickAt(toScreen(top))) return ::testing::AssertionFailure() << "the run ended";
+    if (parrot.state != 3) return ::testing::AssertionFailure() << "five clicks did not chase the parrot off";
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(run.player.followTutorial(12000, clickTheParrot));
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(HoldsReleased());
 }
