@@ -124,6 +124,10 @@ Bool StateMap::init() {
   cash = player.cash;
   textStyle = g.hud.deltaStyle;
   textStyle.color.a = 255;
+  // The note's green shaded to half at the letters' feet read at under 2 : 1 on the dark plate.
+  cashStyle = textStyle;
+  cashStyle.shade = 255;
+  cashStyle.color = Color(150, 225, 80, 255);
 
   taskProgress = player.tasks.count > 0 ? float(player.currentTask) / float(player.tasks.count) : 0.0f;
   Sprite& fill = upgradeIcons[13];
@@ -718,13 +722,13 @@ void StateMap::drawCash() {
   // The amount begins right of the coins and ends inside the screen (a long one moves both
   // to the left), on a dark plate of its own so that it reads on the strip.
   const Str text = Amount(cash);
-  const float tw = textStyle.textWidth(text), iw = icon.screenWidth(), gap = 0.02f;
+  const float tw = cashStyle.textWidth(text), iw = icon.screenWidth(), gap = 0.02f;
   const float over = icon.x + 0.5f * iw + 2 * gap + tw - (D.w - gap);
   if (over > 0) icon.x -= over;
   icon.draw();
-  const float left = icon.x + 0.5f * iw + gap, hh = 0.6f * textStyle.size.y;
+  const float left = icon.x + 0.5f * iw + gap, hh = 0.6f * cashStyle.size.y;
   Rect(left, icon.y - hh, left + tw + gap, icon.y + hh).draw(Color(20, 12, 4, 200), true);
-  textStyle.draw(left + 0.5f * (tw + gap), icon.y, text.data);
+  cashStyle.draw(left + 0.5f * (tw + gap), icon.y, text.data);
 }
 
 void StateMap::drawTaskBar() {

@@ -52,7 +52,8 @@ class StateMap {
   // The player's cash during the visit, signed as the player's is: a task may leave it
   // negative, which buys nothing.
   OE::Int cash = 0;
-  OE::TextStyle textStyle;  // the cash amount
+  OE::TextStyle textStyle;  // the HUD's cash-change style; the panel's styles start from it
+  OE::TextStyle cashStyle;  // the cash amount: light and unshaded on its dark plate
   float taskProgress = 0;
   OE::Byte started = 0;  // the buttons were handled once under the hint message
   MapPanel mapPanel;

@@ -30,6 +30,7 @@ struct DrawnText {
   bool clipped = false;  // drawn inside a clip rectangle
   OE::Rect clip{0, 0, 0, 0};
   bool measureContrast = true;  // false for pictures of text (their own colours)
+  float shade = 1.0f;           // the style's shade: its letters' lower part darkened to this
 };
 
 // The texts drawn since the last clear (the hook set while a recorder lives).
@@ -70,6 +71,7 @@ class TextRecorder {
     }
     d.rect = rect;
     d.color = style.color;
+    d.shade = float(style.shade) / 255.0f;
     d.style = &style;
     d.clipped = OE::D.clipOn != 0;
     d.clip = OE::D.clipRect;
@@ -132,7 +134,7 @@ struct TextMeasure {
 // farther out (the backing or picture behind), each as the median luminance; the better of the
 // two counts. Contrast 1 and height 0 when no glyph core shows (a text of its background's
 // colour). Screen units map to the picture's pixels.
-inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
+inline TextMeasure MeasureTextIn(const Picture& shot, const DrawnText& t, const OE::Color& color) {
   TextMeasure m;
   const float W = float(shot.w), H = float(shot.h);
   auto px = [&](float x) { return (x + OE::D.w) / (2 * OE::D.w) * W; };
@@ -154,8 +156,8 @@ inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
   for (int y = y0; y < y1; y++)
     for (int x = x0; x < x1; x++) {
       const uint8_t* p = shot.at(x, y);
-      const int d = std::max({std::abs(p[0] - int(t.color.r)), std::abs(p[1] - int(t.color.g)),
-                              std::abs(p[2] - int(t.color.b))});
+      const int d = std::max({std::abs(p[0] - int(color.r)), std::abs(p[1] - int(color.g)),
+                              std::abs(p[2] - int(color.b))});
       near[size_t(y - y0) * (x1 - x0) + (x - x0)] = d;
       nearest = std::min(nearest, d);
       within += d <= 40;
@@ -204,7 +206,7 @@ inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
   };
-  const double lt = asDrawn ? median(coreLum) : Luminance(t.color.r, t.color.g, t.color.b);
+  const double lt = asDrawn ? median(coreLum) : Luminance(color.r, color.g, color.b);
   const double lr = ring.empty() ? -1.0 : median(ring), lf = far.size() >= 8 ? median(far) : -1.0;
   if (lr >= 0) m.contrast = std::max(m.contrast, ContrastRatio(lt, lr));
   if (lf >= 0) m.contrast = std::max(m.contrast, ContrastRatio(lt, lf));
@@ -250,6 +252,20 @@ inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
   std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
   const int bottom = bottoms[bottoms.size() / 2];
   m.height = std::max(0, bottom - top + 1);
+  return m;
+}
+
+// A shaded style draws its letters in its colour at their top and darker below: the contrast
+// is the lower of the two measures, so that light letters whose shaded part sinks into a dark
+// ground fail as the eye finds them.
+inline TextMeasure MeasureText(const Picture& shot, const DrawnText& t) {
+  TextMeasure m = MeasureTextIn(shot, t, t.color);
+  if (t.shade < 0.95f) {
+    const OE::Color c(OE::Byte(t.color.r * t.shade + 0.5f), OE::Byte(t.color.g * t.shade + 0.5f),
+                      OE::Byte(t.color.b * t.shade + 0.5f), t.color.a);
+    const TextMeasure shaded = MeasureTextIn(shot, t, c);
+    m.contrast = std::min(m.contrast, shaded.contrast);
+  }
   return m;
 }
 
