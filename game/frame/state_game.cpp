@@ -167,7 +167,7 @@ Bool StateGame::update() {
     const Int mood = player.rating + 3;
     if (mood >= 0 && mood < hud.moodIcons.count) board.icon = hud.moodIcons[mood];
     board.lines[0] = BonusLine(player.ratingBonus, -1, true);
-    board.lines[1] = BonusLine(player.earningsBonus, -1);
+    board.lines[1] = BonusLine(player.earningsBonus, 11);
     board.lines[2] = BonusLine(player.careBonus, 9);
     board.lines[3] = BonusLine(player.timeBonus, 10);
     {

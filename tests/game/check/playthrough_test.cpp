@@ -149,7 +149,7 @@ class CheckedGame {
 };
 
 // The task-done board's four lines: the rating bonus always, then the earnings, care and time
-// bonuses when above 0 (care and time with their words), each " = +" amount and the currency;
+// bonuses when above 0 (each with its words), each " = +" amount and the currency;
 // together they are what the carried cash adds to the cash over the task's goals.
 void ExpectTaskDoneLines() {
   const SVGame::StateGame& g = GameScreen;
@@ -169,7 +169,7 @@ void ExpectTaskDoneLines() {
     ASSERT_GE(line.size(), currency.size());
     EXPECT_EQ(line.substr(line.size() - currency.size()), currency);
     const std::string word = line.substr(0, at);
-    const std::string want = i == 2 ? U8(SVGame::Localization::text(9)) : i == 3 ? U8(SVGame::Localization::text(10)) : "";
+    const std::string want = i == 0 ? "" : U8(SVGame::Localization::text(i == 1 ? 11 : 7 + i));
     EXPECT_EQ(word, want);
     sum += std::stol(line.substr(at + 4));
   }

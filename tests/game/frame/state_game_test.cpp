@@ -12,6 +12,7 @@
 #include "engine/app/state.h"
 #include "engine/core/frame_clock.h"
 #include "game/frame/frame_time.h"
+#include "game/frame/localization.h"
 #include "game/frame/profiles.h"
 #include "game/frame/save_file.h"
 #include "game/frame/state_game.h"
@@ -147,6 +148,25 @@ TEST_F(GameFlow, RetriedTaskIsChargedPerAttemptAndGetsMoreTime) {
     EXPECT_TRUE(g.clearOnLeave && g.saveOnLeave);
     EXPECT_EQ(g.focusedArea, 5);
   }
+}
+
+// A first attempt done in time: each bonus line after the rating's says which bonus it is.
+TEST_F(GameFlow, CompletedTaskNamesEachBonus) {
+  Localization::table.clear();
+  for (int i = 0; i < 30; i++) Localization::table.addNew()->text = Str(("T" + std::to_string(i)).c_str());
+  addTask({3000}, 100000);
+  g.player.world = &g.world;
+  g.player.currentTask = 0;
+  g.player.earnings = 3000;
+  frame();
+  Localization::table.clear();
+  ASSERT_TRUE(g.taskDoneBoard);
+  std::vector<std::string> lines;
+  for (Int k = 0; k < 4; k++) lines.push_back(frame_test::U(g.board.lines[k]));
+  EXPECT_EQ(lines[0].rfind(" = +", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "T11 = +1500T4") << "the earnings bonus";
+  EXPECT_EQ(lines[2].rfind("T9 = +", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("T10 = +", 0), 0u) << lines[3];
 }
 
 TEST_F(GameFlow, CompletedTaskShowsItsBonusesAndCarriesTheCash) {
