@@ -5,6 +5,7 @@
 #include "engine/app/keyboard.h"
 #include "engine/gui/gui.h"
 #include "engine/math/edge.h"
+#include "engine/math/rect.h"
 #include "engine/math/scalar.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/localization.h"
@@ -256,17 +257,16 @@ void Hud::updateInfoPanel() {
   const Int d = deltas[0];
   Sprite& note = gfx(HUD_GFX_NOTE);
   note.update();
-  deltaPos = Vec2(note.x, note.y - 0.7f * note.screenHeight());
-  deltaStyle.color.a = note.color.a;
   switch (deltaStage) {
     case 0:
+      // It drops from under the route bar (from the screen's top it crossed the bar, and its
+      // amount was drawn over the bar and the strip above it) to just under the route bar's row
+      // of buttons and the mood button, clear of both, with its text under it.
       note.x = 0;
-      note.y = 2 * note.screenHeight() + 1;
+      note.y = noteDropY();
       note.scaleEaseOut(0, 1.0f, 500);
       note.fadeIn(500, 0, 255);
-      // It drops to just under the route bar's row of buttons and the mood button, clear of
-      // both, with its text under it.
-      deltaTween = Tween{0, 0, 0, (D.h - noteRestY()) * 100, 500};
+      deltaTween = Tween{0, 0, 0, (noteDropY() - noteRestY()) * 100, 500};
       PlayParkSound(HUD_NOTE_SOUND);
       deltaText.clear();
       if (d >= 1) deltaText += "+";
@@ -276,7 +276,7 @@ void Hud::updateInfoPanel() {
       break;
     case 1: {
       const Bool running = deltaTween.stepEaseOut(float(FrameMs));
-      note.y = D.h - deltaTween.value * 0.01f;
+      note.y = noteDropY() - deltaTween.value * 0.01f;
       if (!running) {
         deltaStage = 2;
         deltaTimer = 0;
@@ -293,7 +293,6 @@ void Hud::updateInfoPanel() {
     default: {
       // Towards the goal line, six times the remaining distance per second; the amount stays
       // behind (it would cross the money panel's lines).
-      deltaStyle.color.a = 0;
       const Vec2 v(goalPos.x - note.x, goalPos.y - note.y);
       const float l = v.length();
       note.x += v.x * 6.0f * FrameDelta;
@@ -306,6 +305,10 @@ void Hud::updateInfoPanel() {
       break;
     }
   }
+  // The amount where the note is now: placed before the stage's step, a new note's amount was
+  // drawn for a frame where the last note had ended, on the money panel.
+  deltaPos = Vec2(note.x, note.y - 0.7f * note.screenHeight());
+  deltaStyle.color.a = deltaStage == 1 || deltaStage == 2 ? note.color.a : 0;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -321,11 +324,26 @@ float FullHeight(Sprite& s) {
   return h;
 }
 
+// The same for the width.
+float FullWidth(Sprite& s) {
+  const float kept = s.scaleX;
+  s.scaleX = 1;
+  const float w = s.screenWidth();
+  s.scaleX = kept;
+  return w;
+}
+
 }  // namespace
 
 float Hud::noteRestY() {
   Sprite& mood = moodIcon();
   return mood.y - 0.5f * FullHeight(mood) - 0.6f * FullHeight(gfx(HUD_GFX_NOTE));
+}
+
+float Hud::noteDropY() {
+  Sprite& bar = gps.sprite(0);
+  const float below = bar.y - 0.5f * FullHeight(bar) - 0.5f * FullHeight(gfx(HUD_GFX_NOTE));
+  return Max(below, noteRestY());
 }
 
 float Hud::lineY() const { return earnedPos.y - (earnedPos.y - goalPos.y) * 0.55f; }
@@ -357,12 +375,46 @@ void Hud::draw() {
   moodIcon().draw();
 }
 
-void Hud::drawTouristIcons() {
+Vec2 Hud::touristIconPos(Int i) {
   Sprite& route = gps.sprite(0);
   Sprite& icon = gfx(HUD_GFX_TOURIST);
+  const float w = icon.screenWidth(), h = icon.screenHeight(), step = 1.5f * w;
+  const float first = route.x - 0.48f * route.screenWidth() + step, y = route.y - 2 * route.screenHeight();
+  // The places along the route bar's row of area buttons, in rows below once the row reaches a
+  // button; a place under a button (at its full size) or under its status icons (left of it)
+  // is left out.
+  _Memc<Rect> keep;
+  const float iconHalf = 0.5f * FullWidth(gfx(HUD_GFX_BUSY)), iconHalfH = 0.5f * FullHeight(gfx(HUD_GFX_BUSY));
+  float end = D.w - 0.5f * w;
+  for (Int a = 0; a < gps.entries.count; a++) {
+    if (a >= gps.entryActive.count || !gps.entryActive[a]) continue;
+    Sprite& b = gps.entries[a];
+    const float bw = FullWidth(b), bh = FullHeight(b);
+    keep.add(Rect(b.x - 0.5f * bw, b.y - 0.5f * bh, b.x + 0.5f * bw, b.y + 0.5f * bh));
+    const float sx = b.x - 0.8f * bw, sy = b.y + 0.3f * bh;
+    keep.add(Rect(sx - iconHalf, sy - iconHalfH, sx + iconHalf, sy + iconHalfH));
+    const float reach = Min(b.x - 0.5f * bw, sx - iconHalf);
+    if (reach > first) end = Min(end, reach - 0.5f * w);
+  }
+  const Int perRow = Max(1, Int((end - first) / step) + 1);
+  Vec2 p(first, y);
+  for (Int place = 0, found = 0; place < 100 * perRow; place++) {
+    p = Vec2(first + float(place % perRow) * step, y - float(place / perRow) * 1.2f * h);
+    const Rect r(p.x - 0.5f * w, p.y - 0.5f * h, p.x + 0.5f * w, p.y + 0.5f * h);
+    Bool free = true;
+    for (Int k = 0; k < keep.count && free; k++)
+      free = !(r.min.x < keep[k].max.x && keep[k].min.x < r.max.x && r.min.y < keep[k].max.y && keep[k].min.y < r.max.y);
+    if (free && ++found == i) break;
+  }
+  return p;
+}
+
+void Hud::drawTouristIcons() {
+  Sprite& icon = gfx(HUD_GFX_TOURIST);
   for (Int i = 1; i <= waitingTourists; i++) {
-    icon.x = route.x - 0.48f * route.screenWidth() + float(i) * 1.5f * icon.screenWidth();
-    icon.y = route.y - 2 * route.screenHeight();
+    const Vec2 p = touristIconPos(i);
+    icon.x = p.x;
+    icon.y = p.y;
     icon.draw();
   }
 }

@@ -114,6 +114,9 @@ class Hud {
   void updateTimeText();
   void updateInfoPanel();
   void drawTouristIcons();
+  // Where waiting tourist i (1 first) is drawn: in rows under the route bar, clear of its area
+  // buttons.
+  OE::Vec2 touristIconPos(OE::Int i);
   void drawClock();
   void updateWarning();
 
@@ -121,8 +124,10 @@ class Hud {
   Sprite& gfx(OE::Int i);
   // The mood button of the current rating (0 to 2); a blank sprite when the list lacks it.
   Sprite& moodIcon();
-  // Where the cash-change note comes to rest after its drop.
+  // Where the cash-change note comes to rest after its drop, and where the drop begins: its
+  // top at the route bar's lower edge.
   float noteRestY();
+  float noteDropY();
 
  private:
   void send(OE::Int code, OE::Int arg = 0);

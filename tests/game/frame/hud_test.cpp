@@ -166,6 +166,14 @@ TEST_F(HudTest, CashChangesQueueAndShowInTurn) {
       ASSERT_FALSE(overPanel) << "the amount shown over the money panel, frame " << f;
     }
     if (before == 3) framesOfFirst++;
+    if (hud.deltaStage == 1 || hud.deltaStage == 2) {
+      // Dropping and at rest, the note and its amount lie under the route bar.
+      const Sprite& n = hud.graphics[HUD_GFX_NOTE];
+      const Sprite& bar = hud.gps.sprites[0];
+      const float barBottom = bar.y - 0.5f * bar.screenHeight();
+      ASSERT_LE(n.y + 0.5f * n.screenHeight(), barBottom + 1e-5f) << "the note over the route bar, frame " << f;
+      ASSERT_LE(hud.deltaPos.y + 0.5f * hud.deltaStyle.size.y, barBottom) << "its amount over the bar, frame " << f;
+    }
     if (stage == 1 && hud.deltaStage == 2) {
       // At rest clear of the route bar and of the mood button under its left end.
       const Sprite& n = hud.graphics[HUD_GFX_NOTE];
@@ -343,6 +351,57 @@ TEST_F(HudTest, GpsRouteButtonsAndPointer) {
   OE::TheMouse.pos = OE::Vec2(-5, -5);
   gps.update();
   EXPECT_EQ(gps.hovered, -1);
+}
+
+// A sprite's rectangle at the given scale.
+OE::Rect At(const Sprite& s, float scale) {
+  const float w = 0.5f * scale * s.screenWidth() / s.scaleX, h = 0.5f * scale * s.screenHeight() / s.scaleY;
+  return OE::Rect(s.x - w, s.y - h, s.x + w, s.y + h);
+}
+
+bool RectsMeet(const OE::Rect& a, const OE::Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// The queue's icons start right of the mood button along the route bar's row and wrap into rows
+// below before the first area button they would reach: none lies under a button at its full
+// size, under its status icons or under the mood button, and none under another.
+TEST_F(HudTest, WaitingTouristsKeepClearOfTheButtons) {
+  Hud hud;
+  level(hud);
+  hud.gps.entryActive[1] = 0;  // the first button met is area 2's, room for a few icons
+  for (int a = 0; a < 5; a++) hud.gps.entries[a].scaleX = hud.gps.entries[a].scaleY = 0.5f;
+  const Sprite& route = hud.gps.sprites[0];
+  Sprite& icon = hud.graphics[HUD_GFX_TOURIST];
+  const OE::Vec2 first = hud.touristIconPos(1);
+  EXPECT_FLOAT_EQ(first.x, route.x - 0.48f * route.screenWidth() + 1.5f * icon.screenWidth());
+  EXPECT_FLOAT_EQ(first.y, route.y - 2 * route.screenHeight());
+  for (int active1 : {0, 1}) {
+    hud.gps.entryActive[1] = OE::Byte(active1);
+    std::vector<std::pair<std::string, OE::Rect>> keep = {{"the mood button", At(hud.moodIcons[0], 1)}};
+    for (int a = 0; a < 5; a++) {
+      if (!hud.gps.entryActive[a]) continue;
+      const Sprite& b = hud.gps.entries[a];
+      keep.push_back({"area button " + std::to_string(a), At(b, 1)});
+      // Its status icons, left of it at its full size.
+      Sprite st = hud.graphics[HUD_GFX_BUSY];
+      st.x = b.x - 0.8f * b.screenWidth() / b.scaleX;
+      st.y = b.y + 0.3f * b.screenHeight() / b.scaleY;
+      keep.push_back({"area " + std::to_string(a) + "'s status icon", At(st, 1)});
+    }
+    std::vector<OE::Rect> icons;
+    int inFirstRow = 0;
+    for (int i = 1; i <= 12; i++) {
+      const OE::Vec2 p = hud.touristIconPos(i);
+      icon.x = p.x, icon.y = p.y;
+      const OE::Rect r = At(icon, 1);
+      inFirstRow += p.y == first.y;
+      for (const auto& k : keep) EXPECT_FALSE(RectsMeet(r, k.second)) << "icon " << i << " under " << k.first;
+      for (const OE::Rect& o : icons) EXPECT_FALSE(RectsMeet(r, o)) << "icon " << i << " under another";
+      icons.push_back(r);
+    }
+    EXPECT_EQ(inFirstRow, active1 ? 1 : 3);
+  }
 }
 
 TEST_F(HudTest, StatusIconSoundOnlyWhenItAppears) {

@@ -5,7 +5,9 @@
 // frame and overlaps no other text, and has a contrast of at least 4.5 : 1 against what is
 // drawn around it on the rendered picture. The opening story's captions are pictures of text:
 // their sprites must lie inside the story's frame picture and the screen. Full-screen
-// pictures keep their aspect (the intro's splashes measured on the picture). The task board says what the task's rule asks. The menu, the
+// pictures keep their aspect (the intro's splashes measured on the picture). The heads-up
+// display's buttons, a long queue's icons and a cash change's note, frame by frame, keep clear
+// of each other. The task board says what the task's rule asks. The menu, the
 // story, the task board and the game screen at 5:4 and 16:9 are compared with references
 // that only make references writes.
 
@@ -400,6 +402,18 @@ void HudScreen(Screens& s) {
       if (RectsOverlap(parts[i].second, parts[j].second))
         s.failures.push_back("game screen at " + s.size + ": " + parts[i].first + " " + Describe(parts[i].second) +
                              " overlaps " + parts[j].first + " " + Describe(parts[j].second));
+  // A long queue: every waiting tourist's icon clear of the buttons, the bar and the panel.
+  const int queue = std::max<int>(10, GameScreen.world.tourists.count);
+  Sprite icon = h.graphics[SVGame::Gplay::HUD_GFX_TOURIST];
+  for (int i = 1; i <= queue; i++) {
+    const OE::Vec2 p = h.touristIconPos(i);
+    icon.x = p.x, icon.y = p.y;
+    const OE::Rect r = SpriteRect(icon);
+    for (const auto& part : parts)
+      if (RectsOverlap(r, part.second))
+        s.failures.push_back("game screen at " + s.size + ": waiting tourist " + std::to_string(i) + " " +
+                             Describe(r) + " lies under " + part.first + " " + Describe(part.second));
+  }
   const std::string goal = "Goal: " + std::to_string(GameScreen.player.taskCashGoal()) + " coins";
   EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [&](const DrawnText& t) { return t.text == goal; })) << goal;
 
@@ -413,6 +427,29 @@ void HudScreen(Screens& s) {
   // The hint lies in the picture's bubble, below its words.
   s.check("tutorial", tutorial, {{"tutorial bubble", SpriteRect(*picture), [](const DrawnText&) { return true; }, 0.0f}});
   s.check("tutorial picture", {PictureText("tutorial picture", *picture)});
+
+  // A cash change: its note, frame by frame through its drop and at rest, and its amount keep
+  // clear of the route bar, the money panel, the menu button and the area buttons.
+  GameScreen.player.cash += 65;
+  const Sprite& note = h.graphics[SVGame::Gplay::HUD_GFX_NOTE];
+  int frames = 0;
+  bool shown = false;
+  for (; frames < 120 && (!shown || h.deltaStage != 3); frames++) {
+    ASSERT_TRUE(s.drawn());
+    shown = shown || h.deltaStage == 2;
+    std::vector<std::pair<std::string, OE::Rect>> drawn;
+    if (h.deltas.count && note.color.a > 0) drawn.push_back({"the cash note", SpriteRect(note)});
+    for (const DrawnText& t : s.texts([&](const DrawnText& t) { return t.style == &h.deltaStyle && t.color.a > 0; }))
+      drawn.push_back({"\"" + t.text + "\"", t.rect});
+    for (const auto& d : drawn)
+      for (const auto& part : parts)
+        if (RectsOverlap(d.second, part.second))
+          s.failures.push_back("game screen at " + s.size + ", frame " + std::to_string(frames) + " of a cash change (" +
+                               std::to_string(h.deltaStage) + "): " + d.first + " " + Describe(d.second) +
+                               " crosses " + part.first + " " + Describe(part.second));
+    if (h.deltaStage == 2 && h.deltaTimer > 500) break;
+  }
+  EXPECT_TRUE(shown) << "no cash note shown at " << s.size;
 }
 
 void PopupScreen(Screens& s) {
