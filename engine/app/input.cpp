@@ -5,6 +5,8 @@
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "platform/os/input_device.h"
+#include "platform/os/input_feed.h"
+#include "platform/os/messages.h"
 #include "platform/os/joypad.h"
 #include "platform/os/key_codes.h"
 
@@ -52,6 +54,20 @@ void InputAcquire() {
   TheKeyboard.acquire();
   TheMouse.acquire();
   for (Int i = TheJoypads.count() - 1; i >= 0; i--) TheJoypads[i].acquire();
+}
+
+void InputDropWaiting() {
+  OS::PumpMessages();
+  OS::KeyEvent keys[OS::InputBufferSize];
+  while (OS::KeyboardRead(keys, OS::InputBufferSize, nullptr) == OS::InputBufferSize) {
+  }
+  OS::MouseButtonEvent buttons[OS::InputBufferSize];
+  while (OS::MouseRead(buttons, OS::InputBufferSize, nullptr) == OS::InputBufferSize) {
+  }
+  Keyboard& kb = TheKeyboard;
+  kb.clearStates();
+  kb.charCount = kb.keyCount = 0;
+  for (Byte b = 0; b < 8; b++) TheMouse.eat(b);
 }
 
 void InputDel() {

@@ -14,4 +14,10 @@ void InputClear();
 void InputAcquire();
 void InputDel();
 
+// Input that waited while the main thread was blocked (a long load): the window's waiting
+// messages are handled now and the presses and typed keys among them forgotten, so that a click
+// made during the wait does not reach the screen that the load brings up. A button pressed
+// during the wait and released after it gives no release either (only a seen press has one).
+void InputDropWaiting();
+
 }  // namespace OE

@@ -1,6 +1,7 @@
 #include "game/frame/startup.h"
 
 #include "engine/app/app.h"
+#include "engine/app/input.h"
 #include "engine/app/mouse.h"
 #include "engine/app/music.h"
 #include "engine/app/sound.h"
@@ -60,7 +61,11 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
   if (status) *status = 2;
   // The pause holds a loading picture on the screen; at start-up nothing is drawn yet and the
   // window would stay blank for it, so the first splash comes at once.
-  if (Started) SleepMs(1000);
+  if (Started) {
+    SleepMs(1000);
+    // Nothing answered input during the load: what was clicked or typed meanwhile is dropped.
+    InputDropWaiting();
+  }
   TheMouse.visible(true);
   return true;
 }

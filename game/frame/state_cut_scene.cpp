@@ -5,6 +5,7 @@
 #include "engine/app/mouse.h"
 #include "engine/math/rect.h"
 #include "game/frame/frame_time.h"
+#include "game/frame/loading_note.h"
 #include "game/frame/localization.h"
 #include "game/frame/state_game.h"
 #include "game/frame/startup.h"
@@ -106,6 +107,7 @@ void StateCutScene::start(Int s) {
   reset();
   scene = s;
   timer = 0;
+  levelPending = loadingShown = 0;
   state.set(SWITCH_FADE, true);
   textStyle = GameTextStyle;
   StartMusic(sounds, 0);
@@ -153,8 +155,8 @@ void StateCutScene::endScene() {
       reset();
       start(1);
     } else {
-      GameScreen.state.set(SWITCH_FADE);
-      GameScreen.startLevel();
+      // The level's start blocks the main thread for seconds: this frame shows the note first.
+      levelPending = loadingShown = 1;
     }
   } else {
     Menu.backFromCutScene();
@@ -162,6 +164,12 @@ void StateCutScene::endScene() {
 }
 
 Bool StateCutScene::update() {
+  if (levelPending) {
+    levelPending = 0;
+    GameScreen.state.set(SWITCH_FADE);
+    GameScreen.startLevel();
+    return true;
+  }
   while (UpdateFrameTime()) {
     Sounds.update();
     sounds.update();
@@ -268,12 +276,14 @@ void StateCutScene::draw() {
     Rect(skipX - hw, skipY - hh, skipX + hw, skipY + hh).draw(Color(20, 12, 4, 200), true);
     textStyle.draw(skipX, skipY, skip.data);
   }
+  if (loadingShown) DrawLoadingNote();
 }
 
 void StateCutScene::shut() {
   StateCutScene& c = *self;
   c.scene0.clear();
   c.scene1.clear();
+  c.levelPending = c.loadingShown = 0;
   if (c.scene == 1) GameScreen.clear();
   TheMouse.visible(true);
 }

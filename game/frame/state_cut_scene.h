@@ -44,6 +44,10 @@ class StateCutScene {
   OE::UInt timer = 0;  // ms since the step began
   SoundMgr sounds;     // the screen's own music list
   CutSceneSteps steps[2];
+  // The opening story has ended: the next update starts the level; until the screen is left
+  // its frames show the loading note, the first of them before the load begins.
+  OE::Byte levelPending = 0;
+  OE::Byte loadingShown = 0;
 
   StateCutScene();
   virtual ~StateCutScene();

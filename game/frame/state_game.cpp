@@ -1,5 +1,6 @@
 #include "game/frame/state_game.h"
 
+#include "engine/app/input.h"
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
 #include "engine/app/sound.h"
@@ -188,6 +189,7 @@ Bool StateGame::update() {
     board.show(BOARD_TASK_DONE);
     GameLoader::createSaveData(Profiles.saveFileCopy());
     GameLoader::createSaveData(Profiles.saveFile());
+    InputDropWaiting();
     PlaySound(SOUND_TASK_DONE);
     FadeMusicOut();
     board.update();
@@ -451,6 +453,9 @@ void StateGame::startLevel() {
     GameLoader::createSaveData(Profiles.saveFileCopy());
   else
     g.writeSaveCopy = 1;
+  // The saves held the main thread for seconds: what was clicked meanwhile must not reach the
+  // task board.
+  InputDropWaiting();
 
   PlaySound(SOUND_LEVEL_START);
   FadeMusicOut();

@@ -11,6 +11,7 @@
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
 #include "game/frame/frame_time.h"
+#include "game/frame/loading_note.h"
 #include "game/frame/localization.h"
 #include "game/frame/messages.h"
 #include "game/frame/mouse_cursor.h"
@@ -193,6 +194,7 @@ Bool StateMenu::init() {
 void StateMenu::reset() {
   logoBob = 0;
   loaded = 0;
+  loadingShown = 0;
   requests = 0;
   profilesRequest = 0;
   logoShrinking = 1;
@@ -300,11 +302,15 @@ void StateMenu::updateLogo() {
 Bool StateMenu::update() {
   Cursor.update();
   if (TheMouse.buttons[0] & KEY_RELEASED) SoundPlay(Sounds.names[CLICK_SOUND], 1.0f, SOUND_GROUP_FX);
-  if (!restartFromCopy) updateButtons();
+  if (!restartFromCopy && !loadingShown) updateButtons();
 
   if (!nameWindow.visible) {
     if (loadStatus == 0) {
-      if (playRequest || restartFromCopy) {
+      if ((playRequest || restartFromCopy) && !loadingShown) {
+        // The load blocks the main thread for seconds: the click is answered on the screen
+        // first, by this frame's note, and the load runs in the next update.
+        loadingShown = 1;
+      } else if (playRequest || restartFromCopy) {
         if (restartFromCopy) AttemptCount = UInt(GameScreen.player.retries);
         const Str save = restartFromCopy ? Profiles.saveFileCopy() : Profiles.saveFile();
         if (loadStage(&loadStatus, 5, save)) {
@@ -316,6 +322,7 @@ Bool StateMenu::update() {
           loadStatus = 0;
           restartFromCopy = 0;
           playRequest = 0;
+          loadingShown = 0;
           TheMouse.visible(true);
           TheGui.msgBox(Str(), Localization::text(TEXT_LOAD_FAILED));
         }
@@ -401,12 +408,13 @@ void StateMenu::draw() {
     drawButtonTexts();
     if (windowOpen()) Rect(-D.w, -D.h, D.w, 0.9f).draw(Shade, true);
     Rect(-D.w, 0.9f, D.w, D.h).draw(Shade, true);
-    if (!loaded) {
+    if (!loaded && !loadingShown) {
       const Str welcome = welcomeText();
       if (welcome.length) welcomeStyle.draw(0, WELCOME_Y, welcome.data);
     }
     TheGui.draw();
   }
+  if (loadingShown) DrawLoadingNote();
   if (Cursor.hint && Cursor.hint->length) Cursor.style.draw(Cursor.hintPos, Cursor.hint->data);
 }
 

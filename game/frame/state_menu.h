@@ -2,8 +2,9 @@
 
 // The menu screen: the background with the pulsing logo, four text captions (play, options,
 // credits, quit), the welcome line that opens the profiles window, and the four menu windows.
-// It is the only screen that updates and draws the GUI manager. Play runs loading stage 5 in
-// place and leaves for the game or the cut-scene screen one update later.
+// It is the only screen that updates and draws the GUI manager. Play shows the loading note,
+// runs loading stage 5 in the next update and leaves for the game or the cut-scene screen one
+// update after that.
 
 #include "engine/app/state.h"
 #include "engine/core/array.h"
@@ -52,6 +53,10 @@ class StateMenu {
   };
   OE::Byte profilesRequest = 0;
   OE::Byte restartFromCopy = 0;
+  // A play or restart waits one update for its load, so that a frame with the loading note
+  // answers first; the note stays (and the captions rest) until the menu is left or the load
+  // fails.
+  OE::Byte loadingShown = 0;
 
   // The loading stage the play request runs (the start-up's; tests put their own in).
   OE::Bool (*loadStage)(OE::Int* status, OE::Int stage, const OE::Str& saveFile);

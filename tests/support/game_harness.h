@@ -34,10 +34,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +56,7 @@
 #include "engine/graphics/shader_main.h"
 #include "engine/graphics/shader_param.h"
 #include "engine/math/random.h"
+#include "engine/math/rect.h"
 #include "engine/render/renderer.h"
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
@@ -207,6 +211,9 @@ class GameHarness {
   OE::UInt seed = 1;    // of the shared generator
 
   std::vector<Sleep> sleeps;  // the main thread's sleeps, not slept
+  // Called at each of the main thread's sleeps, as the frame is blocked there: input queued
+  // from it is what a player does while the game cannot answer.
+  std::function<void()> duringSleep;
   int frames = 0;             // frames run
   bool lastDrawn = false;     // the last frame drew the state
   int lastStepMs = 0;         // the clock's step of the last frame
@@ -297,6 +304,27 @@ class GameHarness {
     if (after == liveBefore_) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "live blocks: " << liveBefore_ << " before create, " << after
                                          << " after delete";
+  }
+
+  // The share of the pixels inside the rectangle (screen units) that differ between two drawn
+  // frames by more than `tolerance` in a channel; 0 when either is empty.
+  static double ShareChanged(const Picture& a, const Picture& b, const OE::Rect& r, int tolerance = 40) {
+    if (a.rgba.empty() || a.w != b.w || a.h != b.h) return 0;
+    int x0, y0, x1, y1;
+    ToPixels(r.min.x, r.max.y, x0, y0);
+    ToPixels(r.max.x, r.min.y, x1, y1);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, a.w - 1), y1 = std::min(y1, a.h - 1);
+    size_t all = 0, changed = 0;
+    for (int y = y0; y <= y1; y++)
+      for (int x = x0; x <= x1; x++) {
+        all++;
+        for (int c = 0; c < 3; c++)
+          if (std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])) > tolerance) {
+            changed++;
+            break;
+          }
+      }
+    return all ? double(changed) / double(all) : 0;
   }
 
   // Screen units (y up) to window pixels.
@@ -451,6 +479,7 @@ class GameHarness {
     GameHarness* h = Self();
     if (h && std::this_thread::get_id() == h->mainThread_) {
       h->sleeps.push_back({int(ms), h->started_ ? h->frames + 1 : -1, bool(OE::TheMouse.isVisible)});
+      if (h->duringSleep) h->duringSleep();
       return;
     }
     timespec t = {ms / 1000, long(ms % 1000) * 1000000L};

@@ -72,8 +72,9 @@ const Row ROWS[] = {
     {APP_NAME, "Desc/AppName.dat", 1},
     // InitDataFiles: presets 0 Low, 1 Medium, 2 High, selected by the settings.
     {PROFILES, "Desc/GfxProfiles.dat", 3},
-    // Localization::load: texts 0 to 113 (113 the message of a save that does not load).
-    {STRINGS, "Desc/Strings EN.dat", 114},
+    // Localization::load: texts 0 to 114 (113 the message of a save that does not load, 114 the
+    // note shown while a level loads).
+    {STRINGS, "Desc/Strings EN.dat", 115},
     // Localization::load, MouseCursor::load and the menu's GUI settings: the main font.
     {FONT, "Fonts/Aklatanic.font", 1},
     // The heads-up values and the boards: the brush font.

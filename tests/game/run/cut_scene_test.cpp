@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/app/keyboard.h"
+#include "game/frame/loading_note.h"
 #include "game/frame/state_game.h"
 #include "game/frame/state_cut_scene.h"
 #include "game/frame/state_menu.h"
+#include "platform/os/event_inject.h"
 #include "platform/os/key_codes.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
@@ -22,16 +24,20 @@ bool InCutScene() { return OE::CurrentState == &CutScene.state; }
 bool InGame() { return OE::CurrentState == &SVGame::GameScreen.state; }
 bool InMenu() { return OE::CurrentState == &SVGame::Menu.state; }
 
-void RunCutSceneSandbox(const std::vector<std::pair<std::string, std::string>>& files = {}) {
+// The sandbox's player has a profile, whose saves a level's start writes (each holding the
+// main thread for its pause).
+void RunCutSceneSandbox(const std::vector<std::pair<std::string, std::string>>& files = {},
+                        const std::vector<std::string>& env = {}) {
   GameSandbox box;
   ConfigValues v;
   v.width = 640, v.height = 400, v.fullScreen = false;
   box.write("home/Savanora/Config.dat", Config(v));
+  box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
   for (const auto& f : files) box.write("overlay/" + f.first, f.second);
   if (!files.empty()) {
     ASSERT_TRUE(box.changeDescPak("overlay", {}));
   }
-  EXPECT_TRUE(box.run());
+  EXPECT_TRUE(box.run(env));
 }
 
 // The game through the intro into the menu, then scene s started from there and entered.
@@ -45,6 +51,22 @@ void RunCutSceneSandbox(const std::vector<std::pair<std::string, std::string>>& 
   game.movePointer(0, 0);
   CutScene.start(s);
   return game.runUntil(InCutScene, 3);
+}
+
+// As a new player comes to it: Play in the menu loads the level and, the story not yet seen,
+// starts it; then it is put at its last caption.
+::testing::AssertionResult StartLastCaptionFromMenu(GameHarness& game) {
+  if (!game.start()) return ::testing::AssertionFailure() << "create failed";
+  game.tapKey(OS::DIK_RETURN, 1);
+  auto r = game.runUntil(InMenu, 20);
+  if (!r) return r;
+  game.movePointer(SVGame::Menu.playPos.x, SVGame::Menu.playPos.y);
+  game.click(0, 1);
+  r = game.runUntil(InCutScene, 10);
+  if (!r) return r;
+  game.movePointer(0, 0);
+  CutScene.steps[0].step = SVGame::StateCutScene::SCENE0_END;
+  return game.step(10) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the loop ended";
 }
 
 bool IsColor(const OE::Color& c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b && c.a == 255; }
@@ -167,6 +189,82 @@ TEST(CutScene, ClicksSkipTextAndClosingStory) {
   EXPECT_EQ(SVGame::GameScreen.gameCompleted, 0);
   EXPECT_EQ(CutScene.scene1.count, 0);
   EXPECT_TRUE(game.stop());
+}
+
+// The click on the last caption is answered at once: its frame shows the loading note over the
+// caption before anything blocks; the level's start with its saves (the main thread's sleeps)
+// comes in the next frame, whose picture, the fade's start, still shows the note.
+TEST(CutScene, EndingClickShowsTheLoadingNoteBeforeTheLevelStarts) {
+  if (!InGameChild()) return RunCutSceneSandbox();
+  GameHarness game;
+  ASSERT_TRUE(StartLastCaptionFromMenu(game));
+  const Picture before = game.shot();
+  const OE::Rect note = SVGame::LoadingNoteRect();
+  const size_t sleeps = game.sleeps.size();
+
+  game.click(0);
+  ASSERT_TRUE(game.step(2));
+  EXPECT_TRUE(InCutScene());
+  EXPECT_EQ(game.sleeps.size(), sleeps) << "nothing blocked before the answer was drawn";
+  EXPECT_FALSE(SVGame::GameScreen.saveOnLeave) << "the level has not started yet";
+  EXPECT_GT(GameHarness::ShareChanged(before, game.shot(), note), 0.8) << "the note is drawn";
+  const OE::Rect caption(-0.3f, 0.45f, 0.3f, 0.75f);
+  EXPECT_LT(GameHarness::ShareChanged(before, game.shot(), caption), 0.01) << "the caption stays";
+
+  ASSERT_TRUE(game.step(1));
+  ASSERT_GT(game.sleeps.size(), sleeps) << "the level's saves";
+  for (size_t i = sleeps; i < game.sleeps.size(); i++) EXPECT_EQ(game.sleeps[i].frame, game.frames);
+  EXPECT_TRUE(SVGame::GameScreen.saveOnLeave) << "the level was started";
+  EXPECT_GT(GameHarness::ShareChanged(before, game.shot(), note), 0.8) << "the fade starts from the note";
+  ASSERT_TRUE(game.step(1));
+  EXPECT_TRUE(InGame());
+  EXPECT_EQ(CutScene.seen, 1);
+  // The loaded level stays in the game screen's globals until the program's exit, so the
+  // live-block count of the delete is not compared here.
+  game.stop();
+}
+
+// Input made while the level's start blocks the main thread (queued from its sleeps) does not
+// reach the task board that comes up after it: neither a whole click nor a press released once
+// the board stands; a click made after that closes the board.
+TEST(CutScene, InputDuringTheLevelStartDoesNotReachTheTaskBoard) {
+  if (!InGameChild()) {
+    for (const char* input : {"click", "press"}) {
+      SCOPED_TRACE(input);
+      RunCutSceneSandbox({}, {std::string("OE_INPUT=") + input});
+    }
+    return;
+  }
+  const bool wholeClick = std::string(std::getenv("OE_INPUT")) == "click";
+  GameHarness game;
+  ASSERT_TRUE(StartLastCaptionFromMenu(game));
+  int px = 0, py = 0;
+  GameHarness::ToPixels(0, 0, px, py);
+  bool queued = false;
+  game.duringSleep = [&] {
+    if (queued) return;
+    queued = true;
+    OS::InjectMouseButton(0, true, px, py);
+    if (wholeClick) OS::InjectMouseButton(0, false, px, py);
+  };
+  game.click(0);
+  ASSERT_TRUE(game.runUntil(InGame, 10));
+  game.duringSleep = nullptr;
+  ASSERT_TRUE(queued) << "the level's start slept";
+  SVGame::StateGame& g = SVGame::GameScreen;
+  ASSERT_TRUE(game.runUntil([&] { return g.board.idle(); }, 100));
+  ASSERT_TRUE(game.step(5));
+  if (!wholeClick) {
+    game.button(0, false);
+    ASSERT_TRUE(game.step(5));
+  }
+  EXPECT_TRUE(g.taskStartBoard) << "the task board stays";
+  EXPECT_TRUE(g.board.active);
+
+  game.click(0);
+  ASSERT_TRUE(game.step(3));
+  EXPECT_FALSE(g.taskStartBoard) << "a click after the load closes it";
+  game.stop();  // the loaded level stays in the globals (as above)
 }
 
 // A list shorter than its scene: the scene is passed over as a skip (seen set and the level

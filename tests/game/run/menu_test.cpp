@@ -9,6 +9,7 @@
 #include "engine/gui/gui.h"
 #include "engine/render/sky.h"
 #include "engine/render/water.h"
+#include "game/frame/loading_note.h"
 #include "game/frame/localization.h"
 #include "game/frame/state_game.h"
 #include "game/frame/profiles.h"
@@ -422,7 +423,7 @@ TEST(Menu, QuitEndsTheLoopUnlessALoadIsPending) {
     ASSERT_TRUE(game.step(1));
     Menu.quitRequest = 1;
     Menu.restartFromCopy = 1;
-    EXPECT_TRUE(game.step(1));
+    EXPECT_TRUE(game.step(2));  // the loading note's frame, then the load
     EXPECT_EQ(stage5Paths.size(), 1u);
   }
   ForgetStage5();
@@ -507,6 +508,45 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   EXPECT_EQ(OE::CurrentState, &SVGame::CutScene.state);
   EXPECT_EQ(SVGame::CutScene.scene, 1);
   EXPECT_EQ(SVGame::CutScene.steps[1].step, 0);
+  ForgetStage5();
+  EXPECT_TRUE(game.stop());
+}
+
+// Play is answered in the frame of its click: the loading note is drawn (the welcome line
+// hidden) before stage 5 runs in the next update; the note stays while the switch waits, and
+// goes with a failed load.
+TEST(Menu, PlayShowsTheLoadingNoteBeforeStageFive) {
+  if (!InGameChild()) return RunMenuSandbox(ProfilesFile(0, {"Ann"}));
+  GameHarness game;
+  ASSERT_TRUE(StartInMenu(game));
+  game.drawEvery = 1;
+  Menu.loadStage = Stage5;
+  const OE::Rect note = SVGame::LoadingNoteRect();
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "failing load" : "load");
+    failStage5 = fail;
+    stage5Paths.clear();
+    game.movePointer(Menu.playPos.x, Menu.playPos.y);
+    ASSERT_TRUE(game.step(20));  // past the fade into the menu
+    const Picture before = game.shot();
+    game.click(0);
+    ASSERT_TRUE(game.step(2));
+    EXPECT_TRUE(stage5Paths.empty()) << "the click's frame loads nothing";
+    EXPECT_TRUE(Menu.loadingShown);
+    EXPECT_GT(GameHarness::ShareChanged(before, game.shot(), note), 0.5) << "the note is drawn";
+    ASSERT_TRUE(game.step(1));
+    ASSERT_EQ(stage5Paths.size(), 1u);
+    if (fail) {
+      EXPECT_FALSE(Menu.loadingShown);
+      ASSERT_EQ(OE::TheGui.msgBoxes(), 1);
+      OE::TheGui.removeMsgBox(OE::TheGui.msgBoxAt(0));
+      continue;
+    }
+    EXPECT_TRUE(InMenu());
+    EXPECT_GT(GameHarness::ShareChanged(before, game.shot(), note), 0.5) << "the note stays";
+    ASSERT_TRUE(game.step(2));
+    EXPECT_EQ(OE::CurrentState, &SVGame::CutScene.state);
+  }
   ForgetStage5();
   EXPECT_TRUE(game.stop());
 }
