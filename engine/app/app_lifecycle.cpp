@@ -75,7 +75,9 @@ void App::loop() {
 }
 
 Bool App::frame() {
-  OS::PumpMessages();
+  // A click made while the last frame ran comes in this frame; a further click of the same
+  // button waits for the next, so a slow frame loses none.
+  InputDevicesPump();
   if (closed) return false;
   if (resizePending) {
     resizePending = false;

@@ -30,6 +30,7 @@ void SoundDeviceDel() { SoundDel(); }
 
 Bool InputDevicesCreate() { return InputCreate(); }
 void InputDevicesDel() { InputDel(); }
+void InputDevicesPump() { InputPumpMessages(); }
 void InputDevicesUpdate() { InputUpdate(); }
 void InputDevicesClear() { InputClear(); }
 void InputDevicesAcquire() { InputAcquire(); }

@@ -20,6 +20,7 @@ void PhysicsDel();
 void ResourceCachesClear();       // object templates, enums, animations and skeletons
 
 // Input devices, once per frame and on activation.
+void InputDevicesPump();          // the window messages, a button's second push left waiting
 void InputDevicesUpdate();
 void InputDevicesClear();
 void InputDevicesAcquire();

@@ -9,6 +9,7 @@
 #include "platform/os/messages.h"
 #include "platform/os/joypad.h"
 #include "platform/os/key_codes.h"
+#include "platform/os/messages.h"
 
 namespace OE {
 
@@ -34,6 +35,12 @@ Bool InputCreate() {
   TheJoypads.enumerate();
   if (TheApp.active()) InputAcquire();
   return true;
+}
+
+void InputPumpMessages() {
+  UInt waiting = 0;
+  OS::PumpMessagesOnePushEach(&waiting);
+  TheMouse.waitingPushes = waiting;
 }
 
 void InputUpdate() {
@@ -68,6 +75,7 @@ void InputDropWaiting() {
   kb.clearStates();
   kb.charCount = kb.keyCount = 0;
   for (Byte b = 0; b < 8; b++) TheMouse.eat(b);
+  TheMouse.waitingPushes = 0;
 }
 
 void InputDel() {

@@ -9,6 +9,9 @@ namespace OE {
 // start of each active frame, cleared at the end of every frame, acquired while the
 // application is active, and deleted by the application's delete.
 Bool InputCreate();
+// Hands the waiting window messages to the window procedure, each mouse button's second push
+// (and what came after it) left for the next frame; call once per frame before InputUpdate.
+void InputPumpMessages();
 void InputUpdate();
 void InputClear();
 void InputAcquire();

@@ -76,6 +76,11 @@ void Mouse::acquire() {
 
 void Mouse::push(Byte button) {
   if (button >= 8) return;
+  if (waitingPushes & (1u << button)) {
+    // Made in the same frame as the push before it: a double press as if both came together.
+    waitingPushes &= ~(1u << button);
+    if (doubleCandidate == button) lastPressTime = Clock.appTime;
+  }
   RecordPress(buttons[button], button, lastPushed, doubleCandidate, lastPressTime);
 }
 

@@ -36,6 +36,9 @@ struct Mouse {
   Bool moved = false;            // smoothed motion or wheel this frame
   Bool hardwareWanted = false;
   Bool hardwarePresent = false;
+  // Buttons whose next push the message pump held back from the frame before (it came there
+  // right after another push of the same button).
+  UInt waitingPushes = 0;
   Int lastPushed = -1;
   Int doubleCandidate = -1;
   Int wheel = 0;                 // -1, 0 or +1

@@ -4,7 +4,6 @@
 
 #include "engine/core/chars.h"
 #include "engine/core/file.h"
-#include "engine/core/frame_clock.h"
 #include "game/frame/messages.h"
 #include "game/frame/state_game.h"
 #include "game/frame/text_write.h"
@@ -866,7 +865,7 @@ Bool GameLoader::createSaveData(const Str& path) {
   CollectSave(*g, d);
   _Memc<Byte> bytes;
   EncodeSave(d, bytes);
-  if (!WriteBytesReplacing(path, bytes.elements(), bytes.count, SAVE_PAUSE_MS)) {
+  if (!WriteBytesReplacing(path, bytes.elements(), bytes.count)) {
     DropMessage(Str("<GameLoader::createSaveData()> Can't write file ") + path);
     return false;
   }

@@ -25,8 +25,6 @@ constexpr OE::Int SAVE_FIXED_BYTES = 4531;
 constexpr OE::Int SAVE_TASK_BYTES = 6;
 constexpr OE::Int SAVE_ITEM_BYTES = 5;
 constexpr OE::Int SAVE_TOURIST_BYTES = 85;
-// The writer's pause after the last value, before the file is closed.
-constexpr OE::Int SAVE_PAUSE_MS = 1000;
 
 struct SaveItem {
   OE::Byte done = 0;

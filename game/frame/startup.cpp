@@ -6,7 +6,6 @@
 #include "engine/app/music.h"
 #include "engine/app/sound.h"
 #include "engine/app/sound_device.h"
-#include "engine/core/frame_clock.h"
 #include "engine/core/text_file.h"
 #include "game/frame/data_files.h"
 #include "game/frame/localization.h"
@@ -59,13 +58,10 @@ Bool LoadStage(Int* status, Int stage, const Str& saveFile) {
       break;
   }
   if (status) *status = 2;
-  // The pause holds a loading picture on the screen; at start-up nothing is drawn yet and the
-  // window would stay blank for it, so the first splash comes at once.
-  if (Started) {
-    SleepMs(1000);
-    // Nothing answered input during the load: what was clicked or typed meanwhile is dropped.
-    InputDropWaiting();
-  }
+  // No pause after the stage: it would block the main thread, and with it the frames and the
+  // player's clicks, for nothing but a longer look at the loading picture. Nothing answered
+  // input during the load: what was clicked or typed meanwhile is dropped.
+  if (Started) InputDropWaiting();
   TheMouse.visible(true);
   return true;
 }

@@ -453,8 +453,8 @@ void StateGame::startLevel() {
     GameLoader::createSaveData(Profiles.saveFileCopy());
   else
     g.writeSaveCopy = 1;
-  // The saves held the main thread for seconds: what was clicked meanwhile must not reach the
-  // task board.
+  // The level's load and saves held the main thread: what was clicked meanwhile must not
+  // reach the task board.
   InputDropWaiting();
 
   PlaySound(SOUND_LEVEL_START);

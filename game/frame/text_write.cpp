@@ -4,18 +4,16 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
-#include "engine/core/frame_clock.h"
 
 namespace SVGame {
 
 using namespace OE;
 
-Bool WriteBytesReplacing(const Str& path, const void* data, Int size, Int pauseMs) {
+Bool WriteBytesReplacing(const Str& path, const void* data, Int size) {
   const Str temporary = path + ".tmp";
   File out;
   if (!path.length || !out.openWrite(temporary)) return false;
   Bool ok = out.put(data, size);
-  if (pauseMs > 0) SleepMs(pauseMs);
   if (ok) ok = out.flush();
   if (ok && out.descriptor >= 0 && fsync(out.descriptor) != 0) ok = false;
   if (!out.close()) ok = false;

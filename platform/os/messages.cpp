@@ -310,6 +310,17 @@ void translate(SDL_Event& e) {
   }
 }
 
+// The button bit (bit n for button n) of a button-down message; 0 for any other message.
+UInt pushBit(const Message& m) {
+  switch (m.message) {
+    case WM_LBUTTONDOWN: return 1;
+    case WM_RBUTTONDOWN: return 2;
+    case WM_MBUTTONDOWN: return 4;
+    case WM_XBUTTONDOWN: return (HiWord(m.wParam) & XBUTTON2) ? 16 : 8;
+    default: return 0;
+  }
+}
+
 bool pollOne() {
   SDL_Event e;
   if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PollEvent(&e)) return false;
@@ -380,6 +391,30 @@ Int PumpMessages() {
   Int n = 0;
   Message m;
   while (PeekMessage(m)) {
+    DispatchMessage(m);
+    ++n;
+  }
+  return n;
+}
+
+Int PumpMessagesOnePushEach(UInt* waiting) {
+  PumpState& s = st();
+  Int n = 0;
+  UInt pushed = 0;  // bit n: button n went down in this call
+  if (waiting) *waiting = 0;
+  for (;;) {
+    while (pollOne()) {
+    }
+    if (!s.queue.empty()) {
+      const UInt bit = pushBit(s.queue.front());
+      if (bit & pushed) {
+        if (waiting) *waiting = bit;
+        break;
+      }
+      pushed |= bit;
+    }
+    Message m;
+    if (!PeekMessage(m)) break;
     DispatchMessage(m);
     ++n;
   }

@@ -81,6 +81,11 @@ LResult SendMessage(UInt message, WParam wParam, LParam lParam);
 void PostMessage(UInt message, WParam wParam, LParam lParam);
 // Peeks and dispatches every waiting message; returns how many were dispatched.
 Int PumpMessages();
+// The same, but stops before a mouse button goes down a second time: that push and every
+// message after it wait, in order, for the next call, and `waiting` (may be null) gets its
+// button's bit (bit n for button n). A frame that pumps with it sees each click made during
+// a slow frame, one per button per frame, instead of the first alone.
+Int PumpMessagesOnePushEach(UInt* waiting = nullptr);
 // Drops every waiting message and SDL event (the input feed and IME state are kept).
 void FlushMessages();
 

@@ -84,7 +84,7 @@ class InputTest : public ::testing::Test {
 
   // One frame at application time t: messages pumped, devices updated.
   static void Frame(float t) {
-    OS::PumpMessages();
+    OE::InputPumpMessages();
     OE::Clock.appTime = t;
     OE::InputUpdate();
   }

@@ -130,6 +130,32 @@ TEST_F(MouseInput, ButtonsDoubleClickAndReleaseOutsideTheWindow) {
   EXPECT_EQ(Button(3), 0);
 }
 
+// Three clicks at three places made while one frame ran: the next three frames see one click
+// each, where it was made; a right click after them comes with the last. The second push
+// came in the same frame as the first and doubles it, as if both were taken together.
+TEST_F(MouseInput, ClicksDuringASlowFrameEachReachAFrame) {
+  const Int at[3][2] = {{100, 50}, {400, 300}, {700, 550}};
+  for (const auto& p : at) {
+    ASSERT_TRUE(InjectMouseButton(0, true, p[0], p[1]));
+    ASSERT_TRUE(InjectMouseButton(0, false, p[0], p[1]));
+    if (&p == &at[2]) {
+      ASSERT_TRUE(InjectMouseButton(1, true, p[0], p[1]));
+      ASSERT_TRUE(InjectMouseButton(1, false, p[0], p[1]));
+    }
+  }
+  // Slow frames: half a second apart, longer than a double press.
+  for (Int i = 0; i < 3; i++) {
+    Frame(now += 0.5f);
+    EXPECT_EQ(Button(0), KEY_PUSHED | KEY_RELEASED | (i == 1 ? KEY_DOUBLE : 0)) << "frame " << i;
+    EXPECT_EQ(Button(1), i == 2 ? KEY_PUSHED | KEY_RELEASED : 0) << "frame " << i;
+    EXPECT_EQ(TheMouse.windowPixel, VecI2(at[i][0], at[i][1])) << "frame " << i;
+    EndFrame();
+  }
+  Frame(now += 0.5f);
+  EXPECT_EQ(Button(0), 0);
+  EndFrame();
+}
+
 TEST_F(ExclusiveMouse, DeviceOwnsButtonsAndPositionStaysOnScreen) {
   ASSERT_TRUE(TheMouse.acquired);
   ASSERT_TRUE(TheMouse.exclusiveMode());

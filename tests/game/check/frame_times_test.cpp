@@ -3,7 +3,7 @@
 // its end, the task played to its end, the map screen buying area 0's next level and task 1
 // started; the boat makes at least three tours, goes bow first and stays inside the basin, and
 // lies at its dock after each. The task's clock keeps the frames' time whenever nothing pauses
-// it.
+// it, and no frame is held by a sleep on the main thread (the level's load, the saves).
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +133,10 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_START));
   ASSERT_TRUE(in.frames(30));
   EXPECT_FALSE(GameScreen.taskStartBoard);
+  // The level's load, its saves at the start and the end of the task and the map visit ran
+  // without blocking a frame: nothing slept on the main thread.
+  for (const GameHarness::Sleep& s : game.sleeps)
+    ADD_FAILURE() << "the main thread slept " << s.ms << " ms in frame " << s.frame;
   // The game screen keeps what the level load made until the program ends: only the delete.
   (void)game.stop();
 }

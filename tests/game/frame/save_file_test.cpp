@@ -292,7 +292,7 @@ TEST_F(SaveFile, ParkIsWrittenByteForByteAsTheLayoutAndReadBack) {
       ADD_FAILURE() << "first difference at byte " << i;
       break;
     }
-  EXPECT_EQ(NoSleep::Slept(), SAVE_PAUSE_MS) << "the writer pauses before closing";
+  EXPECT_EQ(NoSleep::Slept(), 0) << "the writer never blocks the frames";
 
   // Read back into a fresh park of the same level: written again, the same bytes.
   const Byte seen = CutScene.seen;

@@ -229,9 +229,9 @@ TEST(Intro, CrossFadeMatchesItsReference) {
   EXPECT_TRUE(game.stop());
 }
 
-// A stage outside 2..5 loads nothing and pauses once; the hint stands half the cursor sprite's
-// height above the pointer.
-TEST(Stages, AnyOtherStageSucceedsWithOnePause) {
+// A stage outside 2..5 loads nothing and does not pause; the hint stands half the cursor
+// sprite's height above the pointer.
+TEST(Stages, AnyOtherStageSucceedsWithoutAPause) {
   if (!InGameChild()) return RunInSandbox();
   GameHarness game;
   ASSERT_TRUE(game.start());
@@ -241,9 +241,7 @@ TEST(Stages, AnyOtherStageSucceedsWithOnePause) {
   OE::Int status = 0;
   EXPECT_TRUE(SVGame::LoadStage(&status, 7, OE::Str()));
   EXPECT_EQ(status, 2);
-  ASSERT_EQ(game.sleeps.size(), 1u);
-  EXPECT_EQ(game.sleeps[0].ms, 1000);
-  EXPECT_FALSE(game.sleeps[0].cursorVisible);
+  EXPECT_TRUE(game.sleeps.empty()) << game.sleeps.size() << " pauses, the first of " << game.sleeps[0].ms << " ms";
   EXPECT_TRUE(OE::TheMouse.isVisible);
 
   SVGame::Cursor.update();

@@ -272,6 +272,50 @@ TEST_F(WindowMessages, MouseButtonsAndWheel) {
   EXPECT_EQ(static_cast<std::int16_t>(HiWord(got[0].wParam)), -240);
 }
 
+// Clicks queued during one slow frame: each pump stops before a button's second push, so
+// every click reaches a frame of its own, in order, with the messages that came after it.
+TEST_F(WindowMessages, OnePushOfEachButtonPerPump) {
+  struct Event {
+    int button;  // -1: the key A
+    bool down;
+  };
+  struct {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<std::vector<UInt>> pumps;  // the messages each pump hands over
+  } const cases[] = {
+      {"three left clicks",
+       {{0, true}, {0, false}, {0, true}, {0, false}, {0, true}, {0, false}},
+       {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {WM_LBUTTONDOWN, WM_LBUTTONUP}, {WM_LBUTTONDOWN, WM_LBUTTONUP}, {}}},
+      {"left, right, left, a key",
+       {{0, true}, {0, false}, {1, true}, {1, false}, {0, true}, {0, false}, {-1, true}},
+       {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN}, {}}},
+      {"X1 and X2 are two buttons",
+       {{3, true}, {3, false}, {4, true}, {4, false}, {3, true}, {3, false}},
+       {{WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDOWN, WM_XBUTTONUP}, {WM_XBUTTONDOWN, WM_XBUTTONUP}, {}}},
+      {"a held button pushed again after its release",
+       {{0, true}, {1, true}, {0, false}, {0, true}, {1, false}},
+       {{WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONUP}, {WM_LBUTTONDOWN, WM_RBUTTONUP}, {}}},
+  };
+  for (const auto& c : cases) {
+    for (const Event& e : c.events) {
+      if (e.button < 0) ASSERT_TRUE(InjectKey(DIK_A, e.down, false));
+      else ASSERT_TRUE(InjectMouseButton(e.button, e.down, 12, 34));
+    }
+    for (size_t i = 0; i < c.pumps.size(); i++) {
+      seen.clear();
+      PumpMessagesOnePushEach();
+      std::vector<UInt> got;
+      for (const Message& m : seen)
+        if (m.message != WM_PAINT && m.message != WM_SETCURSOR && m.message != WM_MOUSEMOVE && m.message != WM_CHAR)
+          got.push_back(m.message);
+      EXPECT_EQ(got, c.pumps[i]) << c.name << ", pump " << i;
+    }
+    ASSERT_TRUE(InjectKey(DIK_A, false, false));
+    pump();
+  }
+}
+
 TEST_F(WindowMessages, DroppedFilesAreKept) {
   const char* files[] = {"/tmp/one file.txt", "/tmp/\xC5\xBC\xC3\xB3\xC5\x82w.png"};
   InjectDrop(files, 2);
