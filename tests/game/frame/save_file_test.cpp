@@ -498,7 +498,7 @@ TEST_F(SaveDamage, StageFiveFallsBackOnTheBackupCopy) {
   EXPECT_EQ(g.player.cash, 1);
 }
 
-TEST_F(SaveDamage, FailedOrInterruptedWritesKeepTheOldFile) {
+TEST_F(SaveDamage, FailedWritesKeepTheOldFile) {
   // The temporary name taken by a folder, and a temporary on a full disk.
   std::filesystem::create_directory(file("good.sav.tmp"));
   g.player.cash = 777;
@@ -510,32 +510,7 @@ TEST_F(SaveDamage, FailedOrInterruptedWritesKeepTheOldFile) {
   EXPECT_EQ(frame_test::ReadBytes(file("good.sav")), good);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file("good.sav.tmp"))));
 
-  // A writer killed during its pause.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    static int fd = -1;
-    fd = ready[1];
-    static constexpr TimeSource kHang = {NoSleep::Frequency, NoSleep::Counter, NoSleep::Milliseconds, [](Int) {
-                                           const char c = 1;
-                                           if (write(fd, &c, 1) == 1)
-                                             for (;;) pause();
-                                         }};
-    SetTimeSource(&kHang);
-    GameLoader::createSaveData(path("good.sav"));
-    _exit(3);
-  }
-  char c = 0;
-  EXPECT_EQ(read(ready[0], &c, 1), 1) << "the child reached the pause";
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(ready[0]);
-  close(ready[1]);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(frame_test::ReadBytes(file("good.sav")), good);
+  // (A writer killed at any of its system calls: tests/game/frame/save_kill_test.cpp.)
   EXPECT_TRUE(GameLoader::loadSaveData(path("good.sav")));
   EXPECT_EQ(g.player.cash, 500) << "the old save's cash";
 }

@@ -1,12 +1,11 @@
 // A save writer killed at every step of its write. A child process writes the park's save under
 // the parent's trace and is killed as it enters its n-th system call, for n = 1, 2, ... until
-// it finishes: before and after the temporary is created, after each write, in the pause,
-// before and after the flush to disc, the close and the rename, and in the folder's flush.
+// it finishes: before and after the temporary is created, after each write, before and after
+// the flush to disc, the close and the rename, and in the folder's flush.
 // After every kill the save holds the old or the new bytes whole (old until the rename has run,
 // new after it) and loads through the game's reader; a left-over temporary does not hinder the
 // next save.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -17,7 +16,6 @@
 #include <set>
 #include <string>
 
-#include "engine/core/frame_clock.h"
 #include "game/frame/save_file.h"
 #include "game/frame/state_game.h"
 #include "game/park/game_loader.h"
@@ -29,11 +27,6 @@ using namespace SVGame;
 using frame_test::Bytes;
 
 namespace {
-
-// The writer's pause as one system call, so that the tracer can stop the writer inside it.
-void PauseMark(Int) { sched_yield(); }
-constexpr TimeSource kPauseMark = {save_test::NoSleep::Frequency, save_test::NoSleep::Counter,
-                                   save_test::NoSleep::Milliseconds, PauseMark};
 
 bool IsRename(long nr) {
 #ifdef SYS_rename
@@ -98,12 +91,10 @@ class SaveKill : public frame_test::FrameTest {
 
   void SetUp() override {
     FrameTest::SetUp();
-    SetTimeSource(&kPauseMark);
     save_test::BuildSavePark(g);
   }
   void TearDown() override {
     g.clear();
-    SetTimeSource(nullptr);
     FrameTest::TearDown();
   }
   Bytes written(const std::string& name) {
@@ -159,7 +150,7 @@ TEST_F(SaveKill, AWriterKilledAtEveryStepLeavesALoadableSave) {
   EXPECT_FALSE(std::filesystem::exists(file("p.sav.tmp")));
 
   // Every step of the write was a place of a kill.
-  for (long nr : {long(SYS_openat), long(SYS_write), long(SYS_sched_yield), long(SYS_fsync), long(SYS_close)})
+  for (long nr : {long(SYS_openat), long(SYS_write), long(SYS_fsync), long(SYS_close)})
     EXPECT_TRUE(steps.count(nr)) << "no kill at system call " << nr;
   bool rename = false;
   for (long nr : steps) rename = rename || IsRename(nr);

@@ -213,7 +213,7 @@ TEST_F(GameFlow, CompletedTaskShowsItsBonusesAndCarriesTheCash) {
     ASSERT_EQ(stat(file("Ann_copy.sav").c_str(), &a), 0);
     ASSERT_EQ(stat(file("Ann.sav").c_str(), &b), 0);
     EXPECT_LE(a.st_mtim.tv_sec * 1000000000LL + a.st_mtim.tv_nsec, b.st_mtim.tv_sec * 1000000000LL + b.st_mtim.tv_nsec);
-    EXPECT_EQ(FakeTime::Sleeps().size(), 2u) << "each write pauses";
+    EXPECT_TRUE(FakeTime::Sleeps().empty()) << "no write pauses";
     FakeTime::Sleeps().clear();
   }
 }
