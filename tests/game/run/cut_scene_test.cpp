@@ -212,8 +212,7 @@ TEST(CutScene, EndingClickShowsTheLoadingNoteBeforeTheLevelStarts) {
   EXPECT_LT(GameHarness::ShareChanged(before, game.shot(), caption), 0.01) << "the caption stays";
 
   ASSERT_TRUE(game.step(1));
-  ASSERT_GT(game.sleeps.size(), sleeps) << "the level's saves";
-  for (size_t i = sleeps; i < game.sleeps.size(); i++) EXPECT_EQ(game.sleeps[i].frame, game.frames);
+  EXPECT_EQ(game.sleeps.size(), sleeps) << "the level's load and saves sleep nothing";
   EXPECT_TRUE(SVGame::GameScreen.saveOnLeave) << "the level was started";
   EXPECT_GT(GameHarness::ShareChanged(before, game.shot(), note), 0.8) << "the fade starts from the note";
   ASSERT_TRUE(game.step(1));
@@ -224,9 +223,9 @@ TEST(CutScene, EndingClickShowsTheLoadingNoteBeforeTheLevelStarts) {
   game.stop();
 }
 
-// Input made while the level's start blocks the main thread (queued from its sleeps) does not
-// reach the task board that comes up after it: neither a whole click nor a press released once
-// the board stands; a click made after that closes the board.
+// Input waiting when the level's start runs (made while the note's frame was drawn, handled by
+// the frame that loads) does not reach the task board that comes up after it: neither a whole
+// click nor a press released once the board stands; a click made after that closes the board.
 TEST(CutScene, InputDuringTheLevelStartDoesNotReachTheTaskBoard) {
   if (!InGameChild()) {
     for (const char* input : {"click", "press"}) {
@@ -240,17 +239,14 @@ TEST(CutScene, InputDuringTheLevelStartDoesNotReachTheTaskBoard) {
   ASSERT_TRUE(StartLastCaptionFromMenu(game));
   int px = 0, py = 0;
   GameHarness::ToPixels(0, 0, px, py);
-  bool queued = false;
-  game.duringSleep = [&] {
-    if (queued) return;
-    queued = true;
-    OS::InjectMouseButton(0, true, px, py);
-    if (wholeClick) OS::InjectMouseButton(0, false, px, py);
-  };
   game.click(0);
+  ASSERT_TRUE(game.step(2));
+  ASSERT_FALSE(SVGame::GameScreen.saveOnLeave) << "the level has not started yet";
+  ASSERT_TRUE(OS::InjectMouseButton(0, true, px, py));
+  if (wholeClick) {
+    ASSERT_TRUE(OS::InjectMouseButton(0, false, px, py));
+  }
   ASSERT_TRUE(game.runUntil(InGame, 10));
-  game.duringSleep = nullptr;
-  ASSERT_TRUE(queued) << "the level's start slept";
   SVGame::StateGame& g = SVGame::GameScreen;
   ASSERT_TRUE(game.runUntil([&] { return g.board.idle(); }, 100));
   ASSERT_TRUE(game.step(5));
