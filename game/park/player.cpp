@@ -469,18 +469,15 @@ OE::Bool AnyTouristIn(const World& w, std::initializer_list<Int> states) {
   return false;
 }
 
-// The projection of the boat's mesh box placed at the boat's position.
+// The projection of the boat's mesh box placed at the boat's position; false when a corner lies
+// behind the camera (seen from an area the harbour is behind it, and its mirrored projection
+// would take clicks meant for the area).
 Bool BoatScreenRect(const Boat& boat, Vec2& topLeft, Vec2& bottomRight) {
   const Mesh* m = boat.body.mesh();
   if (!m) return false;
   const Vec p = boat.body.position;
   return BoxScreenRect(
-      m->box,
-      [&](const Vec& corner, Vec2& s) {
-        s = PosToScreen(corner + p);
-        return true;
-      },
-      topLeft, bottomRight);
+      m->box, [&](const Vec& corner, Vec2& s) { return PosToScreen(corner + p, s); }, topLeft, bottomRight);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The player's clicks at the harbour through pushed SDL events on the headless game: a queued
 // tourist boarded by a click on its wish bubble, nobody boarded while another walks to the boat
-// or when every seat of the level is taken, a drink served, the boat sent by a click on it,
-// and what a blocked input or boat refuses.
+// or when every seat of the level is taken, a drink served, the boat sent by a click on it (not
+// by one where a boat behind the camera projects), and what a blocked input or boat refuses.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "game/park/tutorial.h"
 #include "tests/game/park/park_play.h"
@@ -117,6 +119,19 @@ TEST(HarbourClicks, BoardingServingAndSendingTheBoat) {
     EXPECT_EQ(c.state, 4);
     EXPECT_EQ(tutorial.pendingBar, 0) << "the bar's page ended";
     EXPECT_EQ(tutorial.enabled, 0);
+  }
+  {
+    SCOPED_TRACE("a boat behind the camera takes no click where its mirrored projection falls");
+    const Vec middle = boat.body.position + boat.body.mesh()->box.center();
+    park_test::PlayCamera.setSpherical(middle + Vec(0, 0, 60), 0, 0, 0, 20);  // looking away from it
+    const Vec2 mirrored = boatMiddle();
+    ASSERT_LT(std::fabs(mirrored.x), D.w);
+    ASSERT_LT(std::fabs(mirrored.y), D.h);
+    park.pointAt(mirrored);
+    EXPECT_EQ(boat.body.object->highlighted, 0);
+    park.click();
+    EXPECT_EQ(boat.moving, 0);
+    park_test::PlayCamera.setSpherical(Vec(-20, 0, -360), 0, -1.0f, 0, 110);
   }
   {
     SCOPED_TRACE("the boat is sent by a click unless it is blocked");
