@@ -27,6 +27,7 @@
 #include "game/frame/localization.h"
 #include "game/frame/state_game.h"
 #include "game/park/area_sector.h"
+#include "game/park/park_steps.h"
 #include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "platform/os/event_inject.h"
@@ -474,18 +475,13 @@ class ScriptedPlayer {
     const SVGame::Gplay::Boat& b = world().boat;
     const OE::Mesh* m = b.body.mesh();
     if (!m) return false;
-    OE::Vec2 lo(0, 0), hi(0, 0);
-    for (int c = 0; c < 8; c++) {
-      const OE::Vec corner(c & 1 ? m->box.max.x : m->box.min.x, c & 2 ? m->box.max.y : m->box.min.y,
-                           c & 4 ? m->box.max.z : m->box.min.z);
-      const OE::Vec2 s = project(corner + b.body.position);
-      if (c == 0) lo = hi = s;
-      lo.x = std::min(lo.x, s.x), lo.y = std::min(lo.y, s.y);
-      hi.x = std::max(hi.x, s.x), hi.y = std::max(hi.y, s.y);
-    }
-    tl = OE::Vec2(lo.x, hi.y);
-    br = OE::Vec2(hi.x, lo.y);
-    return true;
+    return SVGame::Gplay::BoxScreenRect(
+        m->box,
+        [&](const OE::Vec& corner, OE::Vec2& s) {
+          s = project(corner + b.body.position);
+          return true;
+        },
+        tl, br);
   }
   // A point of the boat's rectangle that can be clicked: its centre, else a point of a grid.
   bool boatPoint(OE::Vec2& at) const {
