@@ -126,6 +126,13 @@ OE::Vec Unit(const OE::Vec& v) {
   return l > 0 ? v * (1 / l) : v;
 }
 
+// The test again in a child, in a sandbox holding the shipped park.
+void RunShippedParkSandbox() {
+  GameSandbox box;
+  AddMissingDescriptions(box);
+  EXPECT_TRUE(box.run()) << box.output;
+}
+
 bool InBounds(const SVGame::GameCameraMode& m, float x, float z) {
   return x >= m.boundLeft && x <= m.boundRight && z >= m.boundBottom && z <= m.boundTop;
 }
@@ -133,12 +140,7 @@ bool InBounds(const SVGame::GameCameraMode& m, float x, float z) {
 }  // namespace
 
 TEST(ShippedPark, LoadsWholeWithNoComplaint) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    AddMissingDescriptions(box);
-    EXPECT_TRUE(box.run()) << box.output;
-    return;
-  }
+  if (!InGameChild()) return RunShippedParkSandbox();
   GameHarness game;
   ASSERT_TRUE(game.start());
   ASSERT_TRUE(LoadCollectingMessages());
@@ -230,12 +232,7 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
 // the areas asked for, highest first, unloads at the pier, turns about into its dock without
 // its hull passing the dock or jumping, and lies at its dock after every tour.
 TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    AddMissingDescriptions(box);
-    EXPECT_TRUE(box.run()) << box.output;
-    return;
-  }
+  if (!InGameChild()) return RunShippedParkSandbox();
   GameHarness game;
   ASSERT_TRUE(game.start());
   ASSERT_TRUE(LoadCollectingMessages());
@@ -310,12 +307,7 @@ TEST(ShippedPark, BoatToursEndAtItsDockAtEveryFrameStep) {
 // gunwale) not out over the water, and the seated person faces the bow, upright, on a boat
 // turned anywhere.
 TEST(ShippedPark, SeatedPeopleSitInsideTheGunwaleFacingTheBow) {
-  if (!InGameChild()) {
-    GameSandbox box;
-    AddMissingDescriptions(box);
-    EXPECT_TRUE(box.run()) << box.output;
-    return;
-  }
+  if (!InGameChild()) return RunShippedParkSandbox();
   GameHarness game;
   ASSERT_TRUE(game.start());
   ASSERT_TRUE(LoadCollectingMessages());
