@@ -6,7 +6,6 @@
 #include "engine/app/mouse.h"
 #include "platform/os/input_device.h"
 #include "platform/os/input_feed.h"
-#include "platform/os/messages.h"
 #include "platform/os/joypad.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/messages.h"
