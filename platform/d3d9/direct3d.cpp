@@ -17,6 +17,10 @@ void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 }
 
+bool SoftwareRenderer(const std::string& renderer) {
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
 AdapterInfo Probe() {
   AdapterInfo info;
   SDL_Window* prevWin = SDL_GL_GetCurrentWindow();
@@ -49,6 +53,9 @@ AdapterInfo Probe() {
       if (e && (!strcmp(e, "GL_EXT_texture_filter_anisotropic") || !strcmp(e, "GL_ARB_texture_filter_anisotropic")))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &info.maxAnisotropy);
     }
+    // The software rasteriser's anisotropic filter walks the whole footprint of a sample: a few
+    // pixels with huge texture-coordinate slopes can hold a frame for seconds.
+    if (SoftwareRenderer(info.renderer)) info.maxAnisotropy = 1;
     info.ok = true;
     SDL_GL_DeleteContext(ctx);
   }

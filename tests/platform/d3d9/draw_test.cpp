@@ -1,5 +1,8 @@
 // Draws through declarations, constants and GLSL pairs, with Direct3D's orientation,
 // depth, culling and the render states the engine sets.
+#include <chrono>
+#include <cstring>
+
 #include "gpu_fixture.h"
 
 namespace {
@@ -304,6 +307,53 @@ TEST_F(Draw, InstancedDrawRepeatsPerInstanceData) {
   EXPECT_EQ(at(px, 2, 16), kRed);
   EXPECT_EQ(at(px, 18, 16), kGreen);
   EXPECT_EQ(at(px, 10, 16), kBlack);
+}
+
+TEST_F(Draw, AnisotropicSamplingOfSteepSlopesStaysQuick) {
+  // Texture coordinates running 500000 texels across a pixel, one texel down: on the software
+  // rasteriser an anisotropic sample walks that whole footprint (seconds per draw), so that
+  // device reports no anisotropy and the sampler's request is cut to it.
+  D3DCAPS9 caps{};
+  ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+  D3DADAPTER_IDENTIFIER9 id{};
+  ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+  const bool software = strstr(id.Description, "llvmpipe") != nullptr;
+  if (software) {
+    EXPECT_EQ(caps.MaxAnisotropy, 1u);
+  }
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  keep(t);
+  for (DWORD level = 0; level < t->GetLevelCount(); level++) {
+    D3DLOCKED_RECT r;
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(level, &d);
+    ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < d.Height; y++) {
+      uint32_t* row = (uint32_t*)((uint8_t*)r.pBits + y * r.Pitch);
+      for (UINT x = 0; x < d.Width; x++) row[x] = ((x ^ y) & 1) ? kRed : kGreen;
+    }
+    t->UnlockRect(level);
+  }
+  shaders(kColorVS,
+          "uniform sampler2D S0;\nin vec4 vCol;\nlayout(location = 0) out vec4 oC0;\n"
+          "void main() { oC0 = texture(S0, vec2(gl_FragCoord.x * PC[0].x, gl_FragCoord.y / 256.0)); }\n");
+  const float slope[4] = {2000, 0, 0, 0};
+  dev->SetPixelShaderConstantF(0, slope, 1);
+  dev->SetTexture(0, t);
+  dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+  dev->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 16);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3D_OK);
+  std::vector<uint32_t> px = pixels(rt);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  dev->SetTexture(0, nullptr);
+  dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  dev->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 1);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_NE(at(px, 16, 16), kBlack) << "the quad was drawn";
 }
 
 }  // namespace
