@@ -108,6 +108,9 @@ void MousePushAt(Int button, Int x, Int y) {
 void MouseRelease(Int button) {
   if (!TheMouse.exclusiveMode()) TheMouse.release(Byte(button));
 }
+void MouseReleaseAt(Int button, Int x, Int y) {
+  if (!TheMouse.exclusiveMode()) TheMouse.releaseAt(Byte(button), x, y);
+}
 void MouseSetInWindow(Bool in) { TheMouse.inWindow = in; }
 void MouseApplyCursor() { TheMouse.applyCursor(); }
 void MouseRebuildCursor() { TheMouse.rebuildCursor(); }

@@ -66,6 +66,7 @@ void KeyboardImeCandidateAdd(const Char* text);
 void MousePush(Int button);
 void MousePushAt(Int button, Int x, Int y);  // the client pixel of the push
 void MouseRelease(Int button);
+void MouseReleaseAt(Int button, Int x, Int y);  // the client pixel of the release
 void MouseSetInWindow(Bool in);
 void MouseApplyCursor();
 void MouseRebuildCursor();        // after a display reset: the hardware cursor made again

@@ -97,6 +97,15 @@ void Mouse::release(Byte button) {
   if (button < 8) RecordRelease(buttons[button]);
 }
 
+void Mouse::releaseAt(Byte button, Int x, Int y) {
+  if (button >= 8) return;
+  if (!releasePixelSet && (buttons[button] & KEY_ON)) {
+    releasePixel = VecI2(x, y);
+    releasePixelSet = true;
+  }
+  release(button);
+}
+
 void Mouse::eat(Byte button) {
   if (button < 8) buttons[button] &= Byte(~(KEY_ON | KEY_PUSHED | KEY_RELEASED));
 }
@@ -174,10 +183,13 @@ void Mouse::update() {
   desktopPixelDelta = desktop - desktopPixel;
   desktopPixel = desktop;
   windowPixel = desktop - ClientOrigin();
-  // The pointer as it was when a button went down in this frame: at a slow frame a click and
-  // the move after it come together, and the click belongs where it was made.
+  // The pointer as it was when a button went down in this frame, else as it was when one came
+  // up: at a slow frame a click and the move after it come together, and the click belongs
+  // where it was made (the release of a press made in the frame before too, as clicks act on
+  // the release).
   if (pushPixelSet) windowPixel = pushPixel;
-  pushPixelSet = false;
+  else if (releasePixelSet) windowPixel = releasePixel;
+  pushPixelSet = releasePixelSet = false;
   const Int rw = Max(ResW() - 1, 1), rh = Max(ResH() - 1, 1);
   windowPos.x = float(windowPixel.x) * 2 * w / float(rw) - w;
   windowPos.y = h - float(windowPixel.y) * 2 * h / float(rh);

@@ -53,6 +53,8 @@ struct Mouse {
   VecI2 windowPixel{0, 0};
   VecI2 pushPixel{0, 0};         // where the frame's first push went down (client pixel)
   Bool pushPixelSet = false;
+  VecI2 releasePixel{0, 0};      // where the frame's first release went up (client pixel)
+  Bool releasePixelSet = false;
   VecI2 desktopPixel{0, 0};
   VecI2 desktopPixelDelta{0, 0};
   Rect clipRect{0, 0, 0, 0};
@@ -77,6 +79,8 @@ struct Mouse {
   // A push at a client pixel: the frame of the push sees the pointer there.
   void pushAt(Byte button, Int x, Int y);
   void release(Byte button);
+  // A release at a client pixel: a frame with a release and no push sees the pointer there.
+  void releaseAt(Byte button, Int x, Int y);
   void eat(Byte button);
   void eatWheel() { wheel = 0; }
   void freeze() { freezeRequest = true; }

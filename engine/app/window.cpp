@@ -238,13 +238,13 @@ LResult WindowProc(WindowHandle w, UInt msg, WParam wp, LParam lp) {
       app.setActive(true);
       MousePushAt(0, PointX(lp), PointY(lp));
       return 0;
-    case WM_LBUTTONUP: MouseRelease(0); return 0;
+    case WM_LBUTTONUP: MouseReleaseAt(0, PointX(lp), PointY(lp)); return 0;
     case WM_RBUTTONDOWN: MousePushAt(1, PointX(lp), PointY(lp)); return 0;
-    case WM_RBUTTONUP: MouseRelease(1); return 0;
+    case WM_RBUTTONUP: MouseReleaseAt(1, PointX(lp), PointY(lp)); return 0;
     case WM_MBUTTONDOWN: MousePushAt(2, PointX(lp), PointY(lp)); return 0;
-    case WM_MBUTTONUP: MouseRelease(2); return 0;
+    case WM_MBUTTONUP: MouseReleaseAt(2, PointX(lp), PointY(lp)); return 0;
     case WM_XBUTTONDOWN: MousePushAt((HiWord(wp) & 1) ? 3 : 4, PointX(lp), PointY(lp)); return 0;
-    case WM_XBUTTONUP: MouseRelease((HiWord(wp) & 1) ? 3 : 4); return 0;
+    case WM_XBUTTONUP: MouseReleaseAt((HiWord(wp) & 1) ? 3 : 4, PointX(lp), PointY(lp)); return 0;
 
     case WM_POWERBROADCAST:
       if (wp == 0 || wp == 7) return 1;

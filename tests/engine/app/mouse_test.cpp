@@ -156,6 +156,30 @@ TEST_F(MouseInput, ClicksDuringASlowFrameEachReachAFrame) {
   EndFrame();
 }
 
+// A press at the end of one frame, its release and a move away at the start of the next: the
+// release (where clicks act) is seen where it was made, the move a frame later.
+TEST_F(MouseInput, AReleaseInTheFrameAfterItsPressIsSeenWhereItWasMade) {
+  ASSERT_TRUE(InjectMousePosition(100, 50));
+  ASSERT_TRUE(InjectMouseButton(0, true, 100, 50));
+  Frame(now += 0.5f);
+  EXPECT_EQ(Button(0), KEY_ON | KEY_PUSHED);
+  EndFrame();
+  ASSERT_TRUE(InjectMouseButton(0, false, 100, 50));
+  ASSERT_TRUE(InjectMousePosition(700, 550));
+  Frame(now += 0.5f);
+  EXPECT_EQ(Button(0), KEY_RELEASED);
+  EXPECT_EQ(TheMouse.windowPixel, VecI2(100, 50));
+  EndFrame();
+  Frame(now += 0.5f);
+  EXPECT_EQ(TheMouse.windowPixel, VecI2(700, 550));
+  EndFrame();
+  // A release without its press (made outside the window) leaves the pointer where it is.
+  ASSERT_TRUE(InjectMouseButton(0, false, 10, 10));
+  Frame(now += 0.5f);
+  EXPECT_EQ(TheMouse.windowPixel, VecI2(700, 550));
+  EndFrame();
+}
+
 TEST_F(ExclusiveMouse, DeviceOwnsButtonsAndPositionStaysOnScreen) {
   ASSERT_TRUE(TheMouse.acquired);
   ASSERT_TRUE(TheMouse.exclusiveMode());
