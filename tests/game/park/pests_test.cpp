@@ -249,6 +249,16 @@ TEST_F(Pests, AFullHyenaVisitScaresTheAnimalInAndFiveClicksChaseItOff) {
       ASSERT_EQ(h.state, 3);
       a.animalSector()->update();
       EXPECT_EQ(target.state, 3) << "the animal gives up at once";
+      // Walking back it takes no clicks: its bubble is gone, it keeps its slow pace.
+      for (Int c = 0; c < 5; c++) {
+        clickAt(h.body.position);
+        const float before = h.path.distance;
+        h.update();
+        EXPECT_EQ(h.clicks, 0u);
+        EXPECT_NEAR(before - h.path.distance, 1.2f * target.speed * 0.1f, 1e-3f);
+      }
+      EXPECT_EQ(h.state, 3);
+      EXPECT_EQ(h.chased, 0);
       continue;
     }
     for (Int c = 0; c < 5; c++) {
