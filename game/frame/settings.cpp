@@ -167,6 +167,9 @@ Bool ApplySettings() {
     D.motionMode(0);
     D.motionScale(0.0f);
   }
+  // The switch is the display's shadow mode: off, no light draws or reads a shadow map (the
+  // shadow pass draws no casters then, so the maps would only be cleared and sampled).
+  D.shadowMode(s.shadows ? 1 : 0);
   if (s.shadows) {
     D.shadowSoft(0);
     D.shadowJitter(false);

@@ -241,6 +241,7 @@ TEST_F(Apply, TheSelectedProfileAndSwitchesReachTheDisplay) {
   EXPECT_EQ(OE::D.alphaMode, OE::ALPHA_BLEND);
   EXPECT_EQ(OE::D.shadowSoft(), 2);  // shadows off: left as they are
   EXPECT_TRUE(OE::D.shadowOption());
+  EXPECT_EQ(OE::D.shadowMode(), 0);  // and no light draws or reads a shadow map
 
   Settings.gfxProfile = 2;
   Settings.blur = false;
@@ -253,6 +254,7 @@ TEST_F(Apply, TheSelectedProfileAndSwitchesReachTheDisplay) {
   EXPECT_EQ(OE::D.shadowSoft(), 0);
   EXPECT_FALSE(OE::D.shadowJitter());
   EXPECT_FALSE(OE::D.shadowOption());
+  EXPECT_EQ(OE::D.shadowMode(), 1);
 }
 
 TEST_F(Apply, CursorAndRendererImages) {
