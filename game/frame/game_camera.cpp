@@ -8,6 +8,7 @@
 #include "engine/core/frame_clock.h"
 #include "engine/math/ball.h"
 #include "engine/math/random.h"
+#include "engine/render/view.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/mouse_cursor.h"
 #include "game/frame/settings.h"
@@ -16,7 +17,15 @@ namespace SVGame {
 
 using namespace OE;
 
+void GameCamera::applyLens() {
+  const RectI r = D.viewRectI;
+  if (r.max.x <= r.min.x || r.max.y <= r.min.y) return;
+  if (D.viewMode == VIEW_FOV_X && D.viewFov.x == LENS_FOV_X) return;
+  D.view(r, D.viewNear, D.viewFar, Vec2(LENS_FOV_X, LENS_FOV_X), VIEW_FOV_X);
+}
+
 void GameCamera::apply() {
+  applyLens();
   if (GameCameraMode* m = mode()) view.setSpherical(m->pos, m->yaw, m->pitch, m->roll, m->dist);
 }
 

@@ -29,6 +29,9 @@ struct GameCameraMode {
 // The overview the game and map screens return to.
 constexpr float OVERVIEW_X = -4.0f, OVERVIEW_Y = 40.0f, OVERVIEW_Z = -354.0f;
 constexpr float OVERVIEW_YAW = 0.034f, OVERVIEW_PITCH = -1.091f;
+// The park's lens: a fixed 45 degrees across, its height following the screen's aspect. Through
+// a wider lens the steep view lays the upright figures near the screen's sides down.
+constexpr float LENS_FOV_X = 0.78539816f;
 // Flight speed factor and how far the yaw turns at most.
 constexpr float FLY_RATE = 5.0f;
 constexpr float FLY_YAW_END = 0.999f;
@@ -69,6 +72,9 @@ class GameCamera {
   void update();
   void clampToBounds();
   void updateShake(float dt);
+  // Sets the display's view to the park's lens (nothing when it is set already or the view's
+  // rectangle is empty).
+  static void applyLens();
 
  private:
   void apply();

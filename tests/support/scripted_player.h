@@ -299,7 +299,12 @@ class ScriptedPlayer {
     const OE::Int task = player().currentTask;
     while (in.game.frames < end) {
       if (screen().taskDoneBoard && player().currentTask == task) return ::testing::AssertionSuccess();
-      if (screen().levelEnded) return ::testing::AssertionFailure() << "the time of task " << task << " ran out";
+      if (screen().levelEnded)
+        return ::testing::AssertionFailure() << "the time of task " << task << " ran out: earnings "
+                                             << player().earnings << " of " << player().taskCashGoal() << ", "
+                                             << boardings << " boardings, " << trips << " trips, " << waterings
+                                             << " waterings, " << feedings << " feedings, " << plantings
+                                             << " plantings, " << chases << " chases";
       if (screen().taskStartBoard) {
         if (!clickBoard()) return ::testing::AssertionFailure() << "the run ended at frame " << in.game.frames;
         continue;

@@ -3,8 +3,9 @@
 // screen and at least 8 % of its height tall, and each plant bed in each of its looks is on the
 // screen and at least 1 % tall; from the overview, the harbour's view point, the first five
 // places of the harbour's queue are fully on the screen, where the player boards the visitors,
-// and every visitor seen in the queue stands at least 5 % of the screen's height tall. In ten
-// minutes of play no animal that is out steps past its fence.
+// and every visitor seen in the queue stands at least 5 % of the screen's height tall; a
+// visitor on the walkway stands upright on the screen out to its side edges, also on a 1280 x
+// 800 screen. In ten minutes of play no animal that is out steps past its fence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,10 +39,17 @@ using namespace OE;
 namespace {
 
 constexpr float ANIMAL_SHARE = 0.08f, VISITOR_SHARE = 0.05f, PLANT_SHARE = 0.01f;
-// The narrowest screen looked at: 1280 x 1024. The view's height is fixed by its vertical field
-// of view, so a narrower screen only crops the sides of the off-screen one.
+// The narrowest screen looked at: 1280 x 1024.
 constexpr float ASPECT = 1280.0f / 1024.0f;
-float HalfWidth() { return ASPECT * D.h; }
+// A screen of the aspect as the view's rectangle in the middle of the off-screen target, the
+// game's lens on it: its screen rectangle is centred, as high as the target's.
+void ViewAsScreen(float aspect) {
+  const int w2 = std::min(D.resW, int(std::lround(float(D.resH) * aspect))) / 2;
+  const int h2 = int(std::lround(float(w2) / aspect));
+  D.view(RectI(D.resW / 2 - w2, D.resH / 2 - h2, D.resW / 2 + w2, D.resH / 2 + h2), D.viewNear, D.viewFar, D.viewFov,
+         D.viewMode);
+}
+float HalfWidth() { return DisplayView.screenRect.max.x; }
 // Visitors at the front of the queue, where the player clicks them, stand fully on the screen.
 constexpr Int QUEUE_FRONT = 5;
 
@@ -131,8 +139,8 @@ TEST(ParkView, AnimalsVisitorsAndBedsAreReadableFromTheViewPoints) {
   GameHarness game;
   ASSERT_TRUE(game.start());
   ASSERT_TRUE(SVGame::GameLoader::load(SVGame::GameScreen));
-  // The screen is as wide as a 1280 x 1024 one, or wider (the height sets the field of view).
-  ASSERT_GE(D.w, HalfWidth());
+  ViewAsScreen(ASPECT);
+  ASSERT_NEAR(HalfWidth(), ASPECT * D.h, 0.01f);
   ASSERT_FALSE(SVGame::Settings.smoothCam);
   SVGame::Gplay::World& w = SVGame::GameScreen.world;
   ASSERT_EQ(w.areas.count, 5);
@@ -202,6 +210,52 @@ TEST(ParkView, AnimalsVisitorsAndBedsAreReadableFromTheViewPoints) {
     }
   }
   EXPECT_GE(seen, QUEUE_FRONT * SVGame::HumanModels.count);
+  D.viewRect(nullptr);
+  w.clear();
+  (void)game.stop();
+}
+
+// The overview's walkway, where the visitors walk in from the east and queue: a visitor standing
+// anywhere on it that a 1280 x 1024 or a 1280 x 800 screen shows projects taller than wide (its
+// feet-to-head line steeper than 45 degrees), out to the screen's side edges. Through a wide lens
+// the steep view laid the ones near the sides flat.
+TEST(ParkView, VisitorsOnTheWalkwayStandUprightOutToTheScreenEdges) {
+  if (RanInSandbox()) return;
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(SVGame::GameLoader::load(SVGame::GameScreen));
+  SVGame::Gplay::World& w = SVGame::GameScreen.world;
+  ASSERT_GE(SVGame::HumanModels.count, 1);
+  const Mesh* mesh = SVGame::HumanModels[0].mesh();
+  ASSERT_NE(mesh, nullptr);
+  const float tall = mesh->box.max.y;
+  ASSERT_GT(tall, 1.0f);
+  for (const float aspect : {1280.0f / 1024.0f, 1280.0f / 800.0f}) {
+    SCOPED_TRACE("a screen of aspect " + std::to_string(aspect));
+    ViewAsScreen(aspect);
+    SVGame::GameScreen.camera.reset();
+    ViewFrom(Vec(SVGame::OVERVIEW_X, SVGame::OVERVIEW_Y, SVGame::OVERVIEW_Z), SVGame::OVERVIEW_YAW,
+             SVGame::OVERVIEW_PITCH);
+    const Rect r = DisplayView.screenRect;
+    int checked = 0, nearLeft = 0, nearRight = 0;
+    for (float x = -150; x <= 150; x += 1) {
+      const Vec feet(x, w.queueOrigin.y, w.queueOrigin.z);
+      Vec2 f, h;
+      if (!PosToScreen(feet, f) || !PosToScreen(feet + Vec(0, tall, 0), h)) continue;
+      if (f.x < r.min.x || f.x > r.max.x || f.y < r.min.y || f.y > r.max.y) continue;
+      checked++;
+      const float edge = (r.max.x - r.min.x) * 0.05f;
+      nearLeft += f.x < r.min.x + edge;
+      nearRight += f.x > r.max.x - edge;
+      EXPECT_GT(std::fabs(h.y - f.y), std::fabs(h.x - f.x))
+          << "a visitor at x " << x << ": feet (" << f.x << ", " << f.y << "), head (" << h.x << ", " << h.y
+          << ") of the screen (" << r.min.x << ", " << r.min.y << ") - (" << r.max.x << ", " << r.max.y << ")";
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(nearLeft, 0) << "the walkway reaches the left edge";
+    EXPECT_GT(nearRight, 0) << "the walkway reaches the right edge";
+  }
+  D.viewRect(nullptr);
   w.clear();
   (void)game.stop();
 }
