@@ -11,6 +11,7 @@
 
 namespace SVGame::Gplay {
 
+class Boat;
 class Tutorial;
 
 // The height of the bounding box of the model's mesh; 0 without a mesh.
@@ -57,6 +58,10 @@ OE::Bool BoxScreenRect(const OE::Box& b, Project project, OE::Vec2& topLeft, OE:
 // The screen rectangle of an object's mesh box placed by its matrix; false without a mesh or
 // when a corner lies behind the camera.
 OE::Bool ModelScreenRect(const ObjStatic& o, OE::Vec2& topLeft, OE::Vec2& bottomRight);
+// The boat's click rectangle: its mesh box at the boat's position; false without a mesh or when
+// a corner lies behind the camera (seen from an area the harbour is behind it, and its mirrored
+// projection would take clicks meant for the area).
+OE::Bool BoatScreenRect(const Boat& boat, OE::Vec2& topLeft, OE::Vec2& bottomRight);
 // The area the game screen shows close up, 5 when none.
 OE::Int FocusedArea();
 // The player's current task index.

@@ -469,9 +469,8 @@ OE::Bool AnyTouristIn(const World& w, std::initializer_list<Int> states) {
   return false;
 }
 
-// The projection of the boat's mesh box placed at the boat's position; false when a corner lies
-// behind the camera (seen from an area the harbour is behind it, and its mirrored projection
-// would take clicks meant for the area).
+}  // namespace
+
 Bool BoatScreenRect(const Boat& boat, Vec2& topLeft, Vec2& bottomRight) {
   const Mesh* m = boat.body.mesh();
   if (!m) return false;
@@ -479,8 +478,6 @@ Bool BoatScreenRect(const Boat& boat, Vec2& topLeft, Vec2& bottomRight) {
   return BoxScreenRect(
       m->box, [&](const Vec& corner, Vec2& s) { return PosToScreen(corner + p, s); }, topLeft, bottomRight);
 }
-
-}  // namespace
 
 void Player::updateTourists() {
   if (!world) return;

@@ -31,12 +31,8 @@ constexpr OE::Int TUTORIAL_BED = SVGame::Gplay::TUTORIAL_PLANT;
 
 // The boat's rectangle as the game hit-tests it; its centre.
 bool BoatCentre(OE::Vec2& at) {
-  const SVGame::Gplay::Boat& b = GameScreen.world.boat;
-  const OE::Mesh* m = b.body.mesh();
   OE::Vec2 tl, br;
-  if (!m || !SVGame::Gplay::BoxScreenRect(
-                m->box, [&](const OE::Vec& c, OE::Vec2& s) { return OE::PosToScreen(c + b.body.position, s); }, tl, br))
-    return false;
+  if (!SVGame::Gplay::BoatScreenRect(GameScreen.world.boat, tl, br)) return false;
   at = OE::Vec2((tl.x + br.x) / 2, (tl.y + br.y) / 2);
   return true;
 }
