@@ -13,6 +13,7 @@
 //   button <frame> <button> down|up
 //   key <frame> <scan code> down|up
 //   text <frame> <typed text>      (printable ASCII)
+//   draw <frame>                   (the frame is drawn whatever the run's drawEvery says)
 //   end
 //
 // Event frames count from 1 (the first frame after create) and never go down. The reader
@@ -28,7 +29,7 @@
 namespace TestSupport {
 
 struct ReplayEvent {
-  enum Kind { Move, Button, Key, Text };
+  enum Kind { Move, Button, Key, Text, Draw };
   int frame = 1;
   Kind kind = Move;
   float x = 0, y = 0;  // Move
@@ -84,6 +85,7 @@ inline std::string WriteReplay(const Replay& r) {
         std::snprintf(line, sizeof line, "key %d %d %s\n", e.frame, e.code, e.down ? "down" : "up");
         break;
       case ReplayEvent::Text: std::snprintf(line, sizeof line, "text %d ", e.frame); break;
+      case ReplayEvent::Draw: std::snprintf(line, sizeof line, "draw %d\n", e.frame); break;
     }
     out += line;
     if (e.kind == ReplayEvent::Text) out += e.text + "\n";
@@ -208,6 +210,9 @@ inline bool ReadReplay(const std::string& text, Replay& r, std::string* why = nu
       if (w.size() != 4 || !Int(w[2], 0, e.kind == ReplayEvent::Key ? 511 : 4, v) || !UpDown(w[3], e.down))
         return fail("bad " + w[0]);
       e.code = int(v);
+    } else if (w[0] == "draw") {
+      e.kind = ReplayEvent::Draw;
+      if (w.size() != 2) return fail("bad draw");
     } else if (w[0] == "text") {
       e.kind = ReplayEvent::Text;
       e.text = line.substr(textAt + 1);

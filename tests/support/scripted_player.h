@@ -87,6 +87,14 @@ class ReplayInput {
     key(scanCode, true, inFrames);
     key(scanCode, false, inFrames + 1);
   }
+  // The frame `inFrames` frames after the next one drawn, whatever drawEvery says (what it draws
+  // places sprites and widgets that later clicks hit).
+  void draw(int inFrames = 0) {
+    game.drawFrames.insert(game.frames + 1 + inFrames);
+    ReplayEvent e;
+    e.kind = ReplayEvent::Draw;
+    add(e, inFrames);
+  }
   // Clicks as a person makes them. By default the pointer moves to p, the button is pushed in
   // the next frame and released in the one after. With oneFrameClicks the move, the push and
   // the release all fall into one frame, as a quick click (or a slow frame) gives them.
@@ -142,6 +150,7 @@ class ReplayInput {
         case ReplayEvent::Button: button(e.code, e.down, inFrames); break;
         case ReplayEvent::Key: key(e.code, e.down, inFrames); break;
         case ReplayEvent::Text: text(e.text, inFrames); break;
+        case ReplayEvent::Draw: draw(inFrames); break;
       }
     }
     while (game.frames < r.frames)
@@ -201,6 +210,8 @@ class ScriptedPlayer {
   int drinks = 0;
   // Frames the boat waits for more passengers after the last one sat down.
   int boatWaitFrames = 600;
+  // Game time between one action and the next, as a person looks and moves the mouse.
+  int thinkMs = 0;
   // Every (page, step) the tutorial entered while this player ran, in order.
   std::vector<std::pair<int, int>> tutorialSteps;
 
@@ -247,15 +258,16 @@ class ScriptedPlayer {
          screen().popup.visible || screen().paused))
       return frame();
     if ((behaviours & TUTORIAL) && tutorial().enabled) return tutorialAct();
-    if ((behaviours & PESTS) && pests()) return ok();
-    if ((behaviours & FRUIT) && fruit()) return ok();
-    if ((behaviours & VET) && vet()) return ok();
-    if ((behaviours & BOARD) && board()) return ok();
-    if ((behaviours & BOAT) && boat()) return ok();
-    if ((behaviours & DRINK) && drink()) return ok();
-    if ((behaviours & WATER) && water()) return ok();
-    if ((behaviours & PLANT) && plant()) return ok();
-    if ((behaviours & FOCUS) && focus()) return ok();
+    if (in.game.clockMs < readyAt_) return frame();
+    if ((behaviours & PESTS) && pests()) return acted();
+    if ((behaviours & FRUIT) && fruit()) return acted();
+    if ((behaviours & VET) && vet()) return acted();
+    if ((behaviours & BOARD) && board()) return acted();
+    if ((behaviours & BOAT) && boat()) return acted();
+    if ((behaviours & DRINK) && drink()) return acted();
+    if ((behaviours & WATER) && water()) return acted();
+    if ((behaviours & PLANT) && plant()) return acted();
+    if ((behaviours & FOCUS) && focus()) return acted();
     return frame();
   }
 
@@ -395,6 +407,11 @@ class ScriptedPlayer {
 
  private:
   bool ok() const { return !::testing::Test::HasFatalFailure(); }
+  bool acted() {
+    readyAt_ = in.game.clockMs + thinkMs;
+    return ok();
+  }
+  long long readyAt_ = 0;
 
   void noteStep() {
     const SVGame::Gplay::Tutorial& t = tutorial();

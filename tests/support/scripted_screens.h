@@ -28,11 +28,8 @@ inline bool InMap() { return OE::CurrentState == &SVGame::MapScreen.state; }
 
 // One frame through the input and its checks, drawn whatever the harness's drawEvery.
 inline bool DrawnFrame(ReplayInput& in) {
-  const int every = in.game.drawEvery;
-  in.game.drawEvery = 1;
-  const bool ok = in.frame();
-  in.game.drawEvery = every;
-  return ok;
+  in.draw();
+  return in.frame();
 }
 
 // ---- intro and menu

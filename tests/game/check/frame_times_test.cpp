@@ -28,6 +28,9 @@ void RunInChild() {
   GameSandbox box;
   box.write("home/Savanora/Config.dat", Config(ConfigValues()));
   EXPECT_TRUE(box.run());
+  // The run's figures.
+  for (size_t at = box.output.find("steps "); at != std::string::npos; at = box.output.find("steps ", at + 1))
+    std::printf("%s\n", box.output.substr(at, box.output.find('\n', at) - at).c_str());
 }
 
 // The boat's tours: each return to the route's start counted, its pose then compared with the
@@ -61,7 +64,9 @@ struct TourWatch {
   }
 };
 
-void PlayTaskZero(int stepMs, int stepMaxMs) {
+// thinkMs: game time the player takes between actions, as a person at the window does; such a
+// player sends the boat five seconds after its last passenger sat down.
+void PlayTaskZero(int stepMs, int stepMaxMs, int thinkMs = 0) {
   if (!InGameChild()) return RunInChild();
   GameHarness game;
   game.stepMs = stepMs, game.stepMaxMs = stepMaxMs, game.stepSeed = 7;
@@ -101,6 +106,7 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(GameScreen.tutorial.enabled);
 
   ScriptedPlayer player(in);
+  if (thinkMs) player.thinkMs = thinkMs, player.boatWaitFrames = 5000 / stepMs;
   ASSERT_TRUE(player.followTutorial(12000 * 33 / stepMs));
   for (int step = 0; step <= SVGame::Gplay::TUTORIAL_LAST_STEP[0]; step++)
     EXPECT_NE(std::find(player.tutorialSteps.begin(), player.tutorialSteps.end(), std::make_pair(0, step)),
@@ -110,10 +116,12 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(player.playTask(18200 * 33 / stepMs));
   const SVGame::Gplay::Task& task0 = *GameScreen.player.task();
   EXPECT_LT(task0.elapsed, task0.timeLimit);
-  std::printf("steps %d-%d ms: %d frames, %lld ms of clock, %d boat tours (%d in the tutorial, the longest %lld ms "
-              "from the pier), %d boardings\n",
-              stepMs, stepMaxMs ? stepMaxMs : stepMs, game.frames, game.clockMs, boat.tours, tutorialTours,
-              boat.longestHome, player.boardings);
+  std::printf("steps %d-%d ms, %d ms between actions: %d frames, %lld ms of clock, %d boat tours (%d in the "
+              "tutorial, the longest %lld ms from the pier), %d boardings, %d angry visitors, %u ms left, "
+              "%d coins carried\n",
+              stepMs, stepMaxMs ? stepMaxMs : stepMs, thinkMs, game.frames, game.clockMs, boat.tours, tutorialTours,
+              boat.longestHome, player.boardings, int(SVGame::Gplay::MoodCount[0]),
+              unsigned(task0.timeLimit - task0.elapsed), int(GameScreen.carryCash));
   EXPECT_GE(boat.tours, 3);
   EXPECT_EQ(boat.offDock, 0);
   EXPECT_EQ(boat.faults, 0) << "frames the boat went astray";
@@ -125,7 +133,10 @@ void PlayTaskZero(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(ClickBoard(in, SVGame::BOARD_TASK_DONE));
   ASSERT_TRUE(in.until(InMap, 120));
   ASSERT_TRUE(MapSettled(in));
-  const int level = GameScreen.world.areas[0].currentLevel + 1;
+  const SVGame::Gplay::Area& area0 = GameScreen.world.areas[0];
+  const int level = area0.currentLevel + 1;
+  ASSERT_LT(level, area0.levels.count);
+  ASSERT_LE(area0.levels[level].price, SVGame::MapScreen.cash) << "task 0 leaves the cash for area 0's next level";
   ASSERT_TRUE(MapBuyNextLevel(in, 0));
   EXPECT_EQ(GameScreen.world.areas[0].currentLevel, level);
   ASSERT_TRUE(MapBack(in));
@@ -147,3 +158,6 @@ TEST(FrameTimes, TaskZeroAt67MsFrames) { PlayTaskZero(67, 0); }
 TEST(FrameTimes, TaskZeroAt100MsFrames) { PlayTaskZero(100, 0); }
 TEST(FrameTimes, TaskZeroAtFramesOf10To100Ms) { PlayTaskZero(10, 100); }
 TEST(FrameTimes, TaskZeroAtFramesOf60To100Ms) { PlayTaskZero(60, 100); }
+// A person's pace at the window: two seconds between actions. The queue's visitors wait out
+// the boat's tours, and the task's win still pays for area 0's next level.
+TEST(FrameTimes, TaskZeroAtAPersonsPace) { PlayTaskZero(67, 0, 2000); }

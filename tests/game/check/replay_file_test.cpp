@@ -26,6 +26,7 @@ Replay Sample() {
   add(2, ReplayEvent::Move, 0.1f, -1.0f / 3, 0, false, "");
   add(3, ReplayEvent::Button, 0, 0, 0, true, "");
   add(4, ReplayEvent::Button, 0, 0, 0, false, "");
+  add(4, ReplayEvent::Draw, 0, 0, 0, false, "");
   add(40, ReplayEvent::Text, 0, 0, 0, false, "Tester  two  spaces");
   add(90, ReplayEvent::Move, -1.6f, 0.999999f, 0, false, "");
   return r;
@@ -47,7 +48,7 @@ bool Same(const Replay& a, const Replay& b) {
 }  // namespace
 
 // Written and read back: every value exact (the pointer's floats too), a new game and a save
-// start, typed text with its spaces.
+// start, typed text with its spaces, a frame drawn.
 TEST(ReplayFile, RoundTripIsExact) {
   for (const char* save : {"task5.sav", ""}) {
     Replay r = Sample();
@@ -94,6 +95,8 @@ TEST(ReplayFile, DamagedTextIsRefusedWithItsLine) {
       {head + "text 5 " + std::string(65, 'a') + "\nend\n", "line 6"},
       {head + "move 5  0 0\nend\n", "line 6"},
       {head + "jump 5\nend\n", "line 6"},
+      {head + "draw 5 1\nend\n", "line 6"},
+      {head + "draw 11\nend\n", "line 6"},
       {head + "end\nmove 5 0 0\n", "line 7"},
       {head + "end extra\n", "line 6"},
   };
