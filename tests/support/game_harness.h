@@ -209,7 +209,7 @@ class GameHarness {
   int stepMaxMs = 0;
   OE::UInt stepSeed = 1;
   int drawEvery = 1;    // logic frames: only every Nth frame (and a step's last) is drawn
-  std::set<int> drawFrames;  // frames (counted from 1) drawn whatever drawEvery says
+  std::set<int> drawFrames;  // frames to come (counted from 1) drawn whatever drawEvery says
   OE::UInt seed = 1;    // of the shared generator
 
   std::vector<Sleep> sleeps;  // the main thread's sleeps, not slept
@@ -384,7 +384,7 @@ class GameHarness {
     }
     Now() += OE::ULong(lastStepMs) * 1000;
     clockMs += lastStepMs;
-    const bool draw = drawEvery <= 1 || checkpoint || (frames + 1) % drawEvery == 0 || drawFrames.count(frames + 1);
+    const bool draw = drawEvery <= 1 || checkpoint || (frames + 1) % drawEvery == 0 || drawFrames.erase(frames + 1);
     // A logic frame runs the whole step but the state's draw, as for a minimised window.
     const OE::Bool minimized = OE::TheApp.isMinimized;
     if (!draw) OE::TheApp.isMinimized = true;

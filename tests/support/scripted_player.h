@@ -87,8 +87,8 @@ class ReplayInput {
     key(scanCode, true, inFrames);
     key(scanCode, false, inFrames + 1);
   }
-  // The frame `inFrames` frames after the next one drawn, whatever drawEvery says (what it draws
-  // places sprites and widgets that later clicks hit).
+  // The frame about to run (`inFrames` frames later) drawn whatever drawEvery says: a draw places
+  // the sprites and widgets that later clicks hit.
   void draw(int inFrames = 0) {
     game.drawFrames.insert(game.frames + 1 + inFrames);
     ReplayEvent e;

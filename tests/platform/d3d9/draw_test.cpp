@@ -317,7 +317,7 @@ TEST_F(Draw, AnisotropicSamplingOfSteepSlopesStaysQuick) {
   ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
   D3DADAPTER_IDENTIFIER9 id{};
   ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
-  const bool software = strstr(id.Description, "llvmpipe") != nullptr;
+  const bool software = strstr(id.Description, "llvmpipe") || strstr(id.Description, "softpipe");
   if (software) {
     EXPECT_EQ(caps.MaxAnisotropy, 1u);
   }
