@@ -172,6 +172,7 @@ void CreateEditorSuite() {
   desktop->addChild(&CornerCombo);
   ModeTabs.create(EditorNames, 5);
   ModeTabs.setFunc(ModeTabChosen);
+  ModeTabs.disableSelected(true);  // a click on the current editor's tab keeps it
   desktop->addChild(&ModeTabs);
 
   MenuNode root;

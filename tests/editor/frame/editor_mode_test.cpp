@@ -182,3 +182,15 @@ TEST_F(EditorTest, MenuBarSitsBelowTheCornerSquareAndTheTabsStrip) {
   EXPECT_TRUE(near(CornerCombo.rect, Rect(-1.6f, h - 0.05f, -1.55f, h)));
   EXPECT_TRUE(near(MainMenu.rect, Rect(-1.6f, h - 0.05f - bar, 1.6f, h - 0.05f)));
 }
+
+TEST_F(EditorTest, ClickOnTheCurrentModeTabKeepsItsEditor) {
+  for (Int mode = 0; mode <= 4; mode++) {
+    SCOPED_TRACE(mode);
+    Click((ModeTabs.tabs[mode].rect.min + ModeTabs.tabs[mode].rect.max) * 0.5f);
+    EXPECT_EQ(CurrentMode(), mode);
+    Click((ModeTabs.tabs[mode].rect.min + ModeTabs.tabs[mode].rect.max) * 0.5f);
+    EXPECT_EQ(CurrentMode(), mode);
+    EXPECT_EQ(ModeTabs.selected, mode);
+    EXPECT_EQ(Bool(MainMenu.hidden), mode == 0);
+  }
+}
