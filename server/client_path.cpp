@@ -4,6 +4,48 @@ namespace OE {
 
 namespace {
 
+struct FoldTable {
+  char16_t to[65536];
+  // Pairs of one range: the upper case at even (or odd) code points, the lower right after.
+  void pairs(Int first, Int last) {
+    for (Int c = first; c + 1 <= last; c += 2) to[c + 1] = char16_t(c);
+  }
+  void shift(Int lowFirst, Int lowLast, Int upperFirst) {
+    for (Int c = lowFirst; c <= lowLast; c++) to[c] = char16_t(upperFirst + c - lowFirst);
+  }
+  FoldTable() {
+    for (Int c = 0; c < 65536; c++) to[c] = char16_t(c);
+    shift(u'a', u'z', u'A');
+    shift(0xE0, 0xFE, 0xC0);  // Latin-1, Ð/ð and Þ/þ included
+    to[0xF7] = 0xF7;          // the division sign
+    to[0xFF] = 0x178;         // ÿ
+    to[0xDF] = 0x1E9E;        // ß
+    pairs(0x100, 0x12F);      // Latin Extended-A
+    pairs(0x132, 0x137);
+    pairs(0x139, 0x148);
+    pairs(0x14A, 0x177);
+    pairs(0x179, 0x17E);
+    shift(0x3B1, 0x3CB, 0x391);  // Greek, final sigma with sigma
+    to[0x3C2] = 0x3A3;
+    to[0x3AC] = 0x386;
+    shift(0x3AD, 0x3AF, 0x388);
+    to[0x3CC] = 0x38C;
+    shift(0x3CD, 0x3CE, 0x38E);
+    shift(0x430, 0x44F, 0x410);  // Cyrillic
+    shift(0x450, 0x45F, 0x400);
+    pairs(0x460, 0x481);
+    pairs(0x48A, 0x4BF);
+    pairs(0x4C1, 0x4CE);
+    to[0x4CF] = 0x4C0;
+    pairs(0x4D0, 0x52F);
+  }
+};
+
+const FoldTable& Folds() {
+  static const FoldTable table;
+  return table;
+}
+
 Bool Forbidden(Char c) {
   return c < 32 || c == 127 || c == u':' || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' ||
          c == u'*';
@@ -61,6 +103,15 @@ Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* t
   }
   if (!finish()) return false;
   return allowEmpty || !parts.empty();
+}
+
+char16_t FoldNameCase(char16_t c) { return Folds().to[c]; }
+
+std::u16string NameKey(const std::u16string& name) {
+  const FoldTable& t = Folds();
+  std::u16string k(name);
+  for (char16_t& c : k) c = t.to[c];
+  return k;
 }
 
 std::string LogText(const Str& text) {

@@ -23,6 +23,13 @@ constexpr Int CLIENT_PATH_MAX_PART_BYTES = 253;  // its bytes in UTF-8: a store 
 // refusal was for the count or the length of components alone.
 Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* tooLong = nullptr);
 
+// Letter case as the store ignores it: Latin (ASCII, Latin-1, Latin Extended-A), Greek and
+// Cyrillic letters fold to their upper case (ß to ẞ, final sigma to sigma); every other
+// character stays itself.
+char16_t FoldNameCase(char16_t c);
+// The name with every character folded: names with equal keys are one entry of the store.
+std::u16string NameKey(const std::u16string& name);
+
 // The path for the log: printable ASCII kept, everything else as "?"; at most 200 characters.
 std::string LogText(const Str& text);
 

@@ -96,10 +96,10 @@ struct ReplyStream {
   Bool end() { return sendPiece() && left == 0 && c.sendEnd(true) && c.flush(SYNC_FLUSH_MS); }
 };
 
-// The entry key of a name as the pak looks names up: without case, either separator.
-std::u16string NameKey(const Str& name) {
+// The key of an entry name as the store matches names: without case, either separator.
+std::u16string EntryKey(const Str& name) {
   std::u16string k;
-  for (Int i = 0; i < name.length; i++) k += name.data[i] == u'/' ? u'\\' : ToUpperCase(name.data[i]);
+  for (Int i = 0; i < name.length; i++) k += name.data[i] == u'/' ? u'\\' : FoldNameCase(name.data[i]);
   return k;
 }
 
@@ -128,7 +128,7 @@ Bool SendFileSet(Connection& c, const Str& setName, Bool present, const _Memc<St
     std::unordered_set<PakEntry*> seenEntries;
     for (Int i = 0; i < names.count; i++) {
       PakEntry* e = pak.find(names[i].data);
-      if (e ? !seenEntries.insert(e).second : !seen.insert(NameKey(names[i])).second) continue;
+      if (e ? !seenEntries.insert(e).second : !seen.insert(EntryKey(names[i])).second) continue;
       head.putString(names[i]);
       Byte found = e ? 1 : 0;
       head.put(&found, 1);

@@ -33,7 +33,7 @@ Bool IsRealFile(const std::string& path, struct stat& st) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The entry of folder named prefix + a name equal to name without case; "" when none.
+// The entry of folder named prefix + a name equal to name without case (NameKey); "" when none.
 std::string FindChild(const std::string& folder, const char* prefix, const std::u16string& name) {
   // The name as sent is the one stored, nearly always: the store never holds two names that
   // differ only in case, so an entry of exactly that name is the one.
@@ -43,11 +43,11 @@ std::string FindChild(const std::string& folder, const char* prefix, const std::
   DIR* d = opendir(folder.c_str());
   if (!d) return {};
   size_t p = std::strlen(prefix);
+  const std::u16string key = NameKey(name);
   std::string found;
   while (dirent* e = readdir(d)) {
     if (std::strncmp(e->d_name, prefix, p) != 0) continue;
-    std::u16string n = OS::Utf8ToUtf16(e->d_name + p);
-    if (Equal(n.c_str(), name.c_str())) {
+    if (NameKey(OS::Utf8ToUtf16(e->d_name + p)) == key) {
       found = folder + "/" + e->d_name;
       break;
     }
@@ -361,7 +361,7 @@ SyncStore::EntryLock::EntryLock(SyncStore& store, char kind, const PathParts& pa
   key += char16_t(kind);
   for (const std::u16string& p : parts) {
     key += u'\\';
-    for (char16_t c : p) key += ToUpperCase(c);
+    key += NameKey(p);
   }
   {
     std::lock_guard<std::mutex> l(s.locksLock);

@@ -207,6 +207,53 @@ TEST_F(Server, KeepsEveryVersionAndAnswersEachRequest) {
   EXPECT_TRUE(std::filesystem::is_regular_file(store + "/d_W/d_Edit/d_Area/f_0,0/0000000002.ver"));
 }
 
+// Names match without case in Latin, Greek and Cyrillic, each stored under the spelling first
+// sent: an upload in another case is a new version of the same file, found in any case; other
+// scripts' letters match only as sent.
+TEST_F(Server, NamesMatchWithoutCaseInLatinGreekAndCyrillic) {
+  start();
+  struct Case {
+    const char16_t* sent;
+    const char16_t* other;
+    bool same;
+  };
+  const Case cases[] = {
+      {u"W\\\u041a\u0430\u0440\u0442\u0430", u"w\\\u043a\u0410\u0420\u0422\u0410", true},  // Карта, кАРТА
+      {u"W\\\u0401\u0436", u"w\\\u0451\u0416", true},                                   // Ёж, ёЖ
+      {u"W\\\u03c7\u03ac\u03c1\u03c4\u03b7\u03c2", u"W\\\u03a7\u0386\u03a1\u03a4\u0397\u03a3", true},  // χάρτης, ΧΆΡΤΗΣ
+      {u"W\\\u00d0\u00fe\u00df", u"W\\\u00f0\u00de\u1e9e", true},                       // Ðþß, ðÞẞ
+      {u"W\\\u0141\u00f3d\u017a", u"W\\\u0142\u00d3D\u0179", true},                      // Łódź, łÓDŹ
+      {u"W\\\u0531", u"W\\\u0561", false},                                                // Armenian Ա, ա
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(NarrowStr(k.other).data);
+    sendFile(k.sent, "first", Date(2026, 1, 1, 0, 0, 1));
+    std::string data;
+    EXPECT_EQ(get(k.other, data), k.same);
+    if (k.same) {
+      EXPECT_EQ(data, "first");
+    }
+    sendFile(k.other, "second", Date(2026, 1, 1, 0, 0, 2));
+    ASSERT_TRUE(get(k.sent, data));
+    EXPECT_EQ(data, k.same ? "second" : "first");
+  }
+  // One file each (two for the Armenian letters), listed under the name first sent, readable in
+  // the store as sent.
+  _Memc<SyncListEntry> entries;
+  ASSERT_EQ(list(u"W", entries), 1);
+  std::set<std::u16string> names;
+  for (Int i = 0; i < entries.count; i++) names.insert(U(entries[i].name));
+  std::set<std::u16string> expected;
+  for (const Case& k : cases) {
+    expected.insert(std::u16string(k.sent).substr(2));
+    if (!k.same) expected.insert(std::u16string(k.other).substr(2));
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(std::filesystem::is_directory(store + "/d_W/f_\u041a\u0430\u0440\u0442\u0430"));
+  ASSERT_EQ(list(u"W|versions", entries), 1);
+  EXPECT_EQ(entries.count, 12);
+}
+
 TEST_F(Server, MergesFileSetsByUidAndTime) {
   start();
   const char16_t* set = u"W\\Edit\\Global\\Waypoint.pak";
