@@ -18,6 +18,7 @@
 #include "engine/core/data_member.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/number_text.h"
+#include "engine/graphics/text_style.h"
 #include "engine/gui/gui.h"
 #include "engine/render/camera.h"
 #include "platform/os/key_codes.h"
@@ -56,10 +57,19 @@ void EditModeObject::createWindows() {
   ObjProps.create();
   ObjProps.hide();
   WorldEditor& w = WorldEdit;
-  // The image tabs' first tab shows the Object Position window.
+  // The image tabs' first tab shows the Object Position window. Creating the tabs starts the
+  // bar anew, off the desktop: it goes back on.
   if (!w.imageTabs.tabs.count) {
     w.imageTabs.create(ImageTabNames, 1);
-    w.imageTabs.layout(Rect(D.w - 0.35f, D.h - 0.2f, D.w - 0.05f, D.h - 0.15f), 0, true);
+    // In the view tabs' row after the image buttons, clear of the properties window.
+    const Rect row = w.tabs2.rect;
+    float x = row.max.x;
+    for (const ButtonImage& b : w.imageButtons) x = Max(x, b.rect.max.x);
+    TextStyle style = TheGui.textStyles[GUI_TS_BUTTON];
+    style.size = w.imageTabs.tabs[0].textSize();
+    x += 0.02f;
+    w.imageTabs.layout(Rect(x, row.min.y, x + style.textWidth(ImageTabNames[0]) + 0.04f, row.max.y), 0);
+    if (!w.imageTabs.parent) desktop->addChild(&w.imageTabs);
     w.imageTabs.hide();
   }
   ObjPos.create();

@@ -139,6 +139,30 @@ TEST_F(ObjectModeTest, ThePositionWindowFollowsTheFirstImageTab) {
   EXPECT_TRUE(ObjPos.hidden);
 }
 
+// A click on the image tabs' first tab opens the window on the desktop; typed coordinates and
+// OK move the selection there.
+TEST_F(ObjectModeTest, ThePositionTabOpensTheWindowAtAClick) {
+  WorldEdit.imageTabs.set(-1, true);
+  ModeObject.update();
+  ASSERT_TRUE(ObjPos.hidden);
+  ASSERT_GE(WorldEdit.imageTabs.tabs.count, 1);
+  const Rect& r = WorldEdit.imageTabs.tabs[0].rect;
+  const Vec2 at = (r.min + r.max) * 0.5f;
+  EXPECT_EQ(TheGui.desktopAt(at), &WorldEdit.imageTabs.tabs[0]) << "on the desktop, under no window";
+  Click(at);
+  ModeObject.update();
+  EXPECT_FALSE(ObjPos.hidden);
+  EXPECT_EQ(WorldEdit.selection.count, 2) << "the click selected no object under it";
+  Type(0, u"-6");
+  Type(2, u"9");
+  ObjPos.ok();
+  ModeObject.update();
+  EXPECT_TRUE(ObjPos.hidden);
+  EXPECT_FLOAT_EQ(a->matrix.pos.x, -6);
+  EXPECT_FLOAT_EQ(a->matrix.pos.z, 9);
+  EXPECT_FLOAT_EQ(b->matrix.pos.x, 60);
+}
+
 TEST_F(ObjectModeTest, GridWindowHidesOnEnterAndEatsIt) {
   ObjGrid.activate();
   EXPECT_FALSE(ObjGrid.hidden);
