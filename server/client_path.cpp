@@ -63,9 +63,9 @@ Int Utf8Bytes(const std::u16string& part) {
 
 }  // namespace
 
-Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* tooLong) {
+Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, PathLimit* limit) {
   parts.clear();
-  if (tooLong) *tooLong = false;
+  if (limit) *limit = PathLimit::NONE;
   const Char* t = path.data;
   Int n = path.length;
   if (n > 0 && (t[0] == u'/' || t[0] == u'\\')) return false;
@@ -76,9 +76,12 @@ Bool SplitClientPath(const Str& path, Bool allowEmpty, PathParts& parts, Bool* t
       return true;
     }
     if (part == u"..") return false;
-    if (Int(part.size()) > CLIENT_PATH_MAX_PART || Utf8Bytes(part) > CLIENT_PATH_MAX_PART_BYTES ||
-        Int(parts.size()) >= CLIENT_PATH_MAX_PARTS) {
-      if (tooLong) *tooLong = true;
+    const PathLimit over = Int(parts.size()) >= CLIENT_PATH_MAX_PARTS      ? PathLimit::PARTS
+                           : Int(part.size()) > CLIENT_PATH_MAX_PART         ? PathLimit::CHARACTERS
+                           : Utf8Bytes(part) > CLIENT_PATH_MAX_PART_BYTES    ? PathLimit::BYTES
+                                                                              : PathLimit::NONE;
+    if (over != PathLimit::NONE) {
+      if (limit) *limit = over;
       return false;
     }
     parts.push_back(part);
@@ -112,6 +115,19 @@ std::u16string NameKey(const std::u16string& name) {
   std::u16string k(name);
   for (char16_t& c : k) c = t.to[c];
   return k;
+}
+
+std::string PathLimitText(PathLimit limit) {
+  const std::string head = "its path is longer than the store allows (";
+  switch (limit) {
+    case PathLimit::PARTS: return head + "more than " + std::to_string(CLIENT_PATH_MAX_PARTS) + " names)";
+    case PathLimit::CHARACTERS:
+      return head + "a name of more than " + std::to_string(CLIENT_PATH_MAX_PART) + " characters)";
+    case PathLimit::BYTES:
+      return head + "a name of more than " + std::to_string(CLIENT_PATH_MAX_PART_BYTES) + " bytes in UTF-8)";
+    case PathLimit::NONE: break;
+  }
+  return "its path is refused";
 }
 
 std::string LogText(const Str& text) {

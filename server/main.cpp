@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   OE::SyncServer server;
   if (!server.start(settings, error)) {
-    OE::ServerLog(error);
+    OE::ServerLog(error, true);
     return 1;
   }
   server.run(reinterpret_cast<const volatile int*>(&StopSignal));

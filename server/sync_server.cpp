@@ -34,6 +34,11 @@ const char* const SyncServerUsage =
 namespace {
 
 std::mutex LogLock;
+// The log's rate: lines of the current second and those left out of it.
+constexpr int LOG_LINES_PER_SECOND = 100;
+UInt LogWindow = 0;
+int LogLines = 0;
+long LogLeftOut = 0;
 
 Bool ParseNumber(const char* text, ULong most, ULong& value) {
   if (!text || !*text) return false;
@@ -62,9 +67,24 @@ std::string AddressText(const SockAddr& a) {
 
 }  // namespace
 
-void ServerLog(const std::string& line) {
+void ServerLog(const std::string& line, Bool always) {
   std::lock_guard<std::mutex> l(LogLock);
-  std::fprintf(stderr, "oe_server: %s\n", line.c_str());
+  const UInt now = Clock.milliseconds();
+  if (now - LogWindow >= 1000) {
+    if (LogLeftOut)
+      std::fprintf(stderr, "oe_server: %ld lines left out (more than %d a second)\n", LogLeftOut, LOG_LINES_PER_SECOND);
+    LogWindow = now;
+    LogLines = 0;
+    LogLeftOut = 0;
+  }
+  if (!line.empty()) {
+    if (always || LogLines < LOG_LINES_PER_SECOND) {
+      std::fprintf(stderr, "oe_server: %s\n", line.c_str());
+      LogLines++;
+    } else {
+      LogLeftOut++;
+    }
+  }
   std::fflush(stderr);
 }
 
@@ -156,7 +176,7 @@ Bool SyncServer::start(const SyncServerSettings& given, std::string& error) {
   ServerLog("store " + store.root);
   if (Int swept = store.sweepTemporaries())
     ServerLog("removed " + std::to_string(swept) + " temporary files of interrupted writes");
-  ServerLog("listening on " + settings.bind + ":" + std::to_string(port()));
+  ServerLog("listening on " + settings.bind + ":" + std::to_string(port()), true);
   return true;
 }
 
@@ -194,11 +214,12 @@ void SyncServer::run(const volatile int* stopRequested) {
   while (!stopping && !(stopRequested && *stopRequested)) {
     if (listener.waitReadable(100)) acceptOne();
     reap(false);
+    ServerLog("");  // tells the lines left out once their second is over
   }
   stopping = true;
   reap(true);
   listener.del();
-  ServerLog("stopped");
+  ServerLog("stopped", true);
 }
 
 void SyncServer::acceptOne() {

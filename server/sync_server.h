@@ -45,8 +45,10 @@ Bool ParseServerArguments(int argc, const char* const* argv, SyncServerSettings&
                           Bool& help);
 extern const char* const SyncServerUsage;
 
-// One line to standard error, prefixed with "oe_server: ".
-void ServerLog(const std::string& line);
+// One line to standard error, prefixed with "oe_server: ": at most 100 lines a second unless
+// always (the start and the end); the count of lines left out follows once their second is
+// over. An empty line only writes that count when it is due.
+void ServerLog(const std::string& line, Bool always = false);
 
 struct SyncServer {
   SyncServerSettings settings;

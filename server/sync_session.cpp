@@ -40,8 +40,6 @@ Bool NotSent(std::string& why, Bool& tell, const char* what, const Str& name) {
   return Refuse(why, std::string(what) + " \"" + LogText(name) + "\" could not be sent");
 }
 
-const std::string TOO_LONG = "its path is longer than the store allows (" + std::to_string(CLIENT_PATH_MAX_PARTS) +
-                             " names of at most " + std::to_string(CLIENT_PATH_MAX_PART_BYTES) + " bytes in UTF-8)";
 
 Bool PathOf(const Str& path, Bool allowEmpty, PathParts& parts, std::string& why) {
   if (SplitClientPath(path, allowEmpty, parts)) return true;
@@ -231,10 +229,10 @@ Bool Handle(Connection& c, SyncStore& store, const SyncSessionLimits& limits, Sy
       Byte present, compressed, reserved;
       DateTime modified;
       if (!SyncReadFile(m, name, present, compressed, modified, &reserved)) return Refuse(why, "damaged file");
-      Bool tooLong = false;
-      if (!SplitClientPath(name, false, parts, &tooLong)) {
-        if (!tooLong) return Refuse(why, "refused path \"" + LogText(name) + "\"");
-        return Untold(state, why, "cannot store \"" + LogText(name) + "\": " + TOO_LONG);
+      PathLimit limit;
+      if (!SplitClientPath(name, false, parts, &limit)) {
+        if (limit == PathLimit::NONE) return Refuse(why, "refused path \"" + LogText(name) + "\"");
+        return Untold(state, why, "cannot store \"" + LogText(name) + "\": " + PathLimitText(limit));
       }
       if (!present) m.seek(Long(m.size));  // an empty version
       else if (compressed && !CheckPacked(m, limits.maxUnpacked))
@@ -259,10 +257,10 @@ Bool Handle(Connection& c, SyncStore& store, const SyncSessionLimits& limits, Sy
       Memb<PakFileUpdate> records(32);
       Byte present;
       if (!SyncReadFileSet(m, name, records, present)) return Refuse(why, "damaged file set");
-      Bool tooLong = false;
-      if (!SplitClientPath(name, false, parts, &tooLong)) {
-        if (!tooLong) return Refuse(why, "refused path \"" + LogText(name) + "\"");
-        return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + TOO_LONG);
+      PathLimit limit;
+      if (!SplitClientPath(name, false, parts, &limit)) {
+        if (limit == PathLimit::NONE) return Refuse(why, "refused path \"" + LogText(name) + "\"");
+        return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + PathLimitText(limit));
       }
       if (!present) return true;
       Int skipped = 0;

@@ -435,9 +435,9 @@ Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, I
   DateTime changed;
   struct stat st;
   if (IsRealFile(file, st)) {
-    if (!pak.load(StorePath(file))) return false;
+    if (!pak.load(StorePath(file))) return error = "the stored set cannot be read", false;
   } else if (lstat(file.c_str(), &st) == 0) {
-    return false;  // something else stands there
+    return error = "something other than a file stands where it belongs", false;
   }
 
   // The winners: later than the stored entry and than any other record of the same name.
@@ -468,7 +468,11 @@ Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, I
     if (w->data.size && !w->data.copyTo(u.data, 0, nullptr, -1, false)) return false;
   }
   std::string temporary = at + "/.tmp-set-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
-  if (!WritePakUpdate(pak, updates, StorePath(temporary))) return false;
+  errno = 0;
+  if (!WritePakUpdate(pak, updates, StorePath(temporary))) {
+    error = std::string("cannot write it (") + std::strerror(errno ? errno : EIO) + ")";
+    return false;
+  }
   pak.del();  // the written file is read again from its final place
   int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
   Bool ok = fd >= 0 && fsync(fd) == 0;

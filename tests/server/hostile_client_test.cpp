@@ -187,7 +187,15 @@ TEST(FailedStores, AreToldAtTheClientsNextRequest) {
       {"name of 130 characters, 260 bytes",
        {FileMessage(Str16(u"W\\Deep\\" + std::u16string(130, u'\u0436')))},
        "cannot store \"W\\Deep\\" + std::string(130, '?') +
-           "\": its path is longer than the store allows (64 names of at most 253 bytes in UTF-8)"},
+           "\": its path is longer than the store allows (a name of more than 253 bytes in UTF-8)"},
+      {"name of 201 characters",
+       {FileMessage(Str8("W\\" + std::string(201, 'n')))},
+       "cannot store \"W\\" + std::string(198, 'n') + "...\": its path is longer than the store allows (a name of more "
+       "than 200 characters)"},
+      {"set beyond the file size limit",
+       {Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(1), Str8(std::string(32, 'A')), {1}, U32(UInt(big.size())),
+             Bytes(9, 0), Bytes(big.begin(), big.end())})},
+       "cannot merge \"G\": cannot write it (File too large)"},
       {"path beyond the file system's length",
        {FileMessage(Str8(LongPath()))},
        "cannot store \"" + LongPath().substr(0, 200) + "...\": path too long for the store's file system"},
@@ -483,6 +491,42 @@ TEST(HostileConnections, HandshakeDeadlineAndIdleTimeFromTheLastWholeMessage) {
   EXPECT_NE(log.find("no handshake within 2 s; closed"), std::string::npos) << log;
   EXPECT_NE(log.find("no message within 2 s; closed"), std::string::npos) << log;
   EXPECT_NE(log.find("idle; closed"), std::string::npos) << log;
+}
+
+// A flood of connections from an address off the allow-list writes at most 100 lines a second
+// and then counts the rest, while an allowed editor is served throughout.
+TEST(HostileConnections, AFloodOfRefusedConnectionsWritesABoundedLog) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log")) << server.log();
+  std::atomic<bool> stop{false};
+  std::atomic<int> flooded{0};
+  const auto begun = std::chrono::steady_clock::now();
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 4; t++)
+    flood.emplace_back([&] {
+      while (!stop && flooded < 3000) {
+        Socket s;
+        if (RawConnect(s, "127.0.0.2", server)) flooded++;
+      }
+    });
+  int served = 0;
+  for (int i = 0; i < 5; i++) served += EditorServed(server) ? 1 : 0;
+  while (flooded < 3000 && std::chrono::steady_clock::now() - begun < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop = true;
+  for (std::thread& t : flood) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  EXPECT_EQ(served, 5);
+  // The count of lines left out comes once their second is over.
+  std::string log;
+  for (int i = 0; i < 300 && (log = server.log()).find("lines left out") == std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; at++) lines++;
+  EXPECT_GT(flooded, 1000) << flooded << " in " << seconds;
+  EXPECT_LE(double(lines), 100 * (seconds + 2)) << flooded << " connections in " << seconds << " s";
+  EXPECT_NE(log.find("lines left out (more than 100 a second)"), std::string::npos);
 }
 
 // Sixteen silent connections from one address, reconnecting whenever they are dropped, hold at
