@@ -475,6 +475,15 @@ void ImageFiles() {
   Seed("d3dx_image", "bmp_rle8", Bmp(4, 3, 8, 1, 4, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}));
   Seed("d3dx_image", "bmp_rle4", Bmp(4, 2, 4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x33, 0x10, 0, 1}));
   Seed("d3dx_image", "bmp_top_down_4", Bmp(2, -2, 4, 0, 3, {0x12, 0, 0, 0, 0, 0, 0, 0}));
+  // PGM and PPM: a 16-bit 3 x 2 grey map, an 8-bit colour pixel with a comment, and headers
+  // that claim far more pixels than follow them.
+  auto text = [](const std::string& t) { return Blob(t.begin(), t.end()); };
+  Blob pgm16 = text("P5 3 2 65535\n");
+  for (int i = 0; i < 6; i++) pgm16.push_back(Byte(i * 40)), pgm16.push_back(Byte(0xFF - i));
+  Seed("d3dx_image", "pgm_16bit", pgm16);
+  Seed("d3dx_image", "ppm_comment", text(std::string("P6\n# c\n1 1\n255\n\x10\x20\x30")));
+  Seed("d3dx_image", "pgm_16bit_header_only", text("P5 8192 8192 65535\n"));
+  Seed("d3dx_image", "ppm_header_only", text("P6 4096 4096 255\n"));
   // A fill byte before the start of image and a Huffman table of 510 codes.
   Seed("d3dx_image", "jpg_fill_byte_huffman", {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF});
   // A 7 x 5 PNG whose IDAT chunk claims 0x3F000000 bytes.

@@ -150,6 +150,68 @@ bool PngFitsItsBytes(const uint8_t* d, size_t n) {
   return false;  // no IEND: the decoder runs out of data
 }
 
+// Binary PGM (P5) and PPM (P6): the header's numbers are read with their limits, the pixel
+// bytes must all be in the file, and samples of 9 to 16 bits (two bytes, high first) are
+// scaled to 8 bits as a 16-bit PNG's are. The decoder of the other files reads 16-bit samples
+// as 8-bit ones, leaves missing pixels unset and overflows on long numbers.
+HRESULT ReadPnm(const uint8_t* d, size_t n, bool headerOnly, ImageData& out) {
+  if (n < 2 || d[0] != 'P' || (d[1] != '5' && d[1] != '6')) return D3DXERR_INVALIDDATA;
+  const unsigned channels = d[1] == '6' ? 3 : 1;
+  size_t p = 2;
+  auto space = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  // A header number: whitespace and comments before it, at least one digit, at most `limit`.
+  auto number = [&](uint32_t limit, uint32_t& v) {
+    if (p >= n || !space(d[p])) return false;
+    while (p < n && (space(d[p]) || d[p] == '#')) {
+      if (d[p] == '#')
+        while (p < n && d[p] != '\n' && d[p] != '\r') p++;
+      else
+        p++;
+    }
+    if (p >= n || d[p] < '0' || d[p] > '9') return false;
+    uint64_t x = 0;
+    while (p < n && d[p] >= '0' && d[p] <= '9') {
+      x = x * 10 + (d[p++] - '0');
+      if (x > limit) return false;
+    }
+    v = (uint32_t)x;
+    return true;
+  };
+  uint32_t w = 0, h = 0, maxval = 0;
+  if (!number(kMaxImageSize, w) || !number(kMaxImageSize, h) || !number(65535, maxval)) return D3DXERR_INVALIDDATA;
+  if (!w || !h || !maxval || (uint64_t)w * h > kMaxPixels) return D3DXERR_INVALIDDATA;
+  if (p >= n || !space(d[p])) return D3DXERR_INVALIDDATA;  // one whitespace byte, then the pixels
+  p++;
+  const uint64_t sampleBytes = maxval > 255 ? 2 : 1, samples = (uint64_t)w * h * channels;
+  if (samples * sampleBytes > n - p) return D3DXERR_INVALIDDATA;
+  ImageData img;
+  img.file = D3DXIFF_PPM;
+  img.w = w, img.h = h;
+  img.format = D3DFMT_A8R8G8B8;
+  if (!headerOnly) {
+    // Each sample's 8-bit value, for every value up to maxval.
+    std::vector<uint8_t> scale(maxval + 1);
+    for (uint32_t v = 0; v <= maxval; v++)
+      scale[v] = maxval > 255 ? (uint8_t)((((uint64_t)v * 65535 + maxval / 2) / maxval) >> 8)
+                              : (uint8_t)((v * 255 + maxval / 2) / maxval);
+    const uint8_t* s = d + p;
+    auto sample = [&]() {
+      uint32_t v = sampleBytes == 2 ? (uint32_t)s[0] << 8 | s[1] : s[0];
+      s += sampleBytes;
+      return scale[v > maxval ? maxval : v];
+    };
+    std::vector<uint8_t> bgra((size_t)w * h * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+      uint8_t r = sample(), g = r, b = r;
+      if (channels == 3) g = sample(), b = sample();
+      bgra[i] = b, bgra[i + 1] = g, bgra[i + 2] = r, bgra[i + 3] = 255;
+    }
+    img.subs.push_back(std::move(bgra));
+  }
+  out = std::move(img);
+  return D3D_OK;
+}
+
 }  // namespace
 
 HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& out) {
@@ -157,6 +219,7 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool headerOnly, ImageData& 
   if (size >= 4 && !memcmp(data, "DDS ", 4)) return ReadDds(data, size, headerOnly, out);
   if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
   if (IsRleBmp(data, size)) return ReadRleBmp(data, size, headerOnly, out);
+  if (Kind(data, size) == D3DXIFF_PPM) return ReadPnm(data, size, headerOnly, out);
   // Whatever the decoder takes for a JPEG has its tables checked first.
   stbi__context jpeg;
   stbi__start_mem(&jpeg, data, (int)size);

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<uint8_t> Encoded(int kind, int w, int h, const std::vector<uint8_t>& rgba) {
   std::vector<uint8_t> out;
   auto sink = [](void* ctx, void* data, int n) {
@@ -151,6 +153,45 @@ TEST_F(D3dx, DenseFilesLoadWhole) {
     ASSERT_EQ(px.size(), size * size);
     EXPECT_EQ(w, size);
     EXPECT_EQ(px.back(), size == 64 ? 0xFF0000FFu : 0x80808080u);
+  }
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Binary PGM and PPM files: 8-bit samples as they are, other maximum values scaled to 8 bits,
+// 16-bit samples (high byte first) as a 16-bit PNG's, comments in the header.
+TEST_F(D3dx, PnmFilesOfEveryDepth) {
+  // A 33 x 33 16-bit height map: a slope with every sample's low byte set.
+  std::vector<uint8_t> pgm16 = Bytes("P5\n33 33\n65535\n");
+  for (int i = 0; i < 33 * 33; i++) {
+    const uint16_t v = (uint16_t)(i * 60 + 0x7F);
+    pgm16.push_back(v >> 8), pgm16.push_back(v & 0xFF);
+  }
+  UINT w = 0, h = 0;
+  std::vector<uint32_t> px = decoded(pgm16, w, h);
+  ASSERT_EQ(px.size(), 33u * 33);
+  EXPECT_EQ(w, 33u);
+  for (int i = 0; i < 33 * 33; i++) {
+    const uint32_t g = (uint32_t)((i * 60 + 0x7F) >> 8);
+    ASSERT_EQ(px[i], 0xFF000000u | g << 16 | g << 8 | g) << i;
+  }
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(pgm16.data(), (UINT)pgm16.size(), &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PPM);
+  EXPECT_EQ(info.Height, 33u);
+  struct Case {
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> argb;
+  };
+  const Case cases[] = {
+      {Bytes("P6 2 1 255\n\x10\x20\x30\xF0\xE0\xD0"), {0xFF102030, 0xFFF0E0D0}},
+      {Bytes("P5\n# made by hand\n3 1 # width, height\n15\n\x00\x07\x0F"s), {0xFF000000, 0xFF777777, 0xFFFFFFFF}},
+      {Bytes("P6 1 1 1000\n\x03\xE8\x01\xF4\x00\x00"s), {0xFFFF8000}},
+      {Bytes("P5 2 1 100\n\x64\xC8"), {0xFFFFFFFF, 0xFFFFFFFF}},  // a sample above the maximum is the maximum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file.begin(), c.file.begin() + 12));
+    EXPECT_EQ(decoded(c.file, w, h), c.argb);
   }
 }
 
@@ -365,6 +406,14 @@ TEST_F(D3dx, DamagedAndTruncatedFilesFailCleanly) {
   tooBig[16] = 0x40, tooBig[17] = 0, tooBig[22] = 0x10, tooBig[23] = 0;
   cases.push_back({"png header beyond its compressed bytes", tooBig});
   // An uncompressed 4-bit BMP of 4612 x 2562 pixels with one row of 8 bytes behind its header.
+  // PGM and PPM headers: a 16-bit 8192 x 8192 header with no pixels, an 8-bit one, a number of
+  // more than ten digits, pixels one byte short, maximum values out of range, no whitespace
+  // before the pixels, and the plain text and bitmap kinds.
+  for (const char* pnm : {"P5 8192 8192 65535\n", "P6 4096 4096 255\n", "P5 99999999999 1 255\n",
+                          "P5 2 2 65535\n\x01\x02\x03\x04\x05\x06\x07", "P5 1 1 0\n\x01",
+                          "P5 1 1 65536\n\x01\x01", "P5 1 1 255", "P5 1 1 255x\x01", "P5 0 1 255\n",
+                          "P5 -1 1 255\n\x01", "P2 1 1 255\n7\n", "P4 8 1\n\xFF"})
+    cases.push_back({pnm, Bytes(pnm)});
   cases.push_back({"bmp rows missing", Bmp(4612, 2562, 4, 0, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(8, 0x12))});
   IDirect3DSurface9* s = surface(16, 16, D3DFMT_A8R8G8B8);
   for (const Case& c : cases) {
