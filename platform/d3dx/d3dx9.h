@@ -2,10 +2,11 @@
 // memory, surface copies with format conversion (DXT through libsquish), box-filtered
 // mip maps, and meshes with vertex-cache optimisation (meshoptimizer).
 //
-// Files: PNG, JPEG, BMP, TGA, GIF, PSD, HDR and PNM through stb_image; DDS by the
-// layer's own reader (DXT1/3/5, uncompressed RGB, luminance, alpha, bump and float
-// formats; 2D, cube and volume; mip chains). 8-bit files load as A8R8G8B8, HDR
-// files as A32B32G32R32F. Damaged or truncated files fail with D3DXERR_INVALIDDATA.
+// Files: PNG, JPEG, BMP, TGA, GIF, PSD and HDR through stb_image; binary PGM and PPM (8 and
+// 16 bits) by our own reader; DDS by the layer's own reader (DXT1/3/5, uncompressed RGB,
+// luminance, alpha, bump and float formats; 2D, cube and volume; mip chains). Files other
+// than DDS load as A8R8G8B8, HDR files as A32B32G32R32F. Damaged or truncated files fail with
+// D3DXERR_INVALIDDATA.
 // Paths are UTF-16; backslashes are taken as folder separators.
 #pragma once
 
