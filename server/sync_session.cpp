@@ -254,18 +254,38 @@ Bool Handle(Connection& c, SyncStore& store, const SyncSessionLimits& limits, Sy
       return true;
     }
     case SYNC_FILE_SET: {
-      Memb<PakFileUpdate> records(32);
-      Byte present;
-      if (!SyncReadFileSet(m, name, records, present)) return Refuse(why, "damaged file set");
+      // Only records that can be merged cost memory, a few dozen bytes each: a first pass
+      // checks the whole message and counts them, a second keeps them.
+      const ULong start = m.pos;
+      Byte present = 0;
+      UInt count = 0;
+      size_t mergeable = 0;
+      auto counted = [&](File& f, const SyncFileSetItem& item) {
+        SyncSetRecord r;
+        mergeable += SyncSetRecordOf(f, item, r) ? 1 : 0;
+        return true;
+      };
+      if (!SyncScanFileSet(m, name, present, count, counted)) return Refuse(why, "damaged file set");
       PathLimit limit;
       if (!SplitClientPath(name, false, parts, &limit)) {
         if (limit == PathLimit::NONE) return Refuse(why, "refused path \"" + LogText(name) + "\"");
         return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + PathLimitText(limit));
       }
       if (!present) return true;
-      Int skipped = 0;
+      std::vector<SyncSetRecord> records;
+      records.reserve(mergeable);
+      auto kept = [&](File& f, const SyncFileSetItem& item) {
+        SyncSetRecord r;
+        if (SyncSetRecordOf(f, item, r)) records.push_back(r);
+        return true;
+      };
+      m.seek(Long(start));
+      SyncScanFileSet(m, name, present, count, kept);
+      // The set's information (20) carries its header after the command, the name as asked
+      // for it, present and the change time: the header must leave room for them.
+      const ULong info = 1 + 4 + 2 * ULong(name.length) + 1 + 9;
       std::string error;
-      if (!store.mergeSet(parts, records, skipped, error))
+      if (!store.mergeSet(parts, m, records, limits.maxReply > info ? limits.maxReply - info : 0, error))
         return Untold(state, why, "cannot merge \"" + LogText(name) + "\": " + error);
       return true;
     }

@@ -88,14 +88,6 @@ DateTime GetDate(const Byte* at) {
   return d;
 }
 
-Bool IsUidName(const Str& name) {
-  if (name.length != 32) return false;
-  for (Int i = 0; i < 32; i++) {
-    Char c = name.data[i];
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
-  }
-  return true;
-}
 
 Bool ReadHeader(const std::string& path, SyncVersion& v) {
   // Only a regular file is opened: a FIFO or device would block the open or the read.
@@ -424,63 +416,237 @@ Bool SyncStore::openSet(const PathParts& parts, File& f, Pak& pak, DateTime& cha
   return true;
 }
 
-Bool SyncStore::mergeSet(const PathParts& parts, Memb<PakFileUpdate>& records, Int& skipped, std::string& error) {
-  skipped = 0;
-  error = "cannot write it";
+namespace {
+
+Bool HexValue(const char16_t* name, ULong& high, ULong& low) {
+  high = low = 0;
+  for (Int i = 0; i < 32; i++) {
+    const Int v = HexDigitValue(name[i]);
+    if (v < 0) return false;
+    ULong& half = i < 16 ? high : low;
+    half = half << 4 | ULong(v);
+  }
+  return true;
+}
+
+// The 32 characters of a record's name, read from the message.
+Bool RecordName(File& message, const SyncSetRecord& r, char16_t name[33]) {
+  Byte raw[64];
+  const Int bytes = r.wide ? 64 : 32;
+  if (!message.seek(Long(r.nameAt)) || !message.get(raw, bytes)) return false;
+  for (Int i = 0; i < 32; i++) name[i] = r.wide ? char16_t(raw[2 * i] | raw[2 * i + 1] << 8) : char16_t(raw[i]);
+  name[32] = 0;
+  return true;
+}
+
+// Buffered writing to a file descriptor; the first failure's errno is kept.
+struct Output {
+  int fd = -1;
+  std::vector<Byte> buffer = std::vector<Byte>(size_t(1) << 18);
+  size_t used = 0;
+  int failure = 0;
+
+  void flush() {
+    if (used && !failure && !WriteAll(fd, buffer.data(), used)) failure = errno ? errno : EIO;
+    used = 0;
+  }
+  void put(const void* data, size_t n) {
+    const Byte* p = static_cast<const Byte*>(data);
+    while (n && !failure) {
+      if (used == buffer.size()) flush();
+      const size_t take = std::min(n, buffer.size() - used);
+      std::memcpy(buffer.data() + used, p, take);
+      used += take;
+      p += take;
+      n -= take;
+    }
+  }
+  // size bytes of source from its position; false when the source gives fewer.
+  Bool copy(File& source, ULong size) {
+    while (size && !failure) {
+      if (used == buffer.size()) flush();
+      const Int want = Int(std::min<ULong>(size, buffer.size() - used));
+      if (source.getUpTo(buffer.data() + used, want) != want) return false;
+      used += size_t(want);
+      size -= ULong(want);
+    }
+    return true;
+  }
+};
+
+void PutU32(Byte* p, UInt v) {
+  for (Int i = 0; i < 4; i++) p[i] = Byte(v >> (8 * i));
+}
+
+void PutU64(Byte* p, ULong v) {
+  PutU32(p, UInt(v));
+  PutU32(p + 4, UInt(v >> 32));
+}
+
+}  // namespace
+
+Bool SyncSetRecordOf(File& message, const Edit::SyncFileSetItem& item, SyncSetRecord& r) {
+  if (!item.present || item.nameChars != 32 || item.nameAt > 0xFFFFFFFFu) return false;
+  r.nameAt = UInt(item.nameAt);
+  r.wide = item.nameWide;
+  r.size = item.size;
+  r.modified = item.modified;
+  char16_t name[33];
+  return RecordName(message, r, name) && HexValue(name, r.high, r.low);
+}
+
+Bool SyncStore::mergeSet(const PathParts& parts, File& message, std::vector<SyncSetRecord>& records, ULong maxHeader,
+                         std::string& error) {
+  error.clear();
   if (!fits(parts)) return error = "path too long for the store's file system", false;
+  // The record that wins for each name: the latest time, the first sent of equal times.
+  std::sort(records.begin(), records.end(), [](const SyncSetRecord& a, const SyncSetRecord& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (const Int c = Compare(a.modified, b.modified)) return c > 0;
+    return a.nameAt < b.nameAt;
+  });
+  size_t winners = 0;
+  for (const SyncSetRecord& r : records)
+    if (!winners || r.high != records[winners - 1].high || r.low != records[winners - 1].low) records[winners++] = r;
+  records.resize(winners);
+  if (records.empty()) return true;
+
   EntryLock hold(*this, 's', parts);
   std::string at, file;
   if (!place(parts, "s_", false, at, file)) return error = FolderError(), false;
   Pak pak;
-  DateTime changed;
+  File stored;
   struct stat st;
   if (IsRealFile(file, st)) {
-    if (!pak.load(StorePath(file))) return error = "the stored set cannot be read", false;
+    if (!pak.load(StorePath(file)) || !stored.openReadOS(StorePath(file))) return error = "the stored set cannot be read", false;
   } else if (lstat(file.c_str(), &st) == 0) {
     return error = "something other than a file stands where it belongs", false;
   }
+  const UInt count = UInt(pak.files.count);
+  for (UInt i = 0; i < count; i++)
+    if (pak.files[Int(i)].parent != PAK_NO_PARENT || pak.files[Int(i)].children)
+      return error = "the stored set holds folders, which a set of this server never does", false;
 
-  // The winners: later than the stored entry and than any other record of the same name.
-  std::vector<PakFileUpdate*> winners;
-  for (Int i = 0; i < records.count; i++) {
-    PakFileUpdate& r = records[i];
-    if (!r.mode || !IsUidName(r.name)) {
-      skipped++;
-      continue;
+  // The stored entries in name order (as a pak keeps them; sorted here when they are not).
+  std::vector<UInt> order(count);
+  for (UInt i = 0; i < count; i++) order[i] = i;
+  auto nameOf = [&](UInt i) { return pak.files[Int(i)].name; };
+  Bool sorted = true;
+  for (UInt i = 1; i < count && sorted; i++) sorted = Compare(nameOf(i - 1), nameOf(i)) <= 0;
+  if (!sorted) std::stable_sort(order.begin(), order.end(), [&](UInt a, UInt b) { return Compare(nameOf(a), nameOf(b)) < 0; });
+
+  // The new table in name order: a name of 32 hexadecimal digits sorts as its value, so the
+  // stored entries and the winners merge in one pass. Each item: a stored entry's index, or a
+  // winner's with the top bit set.
+  constexpr UInt WINNER = 0x80000000u;
+  std::vector<UInt> plan;
+  plan.reserve(size_t(count) + winners);
+  Bool changed = false;
+  char16_t winnerName[33];
+  size_t i = 0, w = 0;
+  while (i < count || w < winners) {
+    Int c;
+    if (i == count) {
+      c = 1;
+    } else if (w == winners) {
+      c = -1;
+    } else {
+      const SyncSetRecord& r = records[w];
+      ULong high, low;
+      const Char* name = nameOf(order[i]);
+      if (Length(name) == 32 && HexValue(name, high, low)) {
+        c = high != r.high ? (high < r.high ? -1 : 1) : low != r.low ? (low < r.low ? -1 : 1) : 0;
+      } else {
+        if (!RecordName(message, r, winnerName)) return error = "the file set cannot be read again", false;
+        c = Compare(name, winnerName) < 0 ? -1 : 1;  // another name never equals one of 32 digits
+      }
     }
-    PakEntry* stored = pak.find(r.name.data);
-    if (stored && Compare(r.modified, stored->modified) <= 0) continue;
-    auto same = std::find_if(winners.begin(), winners.end(),
-                             [&](PakFileUpdate* w) { return Equal(w->name.data, r.name.data); });
-    if (same == winners.end()) winners.push_back(&r);
-    else if (Compare(r.modified, (*same)->modified) > 0) *same = &r;
+    if (c < 0) {
+      plan.push_back(order[i++]);
+    } else if (c > 0) {
+      plan.push_back(UInt(w++) | WINNER);
+      changed = true;
+    } else {
+      const Bool later = Compare(records[w].modified, pak.files[Int(order[i])].modified) > 0;
+      plan.push_back(later ? UInt(w) | WINNER : order[i]);
+      changed = changed || later;
+      i++;
+      w++;
+    }
   }
-  if (winners.empty()) return true;
+  if (!changed) return true;
 
-  Memb<PakFileUpdate> updates(32);
-  for (PakFileUpdate* w : winners) {
-    PakFileUpdate& u = *updates.addNew();
-    u.mode = 1;
-    u.name = w->name;
-    u.modified = w->modified;
-    u.data.openGrowingMemory(65536, nullptr);
-    w->data.seek(0);
-    if (w->data.size && !w->data.copyTo(u.data, 0, nullptr, -1, false)) return false;
+  ULong namesLength = 0;
+  for (UInt k : plan) namesLength += (k & WINNER ? 32 : ULong(Length(nameOf(k)))) + 1;
+  const ULong headerBytes = 17 + namesLength * 2 + ULong(plan.size()) * 48;
+  if (headerBytes > maxHeader)
+    return error = "the merged set's header would take " + std::to_string(headerBytes) + " bytes, more than the " +
+                   std::to_string(maxHeader) + " its information may take in one message",
+           false;
+
+  const std::string temporary = at + "/.tmp-set-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
+  Output out;
+  out.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out.fd < 0) return error = std::string("cannot write it (") + std::strerror(errno) + ")", false;
+  Byte head[17];
+  PutU32(head, 0x014B4150u);  // "PAK" 01
+  head[4] = 1;                // the version, one variable-length byte
+  PutU32(head + 5, UInt(plan.size()));
+  PutU32(head + 9, UInt(plan.size()));
+  PutU32(head + 13, UInt(namesLength));
+  out.put(head, sizeof head);
+  Bool read = true;
+  for (UInt k : plan) {
+    if (!(k & WINNER)) {
+      out.put(nameOf(k), size_t(Length(nameOf(k)) + 1) * 2);
+    } else if ((read = RecordName(message, records[k & ~WINNER], winnerName))) {
+      out.put(winnerName, 33 * 2);
+    } else {
+      break;
+    }
   }
-  std::string temporary = at + "/.tmp-set-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
-  errno = 0;
-  if (!WritePakUpdate(pak, updates, StorePath(temporary))) {
-    error = std::string("cannot write it (") + std::strerror(errno ? errno : EIO) + ")";
-    return false;
+  ULong nameAt = 0, offset = 0;
+  for (UInt k : plan) {
+    Byte raw[48] = {};
+    const Bool winner = k & WINNER;
+    const PakEntry* e = winner ? nullptr : &pak.files[Int(k)];
+    const SyncSetRecord* r = winner ? &records[k & ~WINNER] : nullptr;
+    const ULong size = winner ? r->size : e->size;
+    const DateTime& t = winner ? r->modified : e->modified;
+    raw[0] = winner ? 0 : e->type;
+    PutU32(raw + 4, UInt(nameAt));
+    PutU32(raw + 8, PAK_NO_PARENT);
+    PutU64(raw + 20, offset);
+    PutU64(raw + 28, size);
+    raw[36] = t.second;
+    raw[37] = t.minute;
+    raw[38] = t.hour;
+    raw[39] = t.day;
+    raw[40] = t.month;
+    PutU32(raw + 44, UInt(t.year));
+    out.put(raw, sizeof raw);
+    nameAt += (winner ? 32 : ULong(Length(e->name))) + 1;
+    offset += size;
   }
-  pak.del();  // the written file is read again from its final place
-  int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  Bool ok = fd >= 0 && fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (ok) ok = ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    error = std::string("cannot write it (") + std::strerror(errno) + ")";
+  // The entries' bytes: a stored entry's from the stored pak, a winner's from the message.
+  for (UInt k : plan) {
+    if (out.failure || !read) break;
+    if (k & WINNER) {
+      const SyncSetRecord& r = records[k & ~WINNER];
+      read = message.seek(Long(r.dataAt())) && out.copy(message, r.size);
+    } else if (const PakEntry& e = pak.files[Int(k)]; e.size) {
+      read = stored.seek(Long(pak.dataStart + e.offset)) && out.copy(stored, e.size);
+    }
+  }
+  out.flush();
+  int failure = out.failure;
+  if (!failure && read && fsync(out.fd) != 0) failure = errno;
+  if (::close(out.fd) != 0 && !failure) failure = errno;
+  if (!failure && read && ::rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
+  if (failure || !read) {
     ::unlink(temporary.c_str());
+    error = failure ? std::string("cannot write it (") + std::strerror(failure) + ")" : "the stored set cannot be read";
     return false;
   }
   SyncFolder(at);

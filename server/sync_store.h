@@ -36,6 +36,23 @@ struct SyncVersion {
   std::string file;  // the version file
 };
 
+// A file-set record that can be merged: present, named by 32 hexadecimal digits (their value
+// in high and low). Its item lies in the message: the name's characters at nameAt (two bytes
+// each when wide), the data of size bytes after them, their present byte, size and time.
+struct SyncSetRecord {
+  ULong high = 0, low = 0;
+  DateTime modified;
+  UInt nameAt = 0;
+  UInt size = 0;
+  Bool wide = false;
+
+  ULong dataAt() const { return ULong(nameAt) + (wide ? 64 : 32) + 1 + 4 + 9; }
+};
+
+// The record of a file-set item when it can be merged; false for one not present or not named
+// by 32 hexadecimal digits.
+Bool SyncSetRecordOf(File& message, const Edit::SyncFileSetItem& item, SyncSetRecord& record);
+
 struct SyncStore {
   std::string root;  // canonical, no trailing slash
   // Reads take no lock: a version or set is written under a temporary name and renamed into
@@ -68,10 +85,14 @@ struct SyncStore {
   // this pak's even when a merge replaces it), and its last change time; false when the store
   // has none.
   Bool openSet(const PathParts& set, File& file, Pak& pak, DateTime& changed);
-  // Merges file-set records into the set entry by entry: names of 32 hexadecimal digits, the
-  // later modification time winning; empty entries (removals) are kept like any other.
-  // Records with another name or not present are skipped (their count in skipped).
-  Bool mergeSet(const PathParts& set, Memb<PakFileUpdate>& records, Int& skipped, std::string& error);
+  // Merges the records of a file set into the set entry by entry, the later modification time
+  // winning (of records of one name, the latest, the first of equal times); empty entries
+  // (removals) are kept like any other. The records are sorted here; their data is copied from
+  // the message while the new pak is written, so that a merge holds the records' keys and the
+  // set's table, never their data. Refused (false, error set) when the merged pak's header
+  // would be larger than maxHeader: the set's information could no longer be sent.
+  Bool mergeSet(const PathParts& set, File& message, std::vector<SyncSetRecord>& records, ULong maxHeader,
+                std::string& error);
 
   // All versions of a file folder, oldest first (damaged ones left out).
   static void Versions(const std::string& fileFolder, std::vector<SyncVersion>& out);

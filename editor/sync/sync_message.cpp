@@ -290,13 +290,52 @@ Bool SyncReadSetInfo(File& f, Str& setName, Byte& present, DateTime& time, Pak& 
   return ReadDate(f, time) && header.loadHeader(f, false);
 }
 
-Bool SyncReadFileSet(File& f, Str& setName, Memb<PakFileUpdate>& records, Byte& present) {
-  records.clear();
+Bool SyncScanFileSet(File& f, Str& setName, Byte& present, UInt& count,
+                     const std::function<Bool(File& f, const SyncFileSetItem& item)>& visit) {
   present = 0;
+  count = 0;
   if (!SyncReadStr(f, setName) || !ReadByte(f, present)) return false;
   if (!present) return true;
-  UInt count;
   if (!ReadUInt(f, count) || ULong(count) * FILE_SET_ITEM_MIN > f.left()) return false;
+  SyncFileSetItem item;
+  for (UInt i = 0; i < count; i++) {
+    UInt stored;
+    if (!ReadUInt(f, stored)) return false;
+    item.nameChars = stored & 0x7FFFFFFFu;
+    item.nameWide = (stored & 0x80000000u) != 0;
+    item.nameAt = f.pos;
+    const ULong nameBytes = ULong(item.nameChars) * (item.nameWide ? 2 : 1);
+    if (item.nameChars > 0x3FFFFFFEu || nameBytes > f.left() || !f.skip(Long(nameBytes)) || !ReadByte(f, item.present))
+      return false;
+    item.size = 0;
+    item.modified.zero();
+    if (item.present && (!ReadUInt(f, item.size) || !ReadDate(f, item.modified) || ULong(item.size) > f.left()))
+      return false;
+    item.dataAt = f.pos;
+    if (!f.skip(Long(item.size))) return false;
+    if (visit) {
+      const ULong next = f.pos;
+      if (!visit(f, item)) return false;
+      f.seek(Long(next));
+    }
+  }
+  return true;
+}
+
+Bool SyncFileSetItemName(File& f, const SyncFileSetItem& item, Str& name) {
+  return f.seek(Long(item.nameAt) - 4) && SyncReadStr(f, name);
+}
+
+Bool SyncReadFileSet(File& f, Str& setName, Memb<PakFileUpdate>& records, Byte& present, UInt maxRecords) {
+  records.clear();
+  const ULong start = f.pos;
+  UInt count = 0;
+  if (!SyncScanFileSet(f, setName, present, count, nullptr) || count > maxRecords) return false;
+  if (!present) return true;
+  // Checked whole: the records are made now.
+  f.seek(Long(start));
+  SyncReadStr(f, setName);
+  f.skip(1 + 4);
   for (UInt i = 0; i < count; i++) {
     PakFileUpdate& r = *records.addNew();
     if (!SyncReadStr(f, r.name) || !ReadByte(f, r.mode)) return false;

@@ -29,6 +29,8 @@
 //
 // The readers take nothing on trust: every count and size is checked against the bytes the
 // message still holds, and a short or damaged message gives false.
+#include <functional>
+
 #include "engine/app/connection.h"
 #include "engine/core/array.h"
 #include "engine/core/date_time.h"
@@ -121,7 +123,31 @@ Bool SyncReadFile(File& f, Str& path, Byte& present, Byte& compressed, DateTime&
                   Byte* reserved = nullptr);
 Bool SyncReadCheckResult(File& f, Str& folder, Byte& exists);
 Bool SyncReadSetInfo(File& f, Str& setName, Byte& present, DateTime& time, Pak& header);
-Bool SyncReadFileSet(File& f, Str& setName, Memb<PakFileUpdate>& records, Byte& present);
+// False too, with records left empty, when the set holds more than maxRecords items. The whole
+// message is checked before the first record is made.
+Bool SyncReadFileSet(File& f, Str& setName, Memb<PakFileUpdate>& records, Byte& present,
+                     UInt maxRecords = 0xFFFFFFFFu);
+
+// One item of a file set as it lies in the message: its name (nameChars characters, two bytes
+// each when nameWide) at nameAt, its present byte, and when present its size, time and data
+// (at dataAt).
+struct SyncFileSetItem {
+  ULong nameAt = 0;
+  UInt nameChars = 0;
+  Bool nameWide = false;
+  Byte present = 0;
+  UInt size = 0;
+  DateTime modified;
+  ULong dataAt = 0;
+};
+// Walks a file set (from after its command byte) without keeping its items: each is checked
+// against the bytes the message holds and handed to visit (when given), which may read the
+// message anywhere; false when the message is short or damaged or visit returned false. count
+// is the item count (0 when not present). The file is left after the message's last item.
+Bool SyncScanFileSet(File& f, Str& setName, Byte& present, UInt& count,
+                     const std::function<Bool(File& f, const SyncFileSetItem& item)>& visit);
+// The name of an item that SyncScanFileSet handed over, read from the message.
+Bool SyncFileSetItemName(File& f, const SyncFileSetItem& item, Str& name);
 
 // Reply builders of the server (same sending as the short requests).
 Bool SyncSendList(Connection& connection, Str folder, Byte present,

@@ -376,6 +376,96 @@ TEST_F(Hostile, GetFileSetRepliesAreBounded) {
   EXPECT_EQ(after.reply(), SYNC_FILE_SET);
 }
 
+// A file set costs the server a small multiple of its bytes however tiny its records: 12 MiB of
+// empty records, then 12 MiB of records of 32-digit names without data (which the set takes
+// in); a well-behaved client is served while each is merged.
+TEST(HostileFileSets, TinyRecordsCostASmallMultipleOfTheirBytes) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--max-message", "33554432"})) << server.log();
+  SyncClient good, bad;
+  ASSERT_TRUE(good.open(server));
+  ASSERT_TRUE(bad.open(server));
+  auto served = [&] {
+    return SyncRequestFolderCheck(good.c, u"") && good.reply(5000) == SYNC_CHECK_RESULT;
+  };
+  ASSERT_TRUE(served());
+  const long base = server.peakKiB();
+  const size_t bytes = 12 << 20;
+  const Bytes date = {0, 0, 12, 1, 6, 0xEA, 0x07, 0, 0};
+  Bytes empty = Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(UInt(bytes / 5))});
+  empty.resize(empty.size() + bytes, 0);  // items of an empty name, not present
+  Bytes named = Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(UInt(bytes / 50))});
+  named.reserve(named.size() + bytes);
+  char hex[40];
+  for (size_t i = 0; i < bytes / 50; i++) {
+    std::snprintf(hex, sizeof hex, "%032zX", i * 7919);
+    for (const Bytes& b : {Str8(hex), Bytes{1}, U32(0), date}) named.insert(named.end(), b.begin(), b.end());
+  }
+  for (const Bytes* m : {&empty, &named}) {
+    SCOPED_TRACE(m == &empty ? "empty records" : "named records");
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendRaw(bad.c, *m));
+    ASSERT_TRUE(SyncRequestFolderCheck(bad.c, u""));
+    int answered = 0;
+    bool merged = false;
+    while (!merged && std::chrono::steady_clock::now() - sent < std::chrono::seconds(60)) {
+      answered += served() ? 1 : 0;
+      for (int k = 0; k < 5 && !merged; k++) merged = bad.c.receive(10);
+    }
+    ASSERT_TRUE(merged) << "no answer within 60 s";
+    EXPECT_EQ(bad.c.message.getByte(), SYNC_CHECK_RESULT);
+    EXPECT_GT(answered, 0);
+    EXPECT_TRUE(served());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LE(server.peakKiB() - base, long(3 * m->size() / 1024)) << "from " << base << " KiB";
+#endif
+  }
+  // The named records are in the set: its header counts them.
+  ASSERT_TRUE(SyncRequestSetInfo(good.c, u"G"));
+  ASSERT_EQ(good.reply(), SYNC_SET_INFO);
+  Str set;
+  Byte present = 0;
+  DateTime changed;
+  Pak header;
+  ASSERT_TRUE(SyncReadSetInfo(good.c.message, set, present, changed, header));
+  EXPECT_EQ(header.files.count, Int(bytes / 50));
+}
+
+// A merge that would make the set's header larger than one message may carry is refused with
+// the reason: the set stays as it was, and its information can still be sent.
+TEST_F(Hostile, AMergeBeyondWhatASetsInformationCanCarryIsRefused) {
+  auto names = [](int first, int count) {
+    std::vector<std::pair<std::string, size_t>> r;
+    char hex[40];
+    for (int i = first; i < first + count; i++) {
+      std::snprintf(hex, sizeof hex, "%032X", i);
+      r.emplace_back(hex, 0);
+    }
+    return r;
+  };
+  // 400 entries: a header of about 46 KB within the 64 KiB limit; 300 more would make it 80 KB.
+  SyncClient writer;
+  ASSERT_TRUE(writer.open(server));
+  ASSERT_TRUE(SendRaw(writer.c, FileSetMessage(names(0, 400))));
+  ASSERT_TRUE(SyncRequestFolderCheck(writer.c, u""));
+  ASSERT_EQ(writer.reply(), SYNC_CHECK_RESULT);
+  ASSERT_TRUE(SendRaw(writer.c, FileSetMessage(names(400, 300))));
+  ASSERT_TRUE(SyncRequestFolderCheck(writer.c, u""));
+  const std::string reason = Refusal(writer);
+  EXPECT_EQ(reason.rfind("cannot merge \"G\": the merged set's header would take ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("in one message"), std::string::npos) << reason;
+  EXPECT_TRUE(stillServed());
+  ASSERT_TRUE(SyncRequestSetInfo(good.c, u"G"));
+  ASSERT_EQ(good.reply(), SYNC_SET_INFO);
+  Str set;
+  Byte present = 0;
+  DateTime changed;
+  Pak header;
+  ASSERT_TRUE(SyncReadSetInfo(good.c.message, set, present, changed, header));
+  EXPECT_EQ(header.files.count, 400);
+}
+
 // A client that asks for a large reply and does not read it holds no other client up.
 TEST(HostileSlowReader, OthersAreAnsweredWhileAReplyWaitsForItsReader) {
   TempFolder dir;

@@ -96,6 +96,15 @@ struct ServerProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
+  // The program's peak resident memory in KiB (VmHWM); -1 when it cannot be read.
+  long peakKiB() const {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+  }
+
   OE::SockAddr address() const {
     OE::SockAddr a;
     a.set(OE::NarrowStr("127.0.0.1"), port);

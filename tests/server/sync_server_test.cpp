@@ -354,6 +354,97 @@ TEST_F(Server, MergesFileSetsByUidAndTime) {
   EXPECT_EQ(header.files.count, 3);
 }
 
+// Merging takes time in proportion to the records, not to their square: two file sets of 80,000
+// records each (the second over half of the first's names) are merged within a few seconds
+// each, and the set then holds each name's winner: the latest time, the first of equal times,
+// an older record never over a newer stored one.
+TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
+  start({"--max-message", "16777216"});
+  const int N = 80000;
+  auto name = [](int k, bool lower = false) {
+    char hex[40];
+    std::snprintf(hex, sizeof hex, lower ? "%016llx%016llx" : "%016llX%016llX",
+                  static_cast<unsigned long long>(0x9E3779B97F4A7C15ull * unsigned(k + 1)),
+                  static_cast<unsigned long long>(k));
+    return std::string(hex);
+  };
+  using Winners = std::map<std::string, std::pair<DateTime, std::string>>;  // by the upper-case name
+  Winners stored;
+  // One file set of count names from first; even names at evenDay, odd ones at oddDay. Every
+  // tenth name comes three times: at its time, an hour later in lower case, and at that later
+  // time again (which loses to the first of that time). The time until the merge was done.
+  auto send = [&](int first, int count, Byte evenDay, Byte oddDay, const std::string& tag) {
+    Bytes m = {SYNC_FILE_SET, 1, 0, 0, 0, 'G', 1};
+    auto put = [&](const Bytes& b) { m.insert(m.end(), b.begin(), b.end()); };
+    const int items = count + count / 10 * 2;
+    put({Byte(items), Byte(items >> 8), Byte(items >> 16), 0});
+    Winners sent;
+    auto item = [&](const std::string& n, const DateTime& t, const std::string& data) {
+      put({Byte(n.size()), 0, 0, 0});
+      put(Bytes(n.begin(), n.end()));
+      put({1, Byte(data.size()), 0, 0, 0});
+      put({t.second, t.minute, t.hour, t.day, t.month, Byte(t.year), Byte(t.year >> 8), 0, 0});
+      put(Bytes(data.begin(), data.end()));
+      std::string key = n;
+      for (char& c : key) c = char(std::toupper(c));
+      auto at = sent.find(key);
+      if (at == sent.end() || Compare(t, at->second.first) > 0) sent[key] = {t, data};
+    };
+    for (int k = first; k < first + count; k++) {
+      const DateTime t = Date(2026, 3, k % 2 ? oddDay : evenDay, 1, 0, 0);
+      item(name(k), t, tag + std::to_string(k));
+      if (k % 10 == 0) {
+        DateTime later = t;
+        later.hour = 2;
+        item(name(k, true), later, tag + "later");
+        item(name(k), later, tag + "same time, second");
+      }
+    }
+    for (auto& [key, w] : sent) {
+      auto at = stored.find(key);
+      if (at == stored.end() || Compare(w.first, at->second.first) > 0) stored[key] = w;
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    File f;
+    f.openGrowingMemory(65536, nullptr);
+    f.put(m.data(), Int(m.size()));
+    f.seek(0);
+    // Streamed in chunks, as the editor sends a set.
+    EXPECT_TRUE(client.c.sendSize(UInt(m.size()), false));
+    while (f.left()) EXPECT_TRUE(client.c.sendChunk(f, Int(std::min<ULong>(f.left(), 65536)), true));
+    EXPECT_TRUE(client.c.sendEnd(true));
+    EXPECT_EQ(check(u""), 1);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  };
+  EXPECT_LT(send(0, N, 3, 3, "a"), 5.0);
+  // Half over the stored names: the even ones later than stored, the odd ones earlier.
+  EXPECT_LT(send(N / 2, N, 5, 1, "b"), 5.0);
+
+  // Every name's winner, fetched in two requests.
+  std::vector<std::string> names;
+  for (auto& [n, w] : stored) names.push_back(n);
+  ASSERT_EQ(names.size(), size_t(N + N / 2));
+  size_t checked = 0;
+  for (size_t from = 0; from < names.size(); from += 60000) {
+    _Memc<Str> asked;
+    for (size_t k = from; k < std::min(names.size(), from + 60000); k++) asked.add(Str(names[k].c_str()));
+    ASSERT_TRUE(SyncRequestFileSet(client.c, u"G", asked));
+    ASSERT_EQ(client.reply(), SYNC_FILE_SET);
+    Str set;
+    Byte present = 0;
+    Memb<PakFileUpdate> records(1024);
+    ASSERT_TRUE(SyncReadFileSet(client.c.message, set, records, present));
+    ASSERT_EQ(records.count, asked.count);
+    for (Int k = 0; k < records.count; k++) {
+      const auto& w = stored[names[from + size_t(k)]];
+      ASSERT_EQ(Rest(records[k].data), w.second) << names[from + size_t(k)];
+      ASSERT_EQ(Compare(records[k].modified, w.first), 0);
+      checked++;
+    }
+  }
+  EXPECT_EQ(checked, names.size());
+}
+
 TEST_F(Server, KilledServerLosesNothingItAcknowledged) {
   start();
   DateTime m = Date(2026, 6, 1, 12, 0, 0);

@@ -402,6 +402,22 @@ TEST(SyncMessage, ReadersRefuseShortOrDamagedMessages) {
     f.openMemory(k.body.data(), Int(k.body.size()));
     EXPECT_FALSE(k.read(f));
   }
+
+  // A file set is checked whole before any record is made: one damaged at its last item, or
+  // holding more items than the reader takes, leaves no record.
+  const Bytes item = Cat({Ascii("a"), {1}, U32(2), Bytes(9, 0), {'x', 'y'}});
+  const Bytes good = Cat({Ascii("G"), {1}, U32(3), item, item, item});
+  Bytes cut = good;
+  cut.pop_back();
+  for (const Bytes* body : {static_cast<const Bytes*>(&good), static_cast<const Bytes*>(&cut)}) {
+    for (UInt most : {3u, 2u}) {
+      File f;
+      f.openMemory(body->data(), Int(body->size()));
+      const Bool whole = body == &good && most == 3;
+      EXPECT_EQ(SyncReadFileSet(f, s, records, b1, most), whole);
+      EXPECT_EQ(records.count, whole ? 3 : 0);
+    }
+  }
 }
 
 TEST(SyncMessage, BuildersFailWithoutAConnection) {
