@@ -217,10 +217,14 @@ void GuiEditorClass::visible(Bool on) {
   showAll(on);
   if (on) {
     WindowGrid.show();
-    if (GuiElements.selected && GuiElements.selected->type >= 0 && GuiElements.selected->type < GUI_TYPE_CODES)
+    GuiEditorPointer.show();
+    if (GuiElements.selected && GuiElements.selected->type >= 0 && GuiElements.selected->type < GUI_TYPE_CODES) {
       propWins[GuiElements.selected->type].show();
+      ObjectPosSize.show();
+    }
   } else {
     WindowGrid.hide();
+    GuiEditorPointer.hide();
     ObjectPosSize.hide();
     for (Int i = GUI_TYPE_CODES - 1; i >= 0; i--) propWins[i].hide();
   }
@@ -299,6 +303,8 @@ void WindowGridClass::draw(const GuiCtx& ctx) {
     Edge2(Vec2(-1, 0), Vec2(1, 0)).draw(Color(255, 0, 255, 255));
   }
   if (EditorMode != 3) return;
+  // Not clipped by whatever was drawn before.
+  D.clip(nullptr);
   TextStyle ts;
   ts.size = Vec2(0.04f, 0.04f);
   ts.color = Color(255, 255, 255, 255);
@@ -385,7 +391,7 @@ void CreateGuiEditor() {
         break;
       case GO_CHECKBOX:
         TypeRows<CheckBox2>(w);
-        w.props.addNew()->create(DataMember(DATA_CHECK, MemberOffset(&CheckBox::on), 1), u"On");
+        w.props.addNew()->create(DataMember(DATA_BOOL, MemberOffset(&CheckBox::on), 1), u"On");
         break;
       case GO_COMBOBOX: TypeRows<ComboBox2>(w); break;
       case GO_CUSTOM: TypeRows<GuiCustom2>(w); break;
@@ -418,9 +424,22 @@ void CreateGuiEditor() {
     w.hide();
   }
 
-  e.dialog.create(u"gobj", GetDataFolder(), Str(), nullptr, nullptr);
+  CreateGuiElementsContent();
+
+  e.dialog.create(
+      u"gobj", GetDataFolder(), Str(), [](Str path, void*) { GuiEditor.load(path); },
+      [](Str path, void*) {
+        if (!GuiEditor.save(path)) TheGui.msgBox(u"Error", Str(u"Can't save \"") + path + u"\"");
+      });
+  e.dialog.level(WindowGrid.level + 1);  // over the selection frame
   desktop->addChild(&e.dialog);
   e.dialog.hide();
+
+  GuiEditorPointer.create(Rect(-W, -H, W, H), Str());
+  GuiEditorPointer.setBarVisible(false);
+  GuiEditorPointer.setLevel(1000000);  // asked for the mouse after every other window
+  desktop->addChild(&GuiEditorPointer);
+  GuiEditorPointer.hide();
 }
 
 void DeleteGuiEditor() {
@@ -433,6 +452,9 @@ void DeleteGuiEditor() {
     e.propWins[i].del();
   }
   e.dialog.del();
+  GuiEditorPointer.dragged = GuiEditorPointer.hit = nullptr;
+  GuiEditorPointer.del();
+  DeleteGuiElementsContent();
   ObjectPosSize.props.clear();
   ObjectPosSize.del();
   GuiElements.grid = 0;

@@ -14,6 +14,8 @@
 #include "engine/gui/edit_widgets.h"
 #include "engine/gui/file_dialog.h"
 #include "engine/gui/gui_objects.h"
+#include "engine/gui/list.h"
+#include "engine/gui/menu.h"
 #include "engine/gui/region.h"
 #include "engine/gui/slide_bar.h"
 #include "engine/gui/tabs.h"
@@ -108,14 +110,64 @@ struct GuiEditorClass {
   // Reads a "gobj" file into the lists; false at the first failure, keeping
   // what was read.
   Bool loadObjects(File& f);
+  // Reads "gobj" data behind the objects already listed: its top-level objects
+  // go into topParent (none: the current desktop); the new objects, in file
+  // order, into made when given. False at the first failure.
+  Bool appendObjects(File& f, GuiObj* topParent, _Memc<GuiObj*>* made = nullptr);
+  // Writes every listed object as version 1 data.
+  Bool saveObjects(File& f);
+  // Writes the objects of set (listed objects, each type's in list order) as
+  // version 1 data; a parent outside the set is written as the desktop.
+  static Bool saveObjects(File& f, const _Memc<GuiObj*>& set);
+  // The file written whole or not at all; on success it becomes the current
+  // file name. False when it cannot be written.
+  Bool save(Str name);
+
+  // ---- editing
+  // The type's list position of obj, -1 when it is not listed.
+  Int indexOf(const GuiObj* obj);
+  // The innermost listed object at or above obj; null when none.
+  GuiObj* editedAt(GuiObj* obj);
+  // A new object of the type: named, sized, put into the selected window or
+  // region (else beside the selection, else on the desktop), shown and
+  // selected. Null for a type without an editable class.
+  GuiObj* add(Int typeCode);
+  // Removes obj and every listed object inside it; the selection goes.
+  void remove(GuiObj* obj);
+  // The selection with the objects inside it kept as "gobj" data; false
+  // without a selection.
+  Bool copy();
+  // The copied objects added again beside the selection (into it when it is a
+  // window or region), moved a little, the copy of the top object selected.
+  // False when nothing was copied.
+  Bool paste();
+  // Empties the editor and forgets the file name.
+  void newFile();
+  // The elements window's object list rebuilt from the lists.
+  void listChanged();
+
+  Mems<Byte> clipboard;  // copied objects, "gobj" data
 };
 extern GuiEditorClass GuiEditor;
 
 // The window listing the elements: the grid step and the selected object.
 struct GuiElementsClass : Window {
+  // A row of the object list: an object, indented by its depth.
+  struct Row {
+    GuiObj* obj = nullptr;
+    Int depth = 0;
+  };
+
   float grid = 0;
-  Tabs tabs;
+  Tabs tabs;  // "Add": a button per editable type; "Objects": the list
   GuiObj* selected = nullptr;
+  Button addButtons[GUI_EDIT_TYPES];
+  Memb<Property> gridRow{32};
+  Region listRegion;
+  List<Row> list;
+  _Memc<Row> rows;
+  GuiObj* listed = nullptr;  // the selection the list's cursor was last set to
+  Bool relist = false;       // the rows were rebuilt: the cursor goes to the selection
 
   // Unbinds and hides every property window, then shows and binds the one of
   // obj's type.
@@ -140,6 +192,36 @@ struct WindowGridClass : Window {
 };
 extern WindowGridClass WindowGrid;
 
+// Takes the mouse over the edited objects, the bare desktop and the selection's
+// handles, so that a click there selects, moves or resizes instead of reaching
+// the widget; keys act on the selection (Delete, Ctrl+C, Ctrl+V). It draws
+// nothing and sits above every other window.
+struct GuiEditorPointerClass : Window {
+  static constexpr float HANDLE_REACH = 0.014f;  // half-size of a handle's hit square
+
+  GuiObj* hit = nullptr;  // the edited object under the mouse
+  Int handle = -1;        // the selection's handle under the mouse: 0 top-left, clockwise to 7 left
+  GuiObj* dragged = nullptr;
+  Int dragHandle = -1;  // -1: moving
+  Vec2 start{0, 0};
+  Rect startRect{0, 0, 0, 0};
+
+  // The handle of the selection at an absolute position, -1 when none.
+  static Int handleAt(const Vec2& pos);
+  // The dragged object's rectangle after a mouse movement of d from the
+  // press, snapped to the grid step.
+  static Rect draggedRect(const Rect& start, Int handle, const Vec2& d, float grid);
+
+  void findMouseOver(const GuiCtx& ctx) override;
+  GuiObj* test(const GuiCtx&, const Vec2&) override { return nullptr; }
+  void update(const GuiCtx& ctx) override;
+  void draw(const GuiCtx&) override {}
+};
+extern GuiEditorPointerClass GuiEditorPointer;
+
+// The main menu's "GE File", "GE Edit" and "GE View" entries.
+void AddGuiEditorMenus(MenuNode& root);
+
 // The mouse position read-out: each coordinate snapped to the nearest multiple
 // of the grid step (halves away from zero) when the step is not 0.
 Vec2 SnapToGrid(const Vec2& p, float grid);
@@ -148,6 +230,11 @@ Vec2 SnapToGrid(const Vec2& p, float grid);
 // suite's set-up).
 void CreateGuiEditor();
 void DeleteGuiEditor();
+// The elements window's tabs, add buttons, object list and grid row.
+void CreateGuiElementsContent();
+void DeleteGuiElementsContent();
+// The object list's cursor and the selection kept together (each frame).
+void UpdateGuiElementsList();
 
 }  // namespace Edit
 }  // namespace OE

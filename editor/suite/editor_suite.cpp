@@ -218,9 +218,7 @@ void CreateEditorSuite() {
   AddMeshToolChecks(*modeEntries[0]);
   modeEntries[1]->add(u"Vertex Paint Mode").item.flag(MENU_TOGGLE);
   modeEntries[4]->add(u"Draw Shape").item.flag(MENU_TOGGLE);
-  root.add(u"GE File");
-  root.add(u"GE Edit");
-  root.add(u"GE View").add(u"Screen Proportions").item.flag(MENU_TOGGLE);
+  AddGuiEditorMenus(root);
   AddWorldEditorMenus(root);
   CodeEditorClass::AddMenus(root);
   MainMenu.create(root);

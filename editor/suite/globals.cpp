@@ -56,6 +56,7 @@ GuiEditorClass GuiEditor;
 GuiElementsClass GuiElements;
 ObjectPosSizeClass ObjectPosSize;
 WindowGridClass WindowGrid;
+GuiEditorPointerClass GuiEditorPointer;
 MaterialEditor2 MaterialEditor;
 MaterialListClass MaterialList;
 WorldEditor WorldEdit;

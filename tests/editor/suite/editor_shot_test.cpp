@@ -164,6 +164,38 @@ TEST_F(SuiteShot, SelectionFrameIsBrighterWhileCtrlIsHeld) {
   EXPECT_LT(dim[1], 250) << "the dim frame shows too";
 }
 
+// Without the screen proportions nothing before the read-outs and the selection frame turns the
+// clipping off for them: they show all the same.
+TEST_F(SuiteShot, ReadOutsAndSelectionFrameShowWithoutTheScreenProportions) {
+  ASSERT_TRUE(::EditorShot::PrepareGuiEditor());
+  Edit::MainMenu.set(u"GE View/Screen Proportions", false, true);
+  TheKeyboard.ctrl = true;
+  const TestSupport::Picture p = Shoot();
+  auto at = [&](float x, float y) {
+    return p.at(int((x + D.w) / (2 * D.w) * float(p.w)), int((D.h - y) / (2 * D.h) * float(p.h)));
+  };
+  // The "Mouse:" and "Object:" lines: light letters on their dark backing at the bottom left.
+  const float pixel = 2 * D.h / float(p.h);
+  for (float bottom : {-D.h + 0.04f, -D.h}) {
+    int light = 0, dark = 0;
+    for (float y = bottom + 0.005f; y < bottom + 0.035f; y += pixel)
+      for (float x = -D.w + 0.005f; x < -D.w + 0.3f; x += pixel) {
+        const uint8_t* px = at(x, y);
+        light += px[0] > 140 && px[1] > 140 && px[2] > 140;
+        dark += px[0] < 40 && px[1] < 40 && px[2] < 40;
+      }
+    EXPECT_GT(light, 8) << bottom;
+    EXPECT_GT(dark, 200) << bottom;
+  }
+  // The frame's red border on the selected button's left edge.
+  const GuiObj* b = Edit::GuiElements.selected;
+  ASSERT_NE(b, nullptr);
+  const Vec2 a = b->absPos();
+  const uint8_t* px = at(a.x + 0.004f, a.y - (b->rect.max.y - b->rect.min.y) / 4);
+  EXPECT_GE(px[0], 200);
+  EXPECT_LT(px[1], 120);
+}
+
 TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
   ASSERT_TRUE(::EditorShot::PrepareBrowser());
   EXPECT_TRUE(TestSupport::MatchesReference(Shoot(), OE_TEST_DIR "/data_browser_shot.png"));
