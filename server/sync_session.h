@@ -8,7 +8,7 @@
 
 namespace OE {
 
-constexpr UInt SYNC_MAX_SET_NAMES = 65536;  // entry names of one get file set request
+using Edit::SYNC_MAX_SET_NAMES;  // entry names of one get file set request
 
 struct SyncSessionLimits {
   ULong maxUnpacked = 1ull << 30;  // largest raw size a packed file may announce

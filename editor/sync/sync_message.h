@@ -66,6 +66,7 @@ constexpr Int SYNC_FLUSH_MS = 10000;   // the flush wait after every message
 constexpr Int SYNC_CHUNK = 65536;      // largest chunk of a streamed message
 constexpr Int SYNC_BLOCK = 65536;      // block size of the message buffers
 constexpr Int SYNC_LIST_ENTRY_MIN = 1 + 4 + 1 + 40 + 9 + 9;  // bytes of a list entry with an empty name
+constexpr UInt SYNC_MAX_SET_NAMES = 65536;  // entry names of one get file set that a server answers
 
 extern const Char* const SYNC_REFUSAL_PATH;
 constexpr Int SYNC_REFUSAL_MAX = 4096;  // bytes of a reason that a client reads

@@ -3,6 +3,8 @@
 // restore to a chosen point.
 
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "editor/world/sync_client.h"
 #include "editor/world/world_editor.h"
@@ -257,6 +259,45 @@ Bool EntryLoads(ObjGlobalKind* kind, PakFileUpdate& r) {
   return ok;
 }
 
+// The bytes of a Str in a message: one per character, two when any is beyond ASCII.
+ULong StrBytes(const Str& s) { return 4 + ULong(s.length) * (HasNonAscii(s.data) ? 2 : 1); }
+
+// The most one part of a set's exchange carries: a quarter of the message limit, at most 16 MiB,
+// so that every part's message and reply stays well inside what a server takes.
+ULong SetPartBytes() {
+  const Int limit = ConnectionMaxMessage;
+  const ULong quarter = ULong(limit > 4096 ? limit : 4096) / 4;
+  return quarter < (16ull << 20) ? quarter : 16ull << 20;
+}
+
+// The end of the part of names that starts at first: names while their items (bytes of each)
+// and the message's head fit a part, at least one, at most the names a request may hold.
+template <typename ItemBytes>
+Int PartEnd(const _Memc<Str>& names, Int first, ULong head, ItemBytes bytes) {
+  const ULong most = SetPartBytes();
+  ULong total = head;
+  Int end = first;
+  while (end < names.count && ULong(end - first) < SYNC_MAX_SET_NAMES) {
+    const ULong item = bytes(names[end]);
+    if (end > first && total + item > most) break;
+    total += item;
+    end++;
+  }
+  return end;
+}
+
+void PartOf(const _Memc<Str>& names, Int first, Int end, _Memc<Str>& part) {
+  part.clear();
+  for (Int i = first; i < end; i++) part.add(names[i]);
+}
+
+// A name of 32 hexadecimal digits in one case.
+std::u16string HexKey(const Str& name) {
+  std::u16string k(name.data ? name.data : u"");
+  for (char16_t& ch : k) ch = ch >= u'a' && ch <= u'f' ? char16_t(ch - 32) : ch;
+  return k;
+}
+
 }  // namespace
 
 Bool SyncGlobalPakOf(Str localPak, Str serverPak, Connection* connection, Thread* thread, ObjGlobalKind* kind) {
@@ -272,23 +313,55 @@ Bool SyncGlobalPakOf(Str localPak, Str serverPak, Connection* connection, Thread
   Pak header;
   if (m.getByte() != SYNC_SET_INFO || !SyncReadSetInfo(m, name, present, time, header) || !EqualPath(name.data, serverPak.data))
     return false;
-  _Memc<Str> names;
+  // A set may be larger than one message: it is sent and asked for in parts.
+  const ULong head = 1 + StrBytes(serverPak) + 1 + 4;
+  _Memc<Str> names, part;
   EntryPaths(local, names, false);
-  if (names.count && !SyncSendFileSet(names, c, serverPak, 1, local)) return false;
+  for (Int i = 0, next; i < names.count; i = next) {
+    next = PartEnd(names, i, head, [&](const Str& n) {
+      const PakEntry* e = local.find(n.data);
+      return StrBytes(n) + 1 + (e ? 4 + 9 + e->size : 0);
+    });
+    PartOf(names, i, next, part);
+    if (!SyncSendFileSet(part, c, serverPak, 1, local)) return false;
+  }
   EntryPaths(header, names, true);
-  if (!names.count) return true;
-  if (!SyncRequestFileSet(c, serverPak, names)) return false;
-  if (!SyncWaitMessage(thread, c)) return false;
+  // Only names asked for in the part (each once in the run), of 32 hexadecimal digits, held by
+  // the server, readable by the kind.
   Memb<PakFileUpdate> records(32);
-  if (m.getByte() != SYNC_FILE_SET || !SyncReadFileSet(m, name, records, present) || !EqualPath(name.data, serverPak.data))
-    return false;
-  if (!present) return true;
-  // Only names asked for, of 32 hexadecimal digits, held by the server, readable by the kind.
-  for (Int i = records.count - 1; i >= 0; i--) {
-    PakFileUpdate& r = records[i];
-    Bool asked = false;
-    for (Int k = 0; k < names.count && !asked; k++) asked = EqualPath(names[k].data, r.name.data);
-    if (!asked || r.mode != 1 || !SyncHexName(r.name) || !EntryLoads(kind, r)) records.remove(i, true);
+  std::unordered_set<std::u16string> asked, taken;
+  for (Int i = 0, next; i < names.count; i = next) {
+    next = PartEnd(names, i, head, [&](const Str& n) {
+      const PakEntry* e = header.find(n.data);
+      return StrBytes(n) + 1 + 4 + 9 + (e ? e->size : 0);
+    });
+    PartOf(names, i, next, part);
+    if (!SyncRequestFileSet(c, serverPak, part)) return false;
+    if (!SyncWaitMessage(thread, c)) return false;
+    if (m.getByte() != SYNC_FILE_SET) return false;
+    asked.clear();
+    for (Int k = 0; k < part.count; k++) asked.insert(HexKey(part[k]));
+    // The whole reply is checked before a record is made.
+    const ULong start = m.pos;
+    UInt count = 0;
+    if (!SyncScanFileSet(m, name, present, count, nullptr) || count > UInt(part.count) || !EqualPath(name.data, serverPak.data))
+      return false;
+    if (!present) continue;
+    m.seek(Long(start));
+    SyncScanFileSet(m, name, present, count, [&](File& f, const SyncFileSetItem& item) {
+      Str n;
+      if (item.present != 1 || !SyncFileSetItemName(f, item, n) || !SyncHexName(n)) return true;
+      const std::u16string key = HexKey(n);
+      if (!asked.count(key) || !taken.insert(key).second) return true;
+      PakFileUpdate& r = *records.addNew();
+      r.name = n;
+      r.modified = item.modified;
+      r.data.openGrowingMemory(item.size && item.size < UInt(SYNC_BLOCK) ? Int(item.size) : SYNC_BLOCK, nullptr);
+      const Bool copied = f.seek(Long(item.dataAt)) && (!item.size || f.copyTo(r.data, 0, nullptr, Long(item.size), false));
+      r.data.seek(0);
+      if (!copied || !EntryLoads(kind, r)) records.remove(records.count - 1, false);
+      return true;
+    });
   }
   if (!records.count) return true;
   local.load(localPak);

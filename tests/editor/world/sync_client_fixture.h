@@ -87,10 +87,12 @@ struct InProcessServer {
   std::vector<Byte> commands;  // every request's command byte, in order
   UInt helloProtocol = 0;
 
-  Bool start(const std::string& store, UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr) {
+  Bool start(const std::string& store, UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr,
+             Int maxMessage = 64 << 20) {
     SyncServerSettings s;
     s.store = store;
     s.port = 0;
+    s.maxMessage = maxMessage;  // the process's message limit too: the editor's connection shares it
     s.handshakeVersion = handshakeVersion;
     s.testHook = [this, answer](Connection& c) {
       {
@@ -158,9 +160,10 @@ class SyncClient : public EditorDisplayTest {
     FolderCreateTree(EngineName(edit + "/Area"));
     FolderCreate(EngineName(edit + "/Global"));
   }
-  void startServer(UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr) {
+  void startServer(UInt handshakeVersion = 0, std::function<Bool(Connection&)> answer = nullptr,
+                   Int maxMessage = 64 << 20) {
     server = std::make_unique<InProcessServer>();
-    ASSERT_TRUE(server->start(dir / "Store", handshakeVersion, answer));
+    ASSERT_TRUE(server->start(dir / "Store", handshakeVersion, answer, maxMessage));
   }
   void open(const std::string& session) { WorldEdit.openWorld(EngineName(world), EngineName(world + "/" + session)); }
   std::string temp() const { return std::string(NarrowStr(WorldEdit.tempFolder).data); }

@@ -4,6 +4,8 @@
 // while writing and sending, a store failure told by the server, and a server that never answers. Every run goes on the sync thread
 // and is waited for with a bound; a stop request ends any of its waits within 10 ms.
 
+#include <set>
+
 #include "sync_client_fixture.h"
 #include "world_files_fixture.h"
 
@@ -214,6 +216,82 @@ TEST_F(SyncClient, TwoSessionsExchangeAreasAndGlobalObjectsAndRestore) {
   SyncRestorePoint = At(0);
   ASSERT_TRUE(run(true)) << Message(0);
   for (const char* n : names) EXPECT_EQ(Text(temp() + "/Area/" + n), "") << n;
+}
+
+// A world's global set larger than one message travels in parts both ways, each part's message
+// and reply within the server's limit: 24 waypoints of about 120 KB against a limit of 1 MiB.
+TEST_F(SyncClient, AGlobalSetLargerThanAMessageTravelsInParts) {
+  WorldEditor& w = WorldEdit;
+  startServer(0, nullptr, 1 << 20);
+  open("Temp A");
+  for (Int i = 0; i < 24; i++) {
+    Waypoint* p = NewWaypoint();
+    ASSERT_NE(p, nullptr);
+    p->name = Str(std::u16string(120000, char16_t(u'a' + i)).c_str());
+    p->modTime = At(0);
+  }
+  connect();
+  ASSERT_TRUE(run()) << Message(0);
+  EXPECT_EQ(TheGui.msgBoxes(), 0);
+  const auto set = settledSet(root() + "/Global/Waypoints.pak", 24);
+  ASSERT_EQ(set.size(), 24u);
+  ULong total = 0;
+  for (const auto& e : set) total += e.second;
+  EXPECT_GT(total, 2ull << 20);
+
+  // Session B receives every waypoint whole.
+  open("Temp B");
+  ASSERT_EQ(w.waypoints.count(), 0);
+  ASSERT_TRUE(run()) << Message(0);
+  ASSERT_EQ(w.waypoints.count(), 24);
+  std::set<char16_t> letters;
+  for (Int i = 0; i < w.waypoints.count(); i++) {
+    const Waypoint& p = *static_cast<Waypoint*>(w.waypoints[i]);
+    ASSERT_EQ(p.name.length, 120000);
+    letters.insert(p.name.data[0]);
+  }
+  EXPECT_EQ(letters.size(), 24u);
+}
+
+// The records a set exchange receives are matched to the names asked for in time proportional
+// to their count: 40,000 of them (names alike in their first 27 digits) within a few seconds.
+TEST_F(SyncClient, ReceivedSetRecordsAreMatchedInLinearTime) {
+  startServer();
+  open("Temp A");
+  connect();
+  const Int N = 40000;
+  Memb<PakFileUpdate> records(1024);
+  _Memc<Str> names;
+  for (Int i = 0; i < N; i++) {
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%032X", unsigned(i) * 7u);
+    PakFileUpdate& r = *records.addNew();
+    r.name = Str(hex);
+    r.modified = At(1);
+    r.data.openGrowingMemory(64, nullptr);
+    r.data.put(hex, 8);
+    names.add(r.name);
+  }
+  const std::string serverPak = root() + "/Global/Many.pak", localPak = temp() + "/Global/Many.pak";
+  Pak sent;
+  Bool written = false;
+  sent.create(records, EngineName(dir / "sent.pak"), 0, nullptr, &written);
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(SyncSendFileSet(names, WorldEdit.connection, EngineName(serverPak), 1, sent));
+  roundTrip();
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SyncGlobalPak(EngineName(localPak), EngineName(serverPak), &WorldEdit.connection, nullptr));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 8.0);
+  Pak got;
+  ASSERT_TRUE(got.load(EngineName(localPak)));
+  ASSERT_EQ(got.files.count, N);
+  File f;
+  const PakEntry* e = got.find(names[N - 1].data);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(f.openRead(got, *const_cast<PakEntry*>(e)));
+  std::string bytes(8, '\0');
+  ASSERT_TRUE(f.get(bytes.data(), 8));
+  EXPECT_EQ(bytes, std::string(NarrowStr(names[N - 1]).data).substr(0, 8));
 }
 
 TEST_F(SyncClient, SettingsCheck) {
