@@ -159,6 +159,108 @@ Bool SendFileSet(Connection& c, const Str& setName, Bool present, const _Memc<St
   return ok || Refuse(why, "get file set \"" + LogText(setName) + "\": the reply could not be sent whole");
 }
 
+// The bytes of a Str in a message: one per character, two when any is beyond ASCII.
+ULong StrBytes(const Str& s) { return 4 + ULong(s.length) * (HasNonAscii(s.data) ? 2 : 1); }
+
+ULong VarUIntBytes(UInt v) {
+  ULong n = 1;
+  while (v >= 0x80) v >>= 7, n++;
+  return n;
+}
+
+// Reply 3 to a list request, announced whole and sent as it is read: a plain list reads one
+// version head per file (its newest whole one), and the history reads every version twice,
+// once to count and once to send, so that neither holds more than one chunk and the folder's
+// names. Refused before anything is sent when the whole reply would exceed maxReply.
+Bool SendList(Connection& c, SyncStore& store, const Str& asked, const PathParts& parts, Bool history, ULong maxReply,
+              std::string& why, Bool& tell) {
+  std::vector<SyncStore::FolderItem> items;
+  const Bool present = store.folderItems(parts, items);
+  struct Listed {
+    size_t item;
+    ULong most;        // history: the highest version number counted
+    SyncVersion newest;  // plain list: the version listed
+  };
+  std::vector<Listed> listed;
+  UInt count = 0;
+  ULong bytes = 0;
+  constexpr ULong VERSION_BYTES = 1 + 40 + 9 + 9;
+  for (size_t i = 0; i < items.size(); i++) {
+    const SyncStore::FolderItem& item = items[i];
+    const ULong entry = 1 + StrBytes(item.name) + VERSION_BYTES;
+    if (item.isFolder) {
+      if (history) continue;
+      listed.push_back({i, 0, {}});
+    } else if (history) {
+      Listed l{i, 0, {}};
+      UInt versions = 0;
+      SyncStore::NewestFirst(item.path, 0, [&](const SyncVersion& v) {
+        l.most = std::max(l.most, v.number);
+        versions++;
+        return true;
+      });
+      if (!versions) continue;
+      listed.push_back(l);
+      count += versions - 1;
+      bytes += entry * (versions - 1);
+    } else {
+      Listed l{i, 0, {}};
+      Bool found = false;
+      SyncStore::NewestFirst(item.path, 0, [&](const SyncVersion& v) {
+        l.newest = v;
+        return !(found = true);
+      });
+      if (!found) continue;
+      listed.push_back(l);
+    }
+    count++;
+    bytes += entry;
+  }
+  const ULong total = 1 + StrBytes(asked) + 1 + (present ? VarUIntBytes(count) + bytes : 0);
+  if (total > maxReply)
+    return Refuse(why, "list \"" + LogText(asked) + "\": a reply of " + std::to_string(total) +
+                           " bytes is beyond the message limit");
+  File head;
+  head.openGrowingMemory(256, nullptr);
+  const Byte command = SYNC_LIST, presentByte = present ? 1 : 0;
+  head.put(&command, 1);
+  head.putString(asked);
+  head.put(&presentByte, 1);
+  if (present) head.putVarUInt(count);
+  ReplyStream out(c);
+  head.seek(0);
+  Bool ok = out.begin(total) && out.copy(head, head.size);
+  File one;
+  one.openGrowingMemory(1024, nullptr);
+  auto put = [&](const SyncStore::FolderItem& item, const SyncVersion* v) {
+    SyncListEntry e;
+    e.kind = item.isFolder ? SYNC_KIND_FOLDER : SYNC_KIND_FILE;
+    e.name = item.name;
+    if (v) {
+      e.version.versionTime = v->versionTime;
+      e.version.modified = v->modified;
+    }
+    one.clearMemory();
+    e.save(one);
+    one.seek(0);
+    ok = ok && out.copy(one, one.size);
+  };
+  for (const Listed& l : listed) {
+    if (!ok) break;
+    const SyncStore::FolderItem& item = items[l.item];
+    if (item.isFolder) put(item, nullptr);
+    else if (!history) put(item, &l.newest);
+    else
+      SyncStore::NewestFirst(item.path, l.most, [&](const SyncVersion& v) {
+        put(item, &v);
+        return ok;
+      });
+  }
+  ok = ok && out.end();
+  tell = false;  // a reply was under way
+  return ok || Refuse(why, "list \"" + LogText(asked) + "\" could not be sent whole");
+}
+
 // A failure to store what a request without a reply brought: logged now, kept for the client's
 // next request.
 Bool Untold(SyncSessionState& state, std::string& why, const std::string& failure) {
@@ -197,10 +299,7 @@ Bool Handle(Connection& c, SyncStore& store, const SyncSessionLimits& limits, Sy
       Bool history = name.length >= marker && Equal(name.data + name.length - marker, SYNC_HISTORY_MARKER, true);
       if (history) folder.clip(name.length - marker);
       if (!PathOf(folder, true, parts, why)) return false;
-      _Memc<SyncListEntry> entries;
-      const Bool present = store.list(parts, history, entries);
-      if (!SyncSendList(c, name, present ? 1 : 0, entries)) return NotSent(why, tell, "list", name);
-      return true;
+      return SendList(c, store, name, parts, history, limits.maxReply, why, tell);
     }
     case SYNC_GET_FILE:
     case SYNC_GET_FILE_VERSION: {

@@ -255,37 +255,64 @@ Bool SyncStore::folderExists(const PathParts& parts) {
   return folder(parts, parts.size(), false, f);
 }
 
-Bool SyncStore::list(const PathParts& parts, Bool history, _Memc<Edit::SyncListEntry>& entries) {
-  entries.clear();
+void SyncStore::NewestFirst(const std::string& fileFolder, ULong most,
+                            const std::function<Bool(const SyncVersion&)>& visit) {
+  std::vector<ULong> numbers;
+  DIR* d = opendir(fileFolder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d))
+    if (const ULong number = VersionNumber(e->d_name); number && (!most || number <= most)) numbers.push_back(number);
+  closedir(d);
+  std::sort(numbers.begin(), numbers.end(), [](ULong a, ULong b) { return a > b; });
+  char name[32];
+  for (ULong number : numbers) {
+    std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(number));
+    SyncVersion v;
+    if (!ReadHeader(fileFolder + name, v)) continue;
+    v.number = number;
+    if (!visit(v)) return;
+  }
+}
+
+Bool SyncStore::folderItems(const PathParts& parts, std::vector<FolderItem>& items) {
+  items.clear();
   std::string at;
   if (!folder(parts, parts.size(), false, at)) return false;
   DIR* d = opendir(at.c_str());
   if (!d) return false;
   std::vector<std::string> names;
-  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  while (dirent* e = readdir(d))
+    if (std::strncmp(e->d_name, "d_", 2) == 0 || std::strncmp(e->d_name, "f_", 2) == 0) names.push_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
-    Bool isFolder = n.rfind("d_", 0) == 0, isFile = n.rfind("f_", 0) == 0;
-    if (!(isFolder || isFile) || !IsRealFolder(at + "/" + n)) continue;
-    Str name = StorePath(n.substr(2));
-    if (isFolder) {
+    const std::string path = at + "/" + n;
+    if (!IsRealFolder(path)) continue;
+    items.push_back({n[0] == 'd', StorePath(n.substr(2)), path});
+  }
+  return true;
+}
+
+Bool SyncStore::list(const PathParts& parts, Bool history, _Memc<Edit::SyncListEntry>& entries) {
+  entries.clear();
+  std::vector<FolderItem> items;
+  if (!folderItems(parts, items)) return false;
+  for (const FolderItem& item : items) {
+    if (item.isFolder) {
       if (history) continue;
       Edit::SyncListEntry& e = *entries.addNew();
       e.kind = Edit::SYNC_KIND_FOLDER;
-      e.name = name;
+      e.name = item.name;
       continue;
     }
-    std::vector<SyncVersion> versions;
-    Versions(at + "/" + n, versions);
-    for (size_t k = versions.size(); k-- > 0;) {
+    NewestFirst(item.path, 0, [&](const SyncVersion& v) {
       Edit::SyncListEntry& e = *entries.addNew();
       e.kind = Edit::SYNC_KIND_FILE;
-      e.name = name;
-      e.version.versionTime = versions[k].versionTime;
-      e.version.modified = versions[k].modified;
-      if (!history) break;
-    }
+      e.name = item.name;
+      e.version.versionTime = v.versionTime;
+      e.version.modified = v.modified;
+      return history;
+    });
   }
   return true;
 }
@@ -295,23 +322,14 @@ Bool SyncStore::find(const PathParts& parts, const DateTime* notAfter, SyncVersi
   if (!folder(parts, parts.size() - 1, false, at)) return false;
   std::string file = FindChild(at, "f_", parts.back());
   if (file.empty() || !IsRealFolder(file)) return false;
-  // Newest first, reading a version's head only until one answers (damaged ones passed over).
-  std::vector<std::pair<ULong, std::string>> numbers;
-  DIR* d = opendir(file.c_str());
-  if (!d) return false;
-  while (dirent* e = readdir(d))
-    if (const ULong number = VersionNumber(e->d_name)) numbers.emplace_back(number, e->d_name);
-  closedir(d);
-  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [number, name] : numbers) {
-    SyncVersion v;
-    if (!ReadHeader(file + "/" + name, v)) continue;
-    if (notAfter && Compare(v.versionTime, *notAfter) > 0) continue;
-    v.number = number;
+  Bool found = false;
+  NewestFirst(file, 0, [&](const SyncVersion& v) {
+    if (notAfter && Compare(v.versionTime, *notAfter) > 0) return true;
     version = v;
-    return true;
-  }
-  return false;
+    found = true;
+    return false;
+  });
+  return found;
 }
 
 Bool SyncStore::fits(const PathParts& parts) const {

@@ -11,6 +11,7 @@
 // DateTime modification time (9 bytes each), u64 data size, then the data as the client sent
 // it. Every file is written under a temporary name starting with ".", written through to
 // the disk and renamed; names starting with "." are never read as versions.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -68,6 +69,15 @@ struct SyncStore {
   Int sweepTemporaries();
 
   Bool folderExists(const PathParts& folder);
+  // One entry directly in a client folder: a sub-folder or a file, with its store folder.
+  struct FolderItem {
+    Bool isFolder = false;
+    Str name;          // as first sent
+    std::string path;  // its store folder
+  };
+  // The entries directly in a folder in the order of their store names; no version is read.
+  // False when the folder does not exist.
+  Bool folderItems(const PathParts& folder, std::vector<FolderItem>& items);
   // The entries directly in a folder: sub-folders (kind 2) and files (kind 3, newest version);
   // with history, every version of every file instead, newest first per name. False when the
   // folder does not exist.
@@ -96,6 +106,10 @@ struct SyncStore {
 
   // All versions of a file folder, oldest first (damaged ones left out).
   static void Versions(const std::string& fileFolder, std::vector<SyncVersion>& out);
+  // The versions of a file folder numbered at most most (any for 0), newest first, each one's
+  // head read only when visit took the one before (damaged ones passed over); visit returns
+  // false to stop.
+  static void NewestFirst(const std::string& fileFolder, ULong most, const std::function<Bool(const SyncVersion&)>& visit);
 
  private:
   struct Lock {

@@ -445,6 +445,90 @@ TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
   EXPECT_EQ(checked, names.size());
 }
 
+namespace {
+
+// A version file as the store writes it: the 34-byte head, then the data.
+void PutVersion(const std::string& path, const DateTime& versionTime, const DateTime& modified, const std::string& data) {
+  Byte head[34] = {'O', 'E', 'S', 'V', 1};
+  for (const auto& [at, t] : {std::pair<int, DateTime>{8, versionTime}, {17, modified}}) {
+    const Byte d[9] = {t.second, t.minute, t.hour, t.day, t.month, Byte(t.year), Byte(t.year >> 8), 0, 0};
+    std::memcpy(head + at, d, 9);
+  }
+  head[26] = Byte(data.size());
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(head), sizeof head);
+  f << data;
+}
+
+// The read calls the program made so far.
+long ReadCalls(const ServerProcess& server) {
+  std::ifstream f("/proc/" + std::to_string(server.pid) + "/io");
+  std::string key;
+  long value = -1;
+  while (f >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+}  // namespace
+
+// A plain list reads one version head per file, however long the files' histories; the history
+// reply is sent as it is read and refused, with the reason, when it would pass the message limit.
+TEST_F(Server, APlainListReadsOnlyTheNewestVersionOfEachFile) {
+  const int FILES = 100, VERSIONS = 100;
+  const std::string area = store + "/d_W/d_Area";
+  for (int f = 0; f < FILES; f++) {
+    const std::string folder = area + "/f_" + std::to_string(f) + ",0";
+    std::filesystem::create_directories(folder);
+    for (int v = 1; v <= VERSIONS; v++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%010d.ver", v);
+      PutVersion(folder + name, Date(2026, 1, 1, 0, Byte(v / 60), Byte(v % 60)), Date(2025, 1, Byte(1 + f % 28), 0, 0, Byte(v % 60)),
+                 "v" + std::to_string(v));
+    }
+  }
+  // The newest version of file 7 is damaged: the one before it is listed.
+  std::filesystem::resize_file(area + "/f_7,0/0000000100.ver", 20);
+  start();
+  _Memc<SyncListEntry> entries;
+  ASSERT_EQ(check(u"W\\Area"), 1);
+  const long before = ReadCalls(server);
+  ASSERT_GE(before, 0);
+  ASSERT_EQ(list(u"W\\Area", entries), 1);
+  const long reads = ReadCalls(server) - before;
+  EXPECT_LT(reads, 3 * FILES) << "read calls for one plain list";
+  ASSERT_EQ(entries.count, FILES);
+  for (Int i = 0; i < entries.count; i++) {
+    const int f = std::stoi(std::string(NarrowStr(entries[i].name).data));
+    const int newest = f == 7 ? VERSIONS - 1 : VERSIONS;
+    EXPECT_EQ(Compare(entries[i].version.modified, Date(2025, 1, Byte(1 + f % 28), 0, 0, Byte(newest % 60))), 0) << f;
+    EXPECT_EQ(Compare(entries[i].version.versionTime, Date(2026, 1, 1, 0, Byte(newest / 60), Byte(newest % 60))), 0) << f;
+  }
+
+  // The history: every whole version, newest first per file.
+  ASSERT_EQ(list(u"W\\Area|versions", entries), 1);
+  ASSERT_EQ(entries.count, FILES * VERSIONS - 1);
+  EXPECT_EQ(Compare(entries[0].version.versionTime, Date(2026, 1, 1, 0, 1, 40)), 0);
+  EXPECT_EQ(Compare(entries[VERSIONS - 1].version.versionTime, Date(2026, 1, 1, 0, 0, 1)), 0);
+
+  // On a server taking messages of 256 KiB the history (about 690 KB) is refused, told to the
+  // client; the plain list is still answered.
+  ServerProcess small;
+  ASSERT_TRUE(small.start(store, dir / "small.log", {"--max-message", "262144"})) << small.log();
+  SyncClient c;
+  ASSERT_TRUE(c.open(small));
+  ASSERT_TRUE(SyncRequestList(c.c, u"W\\Area|versions"));
+  ASSERT_EQ(c.reply(), SYNC_FILE);
+  Str reason;
+  ASSERT_TRUE(SyncReadRefusal(c.c.message, reason));
+  EXPECT_NE(std::string(NarrowStr(reason).data).find("is beyond the message limit"), std::string::npos);
+  EXPECT_TRUE(c.closedWithin(2000));
+  SyncClient d;
+  ASSERT_TRUE(d.open(small));
+  ASSERT_TRUE(SyncRequestList(d.c, u"W\\Area"));
+  EXPECT_EQ(d.reply(), SYNC_LIST);
+}
+
 TEST_F(Server, KilledServerLosesNothingItAcknowledged) {
   start();
   DateTime m = Date(2026, 6, 1, 12, 0, 0);
