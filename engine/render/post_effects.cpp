@@ -53,6 +53,34 @@ void DrawFx(ShaderTech* t, const Image* s, Image* d) {
   if (t) t->draw(s);
 }
 
+// The part of a whole image (a fraction of the screen's size) that a partial view reads back:
+// the view's rectangle in that image's pixels grown by `margin`, clamped to the image. False
+// for a view that covers the screen.
+Bool ViewPart(const Image& image, Int margin, RECT& part) {
+  if (!CurView.partial || D.resW <= 0 || D.resH <= 0) return false;
+  const RectI& v = CurView.rect;
+  const Int w = image.w, h = image.h;
+  part.left = Max(0, Int(Long(v.min.x) * w / D.resW) - margin);
+  part.top = Max(0, Int(Long(v.min.y) * h / D.resH) - margin);
+  part.right = Min(w, Int((Long(v.max.x) * w + D.resW - 1) / D.resW) + margin);
+  part.bottom = Min(h, Int((Long(v.max.y) * h + D.resH - 1) / D.resH) + margin);
+  return part.right > part.left && part.bottom > part.top;
+}
+
+// Technique t drawn from s into the part of d (a whole image) only; the display's scissor state
+// is put back afterwards.
+void DrawFxPart(ShaderTech* t, const Image* s, Image* d, const RECT* part) {
+  if (!part) return DrawFx(t, s, d);
+  R().setRT(d, nullptr, nullptr, nullptr, nullptr, !WholeImage(d));
+  RECT saved{};
+  D3DDevice->GetScissorRect(&saved);
+  D3DDevice->SetScissorRect(part);
+  D3DDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  if (t) t->draw(s);
+  D3DDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, D.scissorOn);
+  D3DDevice->SetScissorRect(&saved);
+}
+
 // The dithered choice: a high-precision source into an 8-bit destination.
 Bool Dithered(const Image* s, const Image* d) {
   if (!DitherOn() || !s || !d) return false;
@@ -261,18 +289,24 @@ void Renderer::hdr(Image* s, Image* d) {
 void Renderer::bloom(Image* s, Image* d, Bool dither) {
   Image* a = D.bloomHalfRes() ? &half[0] : &quarter[0];
   Image* b = D.bloomHalfRes() ? &half[1] : &quarter[1];
+  const Int blurs = Clamp(Int(D.bloomBlurs()), 1, 4);
+  // A partial view (one of several on the screen) reads back only its own part of the blurred
+  // image: the passes keep to that part grown by what the later passes reach (four pixels a
+  // blur, two an overbright pass, one the last pass's filtering), which gives the view the
+  // same pixels as passes over the whole image, drawn once for the screen instead of per view.
+  RECT partRect;
+  const RECT* part = ViewPart(*a, 4 * blurs + (D.bloomOverbright() ? 2 : 0) + 2, partRect) ? &partRect : nullptr;
   // 1.
-  DrawFx(MainShader.BloomDS[(glow ? 0 : 4) + (CurView.partial ? 0 : 2) + (D.bloomHalfRes() ? 0 : 1)], s, a);
+  DrawFxPart(MainShader.BloomDS[(glow ? 0 : 4) + (CurView.partial ? 0 : 2) + (D.bloomHalfRes() ? 0 : 1)], s, a, part);
   // 2.
   if (D.bloomOverbright()) {
-    DrawFx(MainShader.MaxX, a, b);
-    DrawFx(MainShader.MaxY, b, a);
+    DrawFxPart(MainShader.MaxX, a, b, part);
+    DrawFxPart(MainShader.MaxY, b, a, part);
   }
   // 3.
-  const Int blurs = Clamp(Int(D.bloomBlurs()), 1, 4);
   for (Int i = 0; i < blurs; i++) {
-    DrawFx(MainShader.BlurX, a, b);
-    DrawFx(MainShader.BlurY, b, a);
+    DrawFxPart(MainShader.BlurX, a, b, part);
+    DrawFxPart(MainShader.BlurY, b, a, part);
   }
   // 4.
   Bind(MainShader.Col1, a);

@@ -237,15 +237,19 @@ void Renderer::palettePass(Image* t, Int n) {
     D.depthWrite(false);
     D.samplerDefault();
     setMode(RENDER_PALETTE + (n & 1));
+    // Whatever draws into the palette image begins a technique: with none begun the image stays
+    // empty, and its composite, which discards pixels of no weight, would change nothing.
+    const ULong begins = ShaderTechBegins;
     if (callback) callback();
     DrawPaletteList(n & 1);
+    const Bool drawn = ShaderTechBegins != begins;
     D.wire(false);
     D.depthWrite(true);
     D.samplerLinearClamp();
     setRT(t, nullptr, nullptr, nullptr, nullptr, true);
     D.alpha(ALPHA_BLEND_DEC);
     BindImage(MainShader.Col1, p.image);
-    if (MainShader.ParticleDraw) MainShader.ParticleDraw->draw(&paletteImage());
+    if (MainShader.ParticleDraw && drawn) MainShader.ParticleDraw->draw(&paletteImage());
     D.stencil(STENCIL_NONE);
     MaterialClear();
   } else {

@@ -464,7 +464,9 @@ void Water::begin() {
       SetDefaultLightDir();
     Image* out = r.boundCol[0];
     Image* copy = out == &r.colA() ? &r.colB() : &r.colA();
-    if (out && copy != out) out->copyHw(*copy, true);
+    // The view's pixels only: with several views on the screen each copies its own.
+    RectI view = CurView.rect;
+    if (out && copy != out) out->copyHw(*copy, true, &view, &view, true);
     BindWithSampler("Col1", &r.copyImage());
     BindWithSampler("Col2", copy);
   }

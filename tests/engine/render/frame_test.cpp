@@ -10,6 +10,7 @@
 #include "engine/app/display.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/shader_tech.h"
+#include "engine/math/rect.h"
 #include "engine/mesh/mesh_part.h"
 #include "engine/render/camera.h"
 #include "engine/render/lights.h"
@@ -43,6 +44,8 @@ std::vector<LightPoint> PointLights;
 std::vector<Bool> PointShadows;
 MeshPart* BoxPart = nullptr;
 Int Boxes = 0;
+// A square drawn into the first palette pass.
+Bool PaletteSquare = false;
 
 void Record() {
   Renderer& r = TheRenderer;
@@ -52,6 +55,7 @@ void Record() {
     for (size_t i = 0; i < DirLights.size(); i++) DirLights[i].add(DirShadows[i], 0);
     for (size_t i = 0; i < PointLights.size(); i++) PointLights[i].add(PointShadows[i], 0);
   }
+  if (r.pass == RENDER_PALETTE && PaletteSquare) Rect(-0.2f, -0.2f, 0.2f, 0.2f).draw(Color(255, 0, 0, 255), true);
   if (r.pass == RENDER_COLLECT && BoxPart) {
     MeshDrawState state;
     for (Int i = 0; i < Boxes; i++) {
@@ -104,6 +108,7 @@ class Frame : public DisplayTest {
     box.del();
     TheRenderer.palette[1].clear();
     TheRenderer.solidOnly = false;
+    PaletteSquare = false;
     DisplayTest::TearDown();
   }
 
@@ -156,6 +161,23 @@ TEST_F(Frame, ForwardFrameCallsTheModesInOrder) {
   TheRenderer.palette[1] = TheRenderer.palette[0];
   Draw();
   EXPECT_EQ(Modes(), (std::vector<Int>{16, 2, 5, 13, 12, 9, 14, 15, 7, 6}));
+}
+
+// The palette pass composites its image only when something was drawn into it: an empty image
+// would change no pixel (the four views of the world editor pay for it four times a frame).
+TEST_F(Frame, EmptyPalettePassDrawsNoComposite) {
+  UseType(RT_FORWARD);
+  ASSERT_NE(TheRenderer.palette[0].image, nullptr);
+  ULong after[2];
+  for (Bool square : {false, true}) {
+    Calls.clear();
+    PaletteSquare = square;
+    Draw();
+    const auto palette = std::find_if(Calls.begin(), Calls.end(), [](const Call& c) { return c.mode == RENDER_PALETTE; });
+    ASSERT_TRUE(palette != Calls.end() && palette + 1 != Calls.end());
+    after[square] = palette[1].begins;  // the composite's begin, and those of the behind pass
+  }
+  EXPECT_EQ(after[1], after[0] + 1) << "with the square the composite is drawn, without it not";
 }
 
 TEST_F(Frame, DeferredFrameAddsTheLightBufferMode) {

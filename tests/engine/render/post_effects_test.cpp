@@ -174,6 +174,64 @@ TEST_F(Chain, BloomBlursAtLeastOnceAndGlowPicksItsVariant) {
   EXPECT_EQ(n[0], "BloomGDSH");
 }
 
+namespace {
+
+std::vector<uint8_t> Pixels(const Image& image) {
+  std::vector<uint8_t> px(size_t(image.w) * size_t(image.h) * size_t(image.byte_pp));
+  if (D3D9GlReadSurface(image.surface, px.data(), px.size()) != px.size()) px.clear();
+  return px;
+}
+
+// The bytes of the rectangle [x0, x1) x [y0, y1) of an image read by Pixels.
+std::vector<uint8_t> Part(const std::vector<uint8_t>& px, const Image& image, int x0, int y0, int x1, int y1) {
+  std::vector<uint8_t> out;
+  const size_t bpp = size_t(image.byte_pp);
+  for (int y = y0; y < y1; y++)
+    out.insert(out.end(), px.begin() + ptrdiff_t((size_t(y) * size_t(image.w) + size_t(x0)) * bpp),
+               px.begin() + ptrdiff_t((size_t(y) * size_t(image.w) + size_t(x1)) * bpp));
+  return out;
+}
+
+// Fills a whole image with one colour.
+void Fill(Image& image, Color c) {
+  TheRenderer.setRT(&image, nullptr, nullptr, nullptr, nullptr, false);
+  D.clearCol(c);
+}
+
+}  // namespace
+
+// With several views on the screen, the bloom of one (a partial view) blurs only its own part of
+// the half-resolution images, grown by what the blurs reach: the rest keeps what other views left
+// there, and the view's picture is the same whatever that was.
+TEST_F(Chain, BloomOfAPartialViewDrawsItsOwnPartOfTheHalfImages) {
+  Renderer& r = TheRenderer;
+  D.bloomScale(0.5f).bloomBlurs(2).bloomHalfRes(true);
+  const RectI quarter(0, 0, D.resW / 2, D.resH / 2);
+  // A bright square in the top-left view of colour A.
+  Fill(r.colA(), Color(20, 30, 40, 255));  // leaves colour A bound
+  D.view(RectI(40, 30, 80, 70), 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+  D.clearCol(Color(255, 255, 255, 255));
+  std::vector<uint8_t> view[2], far[2];
+  const Color left[2] = {Color(255, 0, 0, 255), Color(0, 0, 255, 255)};
+  for (int run = 0; run < 2; run++) {
+    Fill(r.half[0], left[run]);
+    Fill(r.half[1], left[run]);
+    r.setRT(&r.colA(), nullptr, nullptr, nullptr, nullptr, false);  // the views are of its size
+    D.view(quarter, 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+    ASSERT_TRUE(CurView.partial);
+    const std::vector<std::string> n = Names(Run(&r.colA()));
+    ASSERT_TRUE(!n.empty() && n[0] == "BloomDSCH") << (n.empty() ? "" : n[0]);
+    const std::vector<uint8_t> back = Pixels(r.backBuffer), half = Pixels(r.half[0]);
+    ASSERT_FALSE(back.empty() || half.empty());
+    view[run] = Part(back, r.backBuffer, 0, 0, quarter.max.x, quarter.max.y);
+    // The half image's bottom-right quarter lies beyond every blur's reach from the view.
+    far[run] = Part(half, r.half[0], r.half[0].w / 2 + 20, r.half[0].h / 2 + 20, r.half[0].w, r.half[0].h);
+  }
+  EXPECT_TRUE(view[0] == view[1]) << "the view's bloom read what lay outside its part";
+  EXPECT_FALSE(far[0] == far[1]) << "the bloom drew the whole half image for one view";
+  D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+}
+
 TEST_F(Chain, EffectsChainIntoTheBackBufferOrTheFinalTarget) {
   Renderer& r = TheRenderer;
   D.hdr_ = true;

@@ -300,6 +300,35 @@ TEST_F(WaterTest, TheOceanDrawsIntoTheFrame) {
   EXPECT_EQ(w.tech(), WaterShader.OceanL[0][w.depthOk ? 1 : 0]);
 }
 
+// With several views on the screen, the forward water of one copies only that view's part of the
+// picture for its refraction: the rest of the copy keeps what the other views left there.
+TEST_F(WaterTest, TheForwardWaterOfAViewCopiesOnlyThatView) {
+  Renderer& r = TheRenderer;
+  r.type(RT_FORWARD);
+  const Color mark(12, 34, 56, 78), picture(200, 100, 50, 255);
+  r.setRT(&r.colB(), nullptr, nullptr, nullptr, nullptr, false);
+  D.clearCol(mark);
+  r.setRT(&r.colA(), nullptr, nullptr, nullptr, nullptr, false);
+  D.clearCol(picture);
+  D.view(RectI(0, 0, D.resW / 2, D.resH), 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+  ASSERT_TRUE(CurView.partial);
+  TheWater.deferred = 0;
+  TheWater.begin();
+  TheWater.end();
+  const TestSupport::Picture p = TestSupport::ReadPicture(r.colB().surface);
+  ASSERT_FALSE(p.rgba.empty());
+  size_t copied = 0, kept = 0;
+  for (int y = 0; y < p.h; y++)
+    for (int x = 0; x < p.w; x++) {
+      const uint8_t* px = p.at(x, y);
+      const Color want = x < p.w / 2 ? picture : mark;
+      (x < p.w / 2 ? copied : kept) += px[0] == want.r && px[1] == want.g && px[2] == want.b;
+    }
+  EXPECT_EQ(copied, size_t(p.w / 2) * size_t(p.h)) << "the view's part is copied";
+  EXPECT_EQ(kept, size_t(p.w - p.w / 2) * size_t(p.h)) << "the rest of the copy is kept";
+  D.view(RectI(0, 0, D.resW, D.resH), 0.1f, 50, Vec2(0, 1.0f), VIEW_FOV_Y);
+}
+
 // The forward water keeps only its highlight's glow in alpha for the bloom; the picture left
 // in the back buffer is opaque all the same (the screen fade blends its copy by alpha).
 TEST_F(WaterTest, TheFrameLeavesAnOpaquePicture) {
