@@ -394,12 +394,20 @@ namespace {
 
 const Char* const FilterNames[8] = {u"Image", u"Material", u"Mesh", u"Object", u"Skel", u"Anim", u"Phys", u"World"};
 
+// The entry's local modification time; nothing for an entry without one (a folder on the
+// server keeps no time).
+Str ModifiedText(const void* record) {
+  const DateTime& t = static_cast<const DataBrowserClass::File*>(record)->time_local;
+  return t.isValid() ? t.toText(true) : Str();
+}
+
 ListColumn* FolderColumns() {
+  static const DataMember modifiedOrder(DATA_DATE_TIME, MemberOffset(&DataBrowserClass::File::time_local),
+                                        sizeof(DateTime));
   static ListColumn columns[3] = {
       ListColumn(DATA_IMAGE_HANDLE, MemberOffset(&DataBrowserClass::File::icon), sizeof(ImagePtr), 0.05f, Str()),
-      ListColumn(&DataBrowserClass::File::name, 0.7f, u"Name"),
-      ListColumn(DATA_DATE_TIME, MemberOffset(&DataBrowserClass::File::time_local), sizeof(DateTime), 0.5f,
-                 u"Modified")};
+      ListColumn(&DataBrowserClass::File::name, 0.7f, u"Name"), ListColumn(ModifiedText, 0.5f, u"Modified")};
+  columns[2].sortMember = &modifiedOrder;
   return columns;
 }
 

@@ -76,6 +76,8 @@ DateTime& DateTime::setNowUTC() {
 }
 
 DateTime& DateTime::toLocal() {
+  // A date that is none (zero, say: a folder the server keeps no time for) stays as it is.
+  if (!isValid()) return *this;
   time_t secs = time_t(toUnixTime());
   struct tm local;
   if (secs != time_t(-1) && localtime_r(&secs, &local)) FromTm(*this, local);

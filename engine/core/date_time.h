@@ -33,7 +33,7 @@ struct DateTime {
 
   DateTime& zero();
   DateTime& setNowUTC();    // the system clock in UTC, fractions of a second dropped
-  DateTime& toLocal();      // from UTC to local time
+  DateTime& toLocal();      // from UTC to local time; an invalid date is left as it is
   DateTime& fromUnixTime(Long seconds);  // seconds since 1970-01-01 UTC; zero when out of range
   Long toUnixTime() const;                // this time taken as UTC, in those seconds
   DateTime& setEarliest();  // 1601-01-02 00:00:00

@@ -38,6 +38,7 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
   serverFile("Models/a.mesh", "server a", At(30));
   serverFile("Models/b.mesh", "server b", At(10));
   serverFile("Models/c.mesh", "server c", At(10));
+  serverFile("Models/Sub/d.mesh", "server d", At(10));  // a folder only on the server
   roundTrip();
 
   DataBrowserClass& b = DataBrowser;
@@ -45,7 +46,7 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
   ASSERT_TRUE(WaitForServerList());
   {
     SectionHold hold(b.listsLock);
-    ASSERT_EQ(b.files[LIST_SERVER].count, 3);
+    ASSERT_EQ(b.files[LIST_SERVER].count, 4);
     const Color green(0, 160, 0, 255), red(255, 0, 0, 255);
     EXPECT_TRUE(Same(Entry(LIST_SERVER, "a.mesh")->color, green)) << "newer on the server";
     EXPECT_TRUE(Same(Entry(LIST_FOLDER, "a.mesh")->color, red));
@@ -59,7 +60,12 @@ TEST_F(SyncClient, TheDataBrowserListsTheServersCopyAndColoursTheNewerSide) {
   {
     const std::vector<TestSupport::DrawnText> texts = DrawnTexts();
     const Rect beside(0, -D.h, D.w, D.h);
-    for (const char* name : {"a.mesh", "b.mesh", "c.mesh"}) EXPECT_TRUE(DrawnInside(texts, name, beside)) << name;
+    for (const char* name : {"a.mesh", "b.mesh", "c.mesh", "Sub"}) EXPECT_TRUE(DrawnInside(texts, name, beside)) << name;
+    // The server keeps no time for a folder: its row shows none, not the conversion of a zero
+    // date ("-1-11-30 00:00:00").
+    for (const TestSupport::DrawnText& t : texts) EXPECT_NE(t.text.rfind('-', 0), 0u) << t.text;
+    const std::string fileTime(NarrowStr(Entry(LIST_SERVER, "a.mesh")->time_local.toText(true).data).data);
+    EXPECT_TRUE(DrawnInside(texts, fileTime.c_str(), beside)) << "a file's time " << fileTime;
   }
 
   // A reply for a folder that is no longer current is dropped.

@@ -148,4 +148,9 @@ TEST(DateTime, ClockGivesAValidDate) {
   local.toLocal();
   EXPECT_TRUE(local.isValid());
   EXPECT_EQ(Compare(local, now, 15 * 3600), 0);  // time zones lie within 15 hours of UTC
+  // No date (zero) stays none in local time.
+  DateTime none;
+  none.zero();
+  none.toLocal();
+  EXPECT_EQ(Compare(none, DateTime().zero()), 0) << NarrowStr(none.toText(true).data).data;
 }
