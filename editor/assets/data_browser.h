@@ -148,6 +148,7 @@ struct DataBrowserClass {
   _Memc<File*> queue;                      // entries waiting for their preview
   Vec2 rotation{0, 0};
   float zoom = 1;
+  float diskCheckWait = 0;  // seconds until the folder on disk is looked at again
 
   DataBrowserClass();
   ~DataBrowserClass();
@@ -181,6 +182,13 @@ struct DataBrowserClass {
   // the all-files list a double click goes to the file's folder. The folder list's cursor
   // entry is previewed.
   void updateRows();
+  // Twice a second while the browser is shown: the current folder listed again when its
+  // entries on disk changed (made, removed or changed by another program), the cursor kept on
+  // its entry.
+  void followDisk();
+  // The current folder's entries on disk differ from the listed ones (names, kinds, sizes and
+  // times).
+  Bool diskChanged() const;
   void openEntry(const File& f);
   void up();
   // The right-click menu at p (its top-left corner), kept on the screen.

@@ -13,6 +13,7 @@
 #include "engine/core/chars.h"
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
+#include "engine/core/frame_clock.h"
 #include "engine/graphics/mesh_tech.h"
 #include "engine/gui/gui.h"
 #include "engine/math/ball.h"
@@ -180,8 +181,60 @@ void DataBrowserMenuChosen(Str path, void*) {
   }
 }
 
+namespace {
+
+// One entry's mark for the comparison of a listing with the disk: its name, kind, size and time.
+ULong EntryMark(const Str& name, Int type, Long size, const DateTime& time) {
+  ULong h = 1469598103934665603ull;
+  auto mix = [&h](ULong v) {
+    for (Int i = 0; i < 8; i++, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ull;
+  };
+  for (Int i = 0; i < name.length; i++) mix(name.data[i]);
+  mix(ULong(type));
+  mix(ULong(size));
+  mix(ULong(time.toUnixTime()));
+  return h;
+}
+
+}  // namespace
+
+Bool DataBrowserClass::diskChanged() const {
+  // Both sides summed over their entries, so that the order does not matter.
+  ULong listed = 0, onDisk = 0;
+  Int listedCount = 0, diskCount = 0;
+  const Memb<File>& list = files[LIST_FOLDER];
+  for (Int i = 0; i < list.count; i++)
+    if (list[i].on_disk) {
+      listed += EntryMark(list[i].name, list[i].type, list[i].size, list[i].time);
+      listedCount++;
+    }
+  for (FolderIterator it(folder, Str()); it.next(); diskCount++)
+    onDisk += EntryMark(it.name, it.stat.type, it.stat.type == BROWSER_FILE ? Long(it.stat.size) : -1, it.stat.modified);
+  return listed != onDisk || listedCount != diskCount;
+}
+
+void DataBrowserClass::followDisk() {
+  diskCheckWait -= Clock.delta;
+  if (diskCheckWait > 0) return;
+  diskCheckWait = 0.5f;
+  if (!folder.length || !diskChanged()) return;  // the drives are listed once
+  _List& l = lists[LIST_FOLDER];
+  const File* c = static_cast<const File*>(l.visToData(l.cursor));
+  const Str keep = c ? c->name : Str();
+  listFolder(Str());  // the list keeps its scrolling
+  l.cursor = -1;
+  for (Int row = 0; keep.length && row < l.visibleElms; row++) {
+    const File* f = static_cast<const File*>(l.visToData(row));
+    if (f && Equal(f->name.data, keep.data, true)) {
+      l.cursor = row;
+      break;
+    }
+  }
+}
+
 void DataBrowserClass::updateRows() {
   if (region.hidden) return;
+  followDisk();
   Mouse& m = TheMouse;
   Keyboard& k = TheKeyboard;
   _List& folderList = lists[LIST_FOLDER];

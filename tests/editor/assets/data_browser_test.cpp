@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,29 @@ TEST_F(BrowserTest, RowsOpenByDoubleClickAndEnterAndBackspaceGoesUp) {
   EXPECT_EQ(CurrentMode(), 1) << "the mesh opens in the model editor";
   EXPECT_EQ(Slashed(Utf8(ModelEditor.meshName)), data + "/A.mesh");
   ModelEditor.setMeshName(Str());
+}
+
+// What another program makes or removes in the current folder shows within a second, the cursor
+// staying on its entry.
+TEST_F(BrowserTest, TheFolderFollowsTheDisk) {
+  SetMode(0);
+  DataBrowserClass& b = DataBrowser;
+  b.go(EngineName(data), u"Sub");
+  GuiFrame();
+  _List& l = b.lists[LIST_FOLDER];
+  auto cursorName = [&] {
+    const auto* f = static_cast<DataBrowserClass::File*>(l.visToData(l.cursor));
+    return f ? Utf8(f->name) : std::string();
+  };
+  ASSERT_EQ(cursorName(), "Sub");
+  ASSERT_EQ(mkdir((data + "/Made Outside").c_str(), 0755), 0);
+  ASSERT_EQ(std::remove((data + "/tree.mesh").c_str()), 0);
+  GuiFrame(1.0f);
+  const std::vector<std::string> n = Names();
+  EXPECT_NE(std::find(n.begin(), n.end(), "Made Outside"), n.end());
+  EXPECT_EQ(std::find(n.begin(), n.end(), "tree.mesh"), n.end());
+  EXPECT_EQ(cursorName(), "Sub");
+  EXPECT_FALSE(b.diskChanged()) << "listed as the disk has it";
 }
 
 // A right click on a folder-list row puts the cursor on it and opens its menu at the mouse:
