@@ -92,28 +92,40 @@ void Source::update(const GuiCtx& ctx) {
   flash_time -= Clock.delta;
 
   if (hasKeyboard()) {
-    Bool space = false;
-    for (Int k = kb.key; k; k = kb.nextKey()) {
-      if (k == OS::VK_SPACE) space = true;
-      pressKey(k);
-    }
-    if (kb.ctrl) {
-      for (Char c = kb.character; c; c = kb.nextChar()) {
-        if (c == u'Z') {
-          if (!read_only) redo();
-        } else if (c == u'z') {
-          if (!read_only) undo();
-        } else if (c == u' ') {
-          space = true;
+    // The frame's keys and typed characters, and those queued behind them, in their order.
+    Bool space = false, typed = false;
+    for (;;) {
+      if (kb.characterFirst()) {
+        if (kb.ctrl) {
+          const Char c = kb.character;
+          if (c == u'Z') {
+            if (!read_only) redo();
+          } else if (c == u'z') {
+            if (!read_only) undo();
+          } else if (c == u' ') {
+            space = true;
+          }
+          kb.nextChar();
+        } else if (!(kb.states[OS::DIK_LMENU] & KEY_ON) && !read_only) {
+          typeCharacters();
+          typed = true;
+        } else {
+          kb.nextChar();
         }
+        continue;
       }
+      if (!kb.key && !kb.nextKey()) break;
+      if (kb.key == OS::VK_SPACE) space = true;
+      pressKey(kb.key);
+      kb.nextKey();
+    }
+    if (typed) kb.clear();  // nothing else takes the typed keys
+    if (kb.ctrl) {
       if (space) suggest(1);
       if (!kb.alt) {
         if (kb.states[OS::DIK_UP] & KEY_ON) vBar.back.push();
         if (kb.states[OS::DIK_DOWN] & KEY_ON) vBar.forward.push();
       }
-    } else if (!(kb.states[OS::DIK_LMENU] & KEY_ON) && kb.character && !read_only) {
-      typeCharacters();
     }
   }
 

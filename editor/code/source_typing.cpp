@@ -108,7 +108,7 @@ void Source::typeCharacters() {
   }
 
   Bool space = false;
-  for (Char c = kb.character; c; c = kb.nextChar()) {
+  for (Char c = kb.character; c && kb.characterFirst(); c = kb.nextChar()) {
     if (c == u' ') space = true;
     if (hasSelection())
       deleteSelection(true, true);
@@ -268,7 +268,6 @@ void Source::typeCharacters() {
   reparse(from < 0 ? 0 : from, from < 0 ? 3 + from : 3);
   scrollToCursor(false, true);
   suggest(space ? -1 : 0);
-  kb.clear();
   CodeEditor.rememberPos();
 }
 

@@ -66,14 +66,15 @@ void GoTo::create() {
 }
 
 void GoTo::show() {
-  if (hidden) {
+  const Bool wasHidden = hidden != 0;
+  ClosableWindow::show();  // first: a line of a hidden window takes no keyboard focus
+  if (wasHidden) {
     float size = WorldEdit.settings.areaSize;
     x.set(FormatInt(Floor(ActiveCamera.at.x / size)), true);
     y.set(FormatInt(Floor(ActiveCamera.at.z / size)), true);
     x.selectAll();
     x.activate();
   }
-  ClosableWindow::show();
 }
 
 void GoTo::update(const GuiCtx& ctx) {

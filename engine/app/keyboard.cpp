@@ -249,28 +249,30 @@ void Keyboard::ime(Bool on) {
   AssociateIme(imeContext, on);
 }
 
-namespace {
-
 Bool IsModifierKey(Int vk) {
   return vk == OS::VK_SHIFT || vk == OS::VK_CONTROL || vk == OS::VK_MENU || (vk >= OS::VK_LSHIFT && vk <= OS::VK_RMENU);
 }
 
-}  // namespace
-
+// Numbers step by 2, so that a character made for a key can be put right behind it.
 void Keyboard::queueChar(Char c) {
   if (c < 32 || charCount >= 255) return;
-  charRing[Byte(charHead + charCount)] = c;
+  const Byte slot = Byte(charHead + charCount);
+  charRing[slot] = c;
+  charOrders[slot] = queued += 2;
   charCount++;
 }
 
 void Keyboard::queueKey(Int vk) {
   if (vk <= 0 || keyCount >= 255) return;
-  keyRing[Byte(keyHead + keyCount)] = Byte(vk);
+  const Byte slot = Byte(keyHead + keyCount);
+  keyRing[slot] = Byte(vk);
+  keyOrders[slot] = queued += 2;
   keyCount++;
 }
 
 Char Keyboard::nextChar() {
   if (!charCount) return character = 0;
+  charOrder = charOrders[charHead];
   character = charRing[charHead++];
   charCount--;
   return character;
@@ -278,9 +280,42 @@ Char Keyboard::nextChar() {
 
 Int Keyboard::nextKey() {
   if (!keyCount) return key = 0;
+  keyOrder = keyOrders[keyHead];
   key = keyRing[keyHead++];
   keyCount--;
   return key;
+}
+
+Bool Keyboard::characterFirst() const {
+  if (!character) return false;
+  if (key) return charOrder < keyOrder;
+  return !keyCount || charOrder < keyOrders[keyHead];
+}
+
+Bool Keyboard::keyTypedCharacter() const {
+  return key && character && charOrder > keyOrder && (!keyCount || charOrder < keyOrders[keyHead]);
+}
+
+void Keyboard::ungetKey() {
+  if (!key) return;
+  if (keyCount < 255) {
+    keyHead--;
+    keyRing[keyHead] = Byte(key);
+    keyOrders[keyHead] = keyOrder;
+    keyCount++;
+  }
+  key = 0;
+}
+
+void Keyboard::ungetChar() {
+  if (!character) return;
+  if (charCount < 255) {
+    charHead--;
+    charRing[charHead] = character;
+    charOrders[charHead] = charOrder;
+    charCount++;
+  }
+  character = 0;
 }
 
 void Keyboard::creditStep(Byte scanCode) {
@@ -381,7 +416,10 @@ void Keyboard::update() {
   while (keyCount && IsModifierKey(key)) nextKey();
   // Ctrl with a letter gives no typed character from the window: the letter becomes one, in
   // the case Shift asks for. A digit stays the frame's key for this frame only.
-  if (!character && ctrl && key >= 'A' && key <= 'Z') queueChar(Char(shift ? key : key + 32));
+  if (!character && ctrl && key >= 'A' && key <= 'Z' && charCount < 255) {
+    queueChar(Char(shift ? key : key + 32));
+    charOrders[Byte(charHead + charCount - 1)] = keyOrder + 1;  // right behind its key
+  }
   nextChar();
 }
 

@@ -55,6 +55,11 @@ struct Keyboard {
   float blinkPeriod = 0;
   float lastPressTime = 0;
   Int key = 0;                // the frame's virtual key
+  // Keys and characters are numbered in the order they were queued (one count for both
+  // rings), so that a text field can take them in that order.
+  UInt queued = 0;
+  UInt keyOrders[256] = {}, charOrders[256] = {};
+  UInt keyOrder = 0, charOrder = 0;  // the numbers of the frame's key and character
   Int layout = 255;           // KEYBOARD_*, 255 before the first layout
   Int imeClauseStart = -1, imeClauseEnd = -1;
   Str imeComposition;
@@ -78,6 +83,15 @@ struct Keyboard {
   void queueKey(Int vk);
   Char nextChar();
   Int nextKey();
+  // The frame's character came before the frame's key, or before the first queued key when
+  // the frame has none; false without a character.
+  Bool characterFirst() const;
+  // The frame's character came after the frame's key and before any other queued key: the
+  // key typed it.
+  Bool keyTypedCharacter() const;
+  // The frame's key or character back to the front of its ring, for a later frame; then 0.
+  void ungetKey();
+  void ungetChar();
   void push(Byte scanCode);
   void update();
   void clear();
@@ -98,6 +112,9 @@ extern Keyboard TheKeyboard;
 
 // The layout kind for a keyboard layout's primary language.
 Int KeyboardLayoutOfLanguage(Int language);
+
+// Shift, Control or Alt, either or both of the pair.
+Bool IsModifierKey(Int vk);
 
 // Each of ctrl (1), shift (2), alt (4) and win (8) is held exactly when its bit is set.
 Bool ModifiersHeld(Byte mask);

@@ -193,6 +193,28 @@ TEST_F(SourceInput, ReadOnlyIgnoresTypingButMoves) {
   EXPECT_EQ(s->undos.count, 0);
 }
 
+// Keys and characters pressed within one frame (quick typing in a slow frame) take effect in
+// the order they came.
+TEST_F(SourceInput, KeysAndCharactersOfOneFrameInTheirOrder) {
+  auto press = [this](Int dik, const char* typed) {
+    Key(dik, true);
+    if (typed) {
+      EXPECT_TRUE(OS::InjectText(typed));
+    }
+    Key(dik, false);
+  };
+  auto s = focused({"ab"}, VecI2(2, 0));
+  press(OS::DIK_X, "x");
+  press(OS::DIK_HOME, nullptr);
+  press(OS::DIK_Y, "y");
+  press(OS::DIK_END, nullptr);
+  press(OS::DIK_RETURN, nullptr);
+  press(OS::DIK_Z, "z");
+  GuiFrame();
+  EXPECT_EQ(Lines(*s), "yabx|z");
+  EXPECT_EQ(s->cursor, VecI2(1, 1));
+}
+
 TEST_F(SourceInput, UndoAndRedoFromKeyEventsAndCtrlSpace) {
   TempFolder dir;
   const std::string path = dir / "u.h";

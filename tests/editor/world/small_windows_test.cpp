@@ -88,6 +88,31 @@ TEST_F(SmallWindowsTest, GoToMovesTheViewsToTheMiddleOfTheArea) {
   EXPECT_FLOAT_EQ(at.z, -48);
 }
 
+// Typed quickly, in one slow frame: the digit, Home, the minus sign and Enter reach the line
+// in their order, and Enter goes in the next frame at the latest.
+TEST_F(SmallWindowsTest, GoToTakesKeysTypedInOneFrameInTheirOrder) {
+  SetMode(2);
+  WorldEdit.settings.areaSize = 32;
+  ActiveCamera.at = Vec(70, 7, -1);
+  WorldEdit.goTo.show();
+  GuiFrame();
+  ASSERT_EQ(TheGui.kbFocus, &WorldEdit.goTo.x) << "the line takes the keys at once";
+  const std::pair<Int, const char*> keys[] = {
+      {OS::DIK_4, "4"}, {OS::DIK_HOME, nullptr}, {OS::DIK_MINUS, "-"}, {OS::DIK_RETURN, nullptr}};
+  for (const auto& [dik, typed] : keys) {
+    Key(dik, true);
+    if (typed) {
+      ASSERT_TRUE(OS::InjectText(typed));
+    }
+    Key(dik, false);
+  }
+  GuiFrame();
+  GuiFrame();
+  EXPECT_TRUE(WorldEdit.goTo.hidden) << "Enter";
+  EXPECT_EQ(Utf8(WorldEdit.goTo.x.text), "-4");
+  EXPECT_FLOAT_EQ(WorldEdit.views.views[0].camera.at.x, -3.5f * 32);
+}
+
 TEST_F(SmallWindowsTest, NewWorldShowsSamplesPerMetreAndStartsTheWorld) {
   const struct {
     Int res, size;

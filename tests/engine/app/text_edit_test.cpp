@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "engine/app/text_edit.h"
 #include "engine/core/clipboard.h"
@@ -33,6 +34,21 @@ class TextEditing : public InputTest {
   }
   Bool Type(const char* utf8) {
     EXPECT_TRUE(InjectText(utf8));
+    Frame(now += 1);
+    const Bool changed = EditTextByKeys(text, edit);
+    EndFrame();
+    return changed;
+  }
+  // A key pressed and let go as a person types it, with the text it gives (if any), in the
+  // frame to come.
+  void Press(Int dik, const char* typed = nullptr) {
+    Key(dik, true);
+    if (typed) {
+      EXPECT_TRUE(InjectText(typed));
+    }
+    Key(dik, false);
+  }
+  Bool EditFrame() {
     Frame(now += 1);
     const Bool changed = EditTextByKeys(text, edit);
     EndFrame();
@@ -227,4 +243,60 @@ TEST_F(TextEditing, ClipboardSelectAllAndProtection) {
   EXPECT_TRUE(Stroke(DIK_INSERT));
   Expect(u"c", 0);
   Release({DIK_LSHIFT});
+}
+
+// Keys and characters pressed within one frame (a slow frame, or quick typing) are applied in
+// the order they came.
+TEST_F(TextEditing, KeysAndCharactersOfOneFrameInTheirOrder) {
+  struct Step {
+    Int dik;
+    const char* typed;
+  };
+  struct {
+    const char16_t* text;
+    Int cursor;
+    std::vector<Step> steps;
+    const char16_t* after;
+    Int cursorAfter;
+  } const cases[] = {
+      {u"12", 0, {{DIK_END}, {DIK_0, "0"}}, u"120", 3},
+      {u"12", 2, {{DIK_LEFT}, {DIK_9, "9"}}, u"192", 2},
+      {u"ab", 2, {{DIK_X, "x"}, {DIK_HOME}, {DIK_Y, "y"}}, u"yabx", 1},
+      {u"abc", 3, {{DIK_BACK}, {DIK_Z, "z"}, {DIK_LEFT}, {DIK_LEFT}, {DIK_DELETE}}, u"az", 1},
+      {u"", 0, {{DIK_1, "1"}, {DIK_2, "2"}, {DIK_LEFT}, {DIK_PERIOD, "."}, {DIK_END}, {DIK_3, "3"}}, u"1.23", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Set(c.text, c.cursor);
+    for (const Step& step : c.steps) Press(step.dik, step.typed);
+    EXPECT_TRUE(EditFrame());
+    Expect(c.after, c.cursorAfter);
+    EXPECT_EQ(TheKeyboard.keyCount + TheKeyboard.charCount, 0) << "nothing left for a later frame";
+  }
+}
+
+// A key the field does not handle stops it: the window reads Enter from its state in the same
+// frame and as the frame's key in the next; what came after it is typed in the frame after.
+TEST_F(TextEditing, EnterAmongTypedKeysWaitsWithWhatFollows) {
+  Set(u"", 0);
+  Press(DIK_A, "a");
+  Press(DIK_B, "b");
+  Press(DIK_RETURN);
+  Press(DIK_C, "c");
+  Frame(now += 1);
+  EXPECT_TRUE(EditTextByKeys(text, edit));
+  Expect(u"ab", 2);
+  EXPECT_TRUE(TheKeyboard.states[DIK_RETURN] & KEY_PUSHED) << "Enter's push is not eaten";
+  EXPECT_FALSE(TheKeyboard.states[DIK_A] & KEY_PUSHED) << "the typed keys are";
+  EXPECT_EQ(TheKeyboard.key, 0);
+  EndFrame();
+
+  Frame(now += 1);
+  EXPECT_FALSE(EditTextByKeys(text, edit));
+  EXPECT_EQ(TheKeyboard.key, VK_RETURN) << "the next frame's key, for the window";
+  Expect(u"ab", 2);
+  EndFrame();
+
+  EXPECT_TRUE(EditFrame());
+  Expect(u"abc", 3);
 }

@@ -596,3 +596,25 @@ TEST(MenuShots, MenuAndItsWindowsMatchTheirReferences) {
   ForgetStage5();
   EXPECT_TRUE(game.stop());
 }
+
+// Typed within one frame (quick typing at a low frame rate): letters, Left, End and Enter reach
+// the name line in their order.
+TEST(Menu, NameTypedInOneFrameKeepsTheOrderOfKeysAndLetters) {
+  if (!InGameChild()) return RunMenuSandbox();
+  GameHarness game;
+  ASSERT_TRUE(StartInMenu(game));
+  SVGame::ProfileNameWindow& name = Menu.nameWindow;
+  ASSERT_TRUE(name.visible);
+  const std::pair<int, const char*> keys[] = {{OS::DIK_J, "J"},    {OS::DIK_O, "o"},       {OS::DIK_LEFT, nullptr},
+                                              {OS::DIK_E, "e"},    {OS::DIK_END, nullptr}, {OS::DIK_Y, "y"},
+                                              {OS::DIK_RETURN, nullptr}};
+  for (const auto& [dik, typed] : keys) {
+    OS::InjectKey(dik, true);
+    if (typed) OS::InjectText(typed);
+    OS::InjectKey(dik, false);
+  }
+  ASSERT_TRUE(game.step(3));
+  EXPECT_FALSE(name.visible) << "Enter presses OK";
+  EXPECT_EQ(ProfilesNow(), ProfilesFile(0, {"Jeoy"}));
+  EXPECT_TRUE(game.stop());
+}
