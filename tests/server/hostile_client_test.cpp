@@ -390,7 +390,7 @@ TEST(HostileFileSets, TinyRecordsCostASmallMultipleOfTheirBytes) {
     return SyncRequestFolderCheck(good.c, u"") && good.reply(5000) == SYNC_CHECK_RESULT;
   };
   ASSERT_TRUE(served());
-  const long base = server.peakKiB();
+  [[maybe_unused]] const long base = server.peakKiB();
   const size_t bytes = 12 << 20;
   const Bytes date = {0, 0, 12, 1, 6, 0xEA, 0x07, 0, 0};
   Bytes empty = Cat({{SYNC_FILE_SET}, Str8("G"), {1}, U32(UInt(bytes / 5))});
