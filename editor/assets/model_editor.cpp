@@ -352,9 +352,12 @@ void ModelEditorClass::drawTimeline() const {
   drawEvents(y[4]);
 }
 
-// The views' cameras follow the mouse (Shift pans in the view plane).
+// The views' cameras follow the mouse (Shift pans in the view plane); in the particle mode
+// the emitter runs.
 void ModelEditorClass::Custom::update(const GuiCtx& ctx) {
-  if (!ctx.hidden && !hidden) ModelEditor.views.input(0.1f, 100, CAMERA_PAN);
+  if (ctx.hidden || hidden) return;
+  ModelEditor.views.input(0.1f, 100, CAMERA_PAN);
+  if (ModelEditor.mode == 4) ParticleEditor.update();
 }
 
 void ModelEditorClass::Custom::draw(const GuiCtx& ctx) {

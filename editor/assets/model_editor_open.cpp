@@ -171,6 +171,7 @@ void ModelEditorClass::openPhys(Str name) {
 void ModelEditorClass::openParticles(Str name) {
   if (particles.load(name)) {
     ParticleEditor.set(particles);
+    ParticleEditor.lookAt();
     setParticlesName(name);
   }
   setMode(4);

@@ -119,8 +119,9 @@ void PartChecked(void*) { ModelEditor.selectPart(ModelEditor.partCheck.on ? 0 : 
 // linked) under a light from above, drawn by the frame renderer in the forward type; in the
 // skeleton and animation modes the posed bones over it.
 void CollectModel() {
-  if (TheRenderer.pass != RENDER_COLLECT) return;
   ModelEditorClass& e = ModelEditor;
+  if (e.mode == 4) e.particles.draw();  // in its own render mode's pass
+  if (TheRenderer.pass != RENDER_COLLECT) return;
   AddEditorSun(Vec(0.8f, 0.8f, 0.75f));
   const Bool early = !TheRenderer.additiveLight;
   if (e.mesh.skeleton && e.animSkel.skeleton && e.animSkel.bones.count == e.skeleton.bones.count) {
@@ -185,11 +186,12 @@ void CreateEditorSuite() {
     n.item.userFunc = OpenEntry;
     n.item.user = AsUser(i);
   }
-  const Char* const saveNames[3] = {u"Save Mesh", u"Save Skeleton", u"Save Animation"};
-  for (Int i = 0; i < 3; i++) {
+  const Char* const saveNames[4] = {u"Save Mesh", u"Save Skeleton", u"Save Animation", u"Save Particles"};
+  const Int saveKinds[4] = {0, 1, 2, 4};
+  for (Int i = 0; i < 4; i++) {
     MenuNode& n = file.add(saveNames[i]);
     n.item.userFunc = SaveEntry;
-    n.item.user = AsUser(i);
+    n.item.user = AsUser(saveKinds[i]);
   }
   for (Int i = 0; i < 6; i++) {
     MenuNode& n = file.add(ModelModeNames[i]);

@@ -23,6 +23,7 @@
 #include "editor/assets/material_editor.h"
 #include "editor/assets/gui_editor.h"
 #include "editor/assets/model_editor.h"
+#include "editor/assets/particle_editor.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/display.h"
 #include "engine/app/draw_batch.h"
@@ -35,6 +36,7 @@
 #include "engine/core/xml.h"
 #include "engine/gui/gui.h"
 #include "engine/math/matrix.h"
+#include "engine/math/random.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/skeleton.h"
 #include "engine/render/renderer.h"
@@ -169,6 +171,20 @@ inline std::vector<Byte> GuiShotFile() {
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   return out;
+}
+
+// The model editor's particle mode on the test scene's atlas emitter, run for one second of
+// 60 frames from a fixed seed; false when the emitter is not in the mounted packs.
+inline bool PrepareParticles() {
+  Edit::CreateEditorSuite();
+  Edit::ModelEditorClass& e = Edit::ModelEditor;
+  e.openParticles(u"Particle/Atlas.particle");
+  if (!e.particles.count || !e.particles.image) return false;
+  SharedRandom.s0 = 1, SharedRandom.s1 = 8, SharedRandom.s2 = 18;
+  Clock.delta = Clock.gameDelta = 1.0f / 60;
+  for (Int i = 0; i < 60; i++) Edit::ParticleEditor.update();
+  TheMouse.pos = Vec2(-D.w, -D.h);  // over no window
+  return true;
 }
 
 // The GUI editor with that file loaded, the screen proportions shown, the mouse at

@@ -1,13 +1,11 @@
 #pragma once
 
-// Writes an emitter as a version-3 particle file, field by field as the engine reads it:
-// "PRTC", the version, hasData, the 159-byte header, hasParticles, the particles, the
-// palette, the image name and the emission shape. The engine itself never writes these.
-
-#include <cstring>
+// Writes an emitter as a version-3 particle file (the engine's writer) and an image's
+// atlas description.
 
 #include "engine/core/file.h"
 #include "engine/render/particles.h"
+#include "engine/render/particles_writer.h"
 
 namespace PrtcWriter {
 
@@ -16,44 +14,7 @@ using namespace OE;
 // hasData 0 writes an empty emitter; withParticles stores the particles as they are.
 inline Bool Write(File& f, const Particles& p, const Str& imageName, Bool hasData = true,
                   Bool withParticles = true) {
-  UInt tag = PRTC_TAG;
-  f.put(&tag, 4);
-  f.putVarUInt(PRTC_VERSION);
-  Byte has = hasData ? 1 : 0;
-  f.put(&has, 1);
-  if (!hasData) return true;
-  Byte h[PARTICLE_HEADER_SIZE] = {};
-  auto at = [&](Int offset, const void* v, Int n) { std::memcpy(h + offset, v, size_t(n)); };
-  h[0] = p.emit;
-  h[1] = p.paletteMode;
-  h[2] = p.inside;
-  h[3] = p.paletteIndex;
-  h[4] = p.glow;
-  h[5] = Byte(p.fadeType);
-  h[6] = Byte(p.source);
-  const UInt count = UInt(p.particles ? p.count : 0), pairs = p.palette ? p.paletteCount : 0;
-  at(7, &count, 4);
-  at(11, &pairs, 4);
-  at(15, &p.color, 4);
-  const float f9[9] = {p.radius, p.radiusGrowth, p.jitterRadius, p.jitterSpeed, p.life,
-                       p.follow, p.damping,      p.spinRange,    p.velRandom};
-  at(19, f9, 36);
-  const float f3[3] = {p.emitterLife, p.emitterAge, p.opacity};
-  at(55, f3, 12);
-  const float f4[4] = {p.fadeIn, p.fadeOut, p.sizeBase, p.sizeGrowth};
-  at(67, f4, 16);
-  at(83, &p.frameRate, 4);
-  at(87, &p.vel, 12);
-  at(99, &p.accel, 12);
-  at(111, &p.matrix, 48);
-  f.put(h, PARTICLE_HEADER_SIZE);
-  Byte hasParticles = withParticles && count ? 1 : 0;
-  f.put(&hasParticles, 1);
-  if (hasParticles) f.put(p.particles, Int(count) * Int(sizeof(Particle)));
-  if (pairs) f.put(p.palette, Int(pairs) * 8);
-  f.putString(imageName);
-  p.shape.save(f);
-  return true;
+  return WriteParticles(f, p, imageName, hasData, withParticles);
 }
 
 // Writes the file on disk (the particles themselves only with withParticles: without them

@@ -156,6 +156,38 @@ TEST_P(EditorLayout, GuiEditor) {
   EXPECT_EQ(check("gui editor"), "");
 }
 
+// The particle editor's four windows: every label and value legible inside its window.
+TEST_P(EditorLayout, ParticleEditor) {
+  ASSERT_TRUE(::EditorShot::PrepareParticles());
+  TestSupport::TextRecorder recorder;
+  picture.rgba = ::EditorShot::Draw(picture.w, picture.h);
+  std::vector<TestSupport::DrawnText> kept;
+  std::vector<TestSupport::LayoutFrame> frames;
+  for (const Window& w : Edit::ParticleEditor.windows) {
+    const std::string title = OS::Utf16ToUtf8(w.title.data);
+    frames.push_back({"window \"" + title + "\"", w.rect,
+                      [&w](const TestSupport::DrawnText& t) { return TestSupport::RectsOverlap(t.rect, w.rect); }, 0.0f});
+  }
+  for (const TestSupport::DrawnText& t : recorder.texts())
+    for (const Window& w : Edit::ParticleEditor.windows)
+      if (TestSupport::RectsOverlap(t.rect, w.rect)) {
+        kept.push_back(t);
+        // A single glyph (the rows' drag buttons "^", a one-digit value) has too few core
+        // pixels at 640 x 480 to measure its contrast by.
+        if (t.text.size() == 1) kept.back().measureContrast = false;
+        break;
+      }
+  std::vector<std::string> drawn;
+  for (const TestSupport::DrawnText& t : kept) drawn.push_back(t.text);
+  for (const char* label : {"Count", "Radius Growth", "Source", "Shape Size", "Save", "Random Velocity", "Color",
+                            "Palette Index", "Image", "Palette", "Add Color", "Begin", "End", "Remove", "120", "Ball"})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), label), drawn.end()) << "\"" << label << "\" at " << name("");
+  EXPECT_EQ(TestSupport::Joined(TestSupport::CheckLayout(name("particle editor"), picture, kept, frames)), "");
+  if (std::getenv("OE_LAYOUT_SHOTS"))
+    TestSupport::WritePng(OE_BINARY_DIR "/layout_editor_particle_editor_" + std::to_string(GetParam().w) + ".png",
+                          picture.rgba.data(), picture.w, picture.h);
+}
+
 TEST_P(EditorLayout, DataBrowser) {
   ASSERT_TRUE(::EditorShot::PrepareBrowser());
   EXPECT_EQ(check("data browser"), "");

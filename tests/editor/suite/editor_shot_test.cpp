@@ -196,6 +196,29 @@ TEST_F(SuiteShot, ReadOutsAndSelectionFrameShowWithoutTheScreenProportions) {
   EXPECT_LT(px[1], 120);
 }
 
+// An emitter opened in the particle mode is drawn in the model editor's views, turned to it.
+TEST_F(SuiteShot, TheParticleModeDrawsItsEmitterInTheViews) {
+  ASSERT_TRUE(::EditorShot::PrepareParticles());
+  Edit::ModelEditorClass& e = Edit::ModelEditor;
+  EXPECT_EQ(e.views.views[0].camera.at.z, e.particles.matrix.pos.z);
+  const TestSupport::Picture with = Shoot();
+  e.particles.source = PARTICLE_SOURCE_NONE;  // inactive: nothing drawn
+  const TestSupport::Picture without = Shoot();
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // The pixels of the top-left view that the particles change.
+  const Viewport& v = e.views.views[0].viewport;
+  const Vec2 a = v.absPos();
+  auto px = [&](float x) { return int((x + D.w) / (2 * D.w) * float(with.w)); };
+  auto py = [&](float y) { return int((D.h - y) / (2 * D.h) * float(with.h)); };
+  int changed = 0;
+  for (int y = py(a.y); y < py(a.y - (v.rect.max.y - v.rect.min.y)); y++)
+    for (int x = px(a.x); x < px(a.x + (v.rect.max.x - v.rect.min.x)); x++) {
+      const uint8_t *p = with.at(x, y), *q = without.at(x, y);
+      changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+    }
+  EXPECT_GT(changed, 300);
+}
+
 TEST_F(SuiteShot, DataBrowserMatchesTheReference) {
   ASSERT_TRUE(::EditorShot::PrepareBrowser());
   EXPECT_TRUE(TestSupport::MatchesReference(Shoot(), OE_TEST_DIR "/data_browser_shot.png"));
