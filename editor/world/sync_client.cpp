@@ -283,6 +283,7 @@ Bool StartRun(Thread::Func func) {
     w.progressText.set(Str());
     w.progressBar.set(0.0f);
   }
+  w.keepSelection();  // the run's flush deselects every object and its reset drops them
   SyncThreadObj.start(func, 0, 0, 0, nullptr, false);
   return true;
 }
@@ -294,8 +295,12 @@ Bool RestoreStateInit() { return StartRun(SyncRestoreThread); }
 
 void SyncStateShut() {
   SyncThreadObj.shutdown(-1);
-  // The run dropped the loaded world: read it again, now from what was received.
+  // The run dropped the loaded world: read it again, now from what was received, with the
+  // areas around the views, where the objects selected before the run are selected again.
   WorldEdit.loadIfNeeded();
+  WorldEdit.loadedRectSet = false;
+  WorldEdit.updateLoadedRect();
+  WorldEdit.restoreSelection();
   SectionHold hold(TheGui.lock);
   WorldEdit.progressWindow.linger();  // the run's last text stays a moment
   if (ViewsHiddenByRun) WorldEdit.views.visible(true);

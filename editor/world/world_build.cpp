@@ -312,6 +312,7 @@ Bool BuildStateInit() {
   WorldEditor& w = WorldEdit;
   // A run stopped before its thread starts runs nothing: it must not leave the last run's "Done".
   BuildFinished = false;
+  w.keepSelection();  // the run's flush deselects every object
   {
     SectionHold hold(TheGui.lock);
     w.progressWindow.show();
@@ -335,6 +336,7 @@ void BuildStateShut() {
   // the files the run flushed them to.
   WorldEdit.loadedRectSet = false;
   WorldEdit.updateLoadedRect();
+  WorldEdit.restoreSelection();
   SectionHold hold(TheGui.lock);
   WorldEdit.progressWindow.linger();  // the run's last text stays a moment
 }

@@ -193,6 +193,12 @@ struct WorldEditor {
   // ---- selection (world_selection.cpp)
   void setSelected(WorldObject* o, Bool on);
   void deselectAll();
+  // Around a run that writes the selection into its areas and reads them again (the build,
+  // the synchronisation, the restore): the selected objects are remembered by their area and
+  // their stored form, and afterwards the loaded objects that match are selected again (one for
+  // each remembered; an object the run removed or changed stays unselected).
+  void keepSelection();
+  void restoreSelection();
   void endSelectionChange();
   void beginObjectEdit();
   // Puts the current undo step back: every area copy and global-object copy (world_undo.cpp).

@@ -2,6 +2,9 @@
 // deselected outside the loaded rectangle, the end of a selection change and the start of an
 // undoable edit of the selection.
 
+#include <string>
+#include <vector>
+
 #include "editor/world/object_mode.h"
 #include "editor/world/object_properties.h"
 #include "editor/sync/sync_message.h"
@@ -33,7 +36,48 @@ void Include(Memb<WorldObject*>& list, WorldObject* o) {
   if (!Contains(list, o)) *list.addNew() = o;
 }
 
+// The stored form of an object (its record in an area file).
+std::string StoredForm(const WorldObject& o) {
+  File f;
+  if (!f.openGrowingMemory(256) || !o.save(f, nullptr) || !f.seek(0)) return std::string();
+  std::string bytes(size_t(f.size), '\0');
+  return f.get(bytes.data(), Int(bytes.size())) ? bytes : std::string();
+}
+
+struct KeptObject {
+  VecI2 area;
+  std::string stored;
+};
+std::vector<KeptObject> KeptSelection;
+
 }  // namespace
+
+void WorldEditor::keepSelection() {
+  KeptSelection.clear();
+  for (Int i = 0; i < selection.count; i++) {
+    const WorldObject* o = selection[i];
+    const Area* a = o && o->areaCell ? static_cast<const Area*>(o->areaCell->data) : nullptr;
+    if (a) KeptSelection.push_back({a->xy(), StoredForm(*o)});
+  }
+}
+
+void WorldEditor::restoreSelection() {
+  if (KeptSelection.empty()) return;
+  selectionChangeDepth++;
+  for (const KeptObject& k : KeptSelection) {
+    Area* a = areaFind(k.area);
+    if (!a || !a->loaded || k.stored.empty()) continue;
+    for (Int i = 0; i < a->objects.count; i++) {
+      WorldObject* o = a->objects[i];
+      if (o && !o->selected && StoredForm(*o) == k.stored) {
+        setSelected(o, true);
+        break;
+      }
+    }
+  }
+  KeptSelection.clear();
+  endSelectionChange();
+}
 
 Grid::Cell* WorldEditor::areaCell(const VecI2& xy) {
   // A position far outside any world (or not a number) has no area: its object stays unplaced.

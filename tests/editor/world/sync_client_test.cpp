@@ -4,6 +4,7 @@
 // while writing and sending, a store failure told by the server, and a server that never answers. Every run goes on the sync thread
 // and is waited for with a bound; a stop request ends any of its waits within 10 ms.
 
+#include <algorithm>
 #include <set>
 
 #include "sync_client_fixture.h"
@@ -92,6 +93,36 @@ TEST_F(SyncClient, TheProgressScreenDoesNotDrawTheWorldTheRunDrops) {
   TheGui.mouseFocusWindow = nullptr;
   EXPECT_TRUE(w.progressWindow.hidden);
   EXPECT_EQ(TheGui.msgBoxes(), 0) << Message(0);
+}
+
+// A run flushes the selected objects into their areas and drops the world; when it ends and the
+// areas around the views are read again, those objects are selected again.
+TEST_F(SyncClient, TheSelectionIsKeptAcrossARun) {
+  std::filesystem::copy(OE_EDITOR_FIXTURES, dir.path, std::filesystem::copy_options::recursive |
+                                                          std::filesystem::copy_options::overwrite_existing);
+  setWorld("World/Savanna");
+  startServer();
+  open("Temp");
+  connect();
+  WorldEditor& w = WorldEdit;
+  w.updateLoadedRect();
+  Area* a = w.areaFind(VecI2(1, 1));
+  ASSERT_TRUE(a && a->loaded && a->objects.count >= 2);
+  std::vector<Vec> selected;
+  for (Int i = 0; i < 2; i++) {
+    w.setSelected(a->objects[i], true);
+    selected.push_back(a->objects[i]->matrix.pos);
+  }
+  ASSERT_TRUE(SyncStateInit());
+  EXPECT_TRUE(SyncThreadObj.waitEnd(30000));
+  SyncStateShut();
+  EXPECT_TRUE(Equal(w.progressText.text.data, u"Done")) << NarrowStr(w.progressText.text.data).data;
+  ASSERT_EQ(w.selection.count, 2) << "the selection is kept";
+  for (Int i = 0; i < 2; i++) {
+    const Vec& p = w.selection[i]->matrix.pos;
+    EXPECT_TRUE(std::any_of(selected.begin(), selected.end(), [&](const Vec& q) { return (p - q).length() == 0; }));
+    EXPECT_TRUE(w.selection[i]->selected);
+  }
 }
 
 namespace {

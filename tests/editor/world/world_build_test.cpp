@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -627,7 +628,8 @@ TEST_F(WorldBuild, AnObjectOutsideTheLimitStillReachesIntoIt) {
 }
 
 // After a build the views show the world as before it: the shut unloads every area, then
-// reads back those around the cameras from the files the run flushed them to.
+// reads back those around the cameras from the files the run flushed them to; the objects
+// selected before the build are selected again.
 TEST_F(WorldBuild, TheViewsShowTheWorldAgainAfterTheBuild) {
   for (Viewport4::View& v : WorldEdit.views.views) {
     v.viewport.farZ = 20;
@@ -652,6 +654,15 @@ TEST_F(WorldBuild, TheViewsShowTheWorldAgainAfterTheBuild) {
   for (const auto& [xy, seen] : before) terrains += seen.terrain, objects += seen.objects;
   ASSERT_GT(terrains, 0);
   ASSERT_GT(objects, 0);
+  std::vector<Vec> selected;
+  for (const auto& [xy, seen] : before) {
+    Area* a = WorldEdit.areaFind(VecI2(xy.first, xy.second));
+    for (Int i = 0; a && a->loaded && i < a->objects.count && selected.size() < 2; i++) {
+      WorldEdit.setSelected(a->objects[i], true);
+      selected.push_back(a->objects[i]->matrix.pos);
+    }
+  }
+  ASSERT_EQ(selected.size(), 2u);
 
   State back(nullptr, nullptr);
   State* const previous = RequestedState;
@@ -669,6 +680,11 @@ TEST_F(WorldBuild, TheViewsShowTheWorldAgainAfterTheBuild) {
     EXPECT_EQ(now.loaded, seen.loaded);
     EXPECT_EQ(now.terrain, seen.terrain);
     EXPECT_EQ(now.objects, seen.objects);
+  }
+  ASSERT_EQ(WorldEdit.selection.count, 2) << "the selection is kept";
+  for (Int i = 0; i < 2; i++) {
+    const Vec& p = WorldEdit.selection[i]->matrix.pos;
+    EXPECT_TRUE(std::any_of(selected.begin(), selected.end(), [&](const Vec& q) { return (p - q).length() == 0; }));
   }
   const RectI far(shown.max.x + 1, shown.min.y, shown.max.x + 1, shown.max.y);
   for (Int y = far.min.y; y <= far.max.y; y++)
