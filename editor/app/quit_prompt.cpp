@@ -2,7 +2,9 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/code/source.h"
+#include "editor/world/world_editor.h"
 #include "engine/app/app.h"
+#include "engine/core/file_name.h"
 #include "engine/graphics/text_style.h"
 #include "engine/gui/gui.h"
 #include "engine/math/scalar.h"
@@ -22,6 +24,8 @@ void SaveAllChosen(void*) {
     Source& s = CodeEditor.source(i);
     if (s.changed()) all = CodeEditor.saveSource(s, s.path) && all;  // a failure shows its message
   }
+  // A failed world save shows its message; a world never saved asks for its folder first.
+  if (WorldEdit.tempFolder.length && WorldEdit.unsavedChanges()) all = WorldEdit.saveInPlace() && all;
   TheQuitPrompt.hide();
   if (all) TheApp.closed = true;
 }
@@ -79,18 +83,34 @@ void QuitPrompt::create() {
   hide();
 }
 
-void QuitPrompt::ask() {
-  message.set(Str(u"These code editor sources have unsaved changes:\n") + ChangedSources());
+Str UnsavedWorld() {
+  WorldEditor& w = WorldEdit;
+  if (!w.tempFolder.length || !w.unsavedChanges()) return Str();
+  if (!w.worldFolder.length) return Str(u"a new world, not saved before");
+  Str folder = w.worldFolder;
+  folder.tailSlash(false);
+  return Str(u"\"") + FileNamePart(folder) + u"\"";
+}
+
+void QuitPrompt::ask(const Str& sources, const Str& world) {
+  Str text;
+  if (world.length) text = Str(u"World changes not saved: ") + world;
+  if (sources.length) {
+    if (text.length) text += u"\n";
+    text += Str(u"These code editor sources have unsaved changes:\n") + sources;
+  }
+  message.set(text);
   show();
   activate();
 }
 
 void EditorCloseRequest() {
-  if (!ChangedSources().length) {
+  const Str sources = ChangedSources(), world = UnsavedWorld();
+  if (!sources.length && !world.length) {
     TheApp.closed = true;
     return;
   }
-  TheQuitPrompt.ask();
+  TheQuitPrompt.ask(sources, world);
 }
 
 }  // namespace Edit

@@ -233,6 +233,13 @@ struct WorldEditor {
   // Flushes and copies the session folder into the world's "Edit" folder; false on failure
   // (reported in a message box) or while a world never saved waits for its folder.
   Bool saveInPlace();
+  // Flushes the world into the session folder, keeping the selection of loaded areas.
+  void flushKeepingSelection();
+  // After a flush: whether a save would change the world, that is, whether the session holds a
+  // file the world's "Edit" folder lacks or holds otherwise (edits, and what a synchronisation
+  // brought since the last save). A world never saved counts when it has areas or global
+  // objects.
+  Bool unsavedChanges();
 
   static void CreateArea(Grid::Cell& cell, const VecI2& xy);
   static void DeleteArea(Grid::Cell& cell);

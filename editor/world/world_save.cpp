@@ -8,6 +8,7 @@
 #include "editor/world/area.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/fatal.h"
+#include "engine/core/chars.h"
 #include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
 #include "engine/math/rect.h"
@@ -56,6 +57,29 @@ Bool WriteChecked(const Str& source, const Str& name) {
   }
 }
 
+// True when the two files hold the same bytes.
+Bool SameBytes(const Str& a, const Str& b) {
+  File fa, fb;
+  if (!fa.openReadOS(a) || !fb.openReadOS(b) || fa.size != fb.size) return false;
+  Byte one[65536], other[65536];
+  for (;;) {
+    const Int n = fa.getUpTo(one, Int(sizeof(one)));
+    if (n <= 0) return true;
+    if (fb.getUpTo(other, n) != n || std::memcmp(one, other, size_t(n))) return false;
+  }
+}
+
+// A session file of the world's content: its areas and global objects (a path below the
+// session folder, from its separator on).
+Bool ContentFile(const Char* rel) {
+  while (*rel == u'/' || *rel == u'\\') rel++;
+  for (const Char* folder : {u"Area", u"Global"}) {
+    const Int n = Length(folder);
+    if (Starts(rel, folder) && (rel[n] == u'/' || rel[n] == u'\\')) return true;
+  }
+  return false;
+}
+
 void SaveFolderChosen(Str path, void*) {
   if (!path.length) return;
   FolderCreateTree(path + u"/Edit");
@@ -65,7 +89,7 @@ void SaveFolderChosen(Str path, void*) {
 
 }  // namespace
 
-Bool WorldEditor::saveInPlace() {
+void WorldEditor::flushKeepingSelection() {
   // The flush deselects every object; those of loaded areas (which stay in memory) are
   // selected again, so that a save does not lose the user's selection.
   _Memc<WorldObject*> kept;
@@ -80,6 +104,27 @@ Bool WorldEditor::saveInPlace() {
     for (Int i = 0; i < kept.count; i++) setSelected(kept[i], true);
     endSelectionChange();
   }
+}
+
+Bool WorldEditor::unsavedChanges() {
+  if (!tempFolder.length) return false;
+  flushKeepingSelection();
+  std::vector<Copy> files;
+  ForEachFile(tempFolder, ListFile, false, true, &files);
+  for (const Copy& c : files) {
+    const Char* rel = c.source.data + tempFolder.length;
+    if (!worldFolder.length) {
+      // A world never saved: its settings alone are no work to lose.
+      if (ContentFile(rel)) return true;
+    } else if (!SameBytes(c.source, editFolder + rel)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Bool WorldEditor::saveInPlace() {
+  flushKeepingSelection();
   if (!worldFolder.length) {
     // A world never saved: its folder is asked for first.
     WindowIO& io = dialogs[0];

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "editor/app/editor_app.h"
@@ -12,6 +14,7 @@
 #include "editor/code/source.h"
 #include "editor/assets/data_browser.h"
 #include "editor/assets/model_editor.h"
+#include "editor/world/world_editor.h"
 #include "tests/support/text_layout.h"
 #include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
@@ -25,6 +28,17 @@ namespace {
 std::string Narrow(const Str& s) {
   const NarrowStr n(s.length ? s.data : u"");
   return n.data ? std::string(n.data) : std::string();
+}
+
+// Every file below a folder: its path from there and its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().string().substr(folder.size())] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
 }
 
 }  // namespace
@@ -248,4 +262,86 @@ TEST_F(EditorAppTest, QuittingWithUnsavedSourcesAsks) {
   TheApp.closeCallback = nullptr;
   CodeEditor.closeSource(s);
   TheQuitPrompt.del();
+}
+
+// Closing the program with world changes not saved asks first, naming the world, and the
+// session folder stays until the answer: Cancel goes on, "Quit Without Saving" ends and leaves
+// the world's folder as it was, "Save All and Quit" saves the world and ends. Opened and left
+// as it was, or after a save, the world asks nothing; what a synchronisation put into the
+// session counts as a change too.
+TEST_F(EditorAppTest, QuittingWithWorldChangesAsks) {
+  TheQuitPrompt.create();
+  TheApp.closeCallback = EditorCloseRequest;
+  const Str w = world();
+  SetDataFolder(EngineName(OE_EDITOR_FIXTURES));  // the areas' materials are named from there
+  OpenGiven(w);
+  ASSERT_EQ(CurrentMode(), 2);
+  const std::string temp = Narrow(WorldEdit.tempFolder), edit = Narrow(WorldEdit.editFolder);
+  ASSERT_TRUE(std::filesystem::is_directory(temp));
+  _Memc<VecI2> areas;
+  WorldEdit.listAreas(areas);
+  ASSERT_GT(areas.count, 0);
+  auto close = [] {
+    TheApp.closed = false;
+    TheApp.close();
+    TheGui.update();
+  };
+
+  for (Int i = 0; i < areas.count; i++) ASSERT_TRUE(WorldEdit.areaGet(areas[i])->load());
+  close();
+  EXPECT_TRUE(TheApp.closed) << "opened and loaded, nothing changed: no question";
+
+  ASSERT_GT(WorldEdit.worldObjects.count(), 0);
+  WorldObject& o = *static_cast<WorldObject*>(WorldEdit.worldObjects[0]);
+  const Vec was = o.matrix.pos;
+  o.setPosition(was + Vec(0.5f, 0, 0));
+  const auto before = Tree(edit);
+  close();
+  EXPECT_FALSE(TheApp.closed) << "asked first";
+  EXPECT_FALSE(TheQuitPrompt.hidden);
+  EXPECT_NE(Narrow(TheQuitPrompt.message.text).find("\"Savanna\""), std::string::npos) << Narrow(TheQuitPrompt.message.text);
+  TheQuitPrompt.cancel.push();
+  TheGui.update();
+  EXPECT_TRUE(TheQuitPrompt.hidden);
+  EXPECT_FALSE(TheApp.closed);
+  EXPECT_TRUE(std::filesystem::is_directory(temp)) << "the session stays";
+
+  close();
+  TheQuitPrompt.discard.push();
+  TheGui.update();
+  EXPECT_TRUE(TheApp.closed);
+  EXPECT_EQ(Tree(edit), before) << "quit without saving: the world's folder as it was";
+
+  close();
+  ASSERT_FALSE(TheApp.closed) << "still changed";
+  TheQuitPrompt.saveAll.push();
+  TheGui.update();
+  EXPECT_TRUE(TheApp.closed);
+  EXPECT_NE(Tree(edit), before) << "saved";
+  close();
+  EXPECT_TRUE(TheApp.closed) << "saved: no question";
+
+  // A file brought by a synchronisation after the save.
+  const std::string brought = temp + "/Area/9, 9";
+  std::filesystem::copy_file(edit + "/Area/" + std::to_string(areas[0].x) + ", " + std::to_string(areas[0].y), brought);
+  close();
+  EXPECT_FALSE(TheApp.closed) << "a synchronised area not saved";
+  TheQuitPrompt.discard.push();
+  TheGui.update();
+
+  // A new world: empty, nothing to lose; with an area, asked about by a name that says so.
+  WorldEdit.newWorld(64, 64, 32);
+  close();
+  EXPECT_TRUE(TheApp.closed);
+  WorldEdit.areaGet(VecI2(0, 0))->changed(false, nullptr);
+  close();
+  EXPECT_FALSE(TheApp.closed);
+  EXPECT_NE(Narrow(TheQuitPrompt.message.text).find("new world"), std::string::npos);
+  TheQuitPrompt.hide();
+
+  TheApp.closed = false;
+  TheApp.closeCallback = nullptr;
+  WorldEdit.del();
+  TheQuitPrompt.del();
+  SetDataFolder(EngineName(dir.path));
 }
