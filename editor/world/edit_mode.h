@@ -5,6 +5,7 @@
 // main object keeps the list of modes in index order and the index of the current one.
 
 #include "engine/core/str.h"
+#include "engine/math/vec.h"
 
 namespace OE {
 namespace Edit {
@@ -59,13 +60,16 @@ struct EditModeWaypoint : EditMode {
 struct EditModePath : EditMode {
   static constexpr Int MAX_BRUSH = 16;  // path cells around the centre cell
   Bool painted = false;                 // painted in the previous frame
+  Bool strokeHad = false;               // a point of the stroke was painted in the previous frame
+  Vec2 strokeLast{0, 0};                // and where (x, z)
 
   EditModePath();
   void createWindows() override;
   void set(Bool on) override;
   void update() override;
-  // Paints the loaded area's cells under the brush, plain or by slope.
-  void paintArea(Area& area, Bool slope);
+  // Paints the loaded area's cells under the brush moved from `from` to `to` (world x, z: the
+  // last frame's point and this one's), plain or by slope.
+  void paintArea(Area& area, Bool slope, const Vec2& from, const Vec2& to);
   static void setBrushSize(Int size);
   // Whether any terrain triangle under path cell (x, y) of a P x P map is steep.
   static Bool CellSteep(const Heightmap& heightmap, Int x, Int y, Int P);

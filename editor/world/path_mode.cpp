@@ -1,6 +1,7 @@
 // The path edit mode: painting the areas' path maps with a square brush of path cells, plain or
 // by the terrain's slope, and the path brush size.
 
+#include <climits>
 #include <cmath>
 
 #include "editor/frame/editor_mode.h"
@@ -106,50 +107,75 @@ void EditModePath::update() {
   }
   const Bool painting = w.cursorOverView && (Held(0) || Held(1));
   if (painting && !painted) w.clearUndo();
+  const Bool goesOn = painted && strokeHad;
   painted = painting;
-  if (!painting || !w.cursorValid) return;
+  if (!painting || !w.cursorValid) {
+    strokeHad = false;
+    return;
+  }
+  // From the last frame's point to this one's: a quick drag at a low frame rate leaves no gaps.
+  const Vec2 to(w.cursorPos.x, w.cursorPos.z), from = goesOn ? strokeLast : to;
+  strokeLast = to;
+  strokeHad = true;
   const float a = w.settings.areaSize;
   const float r = a / float(w.settings.pathRes) * float(w.pathBrushSize);
-  const Vec& c = w.cursorPos;
-  const VecI2 lo = w.areaAt(Vec(c.x - r, 0, c.z - r)), hi = w.areaAt(Vec(c.x + r, 0, c.z + r));
+  const VecI2 lo = w.areaAt(Vec(Min(from.x, to.x) - r, 0, Min(from.y, to.y) - r)),
+              hi = w.areaAt(Vec(Max(from.x, to.x) + r, 0, Max(from.y, to.y) + r));
   Bool slope = MainMenu.exists(u"Path/Slope Based") && MainMenu.get(u"Path/Slope Based");
   for (Int y = lo.y; y <= hi.y; y++)
     for (Int x = lo.x; x <= hi.x; x++)
-      if (Area* area = w.areaGet(VecI2(x, y))) paintArea(*area, slope);
+      if (Area* area = w.areaGet(VecI2(x, y))) paintArea(*area, slope, from, to);
 }
 
-void EditModePath::paintArea(Area& area, Bool slope) {
+void EditModePath::paintArea(Area& area, Bool slope, const Vec2& from, const Vec2& to) {
   WorldEditor& w = WorldEdit;
   if (!area.data) return;  // not loaded
   if (slope && (!area.heightmap || !area.heightmap->valid())) return;
+  const float a = w.settings.areaSize;
+  const Int P = w.settings.pathRes, s = w.pathBrushSize;
+  // The stroke in this area's cells, stepped at half a cell: the square around each cell met.
+  const Vec2 f((from.x / a - float(area.x)) * float(P), (from.y / a - float(area.y)) * float(P));
+  const Vec2 t((to.x / a - float(area.x)) * float(P), (to.y / a - float(area.y)) * float(P));
+  const Int steps = Min(Ceil(Max(std::fabs(t.x - f.x), std::fabs(t.y - f.y)) * 2), 1 << 16);
+  auto cellAt = [&](Int k) {
+    const float u = steps ? float(k) / float(steps) : 0;
+    return VecI2(Floor(f.x + (t.x - f.x) * u), Floor(f.y + (t.y - f.y) * u));
+  };
+  Bool reaches = false;
+  for (Int k = 0; k <= steps && !reaches; k++) {
+    const VecI2 c = cellAt(k);
+    reaches = c.x + s >= 0 && c.x - s < P && c.y + s >= 0 && c.y - s < P;
+  }
+  if (!reaches) return;
   area.changed(true, nullptr);
   Game::AreaPath*& path = area.data->areaPath;
   if (!path) {
     path = new Game::AreaPath;
-    if (!path->create(w.settings.pathRes)) {
+    if (!path->create(P)) {
       delete path;
       path = nullptr;
       return;
     }
   }
   Image& map = path->image;
-  const Int P = map.w;
-  const float a = w.settings.areaSize;
-  const Int cx = Floor((w.cursorPos.x / a - float(area.x)) * float(w.settings.pathRes));
-  const Int cy = Floor((w.cursorPos.z / a - float(area.y)) * float(w.settings.pathRes));
-  const Int s = w.pathBrushSize;
-  const Int xLo = Max(cx - s, 0), xHi = Min(cx + s, map.w - 1), yLo = Max(cy - s, 0), yHi = Min(cy + s, map.h - 1);
   const Bool left = Held(0);
-  for (Int y = yLo; y <= yHi; y++)
-    for (Int x = xLo; x <= xHi; x++) {
-      if (!slope) {
-        map.setPixel(UInt(x), UInt(y), left ? WALKABLE : BLOCKED);
-      } else if (CellSteep(*area.heightmap, x, y, P)) {
-        if (Held(1)) map.setPixel(UInt(x), UInt(y), BLOCKED);
-      } else if (left) {
-        map.setPixel(UInt(x), UInt(y), WALKABLE);
+  VecI2 last(INT32_MIN, INT32_MIN);
+  for (Int k = 0; k <= steps; k++) {
+    const VecI2 c = cellAt(k);
+    if (c.x == last.x && c.y == last.y) continue;
+    last = c;
+    const Int xLo = Max(c.x - s, 0), xHi = Min(c.x + s, map.w - 1), yLo = Max(c.y - s, 0), yHi = Min(c.y + s, map.h - 1);
+    for (Int y = yLo; y <= yHi; y++)
+      for (Int x = xLo; x <= xHi; x++) {
+        if (!slope) {
+          map.setPixel(UInt(x), UInt(y), left ? WALKABLE : BLOCKED);
+        } else if (CellSteep(*area.heightmap, x, y, map.w)) {
+          if (Held(1)) map.setPixel(UInt(x), UInt(y), BLOCKED);
+        } else if (left) {
+          map.setPixel(UInt(x), UInt(y), WALKABLE);
+        }
       }
-    }
+  }
   path->buildGraph();
 }
 

@@ -81,6 +81,23 @@ TEST_F(PathModeTest, TheBrushPaintsItsCellsInEveryAreaItReaches) {
   EXPECT_EQ(WorldEdit.pathBrushSize, 0);
 }
 
+// A quick drag between two frames (a low frame rate) paints every cell along its way, also
+// into the next area; a new press does not join the last stroke.
+TEST_F(PathModeTest, AStrokePaintsTheCellsBetweenItsFrames) {
+  WorldEdit.pathBrushSize = 0;
+  frame(34, 41, RIGHT);
+  frame(62, 41, RIGHT);
+  EXPECT_EQ(blocked(1, 1), 15) << "row 4, columns 1 .. 15";
+  for (UInt x = 1; x <= 15; x++) EXPECT_EQ(map(1, 1).pixel(x, 4), 255u) << x;
+  frame(69, 41, RIGHT);
+  EXPECT_EQ(blocked(2, 1), 3) << "on into the area to the right: columns 0 .. 2";
+  EXPECT_EQ(map(2, 1).pixel(2, 4), 255u);
+  frame(69, 41, 0);
+  frame(40, 60, RIGHT);
+  frame(40, 60, 0);
+  EXPECT_EQ(blocked(1, 1), 15 + 1) << "a new stroke starts where it is pressed";
+}
+
 TEST_F(PathModeTest, SlopeBasedPainting) {
   MainMenu.set(u"Path/Slope Based", true, true);
   WorldEdit.pathBrushSize = 16;
