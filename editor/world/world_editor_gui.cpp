@@ -11,6 +11,7 @@
 #include "editor/world/obj_list.h"
 #include "editor/world/object_properties.h"
 #include "editor/world/sync_client.h"
+#include "editor/world/water_mode.h"
 #include "editor/sync/sync_message.h"
 #include "engine/graphics/material.h"
 #include "engine/mesh/object.h"
@@ -242,6 +243,11 @@ void DeleteWorldEditor() {
   w.views.current = nullptr;
   w.editModes.clear();
   w.curEditMode = -1;
+  // The water material window's unnamed material refers to images of the display's image
+  // cache: released with the editor, it keeps no reference for a later display's cache to
+  // count down.
+  WaterParams.temp.del();
+  WaterParams.current = nullptr;
 }
 
 // ---------------------------------------------------------------- showing and switching

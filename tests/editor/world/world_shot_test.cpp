@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "editor/world/view_scope.h"
 #include "editor/world/water_mode.h"
 #include "editor/world/world_object.h"
+#include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "engine/render/water.h"
+#include "platform/os/utf.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
 
 using namespace OE;
@@ -25,6 +29,21 @@ class WorldShot : public EditorShotTest {
     return ::EditorShot::PrepareWorld(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES)));
   }
 };
+
+// The display with no editor suite yet.
+class WorldSuiteImages : public EditorShotTest {};
+
+// The image cache's counted references by image name.
+std::map<std::string, Int> CountedImageReferences() {
+  std::map<std::string, Int> refs;
+  Images.lock();
+  for (Int i = 0; i < Images.elms(); i++) {
+    const CacheElm& e = Images.elm(i);
+    if (e.refs != CACHE_PERMANENT) refs[OS::Utf16ToUtf8(e.name.data ? e.name.data : u"")] = e.refs;
+  }
+  Images.unlock();
+  return refs;
+}
 
 }  // namespace
 
@@ -157,4 +176,19 @@ TEST_F(WorldShot, ALitCornerOfFourAreasMatchesTheReference) {
   const TestSupport::Picture p = Shoot();
   ASSERT_EQ(p.w, 640);
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/world_lit_corner.png"));
+}
+
+// Deleted, the editor suite that showed the world in its object and water modes holds no image:
+// the image cache goes with the display, and a reference left behind would count down
+// whichever image a later display's cache keeps at that address (the default water's colour
+// and reflection images went, and the lakes were drawn dark).
+TEST_F(WorldSuiteImages, TheDeletedSuiteHoldsNoImage) {
+  ASSERT_NE(TheWater.colorImg(), nullptr);
+  const std::map<std::string, Int> before = CountedImageReferences();
+  ASSERT_TRUE(::EditorShot::PrepareWorld(Str(reinterpret_cast<const Char8*>(OE_EDITOR_FIXTURES))));
+  Shoot();
+  Edit::WorldEdit.setEditMode(Edit::WATER_MODE_INDEX);
+  Shoot();
+  ::EditorShot::Finish();
+  EXPECT_EQ(CountedImageReferences(), before);
 }
