@@ -2,6 +2,9 @@
 // "World Editor" shader's colour techniques, the brush overlay techniques, and the brush-tool
 // exclusivity that decides whether a brush overlay is drawn.
 
+#include <map>
+#include <mutex>
+
 #include "editor/world/brush.h"
 #include "editor/world/color_brush.h"
 #include "editor/world/material_brush.h"
@@ -23,9 +26,29 @@ constexpr UInt VTX_COLOUR_BIT = 1u << 29;
 
 ShaderTech* EditorTech(const Char8* name) { return ShaderCache.require(u"World Editor")->getTech(name); }
 
+// A forward set of one of the editor's colour techniques in every slot. They light the part by
+// the main light and the ambient colour themselves: drawn once, not again for further lights.
+ForwardTechSet* ColourSet(ShaderTech* t) {
+  static std::mutex lock;  // the terrain is reselected on worker threads
+  static std::map<ShaderTech*, ForwardTechSet> sets;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = sets.find(t);
+  if (found != sets.end()) return &found->second;
+  ForwardTechSet& s = sets[t];
+  s.unlit = 1;
+  for (ShaderTech*& slot : s.tech) slot = t;
+  return &s;
+}
+
 // The views always draw forward (whatever the main render type): a terrain part without a
 // forward set would go to the blend list and be drawn with the brush overlay technique alone.
+// The view options choose as the hook does: with textures off or the number of materials shown,
+// the colour technique of the solid pass in every slot instead of the material's own.
 ForwardTechSet* ForwardToMaterial(const Material* const* materials, UInt flags, Int lod, Byte tess) {
+  const Bool first = materials && materials[0];
+  if (!ViewNoMaterial && !first) return nullptr;
+  if (!ViewTextures || ViewMaterialCount)
+    if (ShaderTech* t = GetWorldEditorShader(0, materials, flags, lod, tess)) return ColourSet(t);
   return GetShaderTechForMaterial(materials, flags, lod, tess);
 }
 

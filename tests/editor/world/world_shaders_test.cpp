@@ -119,11 +119,24 @@ TEST_F(WorldShadersTest, SetShadersPicksTheOverlayAndReselectsTheTerrain) {
   MainMenu.set(u"WE View/Textures", false, true);
   MainMenu.set(u"WE View/Heightmaps with no Material", true, true);
   WorldEdit.setShaders();
-  EXPECT_EQ(a.heightmap->mesh.parts[0].tech[0], Tech("White"));
+  const MeshPart& part = a.heightmap->mesh.parts[0];
+  EXPECT_EQ(part.tech[0], Tech("White"));
+  // The views draw forward: its forward set draws "White" too, once (not again for further lights).
+  ASSERT_NE(part.forwardSet, nullptr);
+  for (ShaderTech* t : part.forwardSet->tech) EXPECT_EQ(t, Tech("White"));
+  EXPECT_TRUE(part.forwardSet->unlit);
   EXPECT_EQ(D.meshTechHook, nullptr);
+  // The number of materials shows in the forward views as well.
   MainMenu.set(u"WE View/Textures", true, true);
+  MainMenu.set(u"WE View/Heightmaps number of Materials", true, true);
+  WorldEdit.setShaders();
+  ASSERT_NE(part.forwardSet, nullptr);
+  EXPECT_EQ(part.forwardSet->tech[0], Tech("White")) << "no material: white";
+  MainMenu.set(u"WE View/Heightmaps number of Materials", false, true);
   WorldEdit.setShaders();
   EXPECT_NE(a.heightmap->mesh.parts[0].tech[0], Tech("White"));
+  ASSERT_NE(part.forwardSet, nullptr);
+  EXPECT_NE(part.forwardSet->tech[0], Tech("White"));
   // The views draw forward whatever the main render type: the terrain has its forward set (without
   // it the terrain went to the blend list and only the overlay was drawn).
   EXPECT_FALSE(TheRenderer.usesForward());
