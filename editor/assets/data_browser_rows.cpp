@@ -14,7 +14,6 @@
 #include "engine/core/file_name.h"
 #include "engine/core/file_system.h"
 #include "engine/core/frame_clock.h"
-#include "engine/graphics/mesh_tech.h"
 #include "engine/gui/gui.h"
 #include "engine/math/ball.h"
 #include "engine/math/matrix.h"
@@ -60,13 +59,9 @@ void DrawPreview(Viewport&) {
   Mesh* mesh = PreviewedMesh(b);
   if (!mesh) return;
   if (mesh == &b.previewBall && !mesh->parts[0].render.vtxs()) mesh->setRender();  // made on the first draw
-  // Drawn forward: under a deferred main type the parts have no forward set, and an opaque
-  // material would go to the blend list, mixed by its alpha with the last frame.
-  for (Int i = 0; i < mesh->parts.count; i++) {
-    MeshPart& p = mesh->parts[i];
-    const Material* m[4] = {p.materials[0], p.materials[1], p.materials[2], p.materials[3]};
-    p.forwardSet = GetShaderTechForMaterial(m, p.render.flags, 0, 1);
-  }
+  // Drawn forward: an opaque material in the blend list would be mixed by its alpha with the
+  // last frame.
+  UseForwardTechniques(*mesh);
   const Box& box = mesh->box;
   const Vec size = box.max - box.min;
   const float radius = Max(0.05f, 0.5f * size.length());

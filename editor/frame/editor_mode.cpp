@@ -2,6 +2,7 @@
 
 #include "engine/core/str.h"
 #include "engine/graphics/material.h"
+#include "engine/graphics/mesh_tech.h"
 #include "engine/gui/edit_widgets.h"
 #include "engine/math/matrix.h"
 #include "engine/app/app.h"
@@ -48,6 +49,14 @@ void AddEditorSun(const Vec& color) {
   sun.dir.normalize();
   sun.color = color;
   sun.add(false, 0);
+}
+
+void UseForwardTechniques(Mesh& mesh) {
+  for (Int i = 0; i < mesh.parts.count; i++) {
+    MeshPart& p = mesh.parts[i];
+    const Material* m[4] = {p.materials[0], p.materials[1], p.materials[2], p.materials[3]};
+    p.forwardSet = GetShaderTechForMaterial(m, p.render.flags, 0, 1);
+  }
 }
 
 void MainMenuClass::parentChanged() {

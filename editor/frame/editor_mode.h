@@ -8,6 +8,7 @@
 #include "engine/gui/combo_box.h"
 #include "engine/gui/menu.h"
 #include "engine/gui/tabs.h"
+#include "engine/mesh/mesh.h"
 
 namespace OE {
 namespace Edit {
@@ -28,6 +29,10 @@ void ResetEnvironment();
 // Adds the editors' views' sun, a warm white light from above, in the renderer's collecting
 // pass (the model editor's is a little dimmer).
 void AddEditorSun(const Vec& color = Vec(0.9f, 0.9f, 0.85f));
+// The parts' forward techniques from their materials. The editors' views draw forward whatever
+// the main render type; under the deferred type the parts have none and would go to the blend
+// list, drawn flat (unlit by the sun).
+void UseForwardTechniques(Mesh& mesh);
 
 // The editor main menu bar: below the corner square, the mode tabs right of it.
 struct MainMenuClass : Menu {

@@ -139,6 +139,7 @@ void DrawView(Viewport& viewport) {
   if (!view) return;
   view->camera.set();
   e.animateSkeleton();
+  UseForwardTechniques(e.mesh);  // lit by the sun as the data browser's preview is
   const Byte type = TheRenderer.mainType;
   TheRenderer.type(RT_FORWARD);
   TheRenderer(CollectModel);

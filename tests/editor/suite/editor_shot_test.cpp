@@ -300,6 +300,11 @@ TEST_F(EditorImportShot, ModelEditorInMeshModeMatchesTheReference) {
   };
   EXPECT_GT(light(36, 124), 200);
   EXPECT_EQ(light(130, 200), 0);
+  // The crate is lit by the views' sun as the data browser's preview is: its parts draw in the
+  // forward solid pass (without forward techniques they went to the blend list, drawn flat).
+  const Mesh& mesh = Edit::ModelEditor.mesh;
+  ASSERT_EQ(mesh.parts.count, 2);
+  for (Int i = 0; i < mesh.parts.count; i++) EXPECT_NE(mesh.parts[i].forwardSet, nullptr) << i;
   // The program draws the same picture.
   EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --import '" + folder + "/crate.obj'", p));
 }
