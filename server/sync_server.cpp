@@ -1,6 +1,7 @@
 #include "server/sync_server.h"
 
 #include <arpa/inet.h>
+#include <sys/ioctl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,10 @@ const char* const SyncServerUsage =
     "  --port N               port to listen on (default 17230; 0 takes a free one)\n"
     "  --allow ADDR           serve this client address (repeatable; default 127.0.0.1 only)\n"
     "  --key-mask N           the connection's key mask, 0-255 (default 195)\n"
-    "  --max-connections N    connections served at once (default 16); when full, the longest-idle\n"
-    "                         one is closed for a new peer\n"
-    "  --max-per-address N    connections from one address at once (default 8); beyond it, that\n"
-    "                         address's longest-idle one is closed for the new one\n"
+    "  --max-connections N    connections served at once (default 16); when full, one that greets\n"
+    "                         takes the slot of a slow or long-idle one, or is refused\n"
+    "  --max-per-address N    connections from one address served at once (default 8); beyond it,\n"
+    "                         the same among that address's connections\n"
     "  --max-message BYTES    largest message accepted (default 67108864)\n"
     "  --max-unpacked BYTES   largest raw size of a packed file (default 1073741824)\n"
     "  --idle-timeout S       close a connection without a whole message for S seconds (default 300)\n"
@@ -192,21 +193,128 @@ Int SyncServer::active() {
   return n;
 }
 
-Bool SyncServer::evictLongestIdle(const UInt* address, const std::string& why) {
-  // Under sessionsLock. A connection that has not yet sent a whole message goes first (the
-  // oldest of them), then the one whose last message is oldest; one answering a request stays.
+namespace {
+
+// Connections still greeting that one slot may have waiting: per address beyond its share, and
+// in all beyond the server's.
+constexpr Int GREETING_PER_SLOT = 8;
+// The time a connection that sent its handshake is given to greet before a newcomer may take
+// its place.
+constexpr UInt GREETING_GRACE_MS = 1000;
+// The progress floor of a transfer the server waits on: over the last PROGRESS_WINDOWS seconds
+// of waiting on its peer it must move PROGRESS_FLOOR bytes a second; one below it in the last
+// SLOW_WINDOWS seconds may be closed to make room. Seconds of waiting, not of the clock: the
+// bytes the sockets' buffers take at once count in their second only.
+constexpr UInt PROGRESS_FLOOR = 65536;
+constexpr Int PROGRESS_WINDOWS = 10;
+constexpr Int SLOW_WINDOWS = 2;
+
+// A reply leaving or a message arriving, measured over the time the server waits on its peer.
+struct Progress {
+  UInt waited = 0;  // ms of waiting in the current second
+  UInt from = 0;    // the transfer's byte count when it began (wraps)
+  ULong moved[PROGRESS_WINDOWS] = {};
+  Int seconds = 0;  // seconds of waiting measured, at most PROGRESS_WINDOWS
+  Int slowSeconds = 0;  // the last seconds in a row below the floor
+
+  void reset(UInt offset) {
+    *this = Progress();
+    from = offset;
+  }
+  // Adds ms of waiting at the byte count offset; false when the last PROGRESS_WINDOWS seconds
+  // of waiting stayed below the floor. slow: the last SLOW_WINDOWS seconds did.
+  Bool step(UInt ms, UInt offset, Bool& slow) {
+    waited += ms;
+    if (waited >= 1000) {
+      const ULong bytes = UInt(offset - from);
+      from = offset;
+      for (Int i = PROGRESS_WINDOWS - 1; i > 0; i--) moved[i] = moved[i - 1];
+      moved[0] = bytes;
+      seconds = seconds < PROGRESS_WINDOWS ? seconds + 1 : seconds;
+      slowSeconds = bytes * 1000 < ULong(PROGRESS_FLOOR) * waited ? slowSeconds + 1 : 0;
+      waited = 0;
+    }
+    slow = slowSeconds >= SLOW_WINDOWS;
+    if (seconds < PROGRESS_WINDOWS) return true;
+    ULong total = 0;
+    for (ULong m : moved) total += m;
+    return total >= ULong(PROGRESS_FLOOR) * PROGRESS_WINDOWS;
+  }
+};
+
+const std::string TOO_SLOW = "below " + std::to_string(PROGRESS_FLOOR / 1024) + " KiB a second over " +
+                             std::to_string(PROGRESS_WINDOWS) + " s of waiting";
+
+}  // namespace
+
+Bool SyncServer::roomToGreet(UInt address) {
+  Int total = 0, same = 0;
+  for (auto& s : sessions)
+    if (!s->done && !s->evicted && !s->greeted) {
+      total++;
+      same += s->address == address ? 1 : 0;
+    }
+  const Bool mine = same >= GREETING_PER_SLOT * settings.maxPerAddress;
+  if (!mine && total < GREETING_PER_SLOT * settings.maxConnections) return true;
+  // One whose peer has sent nothing goes first, the oldest of them (bytes waiting to be read
+  // count as sent: a thread may not have read a handshake yet); else the oldest of the others
+  // once it has had GREETING_GRACE_MS to greet; else the newcomer, which has sent nothing yet,
+  // is closed.
   Session* victim = nullptr;
+  std::pair<Bool, UInt> victimRank;
   const UInt now = Clock.milliseconds();
-  auto rank = [&](Session* s) { return std::pair<Bool, UInt>(!s->greeted, now - s->last); };
   for (auto& s : sessions) {
-    if (s->done || s->evicted || s->busy || (address && s->address != *address)) continue;
-    if (!victim || rank(s.get()) > rank(victim)) victim = s.get();
+    if (s->done || s->evicted || s->greeted || (mine && s->address != address)) continue;
+    int waiting = 0;
+    if (!s->handshaken && ioctl(s->socket, FIONREAD, &waiting) != 0) waiting = 0;
+    const Bool sent = s->handshaken || waiting > 0;
+    if (sent && now - s->started < GREETING_GRACE_MS) continue;
+    const std::pair<Bool, UInt> rank(sent, ~(now - s->started));
+    if (!victim || rank < victimRank) victim = s.get(), victimRank = rank;
   }
   if (!victim) return false;
   victim->evicted = true;
-  const std::string state =
-      victim->greeted ? "idle for " + std::to_string((now - victim->last) / 1000) + " s" : "not yet greeted";
-  ServerLog(victim->peer + ": closed, " + state + ", to make room (" + why + ")");
+  ServerLog(victim->peer + ": closed, not yet greeted " +
+            (victim->handshaken ? std::string("after its handshake") : std::string("nor through its handshake")) +
+            " in " + std::to_string(now - victim->started) + " ms, to make room for a new connection");
+  return true;
+}
+
+Bool SyncServer::claimSlot(Session& me, std::string& why) {
+  std::lock_guard<std::mutex> l(sessionsLock);
+  Int total = 0, same = 0;
+  for (auto& s : sessions)
+    if (s.get() != &me && !s->done && !s->evicted && s->greeted) {
+      total++;
+      same += s->address == me.address ? 1 : 0;
+    }
+  const Bool mine = same >= settings.maxPerAddress;
+  if (mine || total >= settings.maxConnections) {
+    // A transfer below the progress floor goes first, then the longest idle of those idle a
+    // tenth of the idle time; one whose message is arriving or whose reply is leaving stays.
+    const UInt now = Clock.milliseconds(), idleMs = UInt(settings.idleSeconds) * 100u;
+    Session* victim = nullptr;
+    auto rank = [&](Session* s) { return std::pair<Bool, UInt>(s->slow, now - s->last); };
+    for (auto& s : sessions) {
+      if (s.get() == &me || s->done || s->evicted || !s->greeted || (mine && s->address != me.address)) continue;
+      if (!s->slow && (s->busy || s->arriving || now - s->last < idleMs)) continue;
+      if (!victim || rank(s.get()) > rank(victim)) victim = s.get();
+    }
+    const std::string full = mine ? std::to_string(settings.maxPerAddress) + " connections from its address"
+                                  : std::to_string(settings.maxConnections) + " connections";
+    if (!victim) {
+      why = "the server is full (" + full + ", none idle for " + std::to_string(idleMs / 1000) +
+            " s nor slow); try again later";
+      return false;
+    }
+    victim->evicted = true;
+    ServerLog(victim->peer + ": closed, " +
+              (victim->slow ? "its transfer below " + std::to_string(PROGRESS_FLOOR / 1024) + " KiB a second for " +
+                                  std::to_string(SLOW_WINDOWS) + " s of waiting"
+                            : "idle for " + std::to_string((now - victim->last) / 1000) + " s") +
+              ", to make room (" + full + ")");
+  }
+  me.greeted = true;
   return true;
 }
 
@@ -234,31 +342,20 @@ void SyncServer::acceptOne() {
     return;  // peer closes
   }
   {
-    // Room for the new peer: beyond its address's share, its address's longest-idle connection
-    // goes; when the server is full, the longest-idle connection of all.
+    // A new peer holds no slot until its first whole message: it only makes room among the
+    // connections still greeting.
     std::lock_guard<std::mutex> l(sessionsLock);
-    Int total = 0, same = 0;
-    for (auto& s : sessions)
-      if (!s->done && !s->evicted) {
-        total++;
-        same += s->address == from.address ? 1 : 0;
-      }
-    const std::string perAddress = std::to_string(settings.maxPerAddress) + " connections from ";
-    const std::string address = who.substr(0, who.rfind(':'));
-    if (same >= settings.maxPerAddress && !evictLongestIdle(&from.address, perAddress + address)) {
-      ServerLog(who + ": refused, " + perAddress + "its address, all busy");
-      return;
-    }
-    if (same < settings.maxPerAddress && total >= settings.maxConnections &&
-        !evictLongestIdle(nullptr, std::to_string(settings.maxConnections) + " connections")) {
-      ServerLog(who + ": refused, " + std::to_string(settings.maxConnections) + " connections already, all busy");
+    if (!roomToGreet(from.address)) {
+      ServerLog(who + ": refused, its address's connections still greeting are all within their first second");
       return;
     }
   }
   auto s = std::make_unique<Session>();
   s->peer = who;
   s->address = from.address;
-  s->last = Clock.milliseconds();
+  s->started = Clock.milliseconds();
+  s->last = s->started;
+  s->socket = peer.handle;
   s->connection.handshakeVersion = settings.handshakeVersion;
   if (!s->connection.start(peer, from)) {
     ServerLog(who + ": handshake could not be sent");
@@ -292,31 +389,73 @@ void SyncServer::serve(Session& s) {
   SyncSessionLimits limits;
   limits.maxUnpacked = settings.maxUnpacked;
   limits.maxReply = ULong(settings.maxMessage);
-  const UInt started = Clock.milliseconds();
+  const UInt started = s.started;
   const UInt idleMs = UInt(settings.idleSeconds) * 1000u, handshakeMs = UInt(settings.handshakeSeconds) * 1000u;
   Bool connected = false;
   SyncSessionState state;
+  // A reply must keep to the progress floor while it waits on the peer; it ends at once when
+  // the connection is closed to make room or the server stops.
+  Progress sending, arriving;
+  Bool tooSlow = false;
+  c.sendWait = [&](UInt ms) {
+    if (s.evicted || stopping) return false;
+    Bool slow = false;
+    if (!sending.step(ms, c.sendOffset, slow)) return !(tooSlow = true);
+    s.slow = slow;
+    return true;
+  };
+  arriving.reset(c.receiveOffset);
+  UInt looked = Clock.milliseconds();
   while (!stopping) {
     if (s.evicted) break;  // logged by the eviction
-    if (c.receive(100)) {
-      s.busy = true;
-      s.greeted = true;
+    const Bool whole = c.receive(100);
+    const UInt now = Clock.milliseconds(), waited = now - looked;
+    looked = now;
+    if (whole) {
+      s.arriving = false;
+      s.slow = false;
       std::string why;
+      if (!s.greeted && !claimSlot(s, why)) {
+        ServerLog(s.peer + ": refused, " + why + "; closed");
+        Edit::SyncSendRefusal(c, why.data(), Int(why.size()));
+        break;
+      }
+      s.busy = true;
+      sending.reset(c.sendOffset);
       Bool ok = true;
       const Bool answered = settings.testHook && settings.testHook(c);
       if (settings.testHook) c.message.seek(0);
       if (!answered) ok = HandleSyncMessage(c, store, limits, state, why);
       s.last = Clock.milliseconds();  // idle time counts from the end of the last whole message
       s.busy = false;
-      if (!ok) {
-        ServerLog(s.peer + ": " + why + "; closed");
+      s.slow = false;
+      if (tooSlow) why = "its reply went " + TOO_SLOW;
+      if (!ok || tooSlow) {
+        if (!s.evicted) ServerLog(s.peer + ": " + why + "; closed");
         break;
       }
       if (!why.empty()) ServerLog(s.peer + ": " + why);
+      arriving.reset(c.receiveOffset);
+      looked = Clock.milliseconds();
       continue;
+    }
+    // A message that has begun must keep to the progress floor too.
+    if (c.receiving()) {
+      s.arriving = true;
+      Bool slow = false;
+      if (!arriving.step(waited, c.receiveOffset, slow)) {
+        ServerLog(s.peer + ": its message went " + TOO_SLOW + "; closed");
+        break;
+      }
+      s.slow = slow;
+    } else {
+      s.arriving = false;
+      s.slow = false;
+      arriving.reset(c.receiveOffset);
     }
     if (c.state == Connection::CONNECTED && !connected) {
       connected = true;
+      s.handshaken = true;
       ServerLog(s.peer + ": connected");
     }
     if (c.state == Connection::VERSION_CONFLICT) {
@@ -327,7 +466,6 @@ void SyncServer::serve(Session& s) {
       ServerLog(s.peer + (connected ? ": closed" : ": closed before the handshake"));
       break;
     }
-    const UInt now = Clock.milliseconds();
     if (!s.greeted && now - started > handshakeMs) {
       ServerLog(s.peer + (connected ? ": no message within " : ": no handshake within ") +
                 std::to_string(settings.handshakeSeconds) + " s; closed");
@@ -338,7 +476,9 @@ void SyncServer::serve(Session& s) {
       break;
     }
   }
+  c.sendWait = [](UInt ms) { return ms == 0; };  // the close notice goes only when it need not wait
   c.del();
+  c.sendWait = nullptr;
   s.done = true;
 }
 

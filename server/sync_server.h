@@ -73,10 +73,15 @@ struct SyncServer {
     Connection connection;
     std::thread thread;
     std::atomic<Bool> done{false};
-    std::atomic<Bool> greeted{false};  // a whole message came
-    std::atomic<Bool> busy{false};     // answering a request
-    std::atomic<Bool> evicted{false};  // to close at its next look, making room for a new peer
-    std::atomic<UInt> last{0};         // Clock milliseconds of the connection or its last whole message
+    std::atomic<Bool> handshaken{false};  // the peer's handshake came
+    std::atomic<Bool> greeted{false};     // its first whole message came and it holds a slot
+    std::atomic<Bool> busy{false};        // answering a request (its reply may be leaving)
+    std::atomic<Bool> arriving{false};    // a message of it is arriving
+    std::atomic<Bool> slow{false};        // its reply or arriving message is below the progress floor
+    std::atomic<Bool> evicted{false};     // to close at its next look, making room for another peer
+    std::atomic<UInt> last{0};            // Clock milliseconds of the connection or its last whole message
+    UInt started = 0;                     // Clock milliseconds of the connection
+    int socket = -1;                      // its descriptor, to see whether bytes wait unread
     std::string peer;
     UInt address = 0;
   };
@@ -85,9 +90,15 @@ struct SyncServer {
   std::vector<UInt> allowed;  // network byte order
 
   void acceptOne();
-  // Marks the longest-idle connection (of one address when given) to close; false when every
-  // such connection is answering a request.
-  Bool evictLongestIdle(const UInt* address, const std::string& why);
+  // Under sessionsLock: makes room among the connections still greeting for a new one of that
+  // address, closing one of that address (or, when all are full, of any): one that has sent
+  // nothing, else the oldest once it had a second to greet. False when none may go.
+  Bool roomToGreet(UInt address);
+  // Gives a connection whose first whole message came a slot, closing for it a greeted one of
+  // its address (beyond the address's share) or of any: one whose transfer went below the
+  // progress floor, else the one idle longest once idle a tenth of the idle time. False, with
+  // why, when none may go.
+  Bool claimSlot(Session& s, std::string& why);
   void reap(Bool all);
   void serve(Session& s);
 };

@@ -97,6 +97,7 @@ void Connection::del() {
   sizeByteIndex = 0;
   packetRemaining = 0;
   announcedSize = -1;
+  inMessage = false;
   socket.del();
   packet.close();
   sendBuffer.close();
@@ -105,13 +106,30 @@ void Connection::del() {
 
 // Writes all of data, resuming after partial sends; fails on an error or when the
 // socket stays unwritable for SEND_WAIT_MS.
+Bool Connection::waitWritable(Int ms) {
+  if (!sendWait) return socket.waitWritable(ms);
+  const UInt start = Clock.milliseconds();
+  for (;;) {
+    const UInt spent = Clock.milliseconds() - start;
+    const Int left = ms - Int(spent < UInt(ms) ? spent : UInt(ms));
+    const Int slice = left < SEND_SLICE_MS ? left : SEND_SLICE_MS;
+    const UInt before = Clock.milliseconds();
+    const Bool writable = socket.waitWritable(slice);
+    const UInt waited = Clock.milliseconds() - before;
+    if (!sendWait(waited)) return false;
+    if (writable) return true;
+    // A wait that ended early without writability is an error; a whole one may be the last.
+    if (waited + 1 < UInt(slice) || left <= slice) return false;
+  }
+}
+
 Bool Connection::sendAll(const Byte* data, Int size) {
   Int done = 0;
   UInt since = Clock.milliseconds();
   while (done < size) {
     UInt waited = Clock.milliseconds() - since;
     if (waited >= UInt(SEND_WAIT_MS)) return false;
-    if (!socket.waitWritable(SEND_WAIT_MS - Int(waited))) return false;
+    if (!waitWritable(SEND_WAIT_MS - Int(waited))) return false;
     Int r = socket.send(data + done, size - done);
     if (r > 0) {
       done += r;
@@ -189,7 +207,7 @@ Bool Connection::sendEnd(Bool flush) {
 
 Bool Connection::flush(Int ms) {
   sendQueued();
-  return socket.waitWritable(ms);
+  return waitWritable(ms);
 }
 
 UInt Connection::timeSinceHandshake() const {
@@ -273,6 +291,7 @@ Bool Connection::takePacket() {
       break;
     }
     case PACKET_MESSAGE:
+      inMessage = false;
       message.clearMemory();
       if (!packet.copyTo(message, COPY_PIECE, nullptr, -1, false)) return fail();
       message.seek(0);
@@ -284,6 +303,7 @@ Bool Connection::takePacket() {
       UInt total = UInt(packet.getInt());
       if (total > MaxMessage()) return fail();
       announcedSize = Int(total);
+      inMessage = true;
       break;
     }
     case PACKET_CHUNK:
@@ -292,10 +312,12 @@ Bool Connection::takePacket() {
       if (!packet.copyTo(message, COPY_PIECE, nullptr, -1, false)) return fail();
       break;
     case PACKET_END:
+      inMessage = false;
       message.seek(0);
       complete = message.size > 0;
       break;
     case PACKET_CLEAR:
+      inMessage = false;
       message.clearMemory();
       break;
     default:  // close, or a type we do not know

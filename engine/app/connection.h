@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "engine/app/socket.h"
 #include "engine/core/file.h"
@@ -52,6 +53,7 @@ struct Connection {
   static constexpr Int COPY_PIECE = 65536;       // source bytes copied at a time; largest receive
   static constexpr Int BLOCK_SIZE = 8192;        // block size of the three memory files
   static constexpr Int SEND_WAIT_MS = 10000;     // longest wait for writability without progress
+  static constexpr Int SEND_SLICE_MS = 100;      // longest wait between two calls of sendWait
 
   File message;             // the last received message, at 0 when complete
   Int state = CLOSED;
@@ -67,6 +69,10 @@ struct Connection {
   Socket socket;
   SockAddr address;
   Secure cipher;
+  // When set, a send that waits for the peer calls it after every wait of at most
+  // SEND_SLICE_MS with the milliseconds waited (0 when the socket took bytes at once); false
+  // ends the send as a failure, which closes the connection.
+  std::function<Bool(UInt waitedMs)> sendWait;
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -99,8 +105,14 @@ struct Connection {
 
   // Milliseconds since the handshake was sent; 0 when closed.
   UInt timeSinceHandshake() const;
+  // Whether bytes of a packet or of an announced message have come and its end has not.
+  Bool receiving() const { return inMessage || sizeByteIndex != 0 || packetRemaining > 0; }
 
  private:
+  Bool inMessage = false;  // an announced message is arriving in chunks
+  // Waits at most ms for writability, in slices when sendWait is set; false on a timeout, an
+  // error, or a false from sendWait.
+  Bool waitWritable(Int ms);
   Bool sendHandshake();
   Bool sendQueued();
   Bool sendAll(const Byte* data, Int size);

@@ -258,12 +258,13 @@ TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {
   {
     // Closed connections leave the count as their threads end.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Three at once are served (the good one and two more); a fourth makes room by closing the
-    // connection idle longest, the second, silent since its hello.
+    // Three at once are served (the good one and two more); a fourth, once it greets, makes room
+    // by closing the connection idle longest, the second, silent since its hello for more than a tenth of the
+    // idle time.
     SyncClient second, third, fourth;
     ASSERT_TRUE(second.open(server));
     ASSERT_TRUE(third.open(server));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(SyncRequestFolderCheck(third.c, u"W"));
     ASSERT_EQ(third.reply(), SYNC_CHECK_RESULT);
     ASSERT_TRUE(stillServed());
@@ -423,7 +424,7 @@ TEST(HostileFileSets, TinyRecordsCostASmallMultipleOfTheirBytes) {
   }
   // The named records are in the set: its header counts them.
   ASSERT_TRUE(SyncRequestSetInfo(good.c, u"G"));
-  ASSERT_EQ(good.reply(), SYNC_SET_INFO);
+  ASSERT_EQ(good.reply(60000), SYNC_SET_INFO);
   Str set;
   Byte present = 0;
   DateTime changed;
@@ -646,4 +647,193 @@ TEST(HostileConnections, SilentConnectionsFromOneAddressLockNoOneOut) {
   stop = true;
   flood.join();
   EXPECT_EQ(served, 10) << server.log();
+}
+
+namespace {
+
+// A folder check answered on c.
+bool Answered(SyncClient& c, int ms = 5000) { return SyncRequestFolderCheck(c.c, u"") && c.reply(ms) == SYNC_CHECK_RESULT; }
+
+}  // namespace
+
+// A local process that connects anew every 250 ms and asks something every 50 ms on each of its
+// connections takes no slot from an editor idle between its requests: each of the editor's
+// requests is answered, and the process's newest connections are refused instead.
+TEST(HostileConnections, AChurningProcessClosesNoEditorBetweenItsRequests) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log")) << server.log();
+  SyncClient editor;
+  ASSERT_TRUE(editor.open(server));
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    std::vector<std::unique_ptr<SyncClient>> mine;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+      if (std::chrono::steady_clock::now() >= next) {
+        next += std::chrono::milliseconds(250);
+        mine.push_back(std::make_unique<SyncClient>());
+        if (!mine.back()->open(server)) mine.pop_back();
+      }
+      for (size_t i = 0; i < mine.size();)
+        if (Answered(*mine[i], 1000)) i++;
+        else mine.erase(mine.begin() + long(i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  int answered = 0;
+  for (int i = 0; i < 20; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    answered += Answered(editor) ? 1 : 0;
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(answered, 20) << server.log();
+  EXPECT_NE(server.log().find("refused, the server is full (8 connections from its address"), std::string::npos)
+      << server.log();
+}
+
+// An upload that is arriving keeps its connection when more connections of its address come: a
+// newcomer closes one of the address's idle connections instead, and the upload is stored whole.
+TEST(HostileConnections, AnArrivingUploadIsNotClosedToMakeRoom) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log",
+                           {"--max-per-address", "3", "--idle-timeout", "10", "--max-message", "33554432"}))
+      << server.log();
+  SyncClient uploader, a, b, newcomer;
+  ASSERT_TRUE(uploader.open(server));
+  ASSERT_TRUE(a.open(server));
+  ASSERT_TRUE(b.open(server));
+  ASSERT_TRUE(Answered(a));
+  ASSERT_TRUE(Answered(b));
+  // 24 MiB in 64 KiB chunks over about two and a half seconds; past its middle a and b have been
+  // idle for over a tenth of the idle time, and the newcomer greets.
+  const Bytes head = Cat({{SYNC_FILE}, Str8("W\\Area\\0,0"), {1, 0, 0}, Bytes(9, 0)});
+  const size_t bytes = 24 << 20;
+  ASSERT_TRUE(uploader.c.sendSize(UInt(head.size() + bytes), false));
+  File piece;
+  piece.openGrowingMemory(65536, nullptr);
+  piece.put(head.data(), Int(head.size()));
+  piece.seek(0);
+  ASSERT_TRUE(uploader.c.sendChunk(piece, Int(head.size()), true));
+  const std::vector<Byte> chunk(65536, 'u');
+  bool newcomerServed = false;
+  for (size_t sent = 0, k = 0; sent < bytes; sent += chunk.size(), k++) {
+    piece.clearMemory();
+    piece.put(chunk.data(), Int(chunk.size()));
+    piece.seek(0);
+    ASSERT_TRUE(uploader.c.sendChunk(piece, Int(chunk.size()), true)) << "at " << sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    if (k == 256) newcomerServed = newcomer.open(server) && Answered(newcomer);
+  }
+  ASSERT_TRUE(uploader.c.sendEnd(true));
+  EXPECT_TRUE(newcomerServed);
+  EXPECT_TRUE(Answered(uploader)) << server.log();
+  EXPECT_EQ(std::filesystem::file_size(dir / "store/d_W/d_Area/f_0,0/0000000001.ver"), 34 + bytes);
+  EXPECT_TRUE(a.closedWithin(1000) || b.closedWithin(1000));
+  EXPECT_NE(server.log().find(", to make room (3 connections from its address)"), std::string::npos) << server.log();
+}
+
+// Under a flood of connections from the editor's own address that never greet (some not even
+// through their handshake), an editor whose greeting takes 50 ms is served every time.
+TEST(HostileConnections, AFloodThatNeverGreetsLetsASlowGreeterIn) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log")) << server.log();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 4; t++)
+    flood.emplace_back([&, t] {
+      std::vector<std::unique_ptr<Socket>> raw;
+      std::vector<std::unique_ptr<SyncClient>> shook;
+      while (!stop) {
+        if (t == 0) {
+          // Through the handshake, then silent: twenty a second.
+          shook.push_back(std::make_unique<SyncClient>());
+          if (!shook.back()->open(server, false)) shook.pop_back();
+          if (shook.size() > 64) shook.erase(shook.begin());
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else {
+          raw.push_back(std::make_unique<Socket>());
+          if (!RawConnect(*raw.back(), "127.0.0.1", server)) raw.pop_back();
+          if (raw.size() > 256) raw.erase(raw.begin());
+        }
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int served = 0;
+  for (int i = 0; i < 10; i++) {
+    SyncClient e;
+    if (!e.open(server, false)) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    served += SyncSendHello(e.c, SYNC_PROTOCOL) && Answered(e) ? 1 : 0;
+  }
+  stop = true;
+  for (std::thread& t : flood) t.join();
+  EXPECT_EQ(served, 10) << server.log().substr(0, 20000);
+  EXPECT_NE(server.log().find("nor through its handshake"), std::string::npos);
+}
+
+// Eight readers of one address, each taking 8 KB of a 16 MiB reply every 500 ms, hold no slot
+// from an editor of that address: once their replies have gone below the progress floor for a
+// while, the editor is served by closing one of them, and every one of their replies ends within
+// its window of waiting.
+TEST(HostileSlowReader, SlowReadersEndAndLeaveRoomForAnEditor) {
+  TempFolder dir;
+  ServerProcess server;
+  ASSERT_TRUE(server.start(dir / "store", dir / "server.log", {"--max-message", "20971520"})) << server.log();
+  std::vector<std::string> uids;
+  {
+    SyncClient writer;
+    ASSERT_TRUE(writer.open(server));
+    for (int i = 0; i < 4; i++) {
+      uids.push_back("0000000000000000000000000000000" + std::to_string(i));
+      ASSERT_TRUE(SendRaw(writer.c, FileSetMessage({{uids.back(), 4 << 20}})));
+    }
+    ASSERT_TRUE(Answered(writer));
+  }
+  const auto begun = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<SyncClient>> readers;
+  for (int i = 0; i < 8; i++) {
+    readers.push_back(std::make_unique<SyncClient>());
+    ASSERT_TRUE(readers.back()->open(server));
+    ASSERT_TRUE(SendRaw(readers.back()->c, GetFileSetMessage(uids)));
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> reading;
+  for (auto& r : readers)
+    reading.emplace_back([&, s = &r->c.socket] {
+      std::vector<Byte> b(8192);
+      while (!stop) {
+        if (s->waitReadable(0) && s->receive(b.data(), Int(b.size())) <= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+  // Their replies have filled the sockets' buffers and waited on their readers for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+  int tries = 0;
+  bool served = false;
+  while (!served && tries++ < 8) {
+    served = EditorServed(server);
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_TRUE(served) << server.log();
+  EXPECT_LE(tries, 2);
+  // Every reply ends: one closed for the editor, the others at the end of their window. (What
+  // the readers' own buffers hold would take them minutes to read: the server's log tells.)
+  auto count = [&](const std::string& text) {
+    const std::string log = server.log();
+    int n = 0;
+    for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  const std::string ended = "its reply went below 64 KiB a second over 10 s of waiting; closed",
+                    evicted = "closed, its transfer below 64 KiB a second for 2 s of waiting, to make room";
+  while (count(ended) + count(evicted) < 8 && std::chrono::steady_clock::now() - begun < std::chrono::seconds(45))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  for (std::thread& t : reading) t.join();
+  EXPECT_EQ(count(ended) + count(evicted), 8) << server.log();
+  EXPECT_GE(count(evicted), 1) << server.log();
 }

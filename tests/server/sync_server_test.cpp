@@ -416,9 +416,15 @@ TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
     EXPECT_EQ(check(u""), 1);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   };
-  EXPECT_LT(send(0, N, 3, 3, "a"), 5.0);
+  // A few seconds; the sanitizers' builds run several times slower (squared, it took minutes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const double bound = 30.0;
+#else
+  const double bound = 5.0;
+#endif
+  EXPECT_LT(send(0, N, 3, 3, "a"), bound);
   // Half over the stored names: the even ones later than stored, the odd ones earlier.
-  EXPECT_LT(send(N / 2, N, 5, 1, "b"), 5.0);
+  EXPECT_LT(send(N / 2, N, 5, 1, "b"), bound);
 
   // Every name's winner, fetched in two requests.
   std::vector<std::string> names;

@@ -312,7 +312,12 @@ TEST_F(SyncClient, ReceivedSetRecordsAreMatchedInLinearTime) {
   roundTrip();
   const auto begun = std::chrono::steady_clock::now();
   ASSERT_TRUE(SyncGlobalPak(EngineName(localPak), EngineName(serverPak), &WorldEdit.connection, nullptr));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 8.0);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const double bound = 40.0;  // the sanitizers' builds run several times slower
+#else
+  const double bound = 8.0;
+#endif
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), bound);
   Pak got;
   ASSERT_TRUE(got.load(EngineName(localPak)));
   ASSERT_EQ(got.files.count, N);

@@ -548,3 +548,44 @@ TEST(Connection, AcceptingEndWithAnotherVersionOrMaskIsRefused) {
     EXPECT_EQ(c.state, Connection::CLOSED);
   }
 }
+
+// A send that waits on a peer which does not read asks sendWait after every slice of waiting:
+// its false ends the send at once and closes the connection, long before the send's own
+// time-out. The receiving end tells while a message is arriving.
+TEST(Connection, SendWaitIsAskedEverySliceAndReceivingTellsAMessageInProgress) {
+  ConnectionPair p;
+  ASSERT_TRUE(p.open());
+  UInt waitedMs = 0, longest = 0;
+  Int calls = 0;
+  p.server.sendWait = [&](UInt ms) {
+    calls++;
+    waitedMs += ms;
+    longest = ms > longest ? ms : longest;
+    return waitedMs < 300;
+  };
+  Source big(Pattern(32 << 20));
+  const auto begun = std::chrono::steady_clock::now();
+  Bool sent = p.server.sendSize(UInt(big.f.size), false);
+  while (sent && big.f.left()) sent = p.server.sendChunk(big.f, 65536, true);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(p.server.state, Connection::CLOSED);
+  EXPECT_LT(took, 5.0);
+  EXPECT_GE(waitedMs, 300u);
+  EXPECT_LE(longest, UInt(Connection::SEND_SLICE_MS + 50));
+  EXPECT_GT(calls, 3);
+
+  ConnectionPair q;
+  ASSERT_TRUE(q.open());
+  EXPECT_FALSE(q.server.receiving());
+  Source part(Pattern(1000));
+  ASSERT_TRUE(q.client.sendSize(2000, false));
+  ASSERT_TRUE(q.client.sendChunk(part.f, 1000, true));
+  for (int i = 0; i < 100 && q.server.receiveOffset < 6 + 3 + 1000; i++) q.server.receive(10);
+  EXPECT_TRUE(q.server.receiving());
+  part.f.seek(0);
+  ASSERT_TRUE(q.client.sendChunk(part.f, 1000, true));
+  ASSERT_TRUE(q.client.sendEnd(true));
+  ASSERT_TRUE(ReceiveWithin(q.server));
+  EXPECT_FALSE(q.server.receiving());
+}
