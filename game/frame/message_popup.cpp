@@ -93,7 +93,9 @@ Int MessagePopup::update() {
       return POPUP_RESUME;
     }
   }
-  const Byte a = color.a;
+  // The choices show once they take clicks: while the pop-up slides in they are not drawn (a
+  // click on one seen half faded in would be lost).
+  const Byte a = opening ? 0 : color.a;
   resumeStyle.color.a = quitStyle.color.a = saveStyle.color.a = a;
   const float h = screenHeight();
   resumePos = Vec2(x, y + 0.2f * h);

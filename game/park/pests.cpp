@@ -1,6 +1,9 @@
 #include "game/park/pests.h"
 
+#include <cmath>
+
 #include "engine/math/random.h"
+#include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/state_game.h"
@@ -24,6 +27,7 @@ void Parrot::reset() {
   clicks = 0;
   visiting = holdClick = 0;
   hover = 0;
+  hopMs = 0;
   timer = 0;
   body.setPosition(OE::Vec(0, PARROT_PARK_Y, 0));
   body.setScale(OE::Vec(2, 2, 2));
@@ -48,6 +52,9 @@ constexpr OE::UInt PEST_CLICKS = 5;
 constexpr float PEST_HOVER = 0.02f;
 // Height above the plant the parrot comes from and flies off to.
 constexpr float PARROT_FLIGHT = 100;
+// A startled parrot's flap up off its perch: its length, and its height in the parrot's heights.
+constexpr OE::UInt PARROT_HOP_MS = 450;
+constexpr float PARROT_HOP_HEIGHTS = 0.8f;
 
 // The bubble above a pest at the projection of the point, raised by 1.5 bubble heights; then
 // the bubble's fades advance.
@@ -63,20 +70,32 @@ constexpr float CLICK_PULSE_MS = 300;
 
 // Near the point the pest stands on, or anywhere on its drawn model, which reaches well above
 // that point (a parrot's head and wings, a hyena's back).
-OE::Bool UnderMouse(const ObjAnim& body) {
+// A parrot startled up off its perch answers where it is and where it sat (`lift` above its perch).
+OE::Bool UnderMouse(const ObjAnim& body, float lift = 0) {
   const OE::Vec2 mouse = MousePosition();
-  const OE::Vec2 d = mouse - OE::PosToScreen(body.position);
-  if (d.x * d.x + d.y * d.y < PEST_HOVER) return true;
-  OE::Vec2 topLeft, bottomRight;
-  return body.object && ModelScreenRect(*body.object, topLeft, bottomRight) && InScreenRect(mouse, topLeft, bottomRight);
+  for (const float down : {0.0f, lift}) {
+    const OE::Vec drop(0, down, 0);
+    const OE::Vec2 d = mouse - OE::PosToScreen(body.position - drop);
+    if (d.x * d.x + d.y * d.y < PEST_HOVER) return true;
+    OE::Vec2 topLeft, bottomRight;
+    if (body.object && body.object->mesh &&
+        BoxScreenRect(
+            body.object->mesh->box,
+            [&](const OE::Vec& corner, OE::Vec2& s) { return OE::PosToScreen(corner * body.object->matrix - drop, s); },
+            topLeft, bottomRight) &&
+        InScreenRect(mouse, topLeft, bottomRight))
+      return true;
+    if (down == lift) break;
+  }
+  return false;
 }
 
 // A click for the pest under the pointer: one the player's hands did not use on a fruit or water.
 OE::Bool PestClicked() { return MouseClicked() && !PlayerTookClick(); }
 
 // Hover of a perched or visiting pest: the bubble brightens and grows while the mouse is on it.
-void Hover(Sprite& icon, OE::Byte& hover, const ObjAnim& body) {
-  const OE::Bool over = UnderMouse(body);
+void Hover(Sprite& icon, OE::Byte& hover, const ObjAnim& body, float lift = 0) {
+  const OE::Bool over = UnderMouse(body, lift);
   if (over && !hover) {
     hover = 1;
     icon.fadeIn(800, -1, 255);
@@ -191,6 +210,7 @@ void Parrot::flyIn() {
 }
 
 void Parrot::leavePlant() {
+  hopMs = 0;
   PlayClip(body, 0, 0, true);
   state = 3;
   if (area) area->setParrotOnPlant(targetPlant, 0);
@@ -211,7 +231,8 @@ void Parrot::sit() {
     return;
   }
   timer += FrameMs;
-  Hover(icon, hover, body);
+  hop();
+  Hover(icon, hover, body, hopMs ? body.position.y - flyTarget.y : 0);
   if (hover && PestClicked() && !holdClick) {
     clicks++;
     PlayParkSound(SOUND_PARROT_CLICKED);
@@ -219,11 +240,23 @@ void Parrot::sit() {
       leavePlant();
       visiting = 0;
     } else {
-      // Each click shows: the bubble jumps, larger the nearer the parrot is to flying off, and
-      // settles back.
+      // Each click shows: the parrot flaps up off the plant and settles again, and its bubble
+      // jumps, larger the nearer the parrot is to flying off.
+      hopMs = PARROT_HOP_MS;
+      PlayClip(body, 0, 0, true);
       icon.scaleEaseIn(1.0f + CLICK_PULSE * float(clicks), 1.0f, CLICK_PULSE_MS);
     }
   }
+}
+
+void Parrot::hop() {
+  if (!hopMs) return;
+  hopMs = hopMs > FrameMs ? hopMs - FrameMs : 0;
+  const OE::Mesh* m = body.mesh();
+  const float height = (m ? m->box.size().y : 1.0f) * body.scale.y;
+  const float t = 1 - float(hopMs) / float(PARROT_HOP_MS);
+  body.setPosition(flyTarget + OE::Vec(0, PARROT_HOP_HEIGHTS * height * std::sin(3.14159265f * t), 0));
+  if (!hopMs) PlayClip(body, 1, 0, true);
 }
 
 void Parrot::flyOff() {
@@ -235,6 +268,7 @@ void Parrot::flyOff() {
 }
 
 void Parrot::restoreState() {
+  hopMs = 0;
   body.setScale(OE::Vec(2, 2, 2));
   icon.scaleX = icon.scaleY = 0.64f;
   icon.alpha = 180;
@@ -244,6 +278,8 @@ void Parrot::restoreState() {
     if (area) area->setParrotOnPlant(targetPlant, 1);
   } else if (state == 2) {
     PlayClip(body, 1, 0, true);
+    // Saved in the middle of a start off its perch: back on it.
+    if ((body.position - flyTarget).length() > 0.1f) body.setPosition(flyTarget);
   } else if (state == 3) {
     PlayClip(body, 0, 0, true);
   }

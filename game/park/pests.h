@@ -33,6 +33,7 @@ class Parrot {
   OE::Byte holdClick = 0, holdEat = 0, holdStart = 0;
   Sprite icon;
   OE::Byte hover = 0;
+  OE::UInt hopMs = 0;  // what is left of the start a click gives it on its perch
 
   virtual ~Parrot() = default;
 
@@ -54,6 +55,8 @@ class Parrot {
   // Moves towards flyTarget, slowing down on arrival; true within 0.1 of it.
   OE::Bool flyTowards();
   void leavePlant();
+  // A click that does not chase it off startles it: it flaps up off its perch and settles again.
+  void hop();
 };
 
 class Hyena {

@@ -491,6 +491,22 @@ TEST_F(Popup, OpensDimmedAndTakesNoChoiceWhileMoving) {
   EXPECT_EQ(n, 13) << "fades out at 1000 per second";
 }
 
+TEST_F(Popup, AChoiceShownTakesTheClick) {
+  // Reopened and clicked after each number of frames: a choice drawn at all (its text's alpha
+  // above 0) answers the click on it; while it slides in it is not drawn.
+  for (int k = 1; k <= 30; k++) {
+    popup.open();
+    for (int i = 0; i < k; i++) frame();
+    on(popup.resumePos);
+    if (popup.resumeStyle.color.a == 0) {
+      EXPECT_EQ(popup.opening, 1) << k << " frames";
+      continue;
+    }
+    EXPECT_EQ(frame(true), POPUP_RESUME) << "clicked " << k << " frames after the opening";
+    EXPECT_EQ(popup.closing, 1);
+  }
+}
+
 TEST_F(Popup, ChoicesByPositionAndEscape) {
   const struct {
     int choice;  // 0 resume, 1 leave, 2 save; -1 none (Escape)

@@ -3,8 +3,11 @@
 // it in at the end of a visit and runs home when chased.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/app/keyboard.h"
 #include "engine/app/mouse.h"
+#include "engine/mesh/mesh.h"
 #include "game/park/area.h"
 #include "game/park/world.h"
 #include "tests/game/park/creature_fixture.h"
@@ -136,14 +139,28 @@ TEST_F(Pests, FiveClicksChaseTheParrotOffWithoutTouchingThePlant) {
   EXPECT_EQ(parrot.clicks, 0u) << "held";
   EXPECT_EQ(parrot.hover, 1);
   parrot.holdClick = 0;
+  const Vec perch = parrot.body.position;
+  const Mesh* m = parrot.body.mesh();
+  const float height = (m ? m->box.size().y : 1.0f) * parrot.body.scale.y;
   float pulse = 1;
   for (Int c = 0; c < 5; c++) {
     clickAt(parrot.body.position);
     parrot.update();
     if (c == 4) break;
-    // Every click shows at once: the bubble jumps, higher with each click.
+    // Every click shows at once: the bubble jumps, higher with each click, and the parrot
+    // flaps up off the plant by more than half its height and settles on it again.
     EXPECT_GT(parrot.icon.scaleX, pulse) << "click " << c + 1;
     pulse = parrot.icon.scaleX;
+    if (c > 1) continue;  // the later clicks come quickly, each in the next frame
+    mouseAway();
+    float rise = 0;
+    for (Int f = 0; f < 8; f++) {
+      parrot.update();
+      rise = std::max(rise, parrot.body.position.y - perch.y);
+    }
+    EXPECT_GT(rise, 0.5f * height) << "click " << c + 1;
+    EXPECT_LT((parrot.body.position - perch).length(), 0.1f) << "back on the perch";
+    EXPECT_EQ(parrot.state, 2);
   }
   EXPECT_EQ(parrot.state, 3);
   EXPECT_EQ(parrot.visiting, 0);
