@@ -4,6 +4,7 @@
 
 #include "engine/render/camera.h"
 #include "game/frame/mouse_cursor.h"
+#include "game/park/park_steps.h"
 
 namespace SVGame::Gplay {
 
@@ -102,10 +103,22 @@ void AreaSector::pointRect(OE::Int i, OE::Vec2& topLeft, OE::Vec2& bottomRight) 
   if (topLeft.y < bottomRight.y) std::swap(topLeft.y, bottomRight.y);
 }
 
+void AreaSector::bedRect(OE::Int i, OE::Vec2& topLeft, OE::Vec2& bottomRight) const {
+  pointRect(i, topLeft, bottomRight);
+  if (type != SECTOR_PLANTS || i < 0 || i >= points.count) return;
+  const OE::Vec& p = points[i];
+  OE::Vec2 tl, br;
+  const OE::Box mound(OE::Vec(p.x - BED_HALF_X, p.y - BED_LOW, p.z - BED_HALF_Z),
+                      OE::Vec(p.x + BED_HALF_X, p.y + BED_HIGH, p.z + BED_HALF_Z));
+  if (!BoxScreenRect(mound, [](const OE::Vec& c, OE::Vec2& s) { return OE::PosToScreen(c, s); }, tl, br)) return;
+  topLeft = OE::Vec2(OE::Min(topLeft.x, tl.x), OE::Max(topLeft.y, tl.y));
+  bottomRight = OE::Vec2(OE::Max(bottomRight.x, br.x), OE::Min(bottomRight.y, br.y));
+}
+
 OE::Int AreaSector::hitTest(const OE::Vec2& position) const {
   for (OE::Int u = 0; u < points.count; u++) {
     OE::Vec2 tl, br;
-    pointRect(u, tl, br);
+    bedRect(u, tl, br);
     if (InScreenRect(position, tl, br)) return u;
   }
   for (OE::Int u = 0; u < plants.count; u++) {

@@ -21,6 +21,9 @@ enum : OE::Int { SECTOR_ANIMALS = 0, SECTOR_PLANTS = 1, SECTOR_EMPTY = 2 };
 
 // Half the side of the world square a point's icon covers when it has no offsets.
 constexpr float SECTOR_POINT_HALF = 10;
+// The dug mound the park lays under a plant sector's points (world units about the point): a
+// bed answers clicks wherever it is drawn, which the icon rectangles do not cover up close.
+constexpr float BED_HALF_X = 1.6f, BED_HALF_Z = 1.3f, BED_LOW = 0.1f, BED_HIGH = 0.35f;
 
 class AreaSector {
  public:
@@ -48,6 +51,9 @@ class AreaSector {
 
   // The screen rectangle of point i's icon: top-left (smaller x, larger y), bottom-right.
   void pointRect(OE::Int i, OE::Vec2& topLeft, OE::Vec2& bottomRight) const;
+  // A plant sector's point i as a click target: its rectangle together with its mound's screen
+  // rectangle; the rectangle alone elsewhere.
+  void bedRect(OE::Int i, OE::Vec2& topLeft, OE::Vec2& bottomRight) const;
   // The first point under the screen position, else the first plant whose care icon is under
   // it; -1 when none.
   OE::Int hitTest(const OE::Vec2& position) const;

@@ -425,7 +425,7 @@ Bool Player::updateCareActions() {
   auto onPlant = [&](Int i) {
     if (i < 0 || i >= plants->plants.count || !plants->plants[i].careNeeded) return false;
     Vec2 topLeft, bottomRight;
-    plants->pointRect(i, topLeft, bottomRight);
+    plants->bedRect(i, topLeft, bottomRight);
     if (i < plants->points.count && InScreenRect(mouse, topLeft, bottomRight)) return true;
     const ObjStatic* model = plants->plants[i].currentModel();
     return model && ModelScreenRect(*model, topLeft, bottomRight) && InScreenRect(mouse, topLeft, bottomRight);

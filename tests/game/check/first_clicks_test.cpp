@@ -16,7 +16,10 @@
 #include "game/park/tutorial.h"
 #include "game/park/world.h"
 #include "tests/support/game_files.h"
+#include "engine/app/state.h"
+#include "engine/render/renderer.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/offscreen_shot.h"
 #include "tests/support/replay.h"
 #include "tests/support/scripted_player.h"
 #include "tests/support/scripted_screens.h"
@@ -34,6 +37,38 @@ bool BoatCentre(OE::Vec2& at) {
   OE::Vec2 tl, br;
   if (!SVGame::Gplay::BoatScreenRect(GameScreen.world.boat, tl, br)) return false;
   at = OE::Vec2((tl.x + br.x) / 2, (tl.y + br.y) / 2);
+  return true;
+}
+
+enum class BedEdge { Lower, Left, Right };
+const char* EdgeName(BedEdge e) { return e == BedEdge::Lower ? "lower rim" : e == BedEdge::Left ? "left end" : "right end"; }
+
+// Dug soil as the mounds are drawn: dark and reddish brown (the paths are lighter, the grass green).
+bool Soil(const uint8_t* c) { return c[0] > c[1] && c[1] >= c[2] && c[0] + c[1] + c[2] < 230; }
+
+// The last pixel of a bed's drawn mound from its point's pixel down (or to either side), as a
+// screen position: the frame drawn again, and the soil followed until it ends.
+bool DrawnBedEdge(const OE::Vec2& point, BedEdge edge, OE::Vec2& at) {
+  OE::StateDraw();
+  const Picture pic = ReadPicture(OE::TheRenderer.backBuffer.surface);
+  if (pic.w == 0) return false;
+  const int px = int((point.x + OE::D.w) / (2 * OE::D.w) * float(pic.w));
+  const int py = int((OE::D.h - point.y) / (2 * OE::D.h) * float(pic.h));
+  const int dx = edge == BedEdge::Left ? -1 : edge == BedEdge::Right ? 1 : 0, dy = edge == BedEdge::Lower ? 1 : 0;
+  int last = -1, gap = 0;
+  for (int k = 0; k < 120 && gap < 4; k++) {
+    const int x = px + dx * k, y = py + dy * k;
+    if (x < 0 || y < 0 || x >= pic.w || y >= pic.h) break;
+    if (Soil(pic.at(x, y))) {
+      last = k, gap = 0;
+    } else if (last >= 0) {
+      gap++;
+    }
+  }
+  if (last < 4) return false;
+  const int x = px + dx * last, y = py + dy * last;
+  at = OE::Vec2((float(x) + 0.5f) / float(pic.w) * 2 * OE::D.w - OE::D.w,
+                OE::D.h - (float(y) + 0.5f) / float(pic.h) * 2 * OE::D.h);
   return true;
 }
 
@@ -107,6 +142,21 @@ void ClicksAfterTheTutorial(int stepMs, int stepMaxMs) {
   ASSERT_TRUE(in.clickAt(OE::Vec2(bed.careIcon.x, bed.careIcon.y)));
   EXPECT_FALSE(bed.careNeeded) << "the first click on the care icon";
   EXPECT_FALSE(p.carryingWater);
+
+  // Asked again, the bed takes the water at the ends of its drawn mound: its lower rim, nearest
+  // the camera, and its left and right ends.
+  for (const BedEdge edge : {BedEdge::Lower, BedEdge::Left, BedEdge::Right}) {
+    ASSERT_TRUE(in.until([&] { return bed.careNeeded && player.Shown(bed.careIcon); }, 90000 / stepMs));
+    ASSERT_TRUE(in.clickAt(well));
+    ASSERT_TRUE(p.carryingWater);
+    in.move(player.quietSpot());
+    ASSERT_TRUE(in.frame());
+    OE::Vec2 at;
+    ASSERT_TRUE(DrawnBedEdge(player.project(beds.points[TUTORIAL_BED]), edge, at)) << EdgeName(edge);
+    ASSERT_TRUE(in.clickAt(at));
+    EXPECT_FALSE(bed.careNeeded) << "water poured on the mound's " << EdgeName(edge) << " at " << at.x << ", " << at.y;
+    EXPECT_FALSE(p.carryingWater);
+  }
 
   // The harbour: a visitor boarded; the boat refuses clicks while the visitor steps in and
   // settles, which lasts the two clips (1.2 s each at rate 1.2).
