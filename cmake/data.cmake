@@ -85,9 +85,10 @@ add_custom_command(OUTPUT ${OE_WATER_IMAGES}
   VERBATIM)
 oe_pak_input(engine ${OE_WATER_IMAGES})
 
-# The game's two fonts: the main one (menus, heads-up display, cut-scenes), baked tall enough
+# The game's fonts: the main one (menus, heads-up display, cut-scenes), baked tall enough
 # that its 0.08-unit style on a 1920 x 1200 screen (48 pixels) is never drawn larger than
-# baked, and the brush font of the heads-up values and boards.
+# baked, the brush font of the heads-up values and boards, and a bold plain one for the area
+# buttons' small counts (the others' digits are sketched or thin at that size).
 set(OE_GAME_FONT_DIR ${OE_DATA_BUILD_DIR}/desc/Fonts)
 function(oe_game_font name ttf height)
   set(out ${OE_GAME_FONT_DIR}/${name}.font)
@@ -102,6 +103,7 @@ function(oe_game_font name ttf height)
 endfunction()
 oe_game_font(Aklatanic /usr/share/fonts/truetype/cabinsketch/CabinSketch-Regular.ttf 64)
 oe_game_font(WetPaint /usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf 48)
+oe_game_font(Counts /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf 48)
 
 # Pictures: SVG drawings under data/art, rendered by rsvg-convert and stored as GFX textures by
 # the art tool on the hidden device. Each entry: drawing (under data/art), image (in the pack),

@@ -66,9 +66,12 @@ Bool Hud::load() {
   earnedStyle.color = DarkGrey;
   earnedStyle.size = Vec2(MONEY_SIZE, MONEY_SIZE);
   goalStyle = earnedStyle;
+  // The cash change's amount in the brush font, light and unshaded on a dark plate of its own:
+  // the game font's green, shaded to half at the letters' feet, read at 3 : 1 over the grass.
   deltaStyle = GameTextStyle;
-  deltaStyle.color = Color(66, 158, 0, 255);
-  deltaStyle.shade = 128;
+  deltaStyle.font = &font;
+  deltaStyle.color = Color(150, 225, 80, 255);
+  deltaStyle.shade = 255;
   deltaStyle.shadow = 200;
   deltaStyle.size = Vec2(0.08f, 0.08f);
   clockStyle = earnedStyle;
@@ -77,7 +80,16 @@ Bool Hud::load() {
     DropMessage(Str("<Hud: load()> Can't find ") + "Desc/MoodIcons.dat");
     return false;
   }
-  return gps.load();
+  if (!gps.load()) return false;
+  // The counts in a bold plain font, unshaded: the game font's digits are sketched hollow, a
+  // pixel wide at this size, and the brush font's as thin.
+  if (!countFont.load(u"Fonts/Counts.font")) {
+    DropMessage(Str("<Hud: load()> Can't load: ") + "Fonts/Counts.font");
+    return false;
+  }
+  gps.textStyle.font = &countFont;
+  gps.textStyle.shade = 255;
+  return true;
 }
 
 void Hud::init() {
@@ -346,6 +358,11 @@ float Hud::noteDropY() {
   return Max(below, noteRestY());
 }
 
+Rect Hud::deltaRect() const {
+  const float hw = 0.5f * deltaStyle.textWidth(deltaText) + 0.3f * deltaStyle.size.y, hh = 0.6f * deltaStyle.size.y;
+  return Rect(deltaPos.x - hw, deltaPos.y - hh, deltaPos.x + hw, deltaPos.y + hh);
+}
+
 float Hud::lineY() const { return earnedPos.y - (earnedPos.y - goalPos.y) * 0.55f; }
 
 void Hud::draw() {
@@ -354,7 +371,10 @@ void Hud::draw() {
   gps.draw();
   if (!levelStart) {
     if (deltas.count) {
-      if (deltaText.length) deltaStyle.draw(deltaPos, deltaText.data);
+      if (deltaText.length) {
+        deltaRect().draw(Color(20, 12, 4, Byte(Int(deltaStyle.color.a) * 200 / 255)), true);
+        deltaStyle.draw(deltaPos, deltaText.data);
+      }
       gfx(HUD_GFX_NOTE).draw();
     }
     const Str earnedLine = Localization::text(22) + ": " + earned + Localization::text(4);

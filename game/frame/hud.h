@@ -9,6 +9,7 @@
 #include "engine/core/types.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/text_style.h"
+#include "engine/math/rect.h"
 #include "engine/math/vec.h"
 #include "game/frame/hud_gps.h"
 #include "game/frame/sprite.h"
@@ -56,6 +57,7 @@ class Hud {
   OE::Int rating = 0;           // the park's rating 0 to 2: the mood button's icon
   OE::Int waitingTourists = 0;
   OE::Font font;                // "Fonts/WetPaint.font"
+  OE::Font countFont;           // "Fonts/Counts.font": the area buttons' counts
   OE::TextStyle earnedStyle{nullptr};
   OE::TextStyle goalStyle{nullptr};
   OE::TextStyle deltaStyle{nullptr};  // its alpha follows the note
@@ -128,6 +130,8 @@ class Hud {
   // top at the route bar's lower edge.
   float noteRestY();
   float noteDropY();
+  // The dark plate under the cash change's amount.
+  OE::Rect deltaRect() const;
 
  private:
   void send(OE::Int code, OE::Int arg = 0);

@@ -13,6 +13,16 @@ using namespace OE;
 
 namespace {
 constexpr float COUNT_SIZE = 0.06f;  // the animals-out count beside an area button
+constexpr float ICON_GAP = 0.005f;   // between a status icon and its button
+
+// A sprite's width on the screen at scale 1, whatever its scale now.
+float FullWidth(Sprite& s) {
+  const float kept = s.scaleX;
+  s.scaleX = 1;
+  const float w = s.screenWidth();
+  s.scaleX = kept;
+  return w;
+}
 }  // namespace
 
 void FadeTowards(Sprite& s, float speed, float to) {
@@ -197,13 +207,17 @@ void HudGps::update() {
     }
     b.update();
     textStyle.color.a = b.color.a;
-    const float x = b.x - 0.8f * b.screenWidth(), y = b.y + 0.3f * b.screenHeight();
+    // The status icon stands beside the button's upper left, its right edge a little off the
+    // button's left at whatever size the button has (0.8 of the button's width from its middle
+    // put a full-size icon over the button and its count's plate).
+    const float y = b.y + 0.3f * b.screenHeight();
     for (Int kind = GPS_ICON_BUSY; kind <= GPS_ICON_VET; kind++) {
       _Memc<Sprite>& list = *iconList(kind);
       if (i >= list.count) continue;
-      list[i].x = x;
-      list[i].y = y;
-      list[i].update();
+      Sprite& icon = list[i];
+      icon.update();
+      icon.x = b.x - 0.5f * b.screenWidth() - 0.5f * FullWidth(icon) - ICON_GAP;
+      icon.y = y;
     }
   }
 }
@@ -226,16 +240,23 @@ void HudGps::draw() {
       // text faded over the park's ground does not read.
       const Byte a = Byte(Min(255, Int(b.color.a) * 255 / 180));
       textStyle.color.a = a;
-      const Vec2 at(b.x + 0.5f * b.screenWidth(), b.y - 0.5f * b.screenHeight());
-      const float hw = 0.5f * textStyle.textWidth(texts[i]) + 0.3f * textStyle.size.y, hh = 0.6f * textStyle.size.y;
-      Rect(at.x - hw, at.y - hh, at.x + hw, at.y + hh).draw(Color(20, 12, 4, Byte(Int(a) * 200 / 255)), true);
-      textStyle.draw(at, texts[i].data);
+      const Rect r = countRect(i);
+      r.draw(Color(20, 12, 4, Byte(Int(a) * 200 / 255)), true);
+      textStyle.draw(Vec2(b.x + 0.5f * b.screenWidth(), b.y - 0.5f * b.screenHeight()), texts[i].data);
     }
     for (Int kind = GPS_ICON_BUSY; kind <= GPS_ICON_VET; kind++) {
       _Memc<Sprite>& list = *iconList(kind);
       if (i < list.count) list[i].draw();
     }
   }
+}
+
+Rect HudGps::countRect(Int i) const {
+  if (i < 0 || i >= entries.count || i >= texts.count) return Rect(0, 0, 0, 0);
+  const Sprite& b = entries[i];
+  const Vec2 at(b.x + 0.5f * b.screenWidth(), b.y - 0.5f * b.screenHeight());
+  const float hw = 0.5f * textStyle.textWidth(texts[i]) + 0.3f * textStyle.size.y, hh = 0.6f * textStyle.size.y;
+  return Rect(at.x - hw, at.y - hh, at.x + hw, at.y + hh);
 }
 
 void HudGps::selectEntry() {

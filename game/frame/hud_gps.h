@@ -8,6 +8,7 @@
 #include "engine/core/str.h"
 #include "engine/core/types.h"
 #include "engine/graphics/text_style.h"
+#include "engine/math/rect.h"
 #include "game/frame/sprite.h"
 
 namespace SVGame::Gplay {
@@ -70,6 +71,8 @@ class HudGps {
   // the last update.
   OE::Int entryUnderMouse() const;
   void draw();
+  // The dark plate under button i's count, as drawn (from the button's place and size now).
+  OE::Rect countRect(OE::Int i) const;
   // The hovered button becomes the selected one and grows; the one before shrinks back.
   void selectEntry();
   void deselectAll();

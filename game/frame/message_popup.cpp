@@ -15,7 +15,8 @@ using namespace OE;
 
 namespace {
 
-const Color ChoiceColor(138, 0, 255, 255);
+// A deeper violet than the board's: its light purple read at 4.7 : 1 on the pop-up's parchment.
+const Color ChoiceColor(100, 0, 190, 255);
 const Color ChoiceHoverColor(0, 30, 255, 255);
 constexpr float CHOICE_SIZE = 0.065f;
 

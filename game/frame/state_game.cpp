@@ -483,6 +483,7 @@ void StateGame::clear() {
   popup.opening = popup.closing = 0;
   hud.clear();
   hud.font.del();
+  hud.countFont.del();
   hud.gps.clear();
   for (Int kind = Gplay::GPS_ICON_BUSY; kind <= Gplay::GPS_ICON_VET; kind++) hud.gps.iconList(kind)->clear();
   hud.moodIcons.clear();

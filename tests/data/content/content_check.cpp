@@ -79,6 +79,8 @@ const Row ROWS[] = {
     {FONT, "Fonts/Aklatanic.font", 1},
     // The heads-up values and the boards: the brush font.
     {FONT, "Fonts/WetPaint.font", 1},
+    // The area buttons' counts: the bold plain font.
+    {FONT, "Fonts/Counts.font", 1},
     // MouseCursor::load: sprite 0, the pointer.
     {SPRITES, "Desc/Cursors.dat", 1},
     // ApplySettings: the software cursor's image.

@@ -26,6 +26,7 @@
 #include "game/frame/state_intro.h"
 #include "game/frame/state_map.h"
 #include "game/frame/state_menu.h"
+#include "game/park/area.h"
 #include "game/park/game_loader.h"
 #include "game/park/player.h"
 #include "game/park/tutorial.h"
@@ -52,6 +53,30 @@ constexpr Size SIZES[] = {{1024, 768}, {1280, 1024}, {1280, 800}, {1920, 1080}, 
 // Every text a player reads: 14 pixels tall at 1280 x 1024, the same share of the height at
 // every size.
 constexpr double LEAST_TEXT_HEIGHT = 0.014;
+// Texts over the moving park and the pop-up's choices: 4.5 : 1 with a margin, as the picture
+// behind them changes.
+constexpr double CLEAR_CONTRAST = 5.5;
+
+// A text's strokes are solid where the picture shows its colour (within 40 per channel) on a
+// 3 x 3 block of pixels somewhere in each of its letters' cells: outline glyphs a pixel wide
+// hold none.
+bool SolidStrokes(const Picture& shot, const DrawnText& t) {
+  auto px = [&](float x) { return int((x + OE::D.w) / (2 * OE::D.w) * float(shot.w)); };
+  auto py = [&](float y) { return int((OE::D.h - y) / (2 * OE::D.h) * float(shot.h)); };
+  auto ink = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= shot.w || y >= shot.h) return false;
+    const uint8_t* p = shot.at(x, y);
+    return std::abs(p[0] - int(t.color.r)) <= 40 && std::abs(p[1] - int(t.color.g)) <= 40 &&
+           std::abs(p[2] - int(t.color.b)) <= 40;
+  };
+  for (int y = py(t.rect.max.y); y <= py(t.rect.min.y); y++)
+    for (int x = px(t.rect.min.x); x <= px(t.rect.max.x); x++) {
+      bool block = true;
+      for (int k = 0; k < 9 && block; k++) block = ink(x + k % 3 - 1, y + k / 3 - 1);
+      if (block) return true;
+    }
+  return false;
+}
 
 bool InIntro() { return OE::CurrentState == &SVGame::Intro.state; }
 bool InGame() { return OE::CurrentState == &GameScreen.state; }
@@ -107,11 +132,11 @@ class Screens {
   std::vector<DrawnText> texts() const { return recorder.texts(); }
 
   void check(const std::string& screen, const std::vector<DrawnText>& list, const std::vector<LayoutFrame>& frames = {},
-             const std::vector<LayoutMark>& marks = {}) {
+             const std::vector<LayoutMark>& marks = {}, double minContrast = 4.5) {
     const Picture shot = game.shot();
     const std::string name = screen + " at " + size;
     if (list.empty()) failures.push_back(name + ": no text was drawn");
-    for (const std::string& f : CheckLayout(name, shot, list, frames, marks, 4.5, LEAST_TEXT_HEIGHT))
+    for (const std::string& f : CheckLayout(name, shot, list, frames, marks, minContrast, LEAST_TEXT_HEIGHT))
       failures.push_back(f);
     // The pictures kept as references at 5:4 and 16:9.
     static const char* const KEPT[] = {"menu", "story step 4", "task board", "game screen"};
@@ -414,6 +439,71 @@ void HudScreen(Screens& s) {
         s.failures.push_back("game screen at " + s.size + ": waiting tourist " + std::to_string(i) + " " +
                              Describe(r) + " lies under " + part.first + " " + Describe(part.second));
   }
+  // The area buttons with their food and care icons shown, at rest and under the pointer: each
+  // icon clear of every button and of every count's plate; the counts solid and clear on their
+  // plates.
+  SVGame::Gplay::HudGps& gps = h.gps;
+  // Each active area's button gets its icon from the park: a hungry animal (food) in the
+  // first, a bed asking for care in the others.
+  std::vector<int> active;
+  for (int i = 0; i < gps.entries.count; i++)
+    if (gps.entryActive[i]) active.push_back(i);
+  auto food = [&](int i) { return !active.empty() && i == active[0]; };
+  for (int i : active) {
+    SVGame::Gplay::Area& a = GameScreen.world.areas[i];
+    if (food(i)) {
+      ASSERT_GT(a.animalSector()->animals.count, 0);
+      a.animalSector()->animals[0].foodRequests = 1;
+    } else {
+      ASSERT_GT(a.plantSector()->plants.count, 0);
+      a.plantSector()->plants[0].careNeeded = 1;
+    }
+  }
+  for (int hover = -1; hover < gps.entries.count; hover++) {
+    if (hover >= 0 && !gps.entryActive[hover]) continue;
+    const std::string when = hover < 0 ? "at rest" : "with the pointer on area button " + std::to_string(hover);
+    if (hover >= 0) s.game.movePointer(gps.entries[hover].x, gps.entries[hover].y);
+    ASSERT_TRUE(s.game.step(40));
+    ASSERT_TRUE(s.drawn());
+    std::vector<std::pair<std::string, OE::Rect>> buttons;
+    for (int i = 0; i < gps.entries.count; i++)
+      if (gps.entryActive[i]) {
+        buttons.push_back({"area button " + std::to_string(i), SpriteRect(gps.entries[i])});
+        buttons.push_back({"the count of area button " + std::to_string(i), gps.countRect(i)});
+      }
+    for (int i = 0; i < gps.entries.count; i++) {
+      if (!gps.entryActive[i]) continue;
+      const Sprite& icon = food(i) ? gps.foodIcons[i] : gps.careIcons[i];
+      const std::string what = std::string(food(i) ? "the food icon" : "the care icon") + " of area " + std::to_string(i);
+      if (icon.color.a < 250) {
+        s.failures.push_back("game screen at " + s.size + " " + when + ": " + what + " is not shown");
+        continue;
+      }
+      for (const auto& b : buttons)
+        if (RectsOverlap(SpriteRect(icon), b.second))
+          s.failures.push_back("game screen at " + s.size + " " + when + ": " + what + " " + Describe(SpriteRect(icon)) +
+                               " overlaps " + b.first + " " + Describe(b.second));
+    }
+    const std::vector<DrawnText> counts = s.texts([&](const DrawnText& t) { return t.style == &gps.textStyle; });
+    EXPECT_FALSE(counts.empty()) << "no count drawn at " << s.size;
+    s.check("area buttons " + when, counts, {}, {}, CLEAR_CONTRAST);
+    const Picture shot = s.game.shot();
+    for (const DrawnText& t : counts)
+      if (t.color.a >= 250 && !SolidStrokes(shot, t))
+        s.failures.push_back("game screen at " + s.size + " " + when + ": the count \"" + t.text + "\" " +
+                             Describe(t.rect) + " is drawn in outlines, no stroke 3 pixels wide");
+  }
+  s.pointerAway();
+  for (int i : active) {
+    SVGame::Gplay::Area& a = GameScreen.world.areas[i];
+    if (food(i))
+      a.animalSector()->animals[0].foodRequests = 0;
+    else
+      a.plantSector()->plants[0].careNeeded = 0;
+  }
+  ASSERT_TRUE(s.game.step(40));
+  ASSERT_TRUE(s.drawn());
+
   const std::string goal = "Goal: " + std::to_string(GameScreen.player.taskCashGoal()) + " coins";
   EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [&](const DrawnText& t) { return t.text == goal; })) << goal;
 
@@ -447,7 +537,13 @@ void HudScreen(Screens& s) {
           s.failures.push_back("game screen at " + s.size + ", frame " + std::to_string(frames) + " of a cash change (" +
                                std::to_string(h.deltaStage) + "): " + d.first + " " + Describe(d.second) +
                                " crosses " + part.first + " " + Describe(part.second));
-    if (h.deltaStage == 2 && h.deltaTimer > 500) break;
+    // At rest, the amount over the park reads clearly.
+    if (h.deltaStage == 2 && h.deltaTimer > 500) {
+      s.check("cash change over the park",
+              s.texts([&](const DrawnText& t) { return t.style == &h.deltaStyle && t.color.a > 0; }), {}, {},
+              CLEAR_CONTRAST);
+      break;
+    }
   }
   EXPECT_TRUE(shown) << "no cash note shown at " << s.size;
 }
@@ -469,7 +565,7 @@ void PopupScreen(Screens& s) {
     const SVGame::MessagePopup& q = GameScreen.popup;
     return t.style == &q.resumeStyle || t.style == &q.quitStyle || t.style == &q.saveStyle;
   };
-  s.check("pause pop-up", s.texts(popupText), {{"pop-up", SpriteRect(p), popupText, 0.01f}});
+  s.check("pause pop-up", s.texts(popupText), {{"pop-up", SpriteRect(p), popupText, 0.01f}}, {}, CLEAR_CONTRAST);
   s.click(p.resumePos);
   ASSERT_TRUE(s.game.runUntil([&] { return !p.visible; }, 120));
 }
