@@ -66,14 +66,17 @@ Bool Hud::load() {
   earnedStyle.color = DarkGrey;
   earnedStyle.size = Vec2(MONEY_SIZE, MONEY_SIZE);
   goalStyle = earnedStyle;
-  // The cash change's amount in the brush font, light and unshaded on a dark plate of its own:
-  // the game font's green, shaded to half at the letters' feet, read at 3 : 1 over the grass.
   deltaStyle = GameTextStyle;
-  deltaStyle.font = &font;
-  deltaStyle.color = Color(150, 225, 80, 255);
-  deltaStyle.shade = 255;
+  deltaStyle.color = Color(66, 158, 0, 255);
+  deltaStyle.shade = 128;
   deltaStyle.shadow = 200;
   deltaStyle.size = Vec2(0.08f, 0.08f);
+  // The amount is drawn in the brush font, light and unshaded on a dark plate of its own: the
+  // cash-change style's green, shaded to half at the letters' feet, read at 3 : 1 over the grass.
+  amountStyle = deltaStyle;
+  amountStyle.font = &font;
+  amountStyle.color = Color(150, 225, 80, 255);
+  amountStyle.shade = 255;
   clockStyle = earnedStyle;
   clockStyle.size = Vec2(0.06f, 0.06f);
   if (!LoadSpriteList(u"Desc/MoodIcons.dat", moodIcons)) {
@@ -359,7 +362,7 @@ float Hud::noteDropY() {
 }
 
 Rect Hud::deltaRect() const {
-  const float hw = 0.5f * deltaStyle.textWidth(deltaText) + 0.3f * deltaStyle.size.y, hh = 0.6f * deltaStyle.size.y;
+  const float hw = 0.5f * amountStyle.textWidth(deltaText) + 0.3f * amountStyle.size.y, hh = 0.6f * amountStyle.size.y;
   return Rect(deltaPos.x - hw, deltaPos.y - hh, deltaPos.x + hw, deltaPos.y + hh);
 }
 
@@ -372,8 +375,9 @@ void Hud::draw() {
   if (!levelStart) {
     if (deltas.count) {
       if (deltaText.length) {
+        amountStyle.color.a = deltaStyle.color.a;
         deltaRect().draw(Color(20, 12, 4, Byte(Int(deltaStyle.color.a) * 200 / 255)), true);
-        deltaStyle.draw(deltaPos, deltaText.data);
+        amountStyle.draw(deltaPos, deltaText.data);
       }
       gfx(HUD_GFX_NOTE).draw();
     }

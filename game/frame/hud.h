@@ -61,6 +61,7 @@ class Hud {
   OE::TextStyle earnedStyle{nullptr};
   OE::TextStyle goalStyle{nullptr};
   OE::TextStyle deltaStyle{nullptr};  // its alpha follows the note
+  OE::TextStyle amountStyle{nullptr};  // the amount as drawn: brush font, light, on a plate
   OE::Int earned = 0, cash = 0, goal = 0;
   OE::Byte cashKnown = 0;  // the level's opening cash taken (it is no change to show)
   OE::Str deltaText;

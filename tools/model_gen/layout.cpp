@@ -1020,10 +1020,18 @@ bool WriteAreaBuildings(const LayoutArea& a) {
     Fence(wood, r, g, GateGap(a));
     const float s = level == 3 ? 1.2f : 1;
     const Vec door = Shelter(a);
-    Hut(walls, roof, wood, dark, door + Vec(0, 0, 1.4f * s), 4 * s, 2.8f * s, 2.4f * s);
-    if (level >= 2)
-      Beam(wood, Vec(a.fence1 * 0.26f, 0.3f, a.fence1 * 0.75f), Vec(a.fence1 * 0.26f + 3, 0.3f, a.fence1 * 0.75f), 0.9f,
-           0.6f);
+    // The shelter stands with its front at the door, its back and roof well inside the fence.
+    Hut(walls, roof, wood, dark, door + Vec(0, 0, 1.1f * s), 4 * s, 2.2f * s, 2.4f * s);
+    if (level >= 2) {
+      // A water trough beside the shelter, inside the fence and off the animals' walk: plank
+      // sides round a water surface.
+      const float x0 = 2.0f * s + 1.0f, x1 = x0 + 2.4f, z = a.fence1 * 0.62f, y = 0.55f;
+      Beam(wood, Vec(x0, 0, z - 0.45f), Vec(x1, 0, z - 0.45f), 0.14f, 2 * y);
+      Beam(wood, Vec(x0, 0, z + 0.45f), Vec(x1, 0, z + 0.45f), 0.14f, 2 * y);
+      Beam(wood, Vec(x0, 0, z - 0.45f), Vec(x0, 0, z + 0.45f), 0.14f, 2 * y);
+      Beam(wood, Vec(x1, 0, z - 0.45f), Vec(x1, 0, z + 0.45f), 0.14f, 2 * y);
+      water.box(Vec((x0 + x1) * 0.5f, y - 0.12f, z), Vec(x1 - x0 - 0.14f, 0.04f, 0.76f), Upright());
+    }
     if (level == 3) {
       Hut(walls, roof, wood, dark, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
       rock.sphere(Vec(r * 0.8f, 0.2f, r * 0.3f), 1.6f, Vec(1.3f, 0.8f, 1));

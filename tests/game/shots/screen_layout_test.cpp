@@ -529,7 +529,7 @@ void HudScreen(Screens& s) {
     shown = shown || h.deltaStage == 2;
     std::vector<std::pair<std::string, OE::Rect>> drawn;
     if (h.deltas.count && note.color.a > 0) drawn.push_back({"the cash note", SpriteRect(note)});
-    for (const DrawnText& t : s.texts([&](const DrawnText& t) { return t.style == &h.deltaStyle && t.color.a > 0; }))
+    for (const DrawnText& t : s.texts([&](const DrawnText& t) { return t.style == &h.amountStyle && t.color.a > 0; }))
       drawn.push_back({"\"" + t.text + "\"", t.rect});
     for (const auto& d : drawn)
       for (const auto& part : parts)
@@ -540,7 +540,7 @@ void HudScreen(Screens& s) {
     // At rest, the amount over the park reads clearly.
     if (h.deltaStage == 2 && h.deltaTimer > 500) {
       s.check("cash change over the park",
-              s.texts([&](const DrawnText& t) { return t.style == &h.deltaStyle && t.color.a > 0; }), {}, {},
+              s.texts([&](const DrawnText& t) { return t.style == &h.amountStyle && t.color.a > 0; }), {}, {},
               CLEAR_CONTRAST);
       break;
     }
