@@ -546,6 +546,9 @@ void Player::updatePlantActions() {
   const Vec2 mouse = MousePosition();
   Int u = inputBlocked ? -1 : plants->hitTest(mouse);
   if (u >= plants->plants.count || u >= plants->points.count) u = -1;
+  // A visiting hyena standing on an empty bed takes the click aimed at it: the bed under it is
+  // not planted (and paid for) by the same click.
+  if (a->hyena.state == 2 && a->hyena.hover) u = -1;
   const Bool otherTarget = wateringTarget >= 0 && wateringTarget != u;
   if (u < 0 || otherTarget) {
     showSelection = 0;

@@ -109,6 +109,32 @@ TEST(PlayerActions, FruitIsCarriedToTheFirstHungryAnimalUnderIt) {
   EXPECT_TRUE(park.stop());
 }
 
+TEST(PlayerActions, AHyenaOnAnEmptyBedTakesTheClickInsteadOfThePlanting) {
+  if (park_test::RanInSandbox()) return;
+  park_test::ParkPlay park;
+  ASSERT_TRUE(park.start());
+  Gplay::Player& player = park.player;
+  park.plant(0).die();
+  Hyena& hyena = park.area().hyena;
+  hyena.body.setPosition(park.plants().points[0]);
+  hyena.state = 2;
+  hyena.active = 1;
+  hyena.holdVisit = 1;  // it stays, and keeps the hover it is given
+  park.game.step(5);
+  const Int cash = player.earnings;
+  hyena.hover = 1;
+  park.pointAt(park.screen(park.plants().points[0]));
+  park.click();
+  EXPECT_EQ(park.plant(0).state, 2) << "not planted under the hyena";
+  EXPECT_EQ(player.earnings, cash);
+  hyena.hover = 0;
+  hyena.state = 0;
+  park.click();
+  EXPECT_NE(park.plant(0).state, 2) << "planted once the hyena is gone";
+  EXPECT_LT(player.earnings, cash);
+  EXPECT_TRUE(park.stop());
+}
+
 TEST(PlayerActions, WaterTendsTheTopIconAndBedsArePlantedForThePrice) {
   if (park_test::RanInSandbox()) return;
   park_test::ParkPlay park;
