@@ -86,11 +86,8 @@ Bool Hud::load() {
   if (!gps.load()) return false;
   // The counts in a bold plain font, unshaded: the game font's digits are sketched hollow, a
   // pixel wide at this size, and the brush font's as thin.
-  if (!countFont.load(u"Fonts/Counts.font")) {
-    DropMessage(Str("<Hud: load()> Can't load: ") + "Fonts/Counts.font");
-    return false;
-  }
-  gps.textStyle.font = &countFont;
+  // Without it (a data set of its own) the counts take the brush font.
+  gps.textStyle.font = countFont.load(u"Fonts/Counts.font") ? &countFont : &font;
   gps.textStyle.shade = 255;
   return true;
 }
