@@ -278,8 +278,6 @@ void Parrot::restoreState() {
     if (area) area->setParrotOnPlant(targetPlant, 1);
   } else if (state == 2) {
     PlayClip(body, 1, 0, true);
-    // Saved in the middle of a start off its perch: back on it.
-    if ((body.position - flyTarget).length() > 0.1f) body.setPosition(flyTarget);
   } else if (state == 3) {
     PlayClip(body, 0, 0, true);
   }
