@@ -109,9 +109,14 @@ struct CodeEditorClass {
   List<BuildResult> build_list;
   Button build_button;
   Region build_region;
+  // The project panel: a double click on a file of the tree opens it, on another item opens or
+  // closes its branch; F2 renames the item at the cursor.
+  struct ProjectRegion : Region {
+    void update(const GuiCtx& ctx) override;
+  };
   MemPool items{Int(sizeof(Filter)), 32, ElementConstructor<Filter>(), ElementDestructor<Filter>()};
   List<Filter> item_list;
-  Region project_region;
+  ProjectRegion project_region;
   UID rename_id{};
   Str project_path;
   Str vs_path, vs_exe;
@@ -195,6 +200,16 @@ struct CodeEditorClass {
   Filter* findProjectRoot() const;
   Filter* findItem(const UID& id);
   void renameItem(Str name);
+  // The tree item at the list's cursor, or null.
+  Filter* cursorItem() const;
+  // A file of the tree becomes the current source (a built-in one read-only); another item's
+  // branch opens or closes.
+  void openItem(Filter& item);
+  // The rename window for the item at the cursor, with its name selected; nothing for none or
+  // a built-in one.
+  void renameCursorItem();
+  // Where the file dialogs start: the project's folder, else the data folder.
+  Str dialogFolder() const;
 
   // The navigation history.
   Position curPos() const;

@@ -3,8 +3,13 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/frame/editor_mode.h"
+#include "engine/app/keyboard.h"
+#include "engine/app/mouse.h"
+#include "engine/core/file_name.h"
+#include "engine/core/file_system.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/menu.h"
+#include "platform/os/key_codes.h"
 
 namespace OE {
 namespace Edit {
@@ -19,17 +24,32 @@ void SaveAsChosen(Str path, void*) {
   if (CodeEditor.cur) CodeEditor.saveSource(*CodeEditor.cur, path);
 }
 
-void OpenItem(void*) { CodeEditor.io_source.load().activate(); }
+// A dialog opens in the project's folder while a project is open, else where it was left, the
+// data folder the first time.
+void StartIn(WindowIO& io, const Str& folder) {
+  if (folder.length || !io.folder.length) io.path(folder.length ? folder : CodeEditor.dialogFolder(), Str());
+}
+
+void OpenItem(void*) {
+  StartIn(CodeEditor.io_source, CodeEditor.project_path.length ? CodeEditor.dialogFolder() : Str());
+  CodeEditor.io_source.load().activate();
+}
 void SaveItem(void*) {
   if (CodeEditor.cur) CodeEditor.saveSource(*CodeEditor.cur, CodeEditor.cur->path);
 }
 void SaveAsItem(void*) {
-  if (CodeEditor.cur) CodeEditor.io_save.save().activate();
+  if (!CodeEditor.cur) return;
+  StartIn(CodeEditor.io_save, CodeEditor.cur->path.length ? FolderPart(CodeEditor.cur->path) : Str());
+  CodeEditor.io_save.save().activate();
 }
 void CloseItem(void*) {
   if (CodeEditor.cur) CodeEditor.closeSource(*CodeEditor.cur);
 }
-void OpenProjectItem(void*) { CodeEditor.io_project.load().activate(); }
+void OpenProjectItem(void*) {
+  StartIn(CodeEditor.io_project, Str());
+  CodeEditor.io_project.load().activate();
+}
+void RenameItem(void*) { CodeEditor.renameCursorItem(); }
 void SaveProjectItem(void*) { CodeEditor.saveProject(); }
 void CloseProjectItem(void*) { CodeEditor.loadProject(Str()); }
 void UndoItem(void*) {
@@ -73,6 +93,7 @@ void CodeEditorClass::AddMenus(MenuNode& root) {
   edit.add(u"Copy").item.userFunc = CopyItem;
   edit.add(u"Paste").item.userFunc = PasteItem;
   edit.add(u"Go To Line").item.userFunc = GoToLineItem;
+  edit.add(u"Rename").item.userFunc = RenameItem;  // the project tree's item at the cursor (F2 there)
   MenuNode& view = root.add(u"CE View");
   for (const Char* name : {u"Project", u"Build Result"}) {
     MenuNode& n = view.add(name);
@@ -121,6 +142,52 @@ void CodeEditorClass::create() {
                     static_cast<GuiObj*>(&build_region), static_cast<GuiObj*>(&build_button)})
     o->hide();
   createWindows();
+}
+
+CodeEditorClass::Filter* CodeEditorClass::cursorItem() const {
+  return item_list.visToData(item_list.cursor);
+}
+
+void CodeEditorClass::openItem(Filter& item) {
+  if (item.type == 4) {
+    if (item.path.length) openSource(item.path, false, item.builtin);
+    return;
+  }
+  item.expanded = !item.expanded;
+  const Int cursor = item_list.cursor;
+  refreshList();
+  item_list.cursor = cursor;
+}
+
+void CodeEditorClass::renameCursorItem() {
+  Filter* item = cursorItem();
+  if (!item || item->builtin) return;
+  rename_id = item->id;
+  rename_window.text.set(item->name, true);
+  rename_window.activate();
+  rename_window.text.selectAll();
+  rename_window.text.activate();
+}
+
+Str CodeEditorClass::dialogFolder() const {
+  if (project_path.length) return FolderPart(project_path);
+  return Str(GetDataFolder());
+}
+
+void CodeEditorClass::ProjectRegion::update(const GuiCtx& ctx) {
+  Region::update(ctx);
+  if (hidden || ctx.hidden) return;
+  CodeEditorClass& e = CodeEditor;
+  Mouse& m = TheMouse;
+  if (TheGui.mouseFocus == &e.item_list && (m.buttons[0] & KEY_DOUBLE)) {
+    if (Filter* item = e.cursorItem()) {
+      m.eat(0);
+      e.openItem(*item);
+    }
+  } else if (TheGui.kbFocus == &e.item_list && TheKeyboard.key == OS::VK_F1 + 1) {
+    TheKeyboard.eat(OS::DIK_F2);
+    e.renameCursorItem();
+  }
 }
 
 }  // namespace Edit

@@ -32,7 +32,13 @@ void ImmediateScrollChanged(void*) {
 void CodeEditorClass::RenameWindow::update(const GuiCtx& ctx) {
   ClosableWindow::update(ctx);
   if (TheGui.activeWindow == this && EnterPushed()) {
-    if (owner) owner->renameItem(text.text);
+    if (owner) {
+      owner->renameItem(text.text);
+      // The tree was listed anew: the item stays at the cursor.
+      const CodeEditorClass::Filter* item = owner->findItem(owner->rename_id);
+      for (Int r = 0; item && r < owner->item_list.visibleElms; r++)
+        if (owner->item_list.visToData(r) == item) owner->item_list.cursor = r;
+    }
     hide();
     EatEnter();
   }

@@ -168,6 +168,87 @@ TEST_F(ProjectTest, RenamingAnItem) {
   EXPECT_NE(ReadText(dir / "p.ovproj").find(std::string("b\0.\0h\0", 6)), std::string::npos);
 }
 
+// The project panel at work: a double click closes and opens a branch of the tree and opens a
+// file in it, F2 (or "CE Edit/Rename") opens the rename window on the item at the cursor with
+// its name selected, the renamed item keeps the cursor, and the file dialogs start in the
+// project's folder, else in the data folder.
+TEST_F(ProjectTest, TreeOpensFilesRenamesItemsAndDialogsStartInTheProjectsFolder) {
+  auto choose = [](const char16_t* element, const char16_t* item) {
+    CMenuItem* it = MainMenu.elms[MainMenu.element(element)].menu.item(Str(item));
+    ASSERT_TRUE(it && it->userFunc) << Narrow(Str(item));
+    it->userFunc(it->user);
+  };
+  SetDataFolder(EngineName(dir.path));
+  choose(u"CE File", u"Open");
+  EXPECT_TRUE(Same(CodeEditor.io_source.folder, EngineName(dir.path + "/"))) << "the data folder without a project";
+  CodeEditor.io_source.hide();
+
+  FolderCreate(EngineName(dir / "game"));
+  const Str a = file("game/a.h");
+  WriteText(dir / "game/p.ovproj", Utf16("<Application Name=\"Game\"><File Name=\"a.h\"/></Application>"));
+  CodeEditor.loadProject(EngineName(dir / "game/p.ovproj"));
+  MainMenu.set(u"CE View/Project", true, true);
+  SetMode(4);
+  GuiFrame();
+  ASSERT_FALSE(CodeEditor.project_region.hidden);
+  choose(u"CE File", u"Open");
+  EXPECT_TRUE(Same(CodeEditor.io_source.folder, EngineName(dir.path + "/game/"))) << "the project's folder";
+  CodeEditor.io_source.hide();
+  choose(u"CE File", u"Open Project");
+  EXPECT_TRUE(Same(CodeEditor.io_project.folder, EngineName(dir.path + "/game/")));
+  CodeEditor.io_project.hide();
+
+  // A double click on a row, as a person gives it: two pushes a moment apart.
+  List<Filter>& list = CodeEditor.item_list;
+  auto doubleClick = [&](const char* name) {
+    Int row = -1;
+    for (Int r = 0; r < list.visibleElms; r++)
+      if (Narrow(list.visToData(r)->name) == name) row = r;
+    ASSERT_GE(row, 0) << name << " is not shown";
+    const Vec2 at(list.absPos().x + 0.1f, list.absPos().y - list.headerSpace() - (float(row) + 0.5f) * list.rowHeight);
+    MoveTo(at);
+    GuiFrame();
+    for (bool down : {true, false, true, false}) {
+      Press(down, at);
+      Frame(now += 0.05f);
+      TheGui.update();
+      EndFrame();
+    }
+  };
+  auto shown = [&](const char* name) {
+    for (Int r = 0; r < list.visibleElms; r++)
+      if (Narrow(list.visToData(r)->name) == name) return true;
+    return false;
+  };
+  ASSERT_TRUE(shown("a.h")) << "the project's branch is open";
+  doubleClick("Game");
+  EXPECT_FALSE(shown("a.h")) << "closed";
+  doubleClick("Game");
+  doubleClick("a.h");
+  ASSERT_TRUE(CodeEditor.cur) << "the file opened";
+  EXPECT_TRUE(Same(CodeEditor.cur->path, a));
+  EXPECT_TRUE(CodeEditor.cur->hasKeyboard());
+
+  // F2 on the tree renames the item at the cursor; Enter takes the typed name.
+  GuiObj::setKeyboardFocus(&list);
+  Tap(OS::DIK_F2);
+  CodeEditorClass::RenameWindow& w = CodeEditor.rename_window;
+  ASSERT_FALSE(w.hidden);
+  EXPECT_EQ(Narrow(w.text.text), "a.h");
+  EXPECT_EQ(w.text.edit.selStart, 0) << "the name selected";
+  ASSERT_TRUE(OS::InjectText("b.h"));
+  GuiFrame();
+  Tap(OS::DIK_RETURN);
+  EXPECT_TRUE(w.hidden);
+  EXPECT_EQ(ReadText(dir / "game/b.h"), "int x;\n");
+  EXPECT_TRUE(Same(CodeEditor.cur->path, EngineName(dir / "game/b.h")));
+  choose(u"CE Edit", u"Rename");
+  EXPECT_FALSE(w.hidden) << "the menu's command";
+  EXPECT_EQ(Narrow(w.text.text), "b.h");
+  w.hide();
+  SetMode(-1);
+}
+
 TEST_F(ProjectTest, SettingsApplyInTheirOrder) {
   const Str a = file("a.h", "0\n1\n2\n3\n"), b = file("b.h");
   TempFolder vs;
