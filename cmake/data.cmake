@@ -362,8 +362,9 @@ foreach(i RANGE 0 ${last} 3)
   oe_art_in(engine gui/${name}.svg Gui/${name}.gfx ${width} ${height} --mips 1)
 endforeach()
 # The world editor's tab images, drawn under data/art/gui as well: the brush shapes (circle,
-# square) and the object mode's tools (position, grid size, object list).
-foreach(name brush_circle brush_square object_position object_grid object_list)
+# square), the object mode's tools (position, grid size, object list) and the views' two switches
+# (lock, first person).
+foreach(name brush_circle brush_square object_position object_grid object_list view_lock view_fpp)
   oe_art_in(engine gui/${name}.svg Gui/${name}.gfx 32 32 --mips 1)
 endforeach()
 

@@ -164,6 +164,8 @@ struct WorldEditor {
   Int maxDetailReduction() const;
   Byte detail() const;
   void setDetailReduction(Int reduction);
+  // The views' lock and first-person flags, with their "WE View" items and image buttons.
+  void setViewSwitches(Bool locked, Bool firstPerson);
   void createSmallWindows();
   void deleteSmallWindows();
 

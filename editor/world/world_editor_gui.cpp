@@ -54,6 +54,20 @@ void ViewsChosen(void*) {
   WorldEdit.views.setRect(WorldEdit.views.rect);  // one view takes the whole area, four its quarters
   if (!WorldEdit.custom.hidden) WorldEdit.views.visible(true);
 }
+// The views' two switches, in "WE View" and as the image buttons beside the view tabs, kept
+// alike.
+void LockChosen(void*) { WorldEdit.setViewSwitches(MainMenu.get(u"WE View/Lock Views"), WorldEdit.views.fpp != 0); }
+void FirstPersonChosen(void*) {
+  WorldEdit.setViewSwitches(WorldEdit.views.locked != 0, MainMenu.get(u"WE View/First Person"));
+}
+void SwitchPushed(void* user) {
+  const Int i = FromUser(user);
+  MainMenu.set(i ? u"WE View/First Person" : u"WE View/Lock Views", WorldEdit.imageButtons[i].on != 0);
+}
+const Char* const SwitchImages[2] = {u"Gui/view_lock.gfx", u"Gui/view_fpp.gfx"};
+const Char* const SwitchTips[2] = {u"Lock Views: the four cameras move and zoom together",
+                                   u"First Person: the camera turns about its eye"};
+
 void DetailChosen(void* user) { WorldEdit.setDetailReduction(FromUser(user)); }
 void NewChosen(void*) { WorldEdit.newWorldWindow.activate(); }
 void GoToChosen(void*) { WorldEdit.goTo.show(); }
@@ -109,10 +123,10 @@ void AddWorldEditorMenus(MenuNode& root) {
   // The views' two flags: the cameras moving together, turning about the eye.
   MenuNode& lock = view.add(u"Lock Views");
   lock.item.flag(MENU_TOGGLE);
-  lock.item.userFunc = [](void*) { WorldEdit.views.locked = MainMenu.get(u"WE View/Lock Views") ? 1 : 0; };
+  lock.item.userFunc = LockChosen;
   MenuNode& fpp = view.add(u"First Person");
   fpp.item.flag(MENU_TOGGLE);
-  fpp.item.userFunc = [](void*) { WorldEdit.views.fpp = MainMenu.get(u"WE View/First Person") ? 1 : 0; };
+  fpp.item.userFunc = FirstPersonChosen;
   view.add(u"Environment").item.userFunc = EnvironmentChosen;
   MenuNode& detail = view.add(u"Detail Reduction");
   for (Int i = 0; i < DETAIL_ITEMS; i++) {
@@ -198,14 +212,20 @@ void CreateWorldEditor() {
   desktop->addChild(&w.tabs2);
   w.imageTabs.create(static_cast<const Char* const*>(nullptr), 0);
   desktop->addChild(&w.imageTabs);
-  // The image buttons in the view tabs' row, after them: not over the views.
+  // The image buttons in the view tabs' row, after them (not over the views): the views' two
+  // switches of "WE View", Lock Views and First Person.
   for (Int i = 0; i < 2; i++) {
     ButtonImage& b = w.imageButtons[i];
     b.create(u"");
+    b.mode = BUTTON_TOGGLE;
+    b.image.get(SwitchImages[i]);
+    b.desc = SwitchTips[i];
+    b.setFunc(SwitchPushed, AsUser(i));
     const float x = w.tabs2.rect.max.x + 0.01f + 0.06f * float(i);
     b.setRect(Rect(x, w.tabs2.rect.min.y, x + 0.05f, w.tabs2.rect.max.y));
     desktop->addChild(&b);
   }
+  w.setViewSwitches(w.views.locked != 0, w.views.fpp != 0);  // the items and buttons as the views are
 
   // Over the editors' windows (under the message boxes), tall enough for its bar.
   w.progressWindow.create(Rect(-0.5f, -0.12f, 0.5f, 0.12f), u"Progress");
@@ -234,7 +254,10 @@ void DeleteWorldEditor() {
   w.deleteSmallWindows();
   w.deleteEnvironmentWindow();
   w.progressWindow.del();
-  for (ButtonImage& b : w.imageButtons) b.del();
+  for (ButtonImage& b : w.imageButtons) {
+    b.image.clear();
+    b.del();
+  }
   w.imageTabs.del();
   w.tabs2.del();
   w.modeTabs.del();
@@ -317,6 +340,15 @@ Int WorldEditor::maxDetailReduction() const {
 Byte WorldEditor::detail() const {
   Int m = maxDetailReduction();
   return Byte(detailReduction < m ? detailReduction : m);
+}
+
+void WorldEditor::setViewSwitches(Bool locked, Bool firstPerson) {
+  views.locked = locked ? 1 : 0;
+  views.fpp = firstPerson ? 1 : 0;
+  if (MainMenu.exists(u"WE View/Lock Views")) MainMenu.set(u"WE View/Lock Views", locked, true);
+  if (MainMenu.exists(u"WE View/First Person")) MainMenu.set(u"WE View/First Person", firstPerson, true);
+  imageButtons[0].set(locked, true);
+  imageButtons[1].set(firstPerson, true);
 }
 
 void WorldEditor::setDetailReduction(Int r) {

@@ -324,8 +324,7 @@ inline bool PrepareWorld(const Str& fixtures) {
   Clock.gameTime = 0;
   TheWater.offset = Vec2(0, 0);
   Edit::WorldEditor& w = Edit::WorldEdit;
-  w.views.locked = 0;
-  w.views.fpp = 0;
+  w.setViewSwitches(false, false);
   w.setDetailReduction(0);
   for (const Char* item : {u"WE View/Textures", u"WE View/Heightmaps with no Material"}) Edit::MainMenu.set(item, true, true);
   Edit::MainMenu.set(u"WE View/Heightmaps number of Materials", false, true);

@@ -111,6 +111,31 @@ TEST_F(WorldEditorTest, TheFrameShowsTheWorldEditorInModeTwoOnly) {
   EXPECT_TRUE(WorldEdit.syncRestore.hidden);
 }
 
+// The two image buttons beside the view tabs are the views' switches of "WE View": a click
+// turns its switch, and the menu's item and the button stay alike (their pictures show in the
+// world editor's reference picture).
+TEST_F(WorldEditorTest, TheImageButtonsSwitchLockViewsAndFirstPerson) {
+  SetMode(2);
+  const struct {
+    const Char* item;
+    Byte Viewport4::*flag;
+  } switches[2] = {{u"WE View/Lock Views", &Viewport4::locked}, {u"WE View/First Person", &Viewport4::fpp}};
+  for (Int i = 0; i < 2; i++) {
+    ButtonImage& b = WorldEdit.imageButtons[i];
+    ASSERT_FALSE(b.hidden);
+    EXPECT_NE(b.desc.length, 0) << "button " << i << " says what it does";
+    const Byte before = WorldEdit.views.*switches[i].flag;
+    Click((b.rect.min + b.rect.max) / 2);
+    EXPECT_NE(WorldEdit.views.*switches[i].flag, before) << "a click turns " << i;
+    EXPECT_EQ(MainMenu.get(switches[i].item), WorldEdit.views.*switches[i].flag != 0);
+    EXPECT_EQ(b.on != 0, WorldEdit.views.*switches[i].flag != 0);
+    MainMenu.set(switches[i].item, before != 0);  // the menu turns it back, the button with it
+    GuiFrame();                                    // (the item's call comes after a frame's update)
+    EXPECT_EQ(WorldEdit.views.*switches[i].flag, before);
+    EXPECT_EQ(b.on != 0, before != 0);
+  }
+}
+
 // The progress window of a run lies over every other window: the mouse finds it there.
 TEST_F(WorldEditorTest, TheProgressWindowLiesOverTheOtherWindows) {
   SetMode(2);
