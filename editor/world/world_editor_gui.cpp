@@ -109,10 +109,16 @@ void AddWorldEditorMenus(MenuNode& root) {
   world.add(u"Restore").item.userFunc = [](void*) { FillRestoreWindow(); };
 
   MenuNode& view = root.add(u"WE View");
-  for (const Char* name : {u"Cursor Position Information", u"Textures", u"Heightmaps with no Material",
-                           u"Heightmaps number of Materials"}) {
-    MenuNode& n = view.add(name);
+  // The views start textured, with the heightmaps that have no material (as the flags do).
+  const struct {
+    const Char* name;
+    Byte on;
+  } options[4] = {{u"Cursor Position Information", 0}, {u"Textures", 1}, {u"Heightmaps with no Material", 1},
+                  {u"Heightmaps number of Materials", 0}};
+  for (const auto& o : options) {
+    MenuNode& n = view.add(o.name);
     n.item.flag(MENU_TOGGLE);
+    n.item.on = o.on;
     n.item.userFunc = ViewOptionChosen;
   }
   MenuNode& objects = view.add(u"Objects");

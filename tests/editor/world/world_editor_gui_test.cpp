@@ -59,6 +59,10 @@ TEST_F(WorldEditorTest, CreationMakesEveryWindowTabAndMenuPath) {
         "WE View/Textures", "WE View/Heightmaps with no Material", "WE View/Heightmaps number of Materials",
         "WE View/Objects", "WE View/Detail Reduction/0", "WE View/Detail Reduction/5"})
     EXPECT_TRUE(MainMenu.exists(Str(reinterpret_cast<const Char8*>(path)))) << path;
+  // The views start textured, with the heightmaps that have no material.
+  EXPECT_TRUE(MainMenu.get(u"WE View/Textures"));
+  EXPECT_TRUE(MainMenu.get(u"WE View/Heightmaps with no Material"));
+  EXPECT_FALSE(MainMenu.get(u"WE View/Heightmaps number of Materials"));
   ASSERT_EQ(WorldEdit.editModes.count, 5);
   const EditMode* order[5] = {&ModeHeightmap, &ModeObject, &ModePath, &ModeWaypoint, &ModeWater};
   for (Int i = 0; i < 5; i++) EXPECT_EQ(WorldEdit.editModes[i], order[i]) << i;
