@@ -168,8 +168,9 @@ ULong VarUIntBytes(UInt v) {
   return n;
 }
 
-// Reply 3 to a list request, announced whole and sent as it is read: a plain list reads one
-// version head per file (its newest whole one), and the history reads every version twice,
+// Reply 3 to a list request, announced whole and sent as it is read: a plain list reads at most
+// one version head per file (its newest whole one, none for a file unchanged since the last
+// list), and the history reads every version twice,
 // once to count and once to send, so that neither holds more than one chunk and the folder's
 // names. Refused before anything is sent when the whole reply would exceed maxReply.
 Bool SendList(Connection& c, SyncStore& store, const Str& asked, const PathParts& parts, Bool history, ULong maxReply,
@@ -205,12 +206,7 @@ Bool SendList(Connection& c, SyncStore& store, const Str& asked, const PathParts
       bytes += entry * (versions - 1);
     } else {
       Listed l{i, 0, {}};
-      Bool found = false;
-      SyncStore::NewestFirst(item.path, 0, [&](const SyncVersion& v) {
-        l.newest = v;
-        return !(found = true);
-      });
-      if (!found) continue;
+      if (!store.newest(item.path, l.newest)) continue;
       listed.push_back(l);
     }
     count++;

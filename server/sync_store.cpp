@@ -89,11 +89,12 @@ DateTime GetDate(const Byte* at) {
 }
 
 
-Bool ReadHeader(const std::string& path, SyncVersion& v) {
+// The head of the version named name in the folder open as dir.
+Bool ReadHeaderAt(int dir, const char* name, SyncVersion& v) {
   // Only a regular file is opened: a FIFO or device would block the open or the read.
   struct stat before;
-  if (!IsRealFile(path, before)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) return false;
+  int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   Byte h[SYNC_VERSION_HEADER];
   struct stat st;
@@ -104,7 +105,6 @@ Bool ReadHeader(const std::string& path, SyncVersion& v) {
   v.versionTime = GetDate(h + 8);
   v.modified = GetDate(h + 17);
   std::memcpy(&v.size, h + 26, 8);
-  v.file = path;
   return v.size == ULong(st.st_size) - SYNC_VERSION_HEADER;
 }
 
@@ -219,9 +219,12 @@ namespace {
 // The number of a version file's name "0000000001.ver"; 0 for any other name.
 ULong VersionNumber(const char* n) {
   if (std::strlen(n) != 14 || std::strcmp(n + 10, ".ver") != 0) return 0;
-  for (int i = 0; i < 10; i++)
+  ULong number = 0;
+  for (int i = 0; i < 10; i++) {
     if (n[i] < '0' || n[i] > '9') return 0;
-  return std::strtoull(std::string(n, 10).c_str(), nullptr, 10);
+    number = number * 10 + ULong(n[i] - '0');
+  }
+  return number;
 }
 
 ULong HighestVersionNumber(const std::string& fileFolder) {
@@ -235,43 +238,74 @@ ULong HighestVersionNumber(const std::string& fileFolder) {
 
 }  // namespace
 
-void SyncStore::Versions(const std::string& fileFolder, std::vector<SyncVersion>& out) {
-  out.clear();
-  DIR* d = opendir(fileFolder.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    const ULong number = VersionNumber(e->d_name);
-    SyncVersion v;
-    if (!number || !ReadHeader(fileFolder + "/" + e->d_name, v)) continue;
-    v.number = number;
-    out.push_back(v);
-  }
-  closedir(d);
-  std::sort(out.begin(), out.end(), [](const SyncVersion& a, const SyncVersion& b) { return a.number < b.number; });
-}
-
 Bool SyncStore::folderExists(const PathParts& parts) {
   std::string f;
   return folder(parts, parts.size(), false, f);
 }
 
 void SyncStore::NewestFirst(const std::string& fileFolder, ULong most,
-                            const std::function<Bool(const SyncVersion&)>& visit) {
+                            const std::function<Bool(const SyncVersion&)>& visit, ULong* highest) {
+  if (highest) *highest = 0;
+  // The heads are read relative to the folder, each name looked up in it alone.
+  const int dir = ::open(fileFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* d = fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return;
+  }
   std::vector<ULong> numbers;
-  DIR* d = opendir(fileFolder.c_str());
-  if (!d) return;
   while (dirent* e = readdir(d))
     if (const ULong number = VersionNumber(e->d_name); number && (!most || number <= most)) numbers.push_back(number);
-  closedir(d);
   std::sort(numbers.begin(), numbers.end(), [](ULong a, ULong b) { return a > b; });
+  if (highest && !numbers.empty()) *highest = numbers[0];
   char name[32];
   for (ULong number : numbers) {
-    std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(number));
+    std::snprintf(name, sizeof name, "%010llu.ver", static_cast<unsigned long long>(number));
     SyncVersion v;
-    if (!ReadHeader(fileFolder + name, v)) continue;
+    if (!ReadHeaderAt(dirfd(d), name, v)) continue;
     v.number = number;
-    if (!visit(v)) return;
+    v.file = fileFolder + "/" + name;
+    if (!visit(v)) break;
   }
+  closedir(d);
+}
+
+Bool SyncStore::newest(const std::string& fileFolder, SyncVersion& version) {
+  struct stat st;
+  if (lstat(fileFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  {
+    std::lock_guard<std::mutex> l(newestLock);
+    auto at = newestSeen.find(fileFolder);
+    if (at != newestSeen.end() && at->second.changedSeconds == Long(st.st_ctim.tv_sec) &&
+        at->second.changedNanoseconds == Long(st.st_ctim.tv_nsec)) {
+      char next[40];
+      std::snprintf(next, sizeof next, "/%010llu.ver", static_cast<unsigned long long>(at->second.highest + 1));
+      struct stat none;
+      if (lstat((fileFolder + next).c_str(), &none) != 0 && errno == ENOENT) {
+        if (at->second.whole) version = at->second.version;
+        return at->second.whole;
+      }
+    }
+  }
+  Newest found;
+  found.changedSeconds = Long(st.st_ctim.tv_sec);
+  found.changedNanoseconds = Long(st.st_ctim.tv_nsec);
+  NewestFirst(
+      fileFolder, 0,
+      [&](const SyncVersion& v) {
+        found.version = v;
+        return !(found.whole = true);
+      },
+      &found.highest);
+  if (found.whole) version = found.version;
+  // Kept only when the highest numbered version was whole (or there is none): one that could
+  // not be read is tried again at the next list.
+  if (found.whole ? found.version.number != found.highest : found.highest != 0) return found.whole;
+  std::lock_guard<std::mutex> l(newestLock);
+  if (newestSeen.size() >= NEWEST_KEPT) newestSeen.clear();
+  newestSeen[fileFolder] = found;
+  return found.whole;
 }
 
 Bool SyncStore::folderItems(const PathParts& parts, std::vector<FolderItem>& items) {
@@ -280,16 +314,15 @@ Bool SyncStore::folderItems(const PathParts& parts, std::vector<FolderItem>& ite
   if (!folder(parts, parts.size(), false, at)) return false;
   DIR* d = opendir(at.c_str());
   if (!d) return false;
+  // Entries the folder reports as folders are taken as they are; any other type is looked at.
   std::vector<std::string> names;
   while (dirent* e = readdir(d))
-    if (std::strncmp(e->d_name, "d_", 2) == 0 || std::strncmp(e->d_name, "f_", 2) == 0) names.push_back(e->d_name);
+    if ((std::strncmp(e->d_name, "d_", 2) == 0 || std::strncmp(e->d_name, "f_", 2) == 0) &&
+        (e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && IsRealFolder(at + "/" + e->d_name))))
+      names.push_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
-    const std::string path = at + "/" + n;
-    if (!IsRealFolder(path)) continue;
-    items.push_back({n[0] == 'd', StorePath(n.substr(2)), path});
-  }
+  for (const std::string& n : names) items.push_back({n[0] == 'd', StorePath(n.substr(2)), at + "/" + n});
   return true;
 }
 

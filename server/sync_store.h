@@ -104,14 +104,29 @@ struct SyncStore {
   Bool mergeSet(const PathParts& set, File& message, std::vector<SyncSetRecord>& records, ULong maxHeader,
                 std::string& error);
 
-  // All versions of a file folder, oldest first (damaged ones left out).
-  static void Versions(const std::string& fileFolder, std::vector<SyncVersion>& out);
   // The versions of a file folder numbered at most most (any for 0), newest first, each one's
   // head read only when visit took the one before (damaged ones passed over); visit returns
-  // false to stop.
-  static void NewestFirst(const std::string& fileFolder, ULong most, const std::function<Bool(const SyncVersion&)>& visit);
+  // false to stop. highest, when given, gets the highest number in the folder (damaged or not).
+  static void NewestFirst(const std::string& fileFolder, ULong most, const std::function<Bool(const SyncVersion&)>& visit,
+                          ULong* highest = nullptr);
+  // The newest whole version of a file folder; false when it has none. What the folder was last
+  // found to hold is kept while its change time stays and the version after its highest number
+  // does not exist (a new version is always numbered right after the highest), so that a list
+  // reads no folder and no head of a file that did not change (a folder whose highest numbered
+  // version is damaged is read each time).
+  Bool newest(const std::string& fileFolder, SyncVersion& version);
 
  private:
+  struct Newest {
+    Long changedSeconds = 0, changedNanoseconds = 0;  // the folder's change time
+    ULong highest = 0;
+    Bool whole = false;  // version holds the newest whole one
+    SyncVersion version;
+  };
+  static constexpr size_t NEWEST_KEPT = 200000;  // folders remembered; beyond it they are forgotten
+  std::mutex newestLock;
+  std::unordered_map<std::string, Newest> newestSeen;
+
   struct Lock {
     std::mutex m;
     Int users = 0;  // under locksLock

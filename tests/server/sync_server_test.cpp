@@ -511,9 +511,20 @@ TEST_F(Server, APlainListReadsOnlyTheNewestVersionOfEachFile) {
     EXPECT_EQ(Compare(entries[i].version.versionTime, Date(2026, 1, 1, 0, Byte(newest / 60), Byte(newest % 60))), 0) << f;
   }
 
+  // A new version is listed at once; the files unchanged since the last list read nothing.
+  sendFile(u"W\\Area\\3,0", "newer", Date(2025, 6, 1, 0, 0, 0));
+  const long again = ReadCalls(server);
+  ASSERT_EQ(list(u"W\\Area", entries), 1);
+  EXPECT_LT(ReadCalls(server) - again, 10) << "read calls for a list after one upload";
+  Int changed = -1;
+  for (Int i = 0; i < entries.count; i++)
+    if (U(entries[i].name) == u"3,0") changed = i;
+  ASSERT_GE(changed, 0);
+  EXPECT_EQ(Compare(entries[changed].version.modified, Date(2025, 6, 1, 0, 0, 0)), 0);
+
   // The history: every whole version, newest first per file.
   ASSERT_EQ(list(u"W\\Area|versions", entries), 1);
-  ASSERT_EQ(entries.count, FILES * VERSIONS - 1);
+  ASSERT_EQ(entries.count, FILES * VERSIONS);
   EXPECT_EQ(Compare(entries[0].version.versionTime, Date(2026, 1, 1, 0, 1, 40)), 0);
   EXPECT_EQ(Compare(entries[VERSIONS - 1].version.versionTime, Date(2026, 1, 1, 0, 0, 1)), 0);
 
