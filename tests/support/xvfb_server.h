@@ -1,8 +1,9 @@
 #pragma once
 
 // A private X server (Xvfb) for tests that need a real X11 display. It takes a free
-// display number (-displayfd) or the one OE_XVFB_DISPLAY names, is ready once its socket accepts a connection, keeps its
-// own messages for the failure report, and ends with the object.
+// display number (-displayfd), or the first free one of those OE_XVFB_DISPLAY names, is ready
+// once its socket accepts a connection, keeps its own messages for the failure report, and ends
+// with the object.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +37,58 @@ class XvfbServer {
 
   // False when Xvfb is missing or did not come up within the time-out.
   bool start(const char* screen = "1280x1024x24", int seconds = 30) {
+    // OE_XVFB_DISPLAY names the displays to take instead of any free one (":N", "N" or a range
+    // "N-M", tried in turn), for a machine whose display numbers are shared out. Test programs
+    // run at once each take a free one of them: a taken number ends its server at once.
+    const char* named = std::getenv("OE_XVFB_DISPLAY");
+    if (!named || !*named) return startOn("", screen, seconds);
+    std::string text = named[0] == ':' ? named + 1 : named;
+    const size_t dash = text.find('-');
+    int first = 0, last = 0;
+    try {
+      first = std::stoi(text.substr(0, dash));
+      last = dash == std::string::npos ? first : std::stoi(text.substr(dash + 1));
+    } catch (...) {
+      return false;
+    }
+    for (int n = first; n <= last; n++) {
+      if (startOn(":" + std::to_string(n), screen, seconds)) return true;
+      stop();
+    }
+    return false;
+  }
+
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!log_.empty()) {
+      std::ifstream in(log_);
+      std::stringstream s;
+      s << in.rdbuf();
+      logText_ = s.str();
+      unlink(log_.c_str());
+      log_.clear();
+    }
+  }
+
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+
+  // The server's own messages (complete once it has stopped).
+  std::string log() const {
+    if (log_.empty()) return logText_;
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  // Starts the server on display `named` (":N"), or on any free one when it is empty.
+  bool startOn(const std::string& named, const char* screen, int seconds) {
     char logName[] = "/tmp/oe-xvfb-XXXXXX";
     int logFd = mkstemp(logName);
     if (logFd < 0) return false;
@@ -48,10 +101,6 @@ class XvfbServer {
     posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // dup2 clears close-on-exec
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_TRUNC, 0);
-    // OE_XVFB_DISPLAY names the display to take instead of any free one (":N" or "N"), for a
-    // machine whose display numbers are shared out.
-    const char* fixed = std::getenv("OE_XVFB_DISPLAY");
-    std::string named = fixed && *fixed ? (fixed[0] == ':' ? std::string(fixed) : ":" + std::string(fixed)) : "";
     std::vector<const char*> argv = {"Xvfb"};
     if (!named.empty()) argv.push_back(named.c_str());
     for (const char* a : {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}) argv.push_back(a);
@@ -87,35 +136,6 @@ class XvfbServer {
     return false;
   }
 
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (!log_.empty()) {
-      std::ifstream in(log_);
-      std::stringstream s;
-      s << in.rdbuf();
-      logText_ = s.str();
-      unlink(log_.c_str());
-      log_.clear();
-    }
-  }
-
-  const std::string& display() const { return display_; }
-  pid_t pid() const { return pid_; }
-
-  // The server's own messages (complete once it has stopped).
-  std::string log() const {
-    if (log_.empty()) return logText_;
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
   static bool accepts(const std::string& path) {
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
