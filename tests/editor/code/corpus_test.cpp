@@ -14,6 +14,7 @@
 #include "symbol_table_text.h"
 #include "platform/os/utf.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -237,9 +238,9 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
       comment = l.ends_in_comment;
       continued = l.ends_with_backslash;
     }
-    auto start = std::chrono::steady_clock::now();
+    const auto start = TestSupport::ThreadCpuTime();
     s.preprocess(0, -1);
-    preprocessSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    preprocessSeconds += std::chrono::duration<double>(TestSupport::ThreadCpuTime() - start).count();
 
     Stats& st = stats[library];
     st.files++;
@@ -275,7 +276,7 @@ TEST(CodeCorpus, RealHeadersTokenizeAndPreprocess) {
       EXPECT_EQ(Describe(stats[library]), Describe(recorded->stats)) << library;
     }
   }
-  std::printf("%zu files, preprocessing %.2f s\n", files.size(), preprocessSeconds);
+  std::printf("%zu files, preprocessing %.2f s of CPU\n", files.size(), preprocessSeconds);
 }
 
 namespace {
@@ -341,10 +342,10 @@ TEST(CodeCorpus, RealHeadersParseIntoTheSymbolTable) {
     s.tokenizeLines();
     libraries.push_back(LibraryOf(path, corpus.gccInclude, corpus.bulletInclude));
   }
-  auto start = std::chrono::steady_clock::now();
+  const auto start = TestSupport::ThreadCpuTime();
   CodeEditor.parseAll();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu files, parseAll %.2f s\n", files.size(), seconds);
+  double seconds = std::chrono::duration<double>(TestSupport::ThreadCpuTime() - start).count();
+  std::printf("%zu files, parseAll %.2f s of CPU\n", files.size(), seconds);
   EXPECT_LT(seconds, 30.0 * SlowerBuild);
 
   // Counts per kind and library.

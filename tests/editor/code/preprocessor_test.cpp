@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "code_fixture.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -119,7 +120,7 @@ TEST(Preprocessor, ManyDefinitionsStayLinear) {
   std::vector<std::string> lines;
   for (int i = 0; i < n; i++) lines.push_back("#define NAME_" + std::to_string(i * step % n) + " " + std::to_string(i));
   lines.push_back("NAME_0 NAME_" + std::to_string(step % n));
-  auto start = std::chrono::steady_clock::now();
+  const auto start = TestSupport::ThreadCpuTime();
   auto s = MakeSource(lines);
   EXPECT_EQ(Seen(s->line(n)), "0 1");
   // An edit at the end preprocesses its line with the whole table above it.
@@ -129,7 +130,7 @@ TEST(Preprocessor, ManyDefinitionsStayLinear) {
   Reparse(*s, n, 1);
   EXPECT_EQ(Seen(s->line(n)), std::to_string(one));
   EXPECT_EQ(s->macrosBefore(n).count, n);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(TestSupport::ThreadCpuTime() - start, std::chrono::seconds(1));
 }
 
 TEST(Preprocessor, ExpansionsAndCopiedTablesOutliveTheirDefiningLine) {
@@ -156,9 +157,9 @@ TEST(Preprocessor, RunawayExpansionsStayBounded) {
   for (char c = 'a'; c < 'z'; c++) lines.push_back(std::string("#define ") + c + " " + char(c + 1) + " " + char(c + 1));
   lines.push_back("#define R(x) R(R(x)) x");
   lines.push_back("a R(1)");
-  auto start = std::chrono::steady_clock::now();
+  const auto start = TestSupport::ThreadCpuTime();
   auto s = MakeSource(lines);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(TestSupport::ThreadCpuTime() - start, std::chrono::seconds(5));
   EXPECT_LE(s->line(lines.size() - 1).expanded_tokens.count, Source::MAX_EXPANDED_TOKENS + 64);
   EXPECT_GT(s->line(lines.size() - 1).expanded_tokens.count, 1000);
 }

@@ -12,6 +12,7 @@
 #include "engine/graphics/text_style.h"
 #include "tests/editor/code/code_fixture.h"
 #include "tests/editor/suite/editor_fixture.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -311,23 +312,23 @@ TEST_F(SourceDocument, LinesAreLaidOutInRowsAndPadded) {
 }
 
 // A large source's rows leave its child list in one pass when it closes or loads another
-// text: one by one, every row searched and shifted the list (seconds for 100,000 rows).
+// text: one by one, every row searched and shifted the list (seconds of CPU for 100,000 rows).
 TEST_F(SourceDocument, ManyRowsAreTakenOutAtOnce) {
   auto s = std::make_unique<Source>();
   for (int i = 0; i < 100000; i++) s->addLine(Str(u"x"));
   s->layoutLines();
   ASSERT_EQ(s->line(99999).GuiObj::parent, s.get());
   const Int others = s->children.count() - s->lineCount();
-  auto a = std::chrono::steady_clock::now();
+  auto a = TestSupport::ThreadCpuTime();
   s->clearLines();
-  const auto cleared = std::chrono::steady_clock::now() - a;
+  const auto cleared = TestSupport::ThreadCpuTime() - a;
   EXPECT_EQ(s->children.count(), others) << "only the rows left";
   EXPECT_EQ(s->lineCount(), 0);
   for (int i = 0; i < 100000; i++) s->addLine(Str(u"y"));
   s->layoutLines();
-  a = std::chrono::steady_clock::now();
+  a = TestSupport::ThreadCpuTime();
   s.reset();
-  const auto closed = std::chrono::steady_clock::now() - a;
+  const auto closed = TestSupport::ThreadCpuTime() - a;
   EXPECT_LT(cleared, std::chrono::milliseconds(500));
   EXPECT_LT(closed, std::chrono::milliseconds(500));
 }

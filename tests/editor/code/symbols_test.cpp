@@ -7,6 +7,7 @@
 #include "code_fixture.h"
 #include "editor/code/symbol.h"
 #include "engine/core/chars.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -136,10 +137,10 @@ TEST(Symbols, MembersAreFoundThroughBasesAndCyclesEnd) {
   Symbol* top = d("Lattice/Top", SYMBOL_CLASS);
   AddBase(top, first);
   Symbol* deep = d("Lattice/R39/deep", SYMBOL_VAR, level[1]);
-  auto start = std::chrono::steady_clock::now();
+  const auto start = TestSupport::ThreadCpuTime();
   EXPECT_EQ(FindChild(Str("deep"), top, true, true, UID().generate())(), deep);
   EXPECT_FALSE(FindChild(Str("absent"), top, true, true, UID().generate()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(TestSupport::ThreadCpuTime() - start, std::chrono::seconds(2));
 }
 
 TEST(Symbols, FindSymbolSearchesScopesOutwardThenUsingsLastFirst) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gpu_fixture.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 
@@ -345,10 +346,11 @@ TEST_F(Draw, AnisotropicSamplingOfSteepSlopesStaysQuick) {
   dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
   dev->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 16);
-  const auto start = std::chrono::steady_clock::now();
+  // The rasteriser's own threads do the sampling: their time is counted too.
+  const auto start = TestSupport::ProcessCpuTime();
   ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3D_OK);
   std::vector<uint32_t> px = pixels(rt);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(TestSupport::ProcessCpuTime() - start).count();
   dev->SetTexture(0, nullptr);
   dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
   dev->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 1);
