@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 using namespace OE;
 
@@ -19,7 +20,8 @@ struct FakeTime {
   }
   static ULong counter() { return ticks; }
   static UInt milliseconds() { return ms; }
-  static void sleep(Int) {}
+  static inline std::vector<Int> slept;  // every sleep asked of the source
+  static void sleep(Int n) { slept.push_back(n); }
   static void advance(double seconds) {
     ticks += ULong(seconds * 1000 + 0.5);
     ms += UInt(seconds * 1000 + 0.5);
@@ -35,6 +37,7 @@ class FrameClockTest : public ::testing::Test {
     FakeTime::hasCounter = true;
     FakeTime::ticks = 5000000;
     FakeTime::ms = 123456;
+    FakeTime::slept.clear();
     SetTimeSource(&fake);
     clock.init();
   }
@@ -126,9 +129,14 @@ TEST(FrameClock, SystemTimersAndSleep) {
   EXPECT_GE(slept, std::chrono::milliseconds(20));
   EXPECT_GE(c.seconds() - s0, 0.019);
   EXPECT_GE(c.milliseconds() - m0, 19u);
+}
 
-  t0 = std::chrono::steady_clock::now();
+// Only a time of at least one millisecond reaches the system's sleep.
+TEST_F(FrameClockTest, SleepOfNothingOrLessIsNoSleep) {
   SleepMs(0);
   SleepMs(-50);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(10));
+  EXPECT_TRUE(FakeTime::slept.empty());
+  SleepMs(1);
+  SleepMs(20);
+  EXPECT_EQ(FakeTime::slept, (std::vector<Int>{1, 20}));
 }
