@@ -196,16 +196,17 @@ class ParkPlay {
     l.AnimalToSickTime = 1000000;
   }
 
+  // In the run's own folder: other test programs running at once make theirs.
   void makeDisc() {
-    const std::string path = std::string(OE_BINARY_DIR) + "/test_tmp/game_park_disc.gfx";
+    const OE::Str path = builder.files.name("disc.gfx");
     OE::Image img;
     EXPECT_TRUE(img.create(64, 64, 1, OE::IMAGE_B8G8R8A8, OE::IMAGE_MODE_TEXTURE, 1));
     EXPECT_TRUE(img.lock(OE::LOCK_WRITE));
     for (int y = 0; y < 64; y++)
       for (int x = 0; x < 64; x++) img.setColor(OE::UInt(x), OE::UInt(y), OE::Color(250, 200, 40, 255));
     img.unlock();
-    EXPECT_TRUE(img.save(OE::Str(path.c_str())));
-    disc = OE::ImagePtr(OE::Str(path.c_str()));
+    EXPECT_TRUE(img.save(path));
+    disc = OE::ImagePtr(path);
   }
 
   void build() {
