@@ -40,17 +40,18 @@ test: build
 	@cmake --build $(BUILD) -j $(JOBS) --target tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Under the sanitizers a test program may run two hours: the save attack of test_game_check
-# alone took 67 minutes on a loaded machine.
+# Under the sanitizers a process of a test program may use two hours of processor time and the
+# program may run four: the save attack of test_game_check alone took 67 minutes on a loaded
+# machine.
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_TIMEOUT=7200 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DOE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOE_TEST_CPU_SECONDS=7200 -DOE_TEST_WALL_SECONDS=14400 $(CMAKE_FLAGS) > $(ASAN_BUILD).configure.log 2>&1 || (cat $(ASAN_BUILD).configure.log; exit 1)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # -FS test_programs: ctest runs these programs alone, without the fixture that builds every test
 # program.
 tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DOE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOE_TEST_TIMEOUT=3600 $(CMAKE_FLAGS) > $(TSAN_BUILD).configure.log 2>&1 || (cat $(TSAN_BUILD).configure.log; exit 1)
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DOE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOE_TEST_CPU_SECONDS=3600 -DOE_TEST_WALL_SECONDS=7200 $(CMAKE_FLAGS) > $(TSAN_BUILD).configure.log 2>&1 || (cat $(TSAN_BUILD).configure.log; exit 1)
 	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp" cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_editor_world test_engine_core test_server
 	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --output-on-failure -j $(JOBS) -FS test_programs -R "^(test_editor_world|test_engine_core|test_server)$$"
 

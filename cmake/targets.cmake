@@ -1,8 +1,14 @@
 # Source folders become libraries, tool folders programs, test folders test programs.
 # Adding a .cpp file to an existing folder needs no change here.
 
-# Seconds a test program may run before ctest stops it (raise on a busy machine).
-set(OE_TEST_TIMEOUT 600 CACHE STRING "Seconds a test program may run")
+# What a test program may use before it is stopped. A process of it that spins (it and each
+# child it starts) is stopped once it used OE_TEST_CPU_SECONDS of processor time: the same work
+# on any machine, however busy (the heaviest process, the save checks' game, uses about 150 s).
+# The wall clock only catches a program that waits for something that never comes: a busy
+# machine stretches every program's wall time (the game checks took 34 minutes with the
+# machine's load about 70), so that bound is wide.
+set(OE_TEST_CPU_SECONDS 1200 CACHE STRING "Processor seconds each process of a test program may use")
+set(OE_TEST_WALL_SECONDS 3600 CACHE STRING "Seconds a test program may run")
 # Parallel jobs of the build of the test programs that ctest starts first.
 set(OE_TEST_BUILD_JOBS 4 CACHE STRING "Jobs of the test programs' build run by ctest")
 
@@ -156,8 +162,11 @@ function(oe_add_test_folders root)
     if(EXISTS ${d}/extra.cmake)
       include(${d}/extra.cmake)
     endif()
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT ${OE_TEST_TIMEOUT}
+    # The processor limit: SIGXCPU at the soft one, SIGKILL half a minute later.
+    math(EXPR hard "${OE_TEST_CPU_SECONDS} + 30")
+    add_test(NAME ${name} COMMAND prlimit --cpu=${OE_TEST_CPU_SECONDS}:${hard} -- $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OE_TEST_ENV}" TIMEOUT ${OE_TEST_WALL_SECONDS}
       FIXTURES_REQUIRED test_programs)
   endforeach()
 endfunction()
