@@ -134,3 +134,21 @@ TEST(XServer, Run) {
       << "the X11Window tests failed under " << display << "; the server said:\n"
       << server.log();
 }
+
+// Test programs run at once each start a server on one of the displays OE_XVFB_DISPLAY names: a
+// number another server holds is passed over for the next.
+TEST(XServer, ATakenDisplayOfTheNamedOnesIsPassedOver) {
+  if (underX11()) GTEST_SKIP();
+  TestSupport::XvfbServer first;
+  ASSERT_TRUE(first.start("320x240x24")) << "Xvfb did not start: " << first.log();
+  const int taken = std::stoi(first.display().substr(1));
+  const char* named = getenv("OE_XVFB_DISPLAY");
+  const std::string before = named ? named : "";
+  setenv("OE_XVFB_DISPLAY", (std::to_string(taken) + "-" + std::to_string(taken + 20)).c_str(), 1);
+  TestSupport::XvfbServer second;
+  const bool started = second.start("320x240x24");
+  if (named) setenv("OE_XVFB_DISPLAY", before.c_str(), 1);
+  else unsetenv("OE_XVFB_DISPLAY");
+  ASSERT_TRUE(started) << "Xvfb did not start: " << second.log();
+  EXPECT_NE(second.display(), first.display());
+}
