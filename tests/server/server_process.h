@@ -61,7 +61,9 @@ struct ServerProcess {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 500 && pid > 0; i++) {
+    // A loaded machine can take seconds to start a program.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid > 0 && std::chrono::steady_clock::now() < end) {
       std::string text = this->log();
       size_t at = text.find("listening on ", from);
       size_t colon = at == std::string::npos ? at : text.find(':', at);

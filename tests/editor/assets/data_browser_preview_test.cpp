@@ -25,6 +25,7 @@
 #include "tests/engine/core/file_test_helpers.h"
 #include "tests/support/offscreen_shot.h"
 #include "tests/support/picture.h"
+#include "tests/support/wait_for.h"
 #include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
@@ -59,22 +60,22 @@ class BrowserPreview : public DisplayTest {
 
   // Waits until every entry but the listed ones has its preview.
   bool WaitForPreviews(const std::vector<std::string>& never) {
-    for (int i = 0; i < 1000; i++) {
-      bool all = true;
-      Memb<DataBrowserClass::File>& files = DataBrowser.files[LIST_ALL_FILES];
+    Memb<DataBrowserClass::File>& files = DataBrowser.files[LIST_ALL_FILES];
+    const bool all = TestSupport::WaitFor([&] {
       SectionHold hold(DataBrowser.previewLock);
       for (Int k = 0; k < files.count; k++) {
         bool skip = false;
         for (const std::string& n : never) skip = skip || EqualPath(Path(n).data, files[k].fullPath().data);
-        if (!skip && !files[k].preview_done) all = false;
+        if (!skip && !files[k].preview_done) return false;
       }
-      if (all) return true;
-      if (i == 999)
-        for (Int k = 0; k < files.count; k++)
-          if (!files[k].preview_done) ADD_FAILURE() << OS::Utf16ToUtf8(files[k].name.data) << " has no preview";
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return true;
+    });
+    if (!all) {
+      SectionHold hold(DataBrowser.previewLock);
+      for (Int k = 0; k < files.count; k++)
+        if (!files[k].preview_done) ADD_FAILURE() << OS::Utf16ToUtf8(files[k].name.data) << " has no preview";
     }
-    return false;
+    return all;
   }
 
   void WriteGfx(const std::string& name) {

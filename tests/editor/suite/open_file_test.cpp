@@ -21,6 +21,7 @@
 #include "tests/editor/suite/editor_fixture.h"
 #include "tests/engine/app/display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/wait_for.h"
 #include "platform/os/utf.h"
 #include "engine/core/file_name.h"
 
@@ -128,12 +129,11 @@ TEST_F(EditorTest, OtherFilesReachTheShellOnlyWhenAsked) {
   OpenFile(EngineName(odd), true);
   OpenFile(EngineName(dotless), true);
   std::string got;
-  for (int i = 0; i < 500; i++) {
+  TestSupport::WaitFor([&] {
     const std::vector<Byte> bytes = ReadBytes(log);
     got.assign(bytes.begin(), bytes.end());
-    if (std::count(got.begin(), got.end(), '\n') >= 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return std::count(got.begin(), got.end(), '\n') >= 2;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::vector<Byte> bytes = ReadBytes(log);
   got.assign(bytes.begin(), bytes.end());

@@ -379,8 +379,9 @@ TEST_F(SoundFiles, SoundThreadServesTheChannels) {
   const auto start = std::chrono::steady_clock::now();
   OE::SoundPlay(Tone("beep.wav", 800));
   EXPECT_EQ(OE::SoundChannels.count, 1);
+  // Bounded generously: a loaded machine can hold the mixing and the sound threads back.
   while (OE::SoundChannels.count > 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(OE::SoundChannels.count, 0);

@@ -17,6 +17,7 @@
 #include "file_test_helpers.h"
 #include "platform/os/video.h"
 #include "text_helpers.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 
@@ -135,12 +136,13 @@ TEST(FileName, ShellOpenTellsAddressesFromFiles) {
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
 
   auto waitForLines = [&](size_t n) {
-    for (int i = 0; i < 500; i++) {
+    std::string got;
+    const bool came = TestSupport::WaitFor([&] {
       auto bytes = ReadBytes(log);
-      if (size_t(std::count(bytes.begin(), bytes.end(), '\n')) >= n) return std::string(bytes.begin(), bytes.end());
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::string("<timed out>");
+      got.assign(bytes.begin(), bytes.end());
+      return size_t(std::count(got.begin(), got.end(), '\n')) >= n;
+    });
+    return came ? got : std::string("<timed out>");
   };
   EXPECT_TRUE(ShellOpen(Str(), Str(), false));
   EXPECT_TRUE(ShellOpen(u"HTTP://example.org/a", u"ignored", false));

@@ -10,6 +10,7 @@
 #include "gui_fixture.h"
 #include "platform/os/key_codes.h"
 #include "tests/engine/core/file_test_helpers.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 
@@ -229,11 +230,11 @@ TEST_F(FileDialogTest, ExploreHandsTheFolderAsOneArgument) {
   io.path(EngineName(dir.path), EngineName(odd));
   io.explore();
   std::string got;
-  for (int i = 0; i < 500 && got.empty(); i++) {
+  TestSupport::WaitFor([&] {
     const std::vector<Byte> bytes = ReadBytes(log);
     got.assign(bytes.begin(), bytes.end());
-    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return !got.empty();
+  });
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(got, "[" + dir.path + "/" + odd + "/]\n") << "folder and sub-folder, with their trailing separator";
 }

@@ -17,6 +17,7 @@
 #include "platform/os/os_error.h"
 #include "platform/os/shell.h"
 #include "platform/os/trash.h"
+#include "tests/support/wait_for.h"
 
 using namespace OS;
 
@@ -141,8 +142,7 @@ TEST_F(Scratch, ShellOpenPassesOneArgument) {
   // Detached: reaped in the background, still run.
   unlink(out.c_str());
   ASSERT_TRUE(ShellOpen("/x", nullptr));
-  for (int i = 0; i < 200 && readFile(out).find("[/x]") == std::string::npos; ++i) usleep(10000);
-  EXPECT_NE(readFile(out).find("[/x]"), std::string::npos);
+  EXPECT_TRUE(TestSupport::WaitFor([&] { return readFile(out).find("[/x]") != std::string::npos; })) << readFile(out);
 
   setenv("PATH", bin.c_str(), 1);
   unlink((bin + "/xdg-open").c_str());

@@ -41,8 +41,9 @@ TEST(SoundDevice, NullDriverPlaysTheRing) {
   WriteTone(b, f, size, 440.0, {0.5});
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
 
-  // Wait (bounded) until the cursor has wrapped twice, committing the listener meanwhile.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Wait (bounded: a loaded machine can hold the mixing thread back) until the cursor has
+  // wrapped twice, committing the listener meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   OE::UInt wraps = 0, previous = 0;
   while (wraps < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
