@@ -2,6 +2,7 @@
 
 #include "editor/code/code_editor.h"
 #include "editor/code/source.h"
+#include "editor/frame/title_bar.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"
 #include "engine/core/file_name.h"
@@ -79,6 +80,7 @@ void QuitPrompt::create() {
   for (GuiObj* o : {static_cast<GuiObj*>(&message), static_cast<GuiObj*>(&saveAll), static_cast<GuiObj*>(&discard),
                     static_cast<GuiObj*>(&cancel)})
     addChild(o);
+  FitTitleBar(*this);
   if (TheGui.desktop) TheGui.desktop->addChild(this);
   hide();
 }

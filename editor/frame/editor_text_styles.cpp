@@ -22,7 +22,10 @@ void ApplyEditorTextStyles() {
   // Grey captions are thinned by the font's contrast power at button heights of 10 pixels;
   // black ones are not.
   s[GUI_TS_BUTTON].color = Color(0, 0, 0, s[GUI_TS_BUTTON].color.a);
+  // White titles without the shadow: at bar heights under 20 pixels the shadow greys the
+  // strokes of the letters over the blue bar.
   s[GUI_TS_TITLE].shade = 255;
+  s[GUI_TS_TITLE].shadow = 0;
 }
 
 void RestoreTextStyles() {

@@ -7,6 +7,7 @@
 #include "editor/assets/data_browser.h"
 #include "editor/frame/editor_mode.h"
 #include "editor/frame/editor_text_styles.h"
+#include "editor/frame/title_bar.h"
 #include "editor/assets/gui_editor.h"
 #include "engine/core/file_system.h"
 #include "engine/core/str.h"
@@ -292,6 +293,7 @@ void CreateEditorSuite() {
   CreateDataBrowser();
   CreateWorldEditor();
   CodeEditor.create();
+  FitTitleBars();  // readable titles on a small screen
   e.visible(false);
 }
 

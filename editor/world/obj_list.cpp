@@ -180,8 +180,8 @@ void ObjListClass::update(const GuiCtx& ctx) {
 }
 
 void ObjListClass::create() {
-  Window::create(Rect(D.w - ToolFrame() - 0.7f, -0.3f, D.w - ToolFrame(), 0.3f), u"Object List");
-  setBarHeight(0.045f);
+  Window::create(Rect(D.w - ToolFrame() - 0.7f, -0.3f - ToolBarExtra(), D.w - ToolFrame(), 0.3f), u"Object List");
+  setBarHeight(ToolBarHeight());
   flags |= WIN_ACTIVATE_ON_HOVER | WIN_DEACTIVATE_ON_LEAVE;
   buttons[2].show();
   if (Desktop* desktop = TheGui.desktop) desktop->addChild(this);

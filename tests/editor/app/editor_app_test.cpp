@@ -15,6 +15,9 @@
 #include "editor/assets/data_browser.h"
 #include "editor/assets/model_editor.h"
 #include "editor/world/world_editor.h"
+#include "engine/app/draw_batch.h"
+#include "engine/render/renderer.h"
+#include "tests/support/offscreen_shot.h"
 #include "tests/support/text_layout.h"
 #include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/engine/core/file_test_helpers.h"
@@ -344,4 +347,76 @@ TEST_F(EditorAppTest, QuittingWithWorldChangesAsks) {
   WorldEdit.del();
   TheQuitPrompt.del();
   SetDataFolder(EngineName(dir.path));
+}
+
+namespace {
+
+class SmallScreenTitles : public EditorAppTest {
+ protected:
+  void prepare() override {
+    D.resW = 640;
+    D.resH = 480;
+  }
+};
+
+}  // namespace
+
+// At 640 x 480 the file dialog's and the "Unsaved Changes" window's titles are drawn legible on
+// their bars (they were 6 to 8 pixels of grey on blue): letters at least 9 pixels tall with a
+// contrast of 4.5 : 1. Every window the suite puts on the desktop has a bar of 16 pixels or
+// more (the object list's was 11) and lies on the screen; the two windows grown for their bars
+// keep their contents inside them.
+TEST_F(SmallScreenTitles, FileDialogAndQuitPromptTitlesAreReadable) {
+  TheQuitPrompt.create();
+  ASSERT_NE(TheGui.desktop, nullptr);
+  for (Int i = 0; i < TheGui.desktop->children.count(); i++) {
+    const GuiObj* o = TheGui.desktop->children[i];
+    if (!IsType(o, GO_WINDOW)) continue;
+    const Window& win = *static_cast<const Window*>(o);
+    if (!win.barVisible) continue;
+    EXPECT_GE(win.barHeight * D.resH / (2 * D.h), 16.0f) << Narrow(win.title);
+    EXPECT_GE(win.rect.min.y, -D.h - 0.001f) << Narrow(win.title);
+    EXPECT_LE(win.rect.max.y, D.h + 0.001f) << Narrow(win.title);
+  }
+
+  WindowIO& dialog = CodeEditor.io_source;
+  dialog.load();
+  TheQuitPrompt.ask(u"Park.ov", Str());
+  struct Shown {
+    Window* window;
+    std::string title;
+  };
+  for (const Shown& s : {Shown{&dialog, Narrow(dialog.title)}, Shown{&TheQuitPrompt, "Unsaved Changes"}}) {
+    SCOPED_TRACE(s.title);
+    for (Window* other : {static_cast<Window*>(&dialog), static_cast<Window*>(&TheQuitPrompt)})
+      if (other != s.window) other->hide();
+    s.window->show();
+    s.window->activate();
+    TestSupport::TextRecorder recorder;
+    D.clear(Color(96, 104, 112, 255));
+    D.alpha(ALPHA_BLEND);
+    TheGui.draw();
+    TheDrawBatch.end();
+    const TestSupport::Picture picture = TestSupport::ReadPicture(TheRenderer.backBuffer.surface);
+    ASSERT_EQ(picture.h, 480);
+    std::vector<TestSupport::DrawnText> titles;
+    for (const TestSupport::DrawnText& t : recorder.texts())
+      if (t.text == s.title) titles.push_back(t);
+    ASSERT_EQ(titles.size(), 1u);
+    const TestSupport::TextMeasure m = TestSupport::MeasureText(picture, titles[0]);
+    EXPECT_GE(m.height, 9) << "pixels of the title's letters";
+    EXPECT_GE(m.contrast, 4.5);
+    EXPECT_EQ(TestSupport::Joined(TestSupport::CheckLayout("title of " + s.title, picture, titles)), "");
+    // The window's contents lie below the bar, inside the window.
+    const float clientHigh = s.window->client.max.y - s.window->client.min.y;
+    for (Int i = 0; i < s.window->children.count(); i++) {
+      const GuiObj* c = s.window->children[i];
+      if (c->hidden) continue;
+      EXPECT_LE(c->rect.max.y, 0.001f) << i;
+      EXPECT_GE(c->rect.min.y, -clientHigh - 0.001f) << i;
+    }
+  }
+  TheQuitPrompt.hide();
+  dialog.hide();
+  TheQuitPrompt.del();
 }
