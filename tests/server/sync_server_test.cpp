@@ -15,6 +15,7 @@
 #include "engine/core/compress.h"
 #include "server/sync_session.h"
 #include "server_process.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -372,7 +373,8 @@ TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
   Winners stored;
   // One file set of count names from first; even names at evenDay, odd ones at oddDay. Every
   // tenth name comes three times: at its time, an hour later in lower case, and at that later
-  // time again (which loses to the first of that time). The time until the merge was done.
+  // time again (which loses to the first of that time). The server's CPU time until the merge
+  // was done (a busy machine stretches the wall time, not the work).
   auto send = [&](int first, int count, Byte evenDay, Byte oddDay, const std::string& tag) {
     Bytes m = {SYNC_FILE_SET, 1, 0, 0, 0, 'G', 1};
     auto put = [&](const Bytes& b) { m.insert(m.end(), b.begin(), b.end()); };
@@ -404,7 +406,7 @@ TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
       auto at = stored.find(key);
       if (at == stored.end() || Compare(w.first, at->second.first) > 0) stored[key] = w;
     }
-    const auto begun = std::chrono::steady_clock::now();
+    const auto begun = TestSupport::ProcessCpuTime(server.pid);
     File f;
     f.openGrowingMemory(65536, nullptr);
     f.put(m.data(), Int(m.size()));
@@ -414,15 +416,17 @@ TEST_F(Server, LargeFileSetsMergeInTimeAndKeepEachNamesWinner) {
     while (f.left()) EXPECT_TRUE(client.c.sendChunk(f, Int(std::min<ULong>(f.left(), 65536)), true));
     EXPECT_TRUE(client.c.sendEnd(true));
     EXPECT_EQ(check(u""), 1);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    return std::chrono::duration<double>(TestSupport::ProcessCpuTime(server.pid) - begun).count();
   };
-  // A few seconds; the sanitizers' builds run several times slower (squared, it took minutes).
+  // A few seconds of CPU; the sanitizers' builds run several times slower (squared, it took minutes).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const double bound = 30.0;
 #else
   const double bound = 5.0;
 #endif
-  EXPECT_LT(send(0, N, 3, 3, "a"), bound);
+  const double first = send(0, N, 3, 3, "a");
+  EXPECT_GT(first, 0.0) << "the server's CPU time was not read";
+  EXPECT_LT(first, bound);
   // Half over the stored names: the even ones later than stored, the odd ones earlier.
   EXPECT_LT(send(N / 2, N, 5, 1, "b"), bound);
 

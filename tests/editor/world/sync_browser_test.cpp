@@ -19,8 +19,7 @@ Bool ServerListReceived() {
 }
 
 Bool WaitForServerList() {
-  for (Int i = 0; i < 500 && !ServerListReceived(); i++) SleepMs(10);
-  return ServerListReceived();
+  return TestSupport::WaitFor(ServerListReceived);
 }
 
 Bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }

@@ -31,6 +31,7 @@
 #include "engine/app/keyboard.h"
 #include "tests/editor/suite/editor_display_fixture.h"
 #include "tests/support/text_layout.h"
+#include "tests/support/wait_for.h"
 #include "tools/editor_shot/editor_shot.h"
 
 using namespace OE;
@@ -172,11 +173,11 @@ class SyncClient : public EditorDisplayTest {
   void clearBoxes() {
     while (TheGui.msgBoxes()) TheGui.removeMsgBox(TheGui.msgBoxAt(0));
   }
-  // One run on the sync thread, waited for at most 30 s (then stopped); whether it reached "Done".
+  // One run on the sync thread, waited for (bounded, then stopped); whether it reached "Done".
   Bool run(Bool restore = false) {
     SyncFinished = false;
     SyncThreadObj.start(restore ? SyncRestoreThread : SyncThread);
-    if (!SyncThreadObj.waitEnd(30000)) ADD_FAILURE() << "the run did not end";
+    if (!SyncThreadObj.waitEnd(Int(TestSupport::WAIT_SECONDS * 1000))) ADD_FAILURE() << "the run did not end";
     SyncThreadObj.shutdown(-1);
     WorldEdit.loadIfNeeded();
     return SyncFinished;
@@ -247,13 +248,13 @@ class SyncClient : public EditorDisplayTest {
     return out;
   }
   // The same once the server has merged what the run sent last (no reply tells when): waits
-  // at most 2 s for the entry count.
+  // (bounded) for the entry count.
   std::vector<std::pair<std::string, ULong>> settledSet(const std::string& set, size_t count) {
-    std::vector<std::pair<std::string, ULong>> out = storedSet(set);
-    for (Int i = 0; i < 200 && out.size() != count; i++) {
-      SleepMs(10);
+    std::vector<std::pair<std::string, ULong>> out;
+    TestSupport::WaitFor([&] {
       out = storedSet(set);
-    }
+      return out.size() == count;
+    });
     return out;
   }
 };

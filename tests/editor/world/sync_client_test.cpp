@@ -13,6 +13,9 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/cpu_time.h"
+#include "tests/support/wait_for.h"
+
 #include "engine/app/mouse.h"
 
 using namespace OE;
@@ -27,7 +30,7 @@ TEST_F(SyncClient, ConnectSendsOneHelloAndReportsRefusals) {
   startServer();
   connect();
   // Exactly one hello (protocol 2) and nothing else until a run starts.
-  for (Int i = 0; i < 200 && server->seen().empty(); i++) SleepMs(10);
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return !server->seen().empty(); }));
   SleepMs(200);
   EXPECT_EQ(server->seen(), std::vector<Byte>{SYNC_HELLO});
   EXPECT_EQ(server->helloProtocol, 2u);
@@ -78,7 +81,7 @@ TEST_F(SyncClient, TheProgressScreenDoesNotDrawTheWorldTheRunDrops) {
   EXPECT_FALSE(w.progressWindow.hidden);
   // The screen drawn again and again while the run goes.
   for (Int i = 0; i < 3000 && SyncThreadObj.running; i++) DrawnTexts();
-  EXPECT_TRUE(SyncThreadObj.waitEnd(30000));
+  EXPECT_TRUE(SyncThreadObj.waitEnd(Int(TestSupport::WAIT_SECONDS * 1000)));
   SyncStateShut();
   // The run's last text stays in front until clicked (or a few seconds pass).
   EXPECT_FALSE(w.progressWindow.hidden);
@@ -114,7 +117,7 @@ TEST_F(SyncClient, TheSelectionIsKeptAcrossARun) {
     selected.push_back(a->objects[i]->matrix.pos);
   }
   ASSERT_TRUE(SyncStateInit());
-  EXPECT_TRUE(SyncThreadObj.waitEnd(30000));
+  EXPECT_TRUE(SyncThreadObj.waitEnd(Int(TestSupport::WAIT_SECONDS * 1000)));
   SyncStateShut();
   EXPECT_TRUE(Equal(w.progressText.text.data, u"Done")) << NarrowStr(w.progressText.text.data).data;
   ASSERT_EQ(w.selection.count, 2) << "the selection is kept";
@@ -310,14 +313,16 @@ TEST_F(SyncClient, ReceivedSetRecordsAreMatchedInLinearTime) {
   ASSERT_TRUE(written);
   ASSERT_TRUE(SyncSendFileSet(names, WorldEdit.connection, EngineName(serverPak), 1, sent));
   roundTrip();
-  const auto begun = std::chrono::steady_clock::now();
+  // The matching's CPU time (the server's thread included): a busy machine stretches the wall
+  // time, not the work.
+  const auto begun = TestSupport::ProcessCpuTime();
   ASSERT_TRUE(SyncGlobalPak(EngineName(localPak), EngineName(serverPak), &WorldEdit.connection, nullptr));
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const double bound = 40.0;  // the sanitizers' builds run several times slower
 #else
   const double bound = 8.0;
 #endif
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), bound);
+  EXPECT_LT(std::chrono::duration<double>(TestSupport::ProcessCpuTime() - begun).count(), bound);
   Pak got;
   ASSERT_TRUE(got.load(EngineName(localPak)));
   ASSERT_EQ(got.files.count, N);
@@ -515,7 +520,7 @@ TEST_F(SyncClient, AServerThatNeverAnswersIsLeftWithinASliceOfEscape) {
   SyncReturn = &back;
   ASSERT_TRUE(SyncStateInit());
   // The run waits for the settings reply.
-  for (Int i = 0; i < 500 && server->seen().size() < 2; i++) SleepMs(10);
+  TestSupport::WaitFor([&] { return server->seen().size() >= 2; });
   ASSERT_EQ(server->seen().size(), 2u);
   EXPECT_EQ(server->seen()[1], SYNC_GET_FILE);
   EXPECT_TRUE(SyncThreadObj.running);

@@ -15,6 +15,7 @@
 
 #include "loopback.h"
 #include "tests/support/connection_pair.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 using Bytes = std::vector<Byte>;
@@ -564,10 +565,11 @@ TEST(Connection, SendWaitIsAskedEverySliceAndReceivingTellsAMessageInProgress) {
     return waitedMs < 300;
   };
   Source big(Pattern(32 << 20));
-  const auto begun = std::chrono::steady_clock::now();
+  // The time the sender waited (a busy machine adds the time it stood ready for a processor).
+  const TestSupport::BlockedTime blocked;
   Bool sent = p.server.sendSize(UInt(big.f.size), false);
   while (sent && big.f.left()) sent = p.server.sendChunk(big.f, 65536, true);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  const double took = blocked.seconds();
   EXPECT_FALSE(sent);
   EXPECT_EQ(p.server.state, Connection::CLOSED);
   EXPECT_LT(took, 5.0);

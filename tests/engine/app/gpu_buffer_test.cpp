@@ -12,6 +12,7 @@
 #include "engine/app/gpu_buffer.h"
 #include "engine/core/file.h"
 #include "tests/engine/app/display_fixture.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 
@@ -262,8 +263,7 @@ TEST_F(GpuBuffers, DeclarationTakesTheDisplayLockFirst) {
       VtxDeclCache.find(key);
       cacheFree = true;
     });
-    for (Int i = 0; i < 200 && !cacheFree; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(cacheFree) << "the waiting maker holds the cache";
+    EXPECT_TRUE(TestSupport::WaitFor([&] { return cacheFree.load(); })) << "the waiting maker holds the cache";
   }
   maker.join();
   reader.join();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "loopback.h"
+#include "tests/support/cpu_time.h"
 
 using namespace OE;
 
@@ -156,14 +157,16 @@ TEST(Socket, TimedWaitEndsAfterItsTime) {
   ASSERT_TRUE(s.connect(l.address()));
   int peer = l.accept();
   ASSERT_GE(peer, 0);
+  // The upper bounds are on the time the thread waited: a busy machine adds the time it stood
+  // ready for a processor.
   auto t = std::chrono::steady_clock::now();
+  TestSupport::BlockedTime blocked;
   EXPECT_FALSE(s.waitReadable(150));
-  long long ms = ElapsedMs(t);
-  EXPECT_GE(ms, 140);
-  EXPECT_LT(ms, 1500);
-  t = std::chrono::steady_clock::now();
+  EXPECT_GE(ElapsedMs(t), 140);
+  EXPECT_LT(blocked.seconds(), 1.5);
+  TestSupport::BlockedTime once;
   EXPECT_FALSE(s.waitReadable(-5));  // a negative time polls once
-  EXPECT_LT(ElapsedMs(t), 100);
+  EXPECT_LT(once.seconds(), 0.1);
   ::close(peer);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "engine/core/frame_clock.h"
 #include "engine/core/lock.h"
 #include "address_space.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 using Ms = std::chrono::milliseconds;
@@ -19,14 +22,13 @@ namespace {
 
 auto Now() { return std::chrono::steady_clock::now(); }
 
+// A generous bound on a wait for another thread.
+const Int WAIT_MS = Int(TestSupport::WAIT_SECONDS * 1000);
+
 // Waits (bounded) until a condition holds.
 template <typename F>
 Bool Eventually(F f) {
-  for (Int i = 0; i < 2000; i++) {
-    if (f()) return true;
-    std::this_thread::sleep_for(Ms(1));
-  }
-  return f();
+  return TestSupport::WaitFor(f);
 }
 
 // A thread whose time stands still except where the test moves it: the function "takes"
@@ -47,6 +49,37 @@ struct FakeTime {
 };
 const TimeSource fakeTime = {FakeTime::frequency, FakeTime::counter, FakeTime::milliseconds,
                              FakeTime::sleep};
+
+// A time source whose sleeps are recorded and last until the test lets them end.
+struct GatedTime {
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline std::vector<Int> slices;
+  static inline bool open = false;
+  static Bool frequency(ULong& f) {
+    f = 1000;
+    return true;
+  }
+  static ULong counter() { return 0; }
+  static UInt milliseconds() { return 0; }
+  static void sleep(Int n) {
+    std::unique_lock<std::mutex> hold(lock);
+    slices.push_back(n);
+    changed.notify_all();
+    changed.wait(hold, [] { return open; });
+  }
+  static size_t slept() {
+    std::lock_guard<std::mutex> hold(lock);
+    return slices.size();
+  }
+  static void letSleepsEnd() {
+    std::lock_guard<std::mutex> hold(lock);
+    open = true;
+    changed.notify_all();
+  }
+};
+const TimeSource gatedTime = {GatedTime::frequency, GatedTime::counter, GatedTime::milliseconds,
+                              GatedTime::sleep};
 
 struct Timed {
   UInt duration = 0;
@@ -131,7 +164,8 @@ TEST(SignalEvent, AutoResetWakesOneWaiter) {
   EXPECT_FALSE(e.wait(10));  // reset by the wait
 
   std::atomic<Int> woken{0};
-  std::thread a([&] { woken += e.wait(2000); }), b([&] { woken += e.wait(2000); });
+  // The second waiter is still waiting when the second set comes, however busy the machine.
+  std::thread a([&] { woken += e.wait(2 * WAIT_MS); }), b([&] { woken += e.wait(2 * WAIT_MS); });
   std::this_thread::sleep_for(Ms(20));
   e.set();
   EXPECT_TRUE(Eventually([&] { return woken == 1; }));
@@ -150,7 +184,7 @@ TEST(Thread, NullFunctionAndSingleCall) {
   std::atomic<Int> calls{0};
   ASSERT_TRUE(t.start(Once, 0, 0, 0, &calls));
   EXPECT_NE(t.handle, nullptr);
-  EXPECT_TRUE(t.waitEnd(5000));
+  EXPECT_TRUE(t.waitEnd(WAIT_MS));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(t.running);
   EXPECT_NE(t.handle, nullptr);  // ended, not yet shut down
@@ -189,7 +223,7 @@ TEST(Thread, PeriodAndSleepDecideTheWait) {
     d.maxCalls = 3;
     Thread t;
     ASSERT_TRUE(t.start(TimedStep, 0, c.period, c.sleep, &d));
-    EXPECT_TRUE(t.waitEnd(5000));
+    EXPECT_TRUE(t.waitEnd(WAIT_MS));
     t.shutdown(-1);
     SetTimeSource(nullptr);
     std::vector<Int> all;
@@ -210,22 +244,29 @@ TEST(Thread, RealPeriodAndStopLatency) {
   ASSERT_TRUE(t.start(Counting, 0, 25, 0, &calls));
   EXPECT_TRUE(Eventually([&] { return calls >= 4; }));
   EXPECT_GE(Now() - t0, Ms(3 * 25 - 4));  // three full periods before the fourth call
-
-  // A long sleep is cut by a stop request within one slice.
-  Thread sleeper;
-  std::atomic<Int> n{0};
-  ASSERT_TRUE(sleeper.start(Counting, 0, 0, 1000, &n));
-  EXPECT_TRUE(Eventually([&] { return n == 1; }));
-  std::this_thread::sleep_for(Ms(30));
-  auto s0 = Now();
-  sleeper.requestStop();
-  EXPECT_TRUE(sleeper.wantStop());
-  EXPECT_TRUE(sleeper.waitEnd(5000));
-  EXPECT_LT(Now() - s0, Ms(400));  // one slice is 100 ms
-  EXPECT_EQ(n, 1);                 // never called again
   t.shutdown(-1);
   EXPECT_EQ(t.handle, nullptr);
   EXPECT_EQ(t.func, nullptr);
+}
+
+// A long sleep is cut by a stop request within one slice: a stop made during the first slice
+// of a second's sleep ends the thread when that slice ends.
+TEST(Thread, StopCutsASleepAfterItsSlice) {
+  GatedTime::slices.clear();
+  GatedTime::open = false;
+  SetTimeSource(&gatedTime);
+  Thread sleeper;
+  std::atomic<Int> n{0};
+  ASSERT_TRUE(sleeper.start(Counting, 0, 0, 1000, &n));
+  EXPECT_TRUE(Eventually([] { return GatedTime::slept() == 1; }));
+  sleeper.requestStop();
+  EXPECT_TRUE(sleeper.wantStop());
+  GatedTime::letSleepsEnd();
+  EXPECT_TRUE(sleeper.waitEnd(WAIT_MS));
+  sleeper.shutdown(-1);
+  SetTimeSource(nullptr);
+  EXPECT_EQ(GatedTime::slices, std::vector<Int>{100});  // one slice is 100 ms
+  EXPECT_EQ(n, 1);                                      // never called again
 }
 
 TEST(Thread, PauseAndResume) {
@@ -239,7 +280,7 @@ TEST(Thread, PauseAndResume) {
 
   // requestStop resumes it; it sees the stop before its first call.
   t.requestStop();
-  EXPECT_TRUE(t.waitEnd(5000));
+  EXPECT_TRUE(t.waitEnd(WAIT_MS));
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(t.suspended);
 

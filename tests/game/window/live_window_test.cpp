@@ -17,6 +17,7 @@
 
 #include "tests/support/game_files.h"
 #include "tests/support/live_window.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb_server.h"
 
 using namespace TestSupport;
@@ -42,8 +43,7 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
   ChildProgram wm;
   if (windowManager) {
     ASSERT_TRUE(wm.start({"openbox"}, env, dir + "/openbox.log")) << "openbox is missing";
-    for (int i = 0; i < 100 && !screen.managed(); i++) SleepMs(100);
-    ASSERT_TRUE(screen.managed()) << "openbox did not come up";
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return screen.managed(); })) << "openbox did not come up";
   }
 
   // The game in its build folder (its data beside it), with a fresh user folder: a first start.
@@ -168,8 +168,7 @@ void CheckModeChange(bool windowManager) {
   ChildProgram wm;
   if (windowManager) {
     ASSERT_TRUE(wm.start({"openbox"}, env, dir + "/openbox.log")) << "openbox is missing";
-    for (int i = 0; i < 100 && !screen.managed(); i++) SleepMs(100);
-    ASSERT_TRUE(screen.managed()) << "openbox did not come up";
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return screen.managed(); })) << "openbox did not come up";
   }
   env.push_back("XDG_DATA_HOME=" + dir + "/home");
   env.push_back("OE_NO_MESSAGE_BOX=1");
@@ -183,7 +182,7 @@ void CheckModeChange(bool windowManager) {
     g = w ? screen.geometry(w) : LiveScreen::Geometry();
     return g;
   };
-  for (int i = 0; i < 300 && game.running() && !(window().w == 1024 && g.h == 768); i++) SleepMs(100);
+  TestSupport::WaitFor([&] { return !game.running() || (window().w == 1024 && g.h == 768); });
   ASSERT_EQ(g.w, 1024);
   ASSERT_EQ(g.h, 768);
   // The menu is up once its dark welcome bar spans the window's top.
