@@ -27,7 +27,10 @@ namespace {
 constexpr float STEEP_NORMAL_Y = 0.77f;  // a triangle whose normal's y is below this is steep
 constexpr Byte WALKABLE = 0, BLOCKED = 255;
 
-Bool Held(Int b) { return (TheMouse.buttons[b] & KEY_ON) != 0; }
+// Held, or let go in this frame: the frame that sees the release has the pointer where the
+// button came up, the stroke's last point (at a low frame rate a quick drag may end within one
+// frame of its start).
+Bool Down(Int b) { return (TheMouse.buttons[b] & (KEY_ON | KEY_RELEASED)) != 0; }
 
 // The height-image columns (or rows) under path cell c of P along a side of S samples.
 void CellSpan(Int c, Int S, Int P, Int& h0, Int& h1) {
@@ -105,7 +108,7 @@ void EditModePath::update() {
     if (TheKeyboard.states[OS::DIK_LBRACKET] & KEY_PUSHED) setBrushSize(w.pathBrushSize - 1);
     if (TheKeyboard.states[OS::DIK_RBRACKET] & KEY_PUSHED) setBrushSize(w.pathBrushSize + 1);
   }
-  const Bool painting = w.cursorOverView && (Held(0) || Held(1));
+  const Bool painting = w.cursorOverView && (Down(0) || Down(1));
   if (painting && !painted) w.clearUndo();
   const Bool goesOn = painted && strokeHad;
   painted = painting;
@@ -158,7 +161,7 @@ void EditModePath::paintArea(Area& area, Bool slope, const Vec2& from, const Vec
     }
   }
   Image& map = path->image;
-  const Bool left = Held(0);
+  const Bool left = Down(0);
   VecI2 last(INT32_MIN, INT32_MIN);
   for (Int k = 0; k <= steps; k++) {
     const VecI2 c = cellAt(k);
@@ -170,7 +173,7 @@ void EditModePath::paintArea(Area& area, Bool slope, const Vec2& from, const Vec
         if (!slope) {
           map.setPixel(UInt(x), UInt(y), left ? WALKABLE : BLOCKED);
         } else if (CellSteep(*area.heightmap, x, y, map.w)) {
-          if (Held(1)) map.setPixel(UInt(x), UInt(y), BLOCKED);
+          if (Down(1)) map.setPixel(UInt(x), UInt(y), BLOCKED);
         } else if (left) {
           map.setPixel(UInt(x), UInt(y), WALKABLE);
         }

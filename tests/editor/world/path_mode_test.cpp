@@ -82,7 +82,8 @@ TEST_F(PathModeTest, TheBrushPaintsItsCellsInEveryAreaItReaches) {
 }
 
 // A quick drag between two frames (a low frame rate) paints every cell along its way, also
-// into the next area; a new press does not join the last stroke.
+// into the next area, up to where the button came up; a new press does not join the last
+// stroke.
 TEST_F(PathModeTest, AStrokePaintsTheCellsBetweenItsFrames) {
   WorldEdit.pathBrushSize = 0;
   frame(34, 41, RIGHT);
@@ -96,6 +97,14 @@ TEST_F(PathModeTest, AStrokePaintsTheCellsBetweenItsFrames) {
   frame(40, 60, RIGHT);
   frame(40, 60, 0);
   EXPECT_EQ(blocked(1, 1), 15 + 1) << "a new stroke starts where it is pressed";
+  // The frame that sees the button come up paints on to where it came up.
+  frame(34, 47, RIGHT);
+  input(62, 47, 0);
+  TheMouse.buttons[1] = KEY_RELEASED;
+  ModePath.update();
+  nextFrame();
+  frame(62, 47, 0);
+  EXPECT_EQ(blocked(1, 1), 15 + 1 + 15) << "row 7, columns 1 .. 15";
 }
 
 TEST_F(PathModeTest, SlopeBasedPainting) {
