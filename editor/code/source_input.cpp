@@ -96,6 +96,7 @@ void Source::update(const GuiCtx& ctx) {
     Bool space = false, typed = false;
     for (;;) {
       if (kb.characterFirst()) {
+        const KeyModifiersScope mods(true);
         if (kb.ctrl) {
           const Char c = kb.character;
           if (c == u'Z') {
@@ -116,7 +117,10 @@ void Source::update(const GuiCtx& ctx) {
       }
       if (!kb.key && !kb.nextKey()) break;
       if (kb.key == OS::VK_SPACE) space = true;
-      pressKey(kb.key);
+      {
+        const KeyModifiersScope mods(false);
+        pressKey(kb.key);
+      }
       kb.nextKey();
     }
     if (typed) kb.clear();  // nothing else takes the typed keys

@@ -76,8 +76,8 @@ void FadeDrawImage(float step) {
 }
 void RendererResetLuminance() { TheRenderer.resetLuminance(); }
 
-void KeyboardQueueKey(Int virtualKey) { TheKeyboard.queueKey(virtualKey); }
-void KeyboardQueueChar(Char c) { TheKeyboard.queueChar(c); }
+void KeyboardQueueKey(Int virtualKey, Byte modifiers) { TheKeyboard.queueKey(virtualKey, modifiers); }
+void KeyboardQueueChar(Char c, Byte modifiers) { TheKeyboard.queueChar(c, modifiers); }
 void KeyboardControlLatchOff() { TheKeyboard.controlLatch = false; }
 void KeyboardSetLanguage(Byte language) {
   TheKeyboard.setLayout(KeyboardLayoutOfLanguage(language));

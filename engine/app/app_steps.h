@@ -49,8 +49,9 @@ void FadeDrawImage(float step);   // the fade image over the screen, "Blend" wit
 void RendererResetLuminance();
 
 // Keyboard.
-void KeyboardQueueKey(Int virtualKey);
-void KeyboardQueueChar(Char c);
+// modifiers: 1 Control, 2 Shift, 4 Alt held when the key went down or the character was typed.
+void KeyboardQueueKey(Int virtualKey, Byte modifiers = 0);
+void KeyboardQueueChar(Char c, Byte modifiers = 0);
 void KeyboardControlLatchOff();
 void KeyboardSetLanguage(Byte language);
 void KeyboardImeTakeContext();    // the window's input-method context goes to the keyboard

@@ -249,39 +249,59 @@ void Keyboard::ime(Bool on) {
   AssociateIme(imeContext, on);
 }
 
+KeyModifiersScope::KeyModifiersScope(Bool ofCharacter) {
+  Keyboard& k = TheKeyboard;
+  ctrl = k.ctrl, shift = k.shift, alt = k.alt;
+  const Bool own = ofCharacter ? k.character && k.character == k.charTaken : k.key && k.key == k.keyTaken;
+  if (!own) return;
+  const Byte m = ofCharacter ? k.charMods : k.keyMods;
+  k.ctrl = (m & 1) != 0;
+  k.shift = (m & 2) != 0;
+  k.alt = (m & 4) != 0;
+}
+
+KeyModifiersScope::~KeyModifiersScope() {
+  Keyboard& k = TheKeyboard;
+  k.ctrl = ctrl, k.shift = shift, k.alt = alt;
+}
+
 Bool IsModifierKey(Int vk) {
   return vk == OS::VK_SHIFT || vk == OS::VK_CONTROL || vk == OS::VK_MENU || (vk >= OS::VK_LSHIFT && vk <= OS::VK_RMENU);
 }
 
 // Numbers step by 2, so that a character made for a key can be put right behind it.
-void Keyboard::queueChar(Char c) {
+void Keyboard::queueChar(Char c, Byte modifiers) {
   if (c < 32 || charCount >= 255) return;
   const Byte slot = Byte(charHead + charCount);
   charRing[slot] = c;
   charOrders[slot] = queued += 2;
+  charModRing[slot] = modifiers;
   charCount++;
 }
 
-void Keyboard::queueKey(Int vk) {
+void Keyboard::queueKey(Int vk, Byte modifiers) {
   if (vk <= 0 || keyCount >= 255) return;
   const Byte slot = Byte(keyHead + keyCount);
   keyRing[slot] = Byte(vk);
   keyOrders[slot] = queued += 2;
+  keyModRing[slot] = modifiers;
   keyCount++;
 }
 
 Char Keyboard::nextChar() {
-  if (!charCount) return character = 0;
+  if (!charCount) return character = charTaken = 0;
   charOrder = charOrders[charHead];
-  character = charRing[charHead++];
+  charMods = charModRing[charHead];
+  character = charTaken = charRing[charHead++];
   charCount--;
   return character;
 }
 
 Int Keyboard::nextKey() {
-  if (!keyCount) return key = 0;
+  if (!keyCount) return key = keyTaken = 0;
   keyOrder = keyOrders[keyHead];
-  key = keyRing[keyHead++];
+  keyMods = keyModRing[keyHead];
+  key = keyTaken = keyRing[keyHead++];
   keyCount--;
   return key;
 }
@@ -302,6 +322,7 @@ void Keyboard::ungetKey() {
     keyHead--;
     keyRing[keyHead] = Byte(key);
     keyOrders[keyHead] = keyOrder;
+    keyModRing[keyHead] = keyMods;
     keyCount++;
   }
   key = 0;
@@ -313,6 +334,7 @@ void Keyboard::ungetChar() {
     charHead--;
     charRing[charHead] = character;
     charOrders[charHead] = charOrder;
+    charModRing[charHead] = charMods;
     charCount++;
   }
   character = 0;
@@ -416,8 +438,10 @@ void Keyboard::update() {
   while (keyCount && IsModifierKey(key)) nextKey();
   // Ctrl with a letter gives no typed character from the window: the letter becomes one, in
   // the case Shift asks for. A digit stays the frame's key for this frame only.
-  if (!character && ctrl && key >= 'A' && key <= 'Z' && charCount < 255) {
-    queueChar(Char(shift ? key : key + 32));
+  const Bool keyCtrl = key == keyTaken ? (keyMods & 1) != 0 : ctrl;  // held when the key went down
+  if (!character && keyCtrl && key >= 'A' && key <= 'Z' && charCount < 255) {
+    const Bool keyShift = key == keyTaken ? (keyMods & 2) != 0 : shift;
+    queueChar(Char(keyShift ? key : key + 32), Byte((key == keyTaken ? keyMods : 0) | 1));
     charOrders[Byte(charHead + charCount - 1)] = keyOrder + 1;  // right behind its key
   }
   nextChar();

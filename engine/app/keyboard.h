@@ -60,6 +60,13 @@ struct Keyboard {
   UInt queued = 0;
   UInt keyOrders[256] = {}, charOrders[256] = {};
   UInt keyOrder = 0, charOrder = 0;  // the numbers of the frame's key and character
+  // Control (1), Shift (2) and Alt (4) as they were held when each queued key went down or
+  // character was typed; those of the frame's key and character, and what was taken (a key or
+  // character set directly has none of its own).
+  Byte keyModRing[256] = {}, charModRing[256] = {};
+  Byte keyMods = 0, charMods = 0;
+  Int keyTaken = 0;
+  Char charTaken = 0;
   Int layout = 255;           // KEYBOARD_*, 255 before the first layout
   Int imeClauseStart = -1, imeClauseEnd = -1;
   Str imeComposition;
@@ -79,8 +86,8 @@ struct Keyboard {
   void del();
   void exclusive(Bool on);
   void ime(Bool on);
-  void queueChar(Char c);
-  void queueKey(Int vk);
+  void queueChar(Char c, Byte modifiers = 0);
+  void queueKey(Int vk, Byte modifiers = 0);
   Char nextChar();
   Int nextKey();
   // The frame's character came before the frame's key, or before the first queued key when
@@ -115,6 +122,20 @@ Int KeyboardLayoutOfLanguage(Int language);
 
 // Shift, Control or Alt, either or both of the pair.
 Bool IsModifierKey(Int vk);
+
+// While it lives, the keyboard's Ctrl, Shift and Alt read as they were held when the frame's key
+// (or character) was pressed, not as anywhere in the frame: a frame's keys and characters are
+// handled one after another in their order, each with its own. A key or character set directly
+// keeps the frame's.
+struct KeyModifiersScope {
+  explicit KeyModifiersScope(Bool ofCharacter);
+  ~KeyModifiersScope();
+  KeyModifiersScope(const KeyModifiersScope&) = delete;
+  KeyModifiersScope& operator=(const KeyModifiersScope&) = delete;
+
+ private:
+  Bool ctrl, shift, alt;
+};
 
 // Each of ctrl (1), shift (2), alt (4) and win (8) is held exactly when its bit is set.
 Bool ModifiersHeld(Byte mask);

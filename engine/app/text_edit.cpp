@@ -244,7 +244,12 @@ Bool EditTextByKeys(Str& text, TextEdit& e) {
   Bool tookKey = false;  // the key now in the keyboard was taken from the queue here
   for (;;) {
     if (kb.characterFirst()) {
-      if (!EditChar(kb.character, text, e, changed)) {
+      Bool typed;
+      {
+        const KeyModifiersScope mods(true);
+        typed = EditChar(kb.character, text, e, changed);
+      }
+      if (!typed) {
         if (tookKey) kb.ungetKey();
         break;
       }
@@ -259,7 +264,16 @@ Bool EditTextByKeys(Str& text, TextEdit& e) {
       continue;
     }
     const Int k = kb.key;
-    if (EditKey(k, text, e, changed)) {
+    Bool edited;
+    {
+      const KeyModifiersScope mods(false);
+      edited = EditKey(k, text, e, changed);
+      // Ctrl with a letter taken behind the frame's first key: the letter as a character, as
+      // the keyboard makes it for the frame's key.
+      if (!edited && kb.ctrl && k >= 'A' && k <= 'Z' && !kb.keyTypedCharacter())
+        edited = EditChar(Char(kb.shift ? k : k + 32), text, e, changed);
+    }
+    if (edited) {
       handled = true;
     } else if (!IsModifierKey(k) && !kb.keyTypedCharacter()) {
       // Not the field's: the window reads it now when it is the frame's own, else in the

@@ -30,6 +30,12 @@ Bool SystemMenuWanted() {
   return Flag(APP_MINIMIZE_BOX | APP_MAXIMIZE_BOX) || !Flag(APP_CLOSE_DISABLED);
 }
 
+// Control (1), Shift (2) and Alt (4) held when a key or character message was made.
+Byte MessageModifiers(LParam lp) {
+  const UInt l = UInt(lp);
+  return Byte(((l & KF_CTRLDOWN_BIT) ? 1 : 0) | ((l & KF_SHIFTDOWN_BIT) ? 2 : 0) | ((l & KF_ALTDOWN_BIT) ? 4 : 0));
+}
+
 void CompositionUpdate(LParam lParam) {
   const std::u16string& text = ImeComposition();
   // The clause table is not available: no clause.
@@ -182,7 +188,7 @@ LResult WindowProc(WindowHandle w, UInt msg, WParam wp, LParam lp) {
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      KeyboardQueueKey(Int(wp));
+      KeyboardQueueKey(Int(wp), MessageModifiers(lp));
       return 0;
 
     case WM_KEYUP:
@@ -192,7 +198,7 @@ LResult WindowProc(WindowHandle w, UInt msg, WParam wp, LParam lp) {
 
     case WM_CHAR:
     case WM_SYSCHAR:
-      KeyboardQueueChar(Char(wp));
+      KeyboardQueueChar(Char(wp), MessageModifiers(lp));
       return 0;
 
     case WM_SYSCOMMAND:

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -147,6 +149,8 @@ void keyEvent(const SDL_KeyboardEvent& e) {
   UInt l = 1u | (static_cast<UInt>(dik & 0x7F) << 16);
   if (dik & 0x80) l |= KF_EXTENDED_BIT;
   if (alt) l |= KF_ALTDOWN_BIT;
+  if (ctrlHeld()) l |= KF_CTRLDOWN_BIT;
+  if (shiftHeld()) l |= KF_SHIFTDOWN_BIT;
   if (!down || e.repeat) l |= KF_REPEAT_BIT;
   if (!down) l |= KF_UP_BIT;
   post(msg, static_cast<WParam>(vk), static_cast<LParam>(static_cast<std::int32_t>(l)));
@@ -165,7 +169,11 @@ void textInput(const char* utf8) {
     return;
   }
   UInt msg = (altHeld() && !ctrlHeld()) ? WM_SYSCHAR : WM_CHAR;
-  for (char16_t c : text) post(msg, c, 1);
+  UInt l = 1;
+  if (altHeld()) l |= KF_ALTDOWN_BIT;
+  if (ctrlHeld()) l |= KF_CTRLDOWN_BIT;
+  if (shiftHeld()) l |= KF_SHIFTDOWN_BIT;
+  for (char16_t c : text) post(msg, c, static_cast<LParam>(l));
 }
 
 void textEditing(const char* utf8, Sint32 start) {
@@ -432,6 +440,7 @@ void FlushMessages() {
   }
   st().queue.clear();
   st().paintPending = false;
+  std::fill(std::begin(st().keyDown), std::end(st().keyDown), false);
 }
 
 LResult DefWindowProc(WindowHandle, UInt message, WParam wParam, LParam) {

@@ -86,7 +86,8 @@ Int PumpMessages();
 // button's bit (bit n for button n). A frame that pumps with it sees each click made during
 // a slow frame, one per button per frame, instead of the first alone.
 Int PumpMessagesOnePushEach(UInt* waiting = nullptr);
-// Drops every waiting message and SDL event (the input feed and IME state are kept).
+// Drops every waiting message and SDL event and forgets the keys it saw held (which the key
+// and character messages report as their modifiers); the input feed and IME state are kept.
 void FlushMessages();
 
 // The default handling of messages the procedure does not handle itself: the system commands

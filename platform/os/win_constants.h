@@ -115,6 +115,10 @@ constexpr UInt GCS_RESULTSTR = 0x0800;
 // Key message second parameter bits (beside the repeat count and the scan code).
 constexpr UInt KF_EXTENDED_BIT = 1u << 24;
 constexpr UInt KF_ALTDOWN_BIT = 1u << 29;
+// Ours, in bits the key and character messages leave unused: Control and Shift held when the
+// message was made (where the system would be asked for the key states at the message's time).
+constexpr UInt KF_CTRLDOWN_BIT = 1u << 25;
+constexpr UInt KF_SHIFTDOWN_BIT = 1u << 26;
 constexpr UInt KF_REPEAT_BIT = 1u << 30;
 constexpr UInt KF_UP_BIT = 1u << 31;
 

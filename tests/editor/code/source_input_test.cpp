@@ -204,14 +204,16 @@ TEST_F(SourceInput, KeysAndCharactersOfOneFrameInTheirOrder) {
     Key(dik, false);
   };
   auto s = focused({"ab"}, VecI2(2, 0));
-  press(OS::DIK_X, "x");
+  Key(OS::DIK_LSHIFT, true);  // a capital: Shift is not held for the keys after it
+  press(OS::DIK_X, "X");
+  Key(OS::DIK_LSHIFT, false);
   press(OS::DIK_HOME, nullptr);
   press(OS::DIK_Y, "y");
   press(OS::DIK_END, nullptr);
   press(OS::DIK_RETURN, nullptr);
   press(OS::DIK_Z, "z");
   GuiFrame();
-  EXPECT_EQ(Lines(*s), "yabx|z");
+  EXPECT_EQ(Lines(*s), "yabX|z");
   EXPECT_EQ(s->cursor, VecI2(1, 1));
 }
 

@@ -300,3 +300,25 @@ TEST_F(TextEditing, EnterAmongTypedKeysWaitsWithWhatFollows) {
   EXPECT_TRUE(EditFrame());
   Expect(u"abc", 3);
 }
+
+// Shift and Ctrl count for the keys pressed with them, not for the whole frame: a capital
+// letter and then End moves without selecting; a letter typed and then Ctrl+A types it and
+// selects all.
+TEST_F(TextEditing, ModifiersOfOneFrameGoWithTheirKeys) {
+  Set(u"ab", 0);
+  Key(DIK_LSHIFT, true);
+  Press(DIK_A, "A");
+  Key(DIK_LSHIFT, false);
+  Press(DIK_END);
+  Press(DIK_B, "b");
+  EXPECT_TRUE(EditFrame());
+  Expect(u"Aabb", 4);
+
+  Set(u"xy", 2);
+  Press(DIK_Z, "z");
+  Key(DIK_LCONTROL, true);
+  Press(DIK_A);
+  Key(DIK_LCONTROL, false);
+  EXPECT_TRUE(EditFrame());
+  Expect(u"xyz", 3, 0);
+}

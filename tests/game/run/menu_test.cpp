@@ -598,13 +598,15 @@ TEST(MenuShots, MenuAndItsWindowsMatchTheirReferences) {
 }
 
 // Typed within one frame (quick typing at a low frame rate): letters, Left, End and Enter reach
-// the name line in their order.
+// the name line in their order, Shift only with the capital it was held for (Left does not
+// select).
 TEST(Menu, NameTypedInOneFrameKeepsTheOrderOfKeysAndLetters) {
   if (!InGameChild()) return RunMenuSandbox();
   GameHarness game;
   ASSERT_TRUE(StartInMenu(game));
   SVGame::ProfileNameWindow& name = Menu.nameWindow;
   ASSERT_TRUE(name.visible);
+  OS::InjectKey(OS::DIK_LSHIFT, true);
   const std::pair<int, const char*> keys[] = {{OS::DIK_J, "J"},    {OS::DIK_O, "o"},       {OS::DIK_LEFT, nullptr},
                                               {OS::DIK_E, "e"},    {OS::DIK_END, nullptr}, {OS::DIK_Y, "y"},
                                               {OS::DIK_RETURN, nullptr}};
@@ -612,6 +614,7 @@ TEST(Menu, NameTypedInOneFrameKeepsTheOrderOfKeysAndLetters) {
     OS::InjectKey(dik, true);
     if (typed) OS::InjectText(typed);
     OS::InjectKey(dik, false);
+    if (dik == OS::DIK_J) OS::InjectKey(OS::DIK_LSHIFT, false);
   }
   ASSERT_TRUE(game.step(3));
   EXPECT_FALSE(name.visible) << "Enter presses OK";

@@ -193,7 +193,8 @@ TEST_F(WindowMessages, KeysCarryVirtualKeyAndScanCode) {
   EXPECT_EQ(got[2].message, WM_KEYUP);
   EXPECT_EQ(static_cast<UInt>(got[2].lParam), 1u | (0x1Eu << 16) | KF_REPEAT_BIT | KF_UP_BIT);
   EXPECT_EQ(got[3].wParam, static_cast<WParam>(VK_CONTROL));
-  EXPECT_EQ(static_cast<UInt>(got[3].lParam), 1u | (0x1Du << 16) | KF_EXTENDED_BIT);
+  // Control's own press carries it held.
+  EXPECT_EQ(static_cast<UInt>(got[3].lParam), 1u | (0x1Du << 16) | KF_EXTENDED_BIT | KF_CTRLDOWN_BIT);
   EXPECT_EQ(got[4].message, WM_KEYUP);
   EXPECT_EQ(got[4].wParam, static_cast<WParam>(VK_CONTROL));
 
@@ -217,6 +218,8 @@ TEST_F(WindowMessages, KeysCarryVirtualKeyAndScanCode) {
   EXPECT_EQ(got[3].message, WM_KEYDOWN);  // Control while Alt is held
   EXPECT_EQ(got[4].message, WM_KEYDOWN);
   EXPECT_EQ(got[4].wParam, static_cast<WParam>('E'));
+  EXPECT_EQ(UInt(got[4].lParam) & (KF_CTRLDOWN_BIT | KF_SHIFTDOWN_BIT | KF_ALTDOWN_BIT), KF_CTRLDOWN_BIT | KF_ALTDOWN_BIT)
+      << "the modifiers held with it";
   EXPECT_EQ(got[5].message, WM_KEYUP);
   EXPECT_EQ(got[7].message, WM_SYSKEYUP);
   EXPECT_EQ(got[7].wParam, static_cast<WParam>(VK_MENU));
