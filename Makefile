@@ -1,6 +1,8 @@
 # Orvane engine, Savanora game and the editor suite.
 #   make test    install what is missing, build everything with the test programs, run every test
 #   make run     install, build the game and the data packs it reads (no test program), start it
+#   make editor  install, build the editor program, the data packs and the editors' sample world,
+#                start the editor suite over that world
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make tsan    the world editor's, the engine core's and the server's tests built with
 #                ThreadSanitizer (the brushes' parallel passes, the character tables' first use
@@ -23,7 +25,7 @@ FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan tsan run bench references traces fuzz import-corpus clean
+.PHONY: all deps configure build test asan tsan run editor bench references traces fuzz import-corpus clean
 
 all: build
 
@@ -75,6 +77,10 @@ import-corpus: configure
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target Savanora game_data
 	@cd $(BUILD) && ./Savanora
+
+editor: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target oe_editor data_paks editor_fixture_files
+	@cd $(BUILD) && ./oe_editor --data data/editorfixtures data/editorfixtures/World/Savanna
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log $(TSAN_BUILD).configure.log $(FUZZ_BUILD).configure.log

@@ -196,7 +196,7 @@ add_custom_command(OUTPUT ${OE_EDITOR_FIXTURE_OUTPUTS}
   DEPENDS editor_fixtures
   COMMENT "Writing the editor fixtures"
   VERBATIM)
-add_custom_target(editor_fixture_files DEPENDS ${OE_EDITOR_FIXTURE_OUTPUTS})
+add_custom_target(editor_fixture_files ALL DEPENDS ${OE_EDITOR_FIXTURE_OUTPUTS})
 
 # The object-type enum of the editors, on disk in the data folder (the editors' enum step works on
 # files): data/enum's headers compiled into Data/Enum/X.enum by that step, "_enums.h" beside them.

@@ -1,5 +1,6 @@
 #include "editor/app/editor_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "editor/frame/editor_state.h"
 #include "editor/suite/editor_suite.h"
 #include "editor/frame/open_file.h"
+#include "editor/frame/title_bar.h"
 #include "editor/world/world_editor.h"
 #include "engine/app/app.h"
 #include "engine/app/display.h"
@@ -71,7 +73,17 @@ Bool ParseSize(const char* v, Int& w, Int& h) {
   return true;
 }
 
+// What the start could not find, shown once the suite is up.
+Str StartNotice;
+
 }  // namespace
+
+void EditorNotice(const Str& text) {
+  std::fprintf(stderr, "oe_editor: %s\n", OS::Utf16ToUtf8(text.data).c_str());
+  if (!TheGui.desktop) return;
+  TheGui.msgBox(u"Not Found", text);
+  if (TheGui.msgBoxes()) FitTitleBar(*TheGui.msgBoxAt(TheGui.msgBoxes() - 1));
+}
 
 void LookAtWorld() {
   WorldEditor& w = WorldEdit;
@@ -153,6 +165,7 @@ void OpenGiven(const Str& path) {
     return;
   }
   SetMode(0);
+  if (path.length) EditorNotice(Str(u"\"") + path + u"\" does not exist: nothing was opened.");
 }
 
 void SettingsToSuite(const EditorSettings& s) {
@@ -188,7 +201,13 @@ void EditorInitBeforeDisplay() {
   WrittenSettings = s;
   // The command line wins over the settings, and is kept for the next start.
   if (start.dataFolder.length) s.dataFolder = start.dataFolder;
-  if (!s.dataFolder.length || TypeOf(s.dataFolder) != FSTAT_FOLDER) s.dataFolder = start.startFolder;
+  StartNotice.clear();
+  if (!s.dataFolder.length || TypeOf(s.dataFolder) != FSTAT_FOLDER) {
+    if (s.dataFolder.length)
+      StartNotice = Str(u"The data folder \"") + s.dataFolder + u"\" does not exist: the data folder is \"" +
+                    start.startFolder + u"\".";
+    s.dataFolder = start.startFolder;
+  }
   if (start.width) s.width = start.width, s.height = start.height;
   SetDataFolder(s.dataFolder);
 
@@ -202,10 +221,11 @@ void EditorInitBeforeDisplay() {
   TheApp.flags |= APP_RUN_WHEN_INACTIVE | APP_MINIMIZE_BOX;
   Int w = s.width, h = s.height;
   if (!w || !h) {
-    // The work area, less a title bar's height for a window manager's frame.
+    // The work area less room for a window manager's frame: a window as wide or as high as
+    // the desktop would be made full screen, without a frame (no title bar, no close button).
     const App::Edges& a = TheApp.workArea;
-    w = a.right - a.left;
-    h = a.bottom - a.top - 32;
+    w = a.right - a.left - FRAME_ROOM_W;
+    h = a.bottom - a.top - FRAME_ROOM_H;
     if (w < EDITOR_MIN_SIZE || h < EDITOR_MIN_SIZE) w = 1280, h = 800;
   }
   D.resW = w;
@@ -220,6 +240,7 @@ Bool EditorInitProgram() {
   TheGui.desktop->addChild(&Keeper);
   TheQuitPrompt.create();
   TheApp.closeCallback = EditorCloseRequest;
+  if (StartNotice.length) EditorNotice(StartNotice);
   OpenGiven(TheEditorStart.open);
   return true;
 }

@@ -23,6 +23,10 @@ struct EditorStart {
 extern EditorStart TheEditorStart;
 extern EditorSettings TheEditorSettings;
 
+// The default window's room left in the work area for a window manager's frame (its sides and
+// its title bar).
+inline constexpr Int FRAME_ROOM_W = 16, FRAME_ROOM_H = 48;
+
 // Reads "editor [--data FOLDER] [--size WxH] [world folder | file]"; false on bad usage (the
 // error text says why).
 Bool ParseEditorCommandLine(int argc, const char* const* argv, EditorStart& out, Str& error);
@@ -30,8 +34,12 @@ Bool ParseEditorCommandLine(int argc, const char* const* argv, EditorStart& out,
 // Opens what the command line named: a folder holding an "Edit" folder (or named *.world) in
 // the world editor, another folder in the data browser, a file by its type (OpenFile); a file
 // no editor takes is selected in the data browser. Nothing given, or a name that does not
-// exist: the data browser over the data folder. Needs the editor suite.
+// exist: the data browser over the data folder, and a message saying so (EditorNotice). Needs
+// the editor suite.
 void OpenGiven(const Str& path);
+
+// A start-up message: on standard error, and in a message box when the GUI is up.
+void EditorNotice(const Str& text);
 
 // The world views' cameras over the middle of the open world's areas, far enough to see them.
 void LookAtWorld();

@@ -140,6 +140,31 @@ class LiveScreen {
     return g;
   }
 
+  struct Extents {
+    long left = 0, right = 0, top = 0, bottom = 0;
+    bool known = false;
+  };
+  // The frame a window manager put around the window (_NET_FRAME_EXTENTS); not known when it
+  // put none or says nothing.
+  Extents frameExtents(Window w) {
+    Extents e;
+    Atom extents = XInternAtom(dpy_, "_NET_FRAME_EXTENTS", True);
+    if (extents == None) return e;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        count == 4 && format == 32) {
+      const long* v = reinterpret_cast<const long*>(data);
+      e.left = v[0], e.right = v[1], e.top = v[2], e.bottom = v[3];
+      e.known = true;
+    }
+    if (data) XFree(data);
+    return e;
+  }
+
   void movePointer(int x, int y) {
     XWarpPointer(dpy_, None, root(), 0, 0, 0, 0, x, y);
     XFlush(dpy_);

@@ -153,7 +153,8 @@ class EditorAppTest : public EditorDisplayTest {
 }  // namespace
 
 // A world folder goes to the world editor, another folder and a file of no editor to the data
-// browser, a mesh to the model editor; a name that is not there shows the data folder.
+// browser, a mesh to the model editor; a name that is not there shows the data folder and says
+// so in a message naming it. What opens says nothing.
 TEST_F(EditorAppTest, OpensWhatItIsGivenByType) {
   const Str w = world();
   OpenGiven(w);
@@ -182,9 +183,14 @@ TEST_F(EditorAppTest, OpensWhatItIsGivenByType) {
   SetMode(-1);
   SetDataFolder(EngineName(dir.path));
 
-  OpenGiven(EngineName(dir / "nothing here"));
+  EXPECT_EQ(TheGui.msgBoxes(), 0);
+  OpenGiven(EngineName(dir / "World/Savana"));
   EXPECT_EQ(CurrentMode(), 0);
   EXPECT_EQ(Narrow(DataBrowser.folder), dir.path);
+  ASSERT_EQ(TheGui.msgBoxes(), 1) << "a world that is not there is said";
+  const std::string said = Narrow(TheGui.msgBoxAt(0)->message.text);
+  EXPECT_NE(said.find(dir / "World/Savana"), std::string::npos) << said;
+  EXPECT_NE(said.find("does not exist"), std::string::npos) << said;
 }
 
 // The address typed into the synchronisation window is written to the settings file and put
