@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,25 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 Bytes FileMessage(const Bytes& path, const std::string& data = "x", Byte packed = 0) {
   Bytes date = {0, 0, 12, 1, 6, 0xEA, 0x07, 0, 0};
   return Cat({{SYNC_FILE}, path, {1, packed, 0}, date, Bytes(data.begin(), data.end())});
+}
+
+// The connections from `address` ("127.0.0.1") that the server's log shows without their end:
+// a connection a client closed holds its slot until the server has seen it close.
+int OpenFrom(const ServerProcess& server, const std::string& address) {
+  std::istringstream log(server.log());
+  const std::string head = "oe_server: " + address + ":";
+  std::set<std::string> open;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind(head, 0) != 0) continue;
+    const size_t colon = line.find(": ", head.size());
+    if (colon == std::string::npos) continue;
+    const std::string port = line.substr(head.size(), colon - head.size()), what = line.substr(colon + 2);
+    const bool ended = what.rfind("refused", 0) == 0 || what == "closed before the handshake" ||
+                       (what.size() >= 6 && what.compare(what.size() - 6, 6, "closed") == 0);
+    if (ended) open.erase(port);
+    else open.insert(port);
+  }
+  return int(open.size());
 }
 
 bool SendRaw(Connection& c, const Bytes& message) {
@@ -256,8 +277,8 @@ TEST_F(Hostile, OversizedMessagesTooManyConnectionsAndWrongMasksAreClosed) {
     EXPECT_TRUE(closedWithin(masked, 6000));
   }
   {
-    // Closed connections leave the count as their threads end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Closed connections leave the count as their threads end: only the good one is left.
+    EXPECT_TRUE(TestSupport::WaitFor([&] { return OpenFrom(server, "127.0.0.1") == 1; })) << server.log();
     // Three at once are served (the good one and two more); a fourth, once it greets, makes room
     // by closing the connection idle longest, the second, silent since its hello for more than a tenth of the
     // idle time.
@@ -643,7 +664,11 @@ TEST(HostileConnections, SilentConnectionsFromOneAddressLockNoOneOut) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int served = 0;
-  for (int i = 0; i < 10; i++) served += EditorServed(server) ? 1 : 0;
+  for (int i = 0; i < 10; i++) {
+    served += EditorServed(server) ? 1 : 0;
+    // The editor's closed connection holds its address's slot until the server has seen it go.
+    EXPECT_TRUE(TestSupport::WaitFor([&] { return OpenFrom(server, "127.0.0.1") == 0; })) << server.log();
+  }
   stop = true;
   flood.join();
   EXPECT_EQ(served, 10) << server.log();
