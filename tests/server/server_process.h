@@ -21,6 +21,7 @@
 #include "editor/sync/sync_message.h"
 #include "engine/app/connection.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 struct ServerProcess {
   pid_t pid = -1;
@@ -120,13 +121,13 @@ struct SyncClient {
 
   bool open(const ServerProcess& server, bool hello = true) {
     if (!c.connect(server.address())) return false;
-    for (int i = 0; i < 300 && c.state == OE::Connection::HANDSHAKE_SENT; i++) c.receive(10);
+    TestSupport::WaitFor([&] { return c.state != OE::Connection::HANDSHAKE_SENT || (c.receive(10), false); });
     if (c.state != OE::Connection::CONNECTED) return false;
     return !hello || OE::Edit::SyncSendHello(c, OE::Edit::SYNC_PROTOCOL);
   }
 
   // The next message's command byte (the message then stands after it); -1 when none came.
-  int reply(int ms = 5000) {
+  int reply(int ms = int(TestSupport::WAIT_SECONDS * 1000)) {
     for (int waited = 0; waited < ms; waited += 10) {
       if (c.receive(10)) return c.message.getByte();
       if (c.state != OE::Connection::CONNECTED) return -1;

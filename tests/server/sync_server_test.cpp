@@ -650,7 +650,7 @@ TEST_F(Server, AnotherHandshakeVersionIsAConflict) {
   ASSERT_TRUE(server.start(store, dir / "server.log", {"--handshake-version", "3"}));
   Connection c;
   ASSERT_TRUE(c.connect(server.address()));
-  for (int i = 0; i < 300 && c.state == Connection::HANDSHAKE_SENT; i++) c.receive(10);
+  TestSupport::WaitFor([&] { return c.state != Connection::HANDSHAKE_SENT || (c.receive(10), false); });
   EXPECT_EQ(c.state, Connection::VERSION_CONFLICT);
 }
 

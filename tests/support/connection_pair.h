@@ -6,6 +6,7 @@
 
 #include "engine/app/connection.h"
 #include "engine/app/socket.h"
+#include "tests/support/wait_for.h"
 
 struct ConnectionPair {
   OE::Socket listener;
@@ -20,19 +21,20 @@ struct ConnectionPair {
   // Connects and accepts; true once both ends are connected.
   bool open(OE::UInt serverVersion = 0) {
     server.handshakeVersion = serverVersion;
-    if (!client.connect(address) || !listener.waitReadable(2000) || !server.accept(listener)) return false;
-    for (int i = 0; i < 200; i++) {
+    const int waitMs = int(TestSupport::WAIT_SECONDS * 1000);
+    if (!client.connect(address) || !listener.waitReadable(waitMs) || !server.accept(listener)) return false;
+    TestSupport::WaitFor([&] {
       if (client.state == OE::Connection::HANDSHAKE_SENT) client.receive(5);
       if (server.state == OE::Connection::HANDSHAKE_SENT) server.receive(5);
-      if (client.state != OE::Connection::HANDSHAKE_SENT && server.state != OE::Connection::HANDSHAKE_SENT) break;
-    }
+      return client.state != OE::Connection::HANDSHAKE_SENT && server.state != OE::Connection::HANDSHAKE_SENT;
+    });
     return client.state == OE::Connection::CONNECTED && server.state == OE::Connection::CONNECTED;
   }
 };
 
 // Calls receive until a message completes: false when the connection closes or none completes
 // within about ms.
-inline bool ReceiveWithin(OE::Connection& c, int ms = 5000) {
+inline bool ReceiveWithin(OE::Connection& c, int ms = int(TestSupport::WAIT_SECONDS * 1000)) {
   for (int waited = 0; waited < ms; waited += 10) {
     if (c.receive(10)) return true;
     if (c.state != OE::Connection::CONNECTED) return false;

@@ -12,6 +12,7 @@
 #include "engine/math/ball.h"
 #include "engine/math/scalar.h"
 #include "tests/editor/suite/editor_display_fixture.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 using namespace OE::Edit;
@@ -45,8 +46,7 @@ class MeshSimplifyTest : public EditorDisplayTest {
     return MeshSimplify.props[0];
   }
   static void waitRun() {
-    for (Int i = 0; i < 2000 && MeshSimplify.thread.handle && MeshSimplify.thread.running; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TestSupport::WaitFor([] { return !(MeshSimplify.thread.handle && MeshSimplify.thread.running); });
   }
   // Updates until a result has been taken (the percentage text set).
   static void untilShown() {

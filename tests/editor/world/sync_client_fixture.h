@@ -197,13 +197,11 @@ class SyncClient : public EditorDisplayTest {
     f.openMemory(text.data(), Int(text.size()));
     ASSERT_TRUE(SyncSendFile(WorldEdit.connection, EngineName(path), &f, 1, 0, time, 0));
   }
-  // Waits (at most 5 s) for a reply on the editor's connection: the server has then handled
+  // Waits (bounded) for a reply on the editor's connection: the server has then handled
   // everything sent before it.
   void roundTrip() {
     ASSERT_TRUE(SyncRequestFolderCheck(WorldEdit.connection, u""));
-    Bool got = false;
-    for (Int i = 0; i < 500 && !got; i++) got = WorldEdit.connection.receive(10);
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(TestSupport::WaitFor([] { return bool(WorldEdit.connection.receive(10)); }));
   }
   // What the store holds, read beside the server.
   struct Stored {

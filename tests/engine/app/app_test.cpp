@@ -30,12 +30,14 @@
 #include "platform/os/win_constants.h"
 #include "platform/os/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 using namespace OE;
 
 namespace {
 
 std::vector<std::string> Log;
+std::atomic<bool> StartUpdated{false};  // for another thread: the start state's update ran
 Bool InitGameResult = true;
 State* StartTarget = nullptr;  // what the start state's update requests
 
@@ -51,6 +53,7 @@ Bool HookInitGame() {
 }
 Bool HookStartUpdate() {
   Log.push_back("StartUpdate");
+  StartUpdated = true;
   if (StartTarget) StartTarget->set(0);
   return true;
 }
@@ -58,6 +61,7 @@ Bool HookStartUpdate() {
 void ResetApp() {
   ResetAppState();
   Log.clear();
+  StartUpdated = false;
   StartTarget = nullptr;
   InitGameResult = true;
 }
@@ -179,8 +183,11 @@ TEST_F(Application, InactiveWindowWaits) {
     if (background) TheApp.flags = APP_RUN_WHEN_INACTIVE;
     ASSERT_TRUE(TheApp.create(u"", nullptr));
     auto start = std::chrono::steady_clock::now();
-    std::thread closer([] {
+    std::thread closer([background] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Running in the background, the loop's first frame comes first, however late the busy
+      // machine lets it run.
+      if (background) TestSupport::WaitFor([] { return StartUpdated.load(); });
       OS::InjectWindowEvent(OS::WindowEventKind::Close);
     });
     TheApp.loop();

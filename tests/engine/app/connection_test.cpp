@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -556,17 +558,22 @@ TEST(Connection, AcceptingEndWithAnotherVersionOrMaskIsRefused) {
 TEST(Connection, SendWaitIsAskedEverySliceAndReceivingTellsAMessageInProgress) {
   ConnectionPair p;
   ASSERT_TRUE(p.open());
-  UInt waitedMs = 0, longest = 0;
+  // The times the sender waited: a busy machine adds the time it stood ready for a processor
+  // to the milliseconds the connection reports, not to the time it was blocked.
+  UInt waitedMs = 0;
+  double longest = 0;
   Int calls = 0;
+  std::optional<TestSupport::BlockedTime> sinceLast;
   p.server.sendWait = [&](UInt ms) {
     calls++;
     waitedMs += ms;
-    longest = ms > longest ? ms : longest;
+    longest = std::max(longest, sinceLast->seconds());
+    sinceLast.emplace();
     return waitedMs < 300;
   };
   Source big(Pattern(32 << 20));
-  // The time the sender waited (a busy machine adds the time it stood ready for a processor).
   const TestSupport::BlockedTime blocked;
+  sinceLast.emplace();
   Bool sent = p.server.sendSize(UInt(big.f.size), false);
   while (sent && big.f.left()) sent = p.server.sendChunk(big.f, 65536, true);
   const double took = blocked.seconds();
@@ -574,7 +581,7 @@ TEST(Connection, SendWaitIsAskedEverySliceAndReceivingTellsAMessageInProgress) {
   EXPECT_EQ(p.server.state, Connection::CLOSED);
   EXPECT_LT(took, 5.0);
   EXPECT_GE(waitedMs, 300u);
-  EXPECT_LE(longest, UInt(Connection::SEND_SLICE_MS + 50));
+  EXPECT_LE(longest, (Connection::SEND_SLICE_MS + 50) / 1000.0);
   EXPECT_GT(calls, 3);
 
   ConnectionPair q;
@@ -583,7 +590,7 @@ TEST(Connection, SendWaitIsAskedEverySliceAndReceivingTellsAMessageInProgress) {
   Source part(Pattern(1000));
   ASSERT_TRUE(q.client.sendSize(2000, false));
   ASSERT_TRUE(q.client.sendChunk(part.f, 1000, true));
-  for (int i = 0; i < 100 && q.server.receiveOffset < 6 + 3 + 1000; i++) q.server.receive(10);
+  TestSupport::WaitFor([&] { return q.server.receiveOffset >= 6 + 3 + 1000 || (q.server.receive(10), false); });
   EXPECT_TRUE(q.server.receiving());
   part.f.seek(0);
   ASSERT_TRUE(q.client.sendChunk(part.f, 1000, true));

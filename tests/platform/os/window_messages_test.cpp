@@ -393,7 +393,7 @@ TEST_F(WindowMessages, PostedAndWaitedMessages) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     InjectWindowEvent(WindowEventKind::Close);
   });
-  EXPECT_TRUE(WaitMessage(5000));
+  EXPECT_TRUE(WaitMessage(60000));  // however late a busy machine runs the thread
   later.join();
   Message m;
   ASSERT_TRUE(PeekMessage(m));
