@@ -727,7 +727,10 @@ TEST(HostileConnections, AnArrivingUploadIsNotClosedToMakeRoom) {
                            {"--max-per-address", "3", "--idle-timeout", "10", "--max-message", "33554432"}))
       << server.log();
   SyncClient uploader, a, b, newcomer;
+  // The uploader's last whole message is the oldest of the three, by a clear margin.
   ASSERT_TRUE(uploader.open(server));
+  ASSERT_TRUE(Answered(uploader));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(a.open(server));
   ASSERT_TRUE(b.open(server));
   ASSERT_TRUE(Answered(a));
@@ -761,7 +764,7 @@ TEST(HostileConnections, AnArrivingUploadIsNotClosedToMakeRoom) {
 }
 
 // Under a flood of connections from the editor's own address that never greet (some not even
-// through their handshake), an editor whose greeting takes 50 ms is served every time.
+// through their handshake), an editor whose greeting takes 50 or 250 ms is served every time.
 TEST(HostileConnections, AFloodThatNeverGreetsLetsASlowGreeterIn) {
   TempFolder dir;
   ServerProcess server;
@@ -791,13 +794,13 @@ TEST(HostileConnections, AFloodThatNeverGreetsLetsASlowGreeterIn) {
   for (int i = 0; i < 10; i++) {
     SyncClient e;
     if (!e.open(server, false)) continue;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(i % 2 ? 250 : 50));
     served += SyncSendHello(e.c, SYNC_PROTOCOL) && Answered(e) ? 1 : 0;
   }
   stop = true;
   for (std::thread& t : flood) t.join();
   EXPECT_EQ(served, 10) << server.log().substr(0, 20000);
-  EXPECT_NE(server.log().find("nor through its handshake"), std::string::npos);
+  EXPECT_NE(server.log().find("nor through its handshake"), std::string::npos) << server.log().substr(0, 20000);
 }
 
 // Eight readers of one address, each taking 8 KB of a 16 MiB reply every 500 ms, hold no slot
