@@ -19,6 +19,7 @@ namespace OS {
 namespace {
 
 constexpr size_t maxKeptDrops = 16;  // drops never finished are forgotten beyond this
+constexpr int wakeMs = 100;          // longest sleep of a wait for messages
 
 struct PumpState {
   WindowProc proc = nullptr;
@@ -367,17 +368,17 @@ bool WaitMessage(Int timeoutMs) {
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
     SDL_Event e;
-    int wait = -1;
+    // SDL holds some changes back a moment after the server told them (X11 reports the
+    // keyboard focus 200 ms late) and looks at them again only when it is called: the wait
+    // wakes now and then, or a window given the focus while the program sleeps here would
+    // stay inactive until some other event came.
+    int wait = wakeMs;
     if (timeoutMs >= 0) {
       Uint64 spent = SDL_GetTicks64() - start;
       if (spent >= static_cast<Uint64>(timeoutMs)) return false;
-      wait = static_cast<int>(timeoutMs - spent);
+      if (timeoutMs - spent < static_cast<Uint64>(wait)) wait = static_cast<int>(timeoutMs - spent);
     }
-    int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
-    if (!got) {
-      if (wait < 0) return false;  // SDL reported an error
-      continue;
-    }
+    if (!SDL_WaitEventTimeout(&e, wait)) continue;
     translate(e);
     if (!s.queue.empty() || s.paintPending) return true;
   }

@@ -2,13 +2,15 @@
 
 // A program's live window on a private X server, seen as a person sees it: the window's real
 // place and size as the server has them, the screen's pixels, the pointer moved by hand and the
-// system cursor the server shows there. With an optional window manager (openbox).
+// system cursor the server shows there. With an optional window manager (openbox) and display
+// modes besides the screen's own size.
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/xvfb_server.h"
@@ -105,8 +108,43 @@ class LiveScreen {
 
   bool open() const { return dpy_ != nullptr; }
   Window root() const { return DefaultRootWindow(dpy_); }
-  int width() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
-  int height() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
+  // The screen's size now (a program that switches the display's mode changes it).
+  int width() const { return rootSize().first; }
+  int height() const { return rootSize().second; }
+
+  // Offers more display modes than the server's one (Xvfb lists only the screen's size): each
+  // width x height becomes a mode of the first output. The modes live as long as this
+  // connection; a program started afterwards lists them and may switch to them.
+  bool addModes(const std::vector<std::pair<int, int>>& sizes) {
+    int event = 0, error = 0;
+    if (!XRRQueryExtension(dpy_, &event, &error)) return false;
+    XRRScreenResources* res = XRRGetScreenResources(dpy_, root());
+    if (!res || res->noutput < 1) {
+      if (res) XRRFreeScreenResources(res);
+      return false;
+    }
+    const RROutput output = res->outputs[0];
+    XRRFreeScreenResources(res);
+    for (const auto& [w, h] : sizes) {
+      std::string name = std::to_string(w) + "x" + std::to_string(h);
+      XRRModeInfo m{};
+      m.width = unsigned(w), m.height = unsigned(h);
+      m.hTotal = unsigned(w), m.vTotal = unsigned(h);
+      m.dotClock = (unsigned long)w * (unsigned long)h * 60;  // 60 Hz
+      m.name = name.data();
+      m.nameLength = unsigned(name.size());
+      const RRMode mode = XRRCreateMode(dpy_, root(), &m);
+      if (!mode) return false;
+      XRRAddOutputMode(dpy_, output, mode);
+    }
+    XSync(dpy_, False);
+    res = XRRGetScreenResources(dpy_, root());
+    XRROutputInfo* info = res ? XRRGetOutputInfo(dpy_, res, output) : nullptr;
+    const bool all = info && info->nmode >= int(sizes.size()) + 1;
+    if (info) XRRFreeOutputInfo(info);
+    if (res) XRRFreeScreenResources(res);
+    return all;
+  }
 
   // A window manager runs: it announces itself on the root window.
   bool managed() {
@@ -185,21 +223,24 @@ class LiveScreen {
     return true;
   }
 
-  // The screen's pixels, 3 bytes (RGB) each, rows from the top.
+  // The screen's pixels, 3 bytes (RGB) each, rows from the top; grabbedWidth() is their width.
   std::vector<uint8_t> grab() {
     std::vector<uint8_t> rgb;
-    XImage* im = XGetImage(dpy_, root(), 0, 0, unsigned(width()), unsigned(height()), AllPlanes, ZPixmap);
+    const auto [w, h] = rootSize();
+    grabbedWidth_ = w;
+    XImage* im = XGetImage(dpy_, root(), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!im) return rgb;
-    rgb.resize(size_t(width()) * size_t(height()) * 3);
-    for (int y = 0; y < height(); y++)
-      for (int x = 0; x < width(); x++) {
+    rgb.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
         const unsigned long p = XGetPixel(im, x, y);
-        uint8_t* o = &rgb[(size_t(y) * size_t(width()) + size_t(x)) * 3];
+        uint8_t* o = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
         o[0] = uint8_t((p >> 16) & 255), o[1] = uint8_t((p >> 8) & 255), o[2] = uint8_t(p & 255);
       }
     XDestroyImage(im);
     return rgb;
   }
+  int grabbedWidth() const { return grabbedWidth_; }
 
   // Pixels of the system cursor the server shows now that are not fully transparent; -1 when
   // the server cannot tell.
@@ -216,6 +257,15 @@ class LiveScreen {
 
  private:
   Display* dpy_ = nullptr;
+  int grabbedWidth_ = 0;
+
+  std::pair<int, int> rootSize() const {
+    Window r;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy_, root(), &r, &x, &y, &w, &h, &border, &depth)) return {0, 0};
+    return {int(w), int(h)};
+  }
 
   static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 

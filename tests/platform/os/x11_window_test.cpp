@@ -23,7 +23,9 @@
 using namespace OS;
 
 // The same layer on a real X server (Xvfb): frames that change, cursors, confinement and
-// events the server itself sends. The X11Window tests run in a child of XServer.Run.
+// events the server itself sends. The X11Window tests run in a child of XServer.Run, the
+// X11ManagedWindow tests in a child of XServer.RunManaged (x11_managed_server_test.cpp: a
+// window manager and more display modes).
 
 namespace {
 
@@ -109,6 +111,42 @@ TEST_F(X11Window, CursorsAndConfinement) {
   std::u16string back;
   ASSERT_TRUE(ClipboardGetText(back)) << LastError();
   EXPECT_EQ(back, u"schowek ż");
+}
+
+// A window that a window manager makes full screen in a smaller display mode gets the focus
+// while the program waits for messages (as an inactive game does, running no frames): the
+// wait ends with the activation. SDL reports that focus only when it is called again after
+// it came, and a wait that slept until the next event kept the program asleep until a click.
+TEST(X11ManagedWindow, FocusAfterAModeSwitchEndsTheWait) {
+  if (!underX11()) GTEST_SKIP() << "runs under the X server started by XServer.RunManaged";
+  ASSERT_TRUE(VideoInit()) << LastError();
+  WindowParams p;
+  p.title = u"managed";
+  p.style = WS_POPUP | WS_VISIBLE;
+  p.proc = record;
+  ASSERT_NE(WindowCreate(p), nullptr) << LastError();
+  seen.clear();
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  ASSERT_TRUE(WindowSetFullscreen(FULLSCREEN_MODE, 640, 480)) << LastError();
+  // Busy for a moment (a game loads its start), then it takes what came and waits for more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  PumpMessages();
+  auto activated = [] {
+    for (const Message& m : seen)
+      if (m.message == WM_ACTIVATE && LoWord(m.wParam) != WA_INACTIVE) return true;
+    return false;
+  };
+  while (!activated() && Clock::now() < start + std::chrono::seconds(8)) {
+    WaitMessage(4000);
+    PumpMessages();
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_TRUE(activated());
+  EXPECT_LT(ms, 2500) << "the activation reached the program " << ms << " ms after the mode switch";
+  WindowDestroy();
+  SetWindowProc(nullptr);
+  VideoQuit();
 }
 
 // Starts Xvfb on a free display and runs the X11Window tests there in a child process.
