@@ -211,6 +211,18 @@ HRESULT Device::makeBackBuffer(const D3DPRESENT_PARAMETERS& p, UINT samples) {
   return D3D_OK;
 }
 
+namespace {
+
+// The window that owns the screen has the keyboard (without a window manager nobody would
+// give it the focus).
+void TakeFocus(SDL_Window* window) {
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_INPUT_FOCUS)))
+    SDL_SetWindowInputFocus(window);
+}
+
+}  // namespace
+
 void Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
   SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   if (ownWindow_) return;
@@ -231,20 +243,32 @@ void Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
     SDL_SetWindowBordered(window, SDL_FALSE);
     SDL_SetWindowSize(window, bounds.w, bounds.h);
     SDL_SetWindowPosition(window, bounds.x, bounds.y);
-    // The window that owns the screen has the keyboard (without a window manager nobody
-    // would give it the focus).
-    flags = SDL_GetWindowFlags(window);
-    if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_INPUT_FOCUS)))
-      SDL_SetWindowInputFocus(window);
+    TakeFocus(window);
     deviceFullscreen_ = false;
   } else if (!p.Windowed) {
-    SDL_DisplayMode m{};
+    // Full screen in a smaller mode: SDL switches the display and, again, leaves the window's
+    // size to a window manager. The window is given the mode's size at the display's corner
+    // while it is not full screen (SDL resizes no full-screen window), then made full screen
+    // in the mode; the window and the mode agree with or without a window manager.
+    SDL_DisplayMode m{}, now{};
     m.w = (int)p.BackBufferWidth;
     m.h = (int)p.BackBufferHeight;
     m.refresh_rate = (int)p.FullScreen_RefreshRateInHz;
-    SDL_SetWindowDisplayMode(window, &m);
-    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN)
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const bool already = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN &&
+                         SDL_GetWindowDisplayMode(window, &now) == 0 && now.w == m.w && now.h == m.h &&
+                         (!m.refresh_rate || now.refresh_rate == m.refresh_rate) && w == m.w && h == m.h;
+    if (!already) {
+      if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+      SDL_GetDisplayBounds(display, &bounds);
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowSize(window, m.w, m.h);
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowDisplayMode(window, &m);
       SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    }
+    TakeFocus(window);
     deviceFullscreen_ = true;
   } else if (deviceFullscreen_) {
     // A window made full screen by someone else (a display-mode switch of the program)

@@ -2,7 +2,9 @@
 // picks full screen at the desktop's size. Without and with a window manager the window must
 // really cover the screen, show the whole picture, and draw exactly one cursor where the
 // pointer is (the game's own image, the system's cursor hidden). With "Hardware cursor" on in
-// the settings the one cursor is the system's arrow, and the game draws none.
+// the settings the one cursor is the system's arrow, and the game draws none. The server
+// offers display modes below the desktop's size too, as a real screen does: a start in a
+// saved full-screen mode below the desktop's switches the screen to it and fills it.
 
 #include <gtest/gtest.h>
 
@@ -24,21 +26,59 @@ using namespace TestSupport;
 
 namespace {
 
-void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
+// The display modes the server offers besides its 1280 x 1024.
+const std::vector<std::pair<int, int>> kSmallerModes = {{1280, 800}, {1024, 768}};
+
+// The game's cursor is drawn where the pointer is: moved from a to b, the pixels at a change
+// and those beside a do not, and the system's cursor shows nothing. Tried a few times: the
+// frames come at their own pace.
+struct CursorCheck {
+  bool drawn = false;
+  int atPointer = 0, aside = 0, system = -1;
+  std::vector<uint8_t> a;  // the screen with the pointer at a
+  int width = 0;           // of that grab
+};
+CursorCheck CheckCursor(LiveScreen& screen, ChildProgram& game, int ax, int ay, int bx, int by, int tries = 75) {
+  CursorCheck c;
+  for (int i = 0; i < tries && !c.drawn && game.running(); i++) {
+    screen.movePointer(ax, ay);
+    SleepMs(400);
+    c.a = screen.grab();
+    c.width = screen.grabbedWidth();
+    c.system = screen.systemCursorPixels();
+    screen.movePointer(bx, by);
+    SleepMs(400);
+    const std::vector<uint8_t> b = screen.grab();
+    if (screen.grabbedWidth() != c.width) continue;
+    c.atPointer = ChangedPixels(c.a, b, c.width, ax, ay, ax + 12, ay + 12);
+    c.aside = ChangedPixels(c.a, b, c.width, ax - 40, ay - 40, ax - 8, ay - 8);
+    c.drawn = c.atPointer >= 20 && c.aside <= 4;
+  }
+  return c;
+}
+
+// A start of the game at a live window: the first start (a fresh user folder: full screen at
+// the desktop's size), or a start in a saved full-screen mode (a profile made: the menu
+// follows the intro). The window settles at the mode's size over the whole screen, the game
+// draws without any input (a full-screen window that did not get the focus would run no
+// frames), and the cursor is drawn at the pointer.
+void CheckLiveWindow(bool windowManager, bool hardwareCursor = false, int modeW = 0, int modeH = 0) {
   XvfbServer server;
   ASSERT_TRUE(server.start("1280x1024x24")) << "Xvfb did not start: " << server.log();
   LiveScreen screen(server.display());
   ASSERT_TRUE(screen.open());
+  ASSERT_TRUE(screen.addModes(kSmallerModes)) << "the server takes no display modes";
   std::vector<std::string> env = X11Environment(server.display());
   const std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp/game/LiveWindow." + (windowManager ? "Managed" : "Bare") +
-                          (hardwareCursor ? "Arrow" : "");
+                          (hardwareCursor ? "Arrow" : "") + (modeW ? "Mode" + std::to_string(modeH) : "");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/home/Savanora");
-  if (hardwareCursor) {
+  if (hardwareCursor || modeW) {
     ConfigValues c;
-    c.width = 1280, c.height = 1024, c.fullScreen = true, c.hwdCursor = true;
+    c.width = modeW ? modeW : 1280, c.height = modeH ? modeH : 1024, c.fullScreen = true, c.hwdCursor = hardwareCursor;
     std::ofstream(dir + "/home/Savanora/Config.dat", std::ios::binary) << Config(c);
   }
+  if (modeW) std::ofstream(dir + "/home/Savanora/Profiles.dat", std::ios::binary) << ProfilesFile(0, {"Ranger"});
 
   ChildProgram wm;
   if (windowManager) {
@@ -52,19 +92,37 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
   ChildProgram game;
   ASSERT_TRUE(game.start({OE_BINARY_DIR "/Savanora"}, env, dir + "/game.log", OE_BINARY_DIR));
 
-  // The window settles at the screen's size.
-  const int W = screen.width(), H = screen.height();
+  // The window settles at the mode's size over the whole screen (switched to that mode).
+  const int W = modeW ? modeW : 1280, H = modeH ? modeH : 1024;
   LiveScreen::Geometry g;
   bool covers = false;
   for (int i = 0; i < 600 && !covers && game.running(); i++) {
     SleepMs(100);
     if (Window w = screen.find("Savanora")) {
       g = screen.geometry(w);
-      covers = g.x == 0 && g.y == 0 && g.w == W && g.h == H;
+      covers = g.x == 0 && g.y == 0 && g.w == W && g.h == H && screen.width() == W && screen.height() == H;
     }
   }
   ASSERT_TRUE(covers) << "the full-screen window is " << g.w << " x " << g.h << " at " << g.x << ", " << g.y
-                      << " on a " << W << " x " << H << " screen";
+                      << " on a " << screen.width() << " x " << screen.height() << " screen, the mode " << W
+                      << " x " << H;
+  if (modeW) {
+    // Without any input the intro runs into the menu, whose dark welcome bar spans the
+    // window's top.
+    bool menu = false;
+    for (int i = 0; i < 120 && !menu && game.running(); i++) {
+      SleepMs(500);
+      const std::vector<uint8_t> rgb = screen.grab();
+      if (screen.grabbedWidth() != W) continue;
+      int navy = 0;
+      for (int x = 4; x < W - 4; x += 8) {
+        const uint8_t* p = &rgb[(size_t(12) * size_t(W) + size_t(x)) * 3];
+        navy += p[2] > p[0] && p[0] + p[1] + p[2] < 200;
+      }
+      menu = navy * 8 > (W - 8) * 9 / 10;
+    }
+    ASSERT_TRUE(menu) << "the game drew no menu without input";
+  }
 
   const int ax = W - 300, ay = H - 250, bx = 200, by = 150;  // a: beyond an 800 x 600 corner
   if (hardwareCursor) {
@@ -94,27 +152,13 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false) {
 
   // Once the menu runs, the cursor is drawn where the pointer is: the pixels at the pointer
   // change when the pointer leaves, and the system cursor shows nothing there.
-  bool drawn = false;
-  int atPointer = 0, aside = 0, system = -1;
-  std::vector<uint8_t> a, b;
-  for (int i = 0; i < 75 && !drawn && game.running(); i++) {
-    screen.movePointer(ax, ay);
-    SleepMs(400);
-    a = screen.grab();
-    system = screen.systemCursorPixels();
-    screen.movePointer(bx, by);
-    SleepMs(400);
-    b = screen.grab();
-    atPointer = ChangedPixels(a, b, W, ax, ay, ax + 12, ay + 12);
-    aside = ChangedPixels(a, b, W, ax - 40, ay - 40, ax - 8, ay - 8);
-    drawn = atPointer >= 20 && aside <= 4;
-  }
+  const CursorCheck c = CheckCursor(screen, game, ax, ay, bx, by);
   ASSERT_TRUE(game.running()) << "the game ended";
-  EXPECT_TRUE(drawn) << "no cursor drawn at the pointer: " << atPointer << " pixels changed there, " << aside
-                     << " beside it";
-  EXPECT_EQ(system, 0) << "the system's cursor shows too";
+  EXPECT_TRUE(c.drawn) << "no cursor drawn at the pointer: " << c.atPointer << " pixels changed there, " << c.aside
+                       << " beside it";
+  EXPECT_EQ(c.system, 0) << "the system's cursor shows too";
   // The whole screen shows the game's picture, not the server's black background.
-  EXPECT_LT(DarkPixels(a, W, 800, 600, W, H), (W - 800) * (H - 600) / 4) << "a corner of the screen stays black";
+  EXPECT_LT(DarkPixels(c.a, c.width, 800, 600, W, H), (W - 800) * (H - 600) / 4) << "a corner of the screen stays black";
   game.stop();
   wm.stop();
 }
@@ -148,14 +192,18 @@ bool BlackEdge(const std::vector<uint8_t>& rgb, int screenW, const LiveScreen::G
 }
 
 // The display mode changed in the Options window at a live window, as a player does: from a
-// 1024 x 768 window to full screen at the desktop's size, and back to a window. Each time,
-// within a few seconds and still 200 frames later, the window's client is the chosen size at
-// the place it should be (the whole screen at full screen) and the game's picture fills it.
+// 1024 x 768 window to full screen at 1280 x 800 (below the desktop's size: the screen
+// switches to that mode), to full screen at the desktop's size, and back to a window. Each
+// time, within a few seconds and still 200 frames later, the window's client is the chosen
+// size at the place it should be (the whole screen at full screen) and the game's picture
+// fills it; each change is made with clicks at the picture's buttons, so each lands where the
+// pointer is. At 1280 x 800 the menu's bar is at the window's top and the cursor at the pointer.
 void CheckModeChange(bool windowManager) {
   XvfbServer server;
   ASSERT_TRUE(server.start("1280x1024x24")) << "Xvfb did not start: " << server.log();
   LiveScreen screen(server.display());
   ASSERT_TRUE(screen.open());
+  ASSERT_TRUE(screen.addModes(kSmallerModes)) << "the server takes no display modes";
   std::vector<std::string> env = X11Environment(server.display());
   const std::string dir = std::string(OE_BINARY_DIR) + "/test_tmp/game/LiveWindow.ModeChange" +
                           (windowManager ? "Managed" : "Bare");
@@ -174,7 +222,6 @@ void CheckModeChange(bool windowManager) {
   env.push_back("OE_NO_MESSAGE_BOX=1");
   ChildProgram game;
   ASSERT_TRUE(game.start({OE_BINARY_DIR "/Savanora"}, env, dir + "/game.log", OE_BINARY_DIR));
-  const int W = screen.width();
 
   LiveScreen::Geometry g;
   auto window = [&]() {
@@ -188,7 +235,8 @@ void CheckModeChange(bool windowManager) {
   // The menu is up once its dark welcome bar spans the window's top.
   auto menuShown = [&]() {
     const std::vector<uint8_t> rgb = screen.grab();
-    if (rgb.empty() || g.w <= 0) return false;
+    const int W = screen.grabbedWidth();
+    if (rgb.empty() || g.w <= 0 || g.x + g.w > W || size_t(g.y + 13) * size_t(W) * 3 > rgb.size()) return false;
     int navy = 0;
     for (int x = g.x + 4; x < g.x + g.w - 4; x += 8) {
       const uint8_t* p = &rgb[(size_t(g.y + 12) * size_t(W) + size_t(x)) * 3];
@@ -204,23 +252,25 @@ void CheckModeChange(bool windowManager) {
   ASSERT_TRUE(menu) << "the menu did not come up";
   SleepMs(1000);
 
-  // A click at a point of the GUI, in units of half the window's height from its middle (the
-  // menu and the Options window keep their proportions at any size).
+  // A click at a point of the GUI, in units of half the window's width and height from its
+  // middle (the menu and the Options window stretch with the window).
   auto at = [&](float gx, float gy) {
     window();
-    screen.click(g.x + g.w / 2 + int(gx * float(g.h) / 2), g.y + g.h / 2 - int(gy * float(g.h) / 2));
+    screen.click(g.x + g.w / 2 + int(gx * float(g.w) / 2), g.y + g.h / 2 - int(gy * float(g.h) / 2));
   };
   // Options, the resolution's arrow (left: -1, right: 1), the Windowed switch, OK.
-  auto change = [&](int arrow) {
-    at(-0.03f * float(g.w) / float(g.h), -0.06f);  // the captions' column
+  auto change = [&](int arrow, bool windowed) {
+    at(-0.03f, -0.06f);  // the captions' column
     SleepMs(2500);
     if (arrow) {
-      at(arrow < 0 ? 0.0f : 0.385f, 0.401f);
+      at(arrow < 0 ? 0.0f : 0.306f, 0.401f);
       SleepMs(800);
     }
-    at(0.0f, 0.0f);
-    SleepMs(800);
-    at(-0.198f, -0.6875f);
+    if (windowed) {
+      at(0.0f, 0.0f);
+      SleepMs(800);
+    }
+    at(-0.16f, -0.6875f);
   };
   auto settles = [&](const char* what, bool full, int cw, int ch) {
     // The settings are written when the mode is applied.
@@ -244,6 +294,11 @@ void CheckModeChange(bool windowManager) {
     }
     EXPECT_TRUE(sized) << what << ": the window is " << g.w << " x " << g.h << " at " << g.x << ", " << g.y
                        << ", the mode " << cw << " x " << ch;
+    // Full screen: the screen is switched to the mode.
+    if (full) {
+      EXPECT_EQ(screen.width(), cw) << what << ": the screen's width";
+      EXPECT_EQ(screen.height(), ch) << what << ": the screen's height";
+    }
     // And so it stays, 200 frames (and more) later, with the picture filling it.
     SleepMs(15000);
     ASSERT_TRUE(game.running()) << "the game ended";
@@ -258,12 +313,20 @@ void CheckModeChange(bool windowManager) {
     EXPECT_GE(g.y, 0) << what;
     EXPECT_LE(g.x + g.w, screen.width()) << what;
     EXPECT_LE(g.y + g.h, screen.height()) << what;
-    EXPECT_FALSE(BlackEdge(screen.grab(), W, g)) << what << ": the picture does not reach the window's edge";
+    const std::vector<uint8_t> rgb = screen.grab();
+    EXPECT_FALSE(BlackEdge(rgb, screen.grabbedWidth(), g)) << what << ": the picture does not reach the window's edge";
   };
 
-  change(1);
-  settles("full screen", true, screen.width(), screen.height());
-  change(0);
+  change(1, true);
+  settles("full screen below the desktop's size", true, 1280, 800);
+  window();
+  EXPECT_TRUE(menuShown()) << "at 1280 x 800 the menu's bar is not at the window's top";
+  const CursorCheck pointer = CheckCursor(screen, game, 980, 550, 200, 150, 10);
+  EXPECT_TRUE(pointer.drawn) << "at 1280 x 800 no cursor drawn at the pointer: " << pointer.atPointer
+                             << " pixels changed there, " << pointer.aside << " beside it";
+  change(1, false);
+  settles("full screen at the desktop's size", true, 1280, 1024);
+  change(0, true);
   settles("back to the window", false, 0, 0);
   game.stop();
   wm.stop();
@@ -280,3 +343,7 @@ TEST(LiveWindow, FullScreenWithoutAWindowManager) { CheckLiveWindow(false); }
 TEST(LiveWindow, FullScreenWithAWindowManager) { CheckLiveWindow(true); }
 
 TEST(LiveWindow, HardwareCursorIsTheSystemArrow) { CheckLiveWindow(false, true); }
+
+TEST(LiveWindow, StartInAModeBelowTheDesktopWithoutAWindowManager) { CheckLiveWindow(false, false, 1280, 800); }
+
+TEST(LiveWindow, StartInAModeBelowTheDesktopWithAWindowManager) { CheckLiveWindow(true, false, 1280, 800); }
