@@ -205,6 +205,21 @@ Bool ApplySettings() {
   return true;
 }
 
+// Each of these changed once the device exists resets it (the render targets made again), and
+// a new mode shows the window first in one size, then in another.
+void PresetDisplay() {
+  const GameSettings& s = Settings;
+  UInt w = s.screenWidth, h = s.screenHeight;
+  const UInt dw = UInt(TheApp.desktopWidth()), dh = UInt(TheApp.desktopHeight());
+  if (Beyond(w, h, dw, dh)) {
+    w = dw;
+    h = dh;
+  }
+  D.mode(Int(w), Int(h), s.fullScreen);
+  D.tripleBuffering(true);
+  D.hdr(GfxProfiles[ValidProfile(s.gfxProfile)].hdrEnabled);
+}
+
 void ListDisplayModes() {
   DisplayModes.clear();
   const GameSettings& d = DefaultSettings;

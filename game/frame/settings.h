@@ -45,6 +45,9 @@ OE::Bool SaveDefaultConfig(const OE::Str& path);
 // Pushes the current settings and the selected graphics profile into the display, the renderer
 // and the mouse cursor; always true.
 OE::Bool ApplySettings();
+// Hands the settings' display mode, frame sync and the profile's HDR switch to the display
+// before its window and device exist, so that both are made as ApplySettings will want them.
+void PresetDisplay();
 // The adapter's modes up to the desktop size or 1920 wide, without the small ones.
 void ListDisplayModes();
 

@@ -80,6 +80,7 @@ void InitBeforeDisplay() {
   InitDataFiles();
   ConfigPath = UserDataFolder() + TitleFolder + "Config.dat";
   if (!LoadConfig(ConfigPath) && !SaveDefaultConfig(ConfigPath)) ConfigOk = false;
+  PresetDisplay();
   // The first non-empty quoted text names the application; the words are ignored.
   OE::TextFile f;
   if (f.openRead(AppNameFile)) {

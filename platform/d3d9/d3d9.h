@@ -715,6 +715,8 @@ struct D3D9GlStats {
   uint64_t uploadBytes;
   uint64_t downloads;  // subresources read back from GL
   uint64_t resolves;   // multisampled surfaces averaged into their single-sample copies
+  uint64_t resets;     // Reset calls that succeeded (the device's creation makes one)
+  uint64_t storagesMade;  // GL textures made for textures and surfaces (at their first use)
 };
 const D3D9GlStats* D3D9GlGetStats(IDirect3DDevice9* device);
 void D3D9GlResetStats(IDirect3DDevice9* device);

@@ -93,7 +93,21 @@ HRESULT Device::init(HWND win, D3DPRESENT_PARAMETERS* p) {
   glFrontFace(GL_CCW);  // GL counter-clockwise here is Direct3D clockwise (rows run downwards)
   for (int i = 0; i < 256; i++) gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = (WORD)(i * 257);
   SDL_GetWindowGammaRamp(window, gamma_.red, gamma_.green, gamma_.blue);
-  return Reset(p);
+  const HRESULT hr = Reset(p);
+  if (SUCCEEDED(hr) && !ownWindow_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+    // The shown window is black until the first frame comes (it had shown what lay under it,
+    // or a window manager's white).
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    fboBound_ = false;
+    dirty_ |= kDirtyScissor | kDirtyColorMask;
+  }
+  return hr;
 }
 
 bool Device::glReady() {
@@ -303,6 +317,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* p) {
   viewport_ = {0, 0, p->BackBufferWidth, p->BackBufferHeight, 0.0f, 1.0f};
   scissor_ = {0, 0, (LONG)p->BackBufferWidth, (LONG)p->BackBufferHeight};
   inScene_ = false;
+  stats.resets++;
   return D3D_OK;
 }
 
@@ -373,12 +388,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMA
   UINT full = FullChain(w, h, 1);
   if (levels == 0 || levels > full) levels = (rt || ds) ? 1 : full;
   Storage* st = new Storage(this, f, Kind::Tex2D, pool, usage, w, h, 1, levels);
-  Texture* t = new Texture(this, st);
-  if (glReady() && !st->ensureGL()) {
-    t->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *out = t;
+  *out = new Texture(this, st);
   return D3D_OK;
 }
 
@@ -395,12 +405,7 @@ HRESULT Device::CreateVolumeTexture(UINT w, UINT h, UINT d, UINT levels, DWORD u
   UINT full = FullChain(w, h, d);
   if (levels == 0 || levels > full) levels = full;
   Storage* st = new Storage(this, f, Kind::Volume, pool, usage, w, h, d, levels);
-  VolumeTexture* t = new VolumeTexture(this, st);
-  if (glReady() && !st->ensureGL()) {
-    t->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *out = t;
+  *out = new VolumeTexture(this, st);
   return D3D_OK;
 }
 
@@ -419,12 +424,7 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
   UINT full = FullChain(edge, edge, 1);
   if (levels == 0 || levels > full) levels = rt ? 1 : full;
   Storage* st = new Storage(this, f, Kind::Cube, pool, usage, edge, edge, 1, levels);
-  CubeTexture* t = new CubeTexture(this, st);
-  if (glReady() && !st->ensureGL()) {
-    t->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *out = t;
+  *out = new CubeTexture(this, st);
   return D3D_OK;
 }
 
@@ -454,12 +454,7 @@ static HRESULT MakeSurface(Device* dev, UINT w, UINT h, const FormatInfo* f, D3D
   const AdapterInfo& a = Adapter();
   if (!w || !h || w > (UINT)a.maxTexture || h > (UINT)a.maxTexture) return D3DERR_INVALIDCALL;
   Storage* st = SurfaceStorage(dev, f, pool, usage, w, h, samples);
-  Surface* s = new Surface(dev, st, true, nullptr, 0, false);
-  if (dev->glReady() && !st->ensureGL()) {
-    s->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *out = s;
+  *out = new Surface(dev, st, true, nullptr, 0, false);
   return D3D_OK;
 }
 
@@ -601,6 +596,12 @@ HRESULT Device::ColorFill(IDirect3DSurface9* s9, const RECT* rect, D3DCOLOR colo
       r.top > r.bottom)
     return D3DERR_INVALIDCALL;
   stats.colorFills++;
+  // A target is made at its first use, cleared to zero: filling a whole one not made yet with
+  // zero changes nothing (the renderer clears all its targets when it makes them).
+  const Sub& unmade = s->st->subs[s->index];
+  if (!s->st->gl && s->st->renderable() && s->st->gpuBacked() && color == 0 && !unmade.cpuValid && !unmade.gpuValid &&
+      r.left == 0 && r.top == 0 && r.right == (LONG)s->width() && r.bottom == (LONG)s->height())
+    return D3D_OK;
   if (s->st->gpuBacked() && glReady()) {
     if (!s->st->ensureGL()) return D3DERR_INVALIDCALL;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo());
@@ -691,6 +692,10 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** out) {
 
 bool Device::applyTargets() {
   if (fboBound_ && !(dirty_ & kDirtyTargets)) return true;
+  // Targets are made (and cleared) at their first use: before the framebuffer is bound.
+  for (Surface* t : targets_)
+    if (t && t->st->gpuBacked()) t->st->ensureGL();
+  if (depth_) depth_->st->ensureGL();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   GLenum bufs[kTargets];
   for (UINT i = 0; i < kTargets; i++) {

@@ -841,6 +841,10 @@ bool Device::applyVertexInput(INT, bool instanced) {
 
 HRESULT Device::prepareDraw(bool instanced, INT baseVertex) {
   if (!glReady()) return D3DERR_INVALIDCALL;
+  // Textures are made at their first use, a target among them cleared then: before anything
+  // of the draw is bound.
+  for (Storage* st : textureStorage_)
+    if (st) st->ensureGL();
   glBindVertexArray(vao_);
   if (!applyTargets()) return D3DERR_INVALIDCALL;
   applyStates();

@@ -78,7 +78,10 @@ struct Sub {
   DWORD lockFlags = 0;
 };
 
-// Pixel storage of a texture or surface: CPU copies and the GL texture.
+// Pixel storage of a texture or surface: CPU copies and the GL texture. The GL texture is made
+// at the storage's first use on the device's thread (as a target, a texture to sample, a copy),
+// not when it is created: a program that makes many at its start (render targets, the images
+// of screens not shown yet) pays for them when it draws with them.
 class Storage {
  public:
   Storage(Device* dev, const FormatInfo* fmt, Kind kind, D3DPOOL pool, DWORD usage, UINT w, UINT h, UINT d,
@@ -392,6 +395,8 @@ class Device : public IDirect3DDevice9 {
   GLuint blitFbo();
   GLuint readFbo();
   void scissorChanged() { dirty_ |= kDirtyScissor; }
+  // A clear outside the device's own calls changed the scissor test and the write masks.
+  void clearStateChanged() { dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyDepth | kDirtyStencil; }
   void attach(GLenum fboTarget, GLenum attachment, Surface* s);
   bool compile(ShaderObject* shader);
   HRESULT createShader(const char* text, size_t length, bool vertex, ShaderObject* out);

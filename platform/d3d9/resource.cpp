@@ -72,8 +72,13 @@ bool Storage::ensureGL() {
     gl = 0;
     return false;
   }
-  // Targets start cleared: colour to transparent black, depth to 1, stencil to 0.
+  dev->stats.storagesMade++;
+  // Targets start cleared: colour to transparent black, depth to 1, stencil to 0. A storage is
+  // made at its first use, which may come while a draw binds its targets and textures: the
+  // draw's framebuffer is bound again afterwards, and the state the clear changed is sent anew.
   if (renderable()) {
+    GLint drawing = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
     GLuint fbo = dev->blitFbo();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     for (UINT f = 0; f < faces; f++) {
@@ -98,7 +103,8 @@ bool Storage::ensureGL() {
       glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, faceTarget(f), 0, 0);
       for (UINT l = 0; l < levels; l++) subs[subIndex(f, l)].gpuValid = true;
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawing);
+    dev->clearStateChanged();
   }
   for (UINT i = 0; i < subs.size(); i++) syncGpu(i);
   return true;

@@ -157,6 +157,44 @@ TEST(GameStart, FirstStartWritesTheDefaultsAndRunsTheIntroIntoTheMenu) {
   EXPECT_TRUE(game.stop());
 }
 
+// The window and the device are made in the saved mode: creating the device is its only reset
+// before the first frame (a mode applied after the window was shown would reset it again and
+// show the window first in one size, then in another), and the window's client, the back
+// buffer and the display's mode are the saved ones. A first start (the desktop's size, full
+// screen) and a saved window.
+TEST(GameStart, WindowAndDeviceAreMadeInTheSavedMode) {
+  if (!InGameChild()) {
+    for (const char* saved : {"none", "window"}) {
+      SCOPED_TRACE(saved);
+      GameSandbox box;
+      if (std::string(saved) == "window") WriteWindowedConfig(box);
+      EXPECT_TRUE(box.run({std::string("OE_SAVED=") + saved}));
+    }
+    return;
+  }
+  const bool window = std::string(std::getenv("OE_SAVED")) == "window";
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  int w = 640, h = 400;
+  if (!window) {
+    ASSERT_TRUE(OS::DesktopSize(w, h));
+  }
+  const D3D9GlStats* stats = D3D9GlGetStats(OE::D3DDevice);
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->resets, 1u) << "the device was reset before the first frame";
+  EXPECT_EQ(stats->presents, 0u);
+  int cw = 0, ch = 0;
+  ASSERT_TRUE(OS::WindowClientSize(cw, ch));
+  EXPECT_EQ(cw, w);
+  EXPECT_EQ(ch, h);
+  EXPECT_EQ(OE::D3DPresent.BackBufferWidth, unsigned(w));
+  EXPECT_EQ(OE::D3DPresent.BackBufferHeight, unsigned(h));
+  EXPECT_EQ(OE::D.fullScreen, !window);
+  ASSERT_TRUE(game.step(3));
+  EXPECT_EQ(stats->resets, 1u);
+  EXPECT_TRUE(game.stop());
+}
+
 // Escape, Enter and a click with the first button during the first fade-in: the menu.
 TEST(Intro, KeyOrClickDuringTheFirstFadeInReachesTheMenu) {
   if (!InGameChild()) {

@@ -57,6 +57,49 @@ CursorCheck CheckCursor(LiveScreen& screen, ChildProgram& game, int ax, int ay, 
   return c;
 }
 
+// Pixels inside the box that are (nearly) white.
+int WhitePixels(const std::vector<uint8_t>& a, int width, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+      if (i + 2 < a.size()) n += a[i] > 240 && a[i + 1] > 240 && a[i + 2] > 240;
+    }
+  return n;
+}
+
+// What the screen showed from the game's start until its first picture (the first splash): the
+// game's window is never seen in another place or size than the screen's, nor anything white.
+struct FirstPicture {
+  bool shown = false;  // a picture came
+  double seconds = 0;  // from the start until it was seen
+  std::string fault;   // what was seen before it, empty when nothing
+};
+FirstPicture WatchFirstPicture(LiveScreen& screen, ChildProgram& game, int W, int H) {
+  FirstPicture f;
+  const auto start = std::chrono::steady_clock::now();
+  while (game.running() && std::chrono::steady_clock::now() < start + std::chrono::seconds(60)) {
+    if (Window w = screen.find("Savanora")) {
+      const LiveScreen::Geometry g = screen.geometry(w);
+      if (f.fault.empty() && (g.x != 0 || g.y != 0 || g.w != W || g.h != H))
+        f.fault = "the window was seen at " + std::to_string(g.w) + " x " + std::to_string(g.h) + " at " +
+                  std::to_string(g.x) + ", " + std::to_string(g.y);
+    }
+    const std::vector<uint8_t> rgb = screen.grab();
+    const int gw = screen.grabbedWidth();
+    if (rgb.empty() || gw != W) continue;
+    const int white = WhitePixels(rgb, W, 0, 0, W, H);
+    if (f.fault.empty() && white > W * H / 100)
+      f.fault = std::to_string(white) + " white pixels on the screen";
+    if (DarkPixels(rgb, W, 0, 0, W, H) < W * H * 95 / 100) {
+      f.shown = true;
+      f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return f;
+    }
+  }
+  return f;
+}
+
 // A start of the game at a live window: the first start (a fresh user folder: full screen at
 // the desktop's size), or a start in a saved full-screen mode (a profile made: the menu
 // follows the intro). The window settles at the mode's size over the whole screen, the game
@@ -94,6 +137,13 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false, int modeW 
 
   // The window settles at the mode's size over the whole screen (switched to that mode).
   const int W = modeW ? modeW : 1280, H = modeH ? modeH : 1024;
+  // A first start shows nothing in another size, and nothing white, before its first splash.
+  if (!modeW && !hardwareCursor) {
+    const FirstPicture first = WatchFirstPicture(screen, game, W, H);
+    ASSERT_TRUE(first.shown) << "no picture within a minute";
+    EXPECT_EQ(first.fault, "") << "before the first splash";
+    ::testing::Test::RecordProperty("first_picture_seconds", std::to_string(first.seconds));
+  }
   LiveScreen::Geometry g;
   bool covers = false;
   for (int i = 0; i < 600 && !covers && game.running(); i++) {

@@ -194,6 +194,44 @@ TEST_F(Targets, ReleasedTexturesLeaveTheTargets) {
   EXPECT_EQ(pixels(rt)[5], kRed);
 }
 
+// Targets and textures get their GL storage at their first use, which may come in the middle
+// of a draw (a target never drawn into, sampled): the draw still lands in its own target with
+// its own state, and what was never drawn reads as cleared (colour 0, or the colour filled in).
+TEST_F(Targets, StorageMadeAtFirstUseKeepsTheDrawAndReadsCleared) {
+  IDirect3DTexture9* unused = nullptr;
+  ASSERT_EQ(dev->CreateTexture(W, H, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &unused, nullptr),
+            D3D_OK);
+  keep(unused);
+  IDirect3DSurface9* unusedLevel = nullptr;
+  unused->GetSurfaceLevel(0, &unusedLevel);
+  keep(unusedLevel);
+  ASSERT_EQ(dev->ColorFill(unusedLevel, nullptr, 0), D3D_OK);  // as a renderer clears what it makes
+  EXPECT_EQ(D3D9GlGetStats(dev)->storagesMade, 0u) << "a target was made before its first use";
+  IDirect3DSurface9* filled = renderTarget();
+  ASSERT_EQ(dev->ColorFill(filled, nullptr, kRed), D3D_OK);
+  EXPECT_EQ(pixels(filled)[W * H / 2], kRed);
+
+  IDirect3DSurface9* rt = renderTarget();
+  ASSERT_EQ(dev->ColorFill(rt, nullptr, kBlue), D3D_OK);
+  ASSERT_EQ(dev->SetRenderTarget(0, rt), D3D_OK);
+  colorPipeline();
+  shaders(kColorVS,
+          "uniform sampler2D S0;\nin vec4 vCol;\nlayout(location = 0) out vec4 oC0;\n"
+          "void main() { oC0 = texture(S0, vec2(0.5)) + vec4(0.0, 1.0, 0.0, 1.0); }\n");
+  dev->SetTexture(0, unused);
+  const RECT left = {0, 0, (LONG)W / 2, (LONG)H};
+  dev->SetScissorRect(&left);
+  dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  ASSERT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kBlack), D3D_OK);
+  dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+  dev->SetTexture(0, nullptr);
+  const std::vector<uint32_t> px = pixels(rt);
+  EXPECT_EQ(px[H / 2 * W + 2], kGreen) << "the sampled target was not cleared, or the draw missed its target";
+  EXPECT_EQ(px[H / 2 * W + W - 3], kBlue) << "the draw lost its scissor rectangle";
+  EXPECT_EQ(pixels(unusedLevel)[0], 0u);
+  EXPECT_EQ(D3D9GlGetStats(dev)->storagesMade, 3u);
+}
+
 TEST_F(Targets, StretchRectColorFillAndTheBackBuffer) {
   IDirect3DSurface9* src = renderTarget(D3DFMT_A8R8G8B8, 8, 4);
   RECT left = {0, 0, 4, 4}, right = {4, 0, 8, 4};
