@@ -213,16 +213,17 @@ void CheckLiveWindow(bool windowManager, bool hardwareCursor = false, int modeW 
   wm.stop();
 }
 
-// The window's size the settings file names (the game writes it as UTF-16).
-bool ConfigSize(const std::string& path, int& w, int& h) {
+// The display mode the settings file names (the game writes it as UTF-16).
+bool ConfigMode(const std::string& path, int& w, int& h, bool& full) {
   std::ifstream in(path, std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string text;
   for (size_t i = 2; i + 1 < raw.size(); i += 2) text += raw[i];
-  const size_t a = text.find("ScreenWidth = "), b = text.find("ScreenHeight = ");
-  if (a == std::string::npos || b == std::string::npos) return false;
+  const size_t a = text.find("ScreenWidth = "), b = text.find("ScreenHeight = "), f = text.find("Fullscreen = ");
+  if (a == std::string::npos || b == std::string::npos || f == std::string::npos) return false;
   w = std::atoi(text.c_str() + a + 14);
   h = std::atoi(text.c_str() + b + 15);
+  full = std::atoi(text.c_str() + f + 13) != 0;
   return w > 0 && h > 0;
 }
 
@@ -302,50 +303,75 @@ void CheckModeChange(bool windowManager) {
   ASSERT_TRUE(menu) << "the menu did not come up";
   SleepMs(1000);
 
-  // A click at a point of the GUI, in units of half the window's width and height from its
-  // middle (the menu and the Options window stretch with the window).
-  auto at = [&](float gx, float gy) {
+  // A point of the GUI, in units of half the window's width and height from its middle (the
+  // menu and the Options window stretch with the window).
+  auto px = [&](float gx) { return g.x + g.w / 2 + int(gx * float(g.w) / 2); };
+  auto py = [&](float gy) { return g.y + g.h / 2 - int(gy * float(g.h) / 2); };
+  // The Options window is open: its cream paper spans a row left of the captions.
+  auto optionsShown = [&]() {
+    const std::vector<uint8_t> rgb = screen.grab();
+    const int W = screen.grabbedWidth();
+    int cream = 0, n = 0;
+    for (int x = px(-0.5f); x < px(-0.3f); x += 4, n++) {
+      const size_t i = (size_t(py(0.5f)) * size_t(W) + size_t(x)) * 3;
+      cream += i + 2 < rgb.size() && rgb[i] > 220 && rgb[i + 1] > 200 && rgb[i] > rgb[i + 2] + 20;
+    }
+    return n > 0 && cream == n;
+  };
+  // A click as a person makes it, after a pause with the pointer on the target, that shows:
+  // the pixels of a box clear of the cursor drawn at the pointer change. The frames come at
+  // their own pace: the box is looked at once it holds still, and until it changes.
+  auto clickSeen = [&](float gx, float gy, float bx0, float by0, float bx1, float by1) {
     window();
-    screen.click(g.x + g.w / 2 + int(gx * float(g.w) / 2), g.y + g.h / 2 - int(gy * float(g.h) / 2));
+    screen.movePointer(px(gx), py(gy));
+    SleepMs(800);
+    const int x0 = px(bx0), x1 = px(bx1), y0 = py(by0), y1 = py(by1);
+    std::vector<uint8_t> before = screen.grab();
+    WaitFor([&] {
+      SleepMs(300);
+      std::vector<uint8_t> now = screen.grab();
+      const bool still = ChangedPixels(before, now, screen.grabbedWidth(), x0, y0, x1, y1) == 0;
+      before = std::move(now);
+      return still;
+    });
+    screen.click(px(gx), py(gy));
+    return WaitFor([&] {
+      SleepMs(200);
+      return ChangedPixels(before, screen.grab(), screen.grabbedWidth(), x0, y0, x1, y1) > 20;
+    });
   };
   // Options, the resolution's arrow (left: -1, right: 1), the Windowed switch, OK.
   auto change = [&](int arrow, bool windowed) {
-    at(-0.03f, -0.06f);  // the captions' column
-    SleepMs(2500);
+    window();
+    screen.click(px(-0.03f), py(-0.06f));  // Options, in the captions' column
+    ASSERT_TRUE(WaitFor([&] { return SleepMs(200), optionsShown(); })) << "the Options window did not open";
+    // The arrow changes the resolution's text beside it; the switch's left half shows.
     if (arrow) {
-      at(arrow < 0 ? 0.0f : 0.306f, 0.401f);
-      SleepMs(800);
+      ASSERT_TRUE(clickSeen(arrow < 0 ? 0.0f : 0.306f, 0.401f, 0.07f, 0.43f, 0.24f, 0.37f)) << "the arrow";
     }
     if (windowed) {
-      at(0.0f, 0.0f);
-      SleepMs(800);
+      ASSERT_TRUE(clickSeen(0.0f, 0.0f, -0.035f, 0.045f, -0.005f, -0.045f)) << "the Windowed switch";
     }
-    at(-0.16f, -0.6875f);
+    SleepMs(800);
+    window();
+    screen.click(px(-0.16f), py(-0.6875f));  // OK
   };
   auto settles = [&](const char* what, bool full, int cw, int ch) {
-    // The settings are written when the mode is applied.
+    // The settings are written when the mode is applied; a window takes any mode the game
+    // picks for it, and the settings name it.
+    const std::string config = dir + "/home/Savanora/Config.dat";
     int sw = 0, sh = 0;
-    if (!cw) {
-      // Any mode the game picks for the window; the settings name it.
-      SleepMs(3000);
-      ConfigSize(dir + "/home/Savanora/Config.dat", cw, ch);
-    }
-    for (int i = 0; i < 50 && !(sw == cw && sh == ch); i++) {
-      SleepMs(100);
-      ConfigSize(dir + "/home/Savanora/Config.dat", sw, sh);
-    }
-    EXPECT_EQ(sw, cw) << what << ": the settings' width";
-    EXPECT_EQ(sh, ch) << what << ": the settings' height";
-    // At once: within three seconds the client is the chosen size.
-    bool sized = false;
-    for (int i = 0; i < 30 && !sized; i++) {
-      SleepMs(100);
-      sized = window().w == cw && g.h == ch && (!full || (g.x == 0 && g.y == 0));
-    }
+    bool sf = !full;
+    EXPECT_TRUE(WaitFor([&] { return ConfigMode(config, sw, sh, sf) && sf == full && (!cw || (sw == cw && sh == ch)); }))
+        << what << ": the settings name " << sw << " x " << sh << (sf ? " full screen" : " in a window");
+    if (!cw) cw = sw, ch = sh;
+    // The window's client takes the chosen size at its place, with no input.
+    const bool sized = WaitFor([&] { return window().w == cw && g.h == ch && (!full || (g.x == 0 && g.y == 0)); });
     EXPECT_TRUE(sized) << what << ": the window is " << g.w << " x " << g.h << " at " << g.x << ", " << g.y
                        << ", the mode " << cw << " x " << ch;
     // Full screen: the screen is switched to the mode.
     if (full) {
+      WaitFor([&] { return screen.width() == cw && screen.height() == ch; });
       EXPECT_EQ(screen.width(), cw) << what << ": the screen's width";
       EXPECT_EQ(screen.height(), ch) << what << ": the screen's height";
     }
@@ -368,15 +394,18 @@ void CheckModeChange(bool windowManager) {
   };
 
   change(1, true);
+  if (::testing::Test::HasFatalFailure()) return;
   settles("full screen below the desktop's size", true, 1280, 800);
   window();
-  EXPECT_TRUE(menuShown()) << "at 1280 x 800 the menu's bar is not at the window's top";
-  const CursorCheck pointer = CheckCursor(screen, game, 980, 550, 200, 150, 10);
+  EXPECT_TRUE(WaitFor([&] { return SleepMs(200), menuShown(); })) << "at 1280 x 800 the menu's bar is not at the window's top";
+  const CursorCheck pointer = CheckCursor(screen, game, 980, 550, 200, 150);
   EXPECT_TRUE(pointer.drawn) << "at 1280 x 800 no cursor drawn at the pointer: " << pointer.atPointer
                              << " pixels changed there, " << pointer.aside << " beside it";
   change(1, false);
+  if (::testing::Test::HasFatalFailure()) return;
   settles("full screen at the desktop's size", true, 1280, 1024);
   change(0, true);
+  if (::testing::Test::HasFatalFailure()) return;
   settles("back to the window", false, 0, 0);
   game.stop();
   wm.stop();

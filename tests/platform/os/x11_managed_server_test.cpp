@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/live_window.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb_server.h"
 
 using namespace TestSupport;
@@ -29,8 +30,7 @@ TEST(XServer, RunManaged) {
   std::filesystem::create_directories(dir);
   ChildProgram wm;
   ASSERT_TRUE(wm.start({"openbox"}, X11Environment(server.display()), dir + "/openbox.log")) << "openbox is missing";
-  for (int i = 0; i < 100 && !screen.managed(); i++) SleepMs(100);
-  ASSERT_TRUE(screen.managed()) << "openbox did not come up";
+  ASSERT_TRUE(WaitFor([&] { return screen.managed(); })) << "openbox did not come up";
 
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe");
   std::vector<std::string> env = X11Environment(server.display());

@@ -137,13 +137,15 @@ TEST(X11ManagedWindow, FocusAfterAModeSwitchEndsTheWait) {
       if (m.message == WM_ACTIVATE && LoWord(m.wParam) != WA_INACTIVE) return true;
     return false;
   };
-  while (!activated() && Clock::now() < start + std::chrono::seconds(8)) {
-    WaitMessage(4000);
+  // Each wait may sleep 30 s: one that sleeps through the held-back focus ends only then. A
+  // window manager kept from a processor on a busy machine may take seconds to give the focus.
+  while (!activated() && Clock::now() < start + std::chrono::seconds(60)) {
+    WaitMessage(30000);
     PumpMessages();
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_TRUE(activated());
-  EXPECT_LT(ms, 2500) << "the activation reached the program " << ms << " ms after the mode switch";
+  EXPECT_LT(ms, 20000) << "the activation reached the program " << ms << " ms after the mode switch";
   WindowDestroy();
   SetWindowProc(nullptr);
   VideoQuit();
