@@ -1,8 +1,11 @@
 #include "server/sync_server.h"
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,6 +250,16 @@ const std::string TOO_SLOW = "below " + std::to_string(PROGRESS_FLOOR / 1024) + 
 
 }  // namespace
 
+Bool PeerHasSent(int socket) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+      size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+    return info.tcpi_bytes_received > 0;
+  int waiting = 0;  // a kernel without the count: what is still waiting
+  return ioctl(socket, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 Bool SyncServer::roomToGreet(UInt address) {
   Int total = 0, same = 0;
   for (auto& s : sessions)
@@ -256,18 +269,16 @@ Bool SyncServer::roomToGreet(UInt address) {
     }
   const Bool mine = same >= GREETING_PER_SLOT * settings.maxPerAddress;
   if (!mine && total < GREETING_PER_SLOT * settings.maxConnections) return true;
-  // One whose peer has sent nothing goes first, the oldest of them (bytes waiting to be read
-  // count as sent: a thread may not have read a handshake yet); else the oldest of the others
-  // once it has had GREETING_GRACE_MS to greet; else the newcomer, which has sent nothing yet,
-  // is closed.
+  // One whose peer has sent nothing goes first, the oldest of them (what the socket received
+  // counts, read or not: its thread may have read a handshake and not yet marked it); else the
+  // oldest of the others once it has had GREETING_GRACE_MS to greet; else the newcomer, which
+  // has sent nothing yet, is closed.
   Session* victim = nullptr;
   std::pair<Bool, UInt> victimRank;
   const UInt now = Clock.milliseconds();
   for (auto& s : sessions) {
     if (s->done || s->evicted || s->greeted || (mine && s->address != address)) continue;
-    int waiting = 0;
-    if (!s->handshaken && ioctl(s->socket, FIONREAD, &waiting) != 0) waiting = 0;
-    const Bool sent = s->handshaken || waiting > 0;
+    const Bool sent = s->handshaken || PeerHasSent(s->socket);
     if (sent && now - s->started < GREETING_GRACE_MS) continue;
     const std::pair<Bool, UInt> rank(sent, ~(now - s->started));
     if (!victim || rank < victimRank) victim = s.get(), victimRank = rank;

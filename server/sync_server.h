@@ -50,6 +50,9 @@ extern const char* const SyncServerUsage;
 // over. An empty line only writes that count when it is due.
 void ServerLog(const std::string& line, Bool always = false);
 
+// Whether the peer of a connected socket has sent any byte, already read or still waiting.
+Bool PeerHasSent(int socket);
+
 struct SyncServer {
   SyncServerSettings settings;
   SyncStore store;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "server/sync_server.h"
 #include "server_process.h"
 
 using namespace OE;
@@ -761,6 +766,40 @@ TEST(HostileConnections, AnArrivingUploadIsNotClosedToMakeRoom) {
   EXPECT_EQ(std::filesystem::file_size(dir / "store/d_W/d_Area/f_0,0/0000000001.ver"), 34 + bytes);
   EXPECT_TRUE(a.closedWithin(1000) || b.closedWithin(1000));
   EXPECT_NE(server.log().find(", to make room (3 connections from its address)"), std::string::npos) << server.log();
+}
+
+// Making room among the connections still greeting closes first one whose peer sent nothing:
+// a peer whose handshake the server's thread has already read (nothing waits on the socket)
+// has sent, before that thread marks it.
+TEST(HostileConnections, APeerWhoseBytesWereReadHasSent) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  const int silent = socket(AF_INET, SOCK_STREAM, 0), talker = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const int silentPeer = accept(listener, nullptr, nullptr);
+  ASSERT_EQ(connect(talker, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const int talkerPeer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(silentPeer, 0);
+  ASSERT_GE(talkerPeer, 0);
+  EXPECT_FALSE(PeerHasSent(silentPeer));
+  const char handshake[42] = {41};
+  ASSERT_EQ(send(talker, handshake, sizeof handshake, 0), ssize_t(sizeof handshake));
+  char got[42];
+  size_t read = 0;
+  while (read < sizeof got) {
+    const ssize_t n = recv(talkerPeer, got + read, sizeof got - read, 0);
+    ASSERT_GT(n, 0);
+    read += size_t(n);
+  }
+  EXPECT_TRUE(PeerHasSent(talkerPeer)) << "read bytes were sent";
+  EXPECT_FALSE(PeerHasSent(silentPeer));
+  for (int fd : {listener, silent, talker, silentPeer, talkerPeer}) close(fd);
 }
 
 // Under a flood of connections from the editor's own address that never greet (some not even
