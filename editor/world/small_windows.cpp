@@ -92,18 +92,26 @@ void GoTo::go() {
 // ---------------------------------------------------------------- new world
 
 void NewWorld::create() {
-  CreateClosable(*this, Rect(-0.4f, -0.245f, 0.4f, 0.2f), u"New World");
   const Char* labels[4] = {u"Area Size", u"Heightmap Resolution", u"Path Resolution", u"Heightmap Samples"};
-  for (Int i = 0; i < 4; i++) texts[i].create(Rect(0.03f, -0.08f - 0.07f * float(i), 0.4f, -0.03f - 0.07f * float(i)), labels[i]);
-  texts[4].create(Rect(0.42f, -0.29f, 0.76f, -0.24f), u"");
+  // The labels' column is as wide as the widest label needs (the text's size does not follow
+  // the screen's), the choices and the window grow by what it adds.
+  const TextStyle& style = TheGui.textStyles[GUI_TS_TEXT];
+  float labelWidth = 0.37f;
+  for (const Char* l : labels) labelWidth = Max(labelWidth, style.textWidth(l) + 0.04f);
+  const float extra = labelWidth - 0.37f;
+  CreateClosable(*this, Rect(-0.4f - extra / 2, -0.245f, 0.4f + extra / 2, 0.2f), u"New World");
+  for (Int i = 0; i < 4; i++)
+    texts[i].create(Rect(0.03f, -0.08f - 0.07f * float(i), 0.03f + labelWidth, -0.03f - 0.07f * float(i)), labels[i]);
+  texts[4].create(Rect(0.42f + extra, -0.29f, 0.76f + extra, -0.24f), u"");
   ComboBox* boxes[3] = {&areaSize, &heightmapRes, &pathRes};
-  for (Int i = 0; i < 3; i++) boxes[i]->create(Rect(0.42f, -0.09f - 0.07f * float(i), 0.76f, -0.03f - 0.07f * float(i)));
+  for (Int i = 0; i < 3; i++)
+    boxes[i]->create(Rect(0.42f + extra, -0.09f - 0.07f * float(i), 0.76f + extra, -0.03f - 0.07f * float(i)));
   areaSize.setData(AreaSizes, 3).set(1, true);
   heightmapRes.setData(HeightmapResolutions, 4).set(3, true);
   pathRes.setData(PathResolutions, 3).set(1, true);
-  buttons[0].create(Rect(0.14f, -0.38f, 0.36f, -0.31f), u"Create");
+  buttons[0].create(Rect(0.14f + extra / 2, -0.38f, 0.36f + extra / 2, -0.31f), u"Create");
   buttons[0].setFunc(CreateChosen);
-  buttons[1].create(Rect(0.44f, -0.38f, 0.66f, -0.31f), u"Cancel");
+  buttons[1].create(Rect(0.44f + extra / 2, -0.38f, 0.66f + extra / 2, -0.31f), u"Cancel");
   buttons[1].setFunc(CancelNewWorld);
   for (OE::Text& t : texts) addChild(&t);
   for (ComboBox* b : boxes) addChild(b);

@@ -129,13 +129,20 @@ void WaterEdit::create() {
   const float top = bar.max.y > bar.min.y ? bar.max.y : D.h;
   const Str title = Lang(u"Water Modes", u"Tryby wody", u"Wassermodi",
                          u"\u0420\u0435\u0436\u0438\u043c\u044b \u0432\u043e\u0434\u044b", u"Modos de \u00e1gua");
-  const float width = Max(0.27f, ToolTitleWidth(title));
-  Window::create(Rect(D.w - ToolFrame() - width, top - 0.17f - ToolBarExtra(), D.w - ToolFrame(), top), title);
-  setBarHeight(ToolBarHeight());
-  flags |= WIN_DEACTIVATE_ON_LEAVE;
   const Str lake = Lang(u"Lake", u"Jezioro", u"See", u"\u041e\u0437\u0435\u0440\u043e", u"Lago");
   const Str river = Lang(u"River", u"Rzeka", u"Fluss", u"\u0420\u0435\u043a\u0430", u"Rio");
   const Char* names[2] = {lake.data, river.data};
+  // The tabs' text grows with their height (the client area's, 0.125, less the insets): the
+  // window is made wide enough for both names whole, each with a little room at its sides.
+  const float tabHeight = 0.17f - 0.045f - 0.02f;
+  TextStyle s = TheGui.textStyles[GUI_TS_BUTTON];
+  s.size *= tabHeight;
+  float cell = 0;
+  for (const Char* n : names) cell = Max(cell, s.textWidth(n) + 0.3f * tabHeight);
+  const float width = Max(Max(0.27f, ToolTitleWidth(title)), 2 * cell + 0.02f);
+  Window::create(Rect(D.w - ToolFrame() - width, top - 0.17f - ToolBarExtra(), D.w - ToolFrame(), top), title);
+  setBarHeight(ToolBarHeight());
+  flags |= WIN_DEACTIVATE_ON_LEAVE;
   tabs.create(names, 2);
   // Children sit in the client area's frame: x from its left edge, y down from its top.
   const float cw = client.max.x - client.min.x, ch = client.max.y - client.min.y;

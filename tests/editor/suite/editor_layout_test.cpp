@@ -55,6 +55,13 @@ class EditorLayout : public EditorShotTest, public ::testing::WithParamInterface
     EditorShotTest::TearDown();
     unsetenv("OE_OFFSCREEN_DESKTOP");
   }
+  // A text that must lie inside the widget that draws it.
+  static TestSupport::LayoutFrame frameOf(const GuiObj& o, const Str& text, float margin = 0.003f) {
+    const std::string label = OS::Utf16ToUtf8(text.data);
+    const Vec2 a = o.absPos();
+    return {"\"" + label + "\"", Rect(a.x, a.y - (o.rect.max.y - o.rect.min.y), a.x + (o.rect.max.x - o.rect.min.x), a.y),
+            [label](const TestSupport::DrawnText& t) { return t.text == label; }, margin};
+  }
   std::string name(const std::string& view) const {
     return view + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
   }
@@ -215,6 +222,14 @@ TEST_P(EditorLayout, WorldEditor) {
     EXPECT_LE(TextLine::Style(field.rect).textWidth(field.text), area.max.x - area.min.x)
         << name("world editor water") << ": \"" << OS::Utf16ToUtf8(field.text.data) << "\" cut in its field";
   }
+  // The "Water Modes" tabs show each name whole inside its tab (the material window is put
+  // away for it: the contrast measure does not take its row labels).
+  Edit::WaterParams.hide();
+  std::vector<TestSupport::LayoutFrame> tabFrames;
+  for (Int i = 0; i < Edit::WaterModes.tabs.tabs.count; i++)
+    tabFrames.push_back(frameOf(Edit::WaterModes.tabs.tabs[i], Edit::WaterModes.tabs.tabs[i].text));
+  EXPECT_EQ(check("world editor water", tabFrames), "");
+  Edit::WaterParams.show();
   w.setEditMode(1);
   ASSERT_NE(w.envWindow, nullptr);
   w.envWindow->show();
@@ -233,6 +248,14 @@ TEST_P(EditorLayout, WorldEditor) {
   w.progressWindow.hide();
   w.envWindow->hide();
   w.setEditMode(-1);  // the object windows away: the sessions window alone over the views
+
+  // The New World window: each label whole inside its own place, beside its choice.
+  w.newWorldWindow.show();
+  w.newWorldWindow.activate();
+  std::vector<TestSupport::LayoutFrame> labels;
+  for (Int i = 0; i < 4; i++) labels.push_back(frameOf(w.newWorldWindow.texts[i], w.newWorldWindow.texts[i].text, 0));
+  EXPECT_EQ(check("world editor new world", labels), "");
+  w.newWorldWindow.hide();
 
   // The sessions window with a session left behind: its row's name beside its buttons, every
   // button's label inside it.
