@@ -312,7 +312,9 @@ void CollectWorld() {
   if (TheRenderer.pass != RENDER_COLLECT) return;
   WorldEditor& w = WorldEdit;
   AddEditorSun();
-  const Bool early = !TheRenderer.additiveLight;
+  // No early-depth pass: the terrain and the objects hide little of each other, and the
+  // solid pass would draw each of them a second time in every view.
+  const Bool early = false;
   _Memc<Area*> visible;
   w.visibleAreas(visible);
   const float half = w.settings.areaSize / 2;

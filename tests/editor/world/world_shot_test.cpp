@@ -15,6 +15,7 @@
 #include "editor/world/world_object.h"
 #include "engine/graphics/image_cache.h"
 #include "engine/graphics/material.h"
+#include "engine/render/renderer.h"
 #include "engine/render/water.h"
 #include "platform/os/utf.h"
 #include "tests/editor/suite/editor_shot_fixture.h"
@@ -57,6 +58,26 @@ TEST_F(WorldShot, ObjectModeOverTheFixtureWorldMatchesTheReference) {
   EXPECT_TRUE(TestSupport::MatchesReference(p, OE_TEST_DIR "/world_editor_shot.png"));
   // The program draws the same.
   EXPECT_TRUE(ProgramDrawsTheSame("--size 640x480 --view world", p));
+}
+
+// Each mesh of a world view is drawn once a frame: the frame's draws are as many with the
+// early-depth technique as without it (the terrain and every object were drawn into the depth
+// alone first, then again by the solid pass, in every view).
+TEST_F(WorldShot, EachMeshOfAViewIsDrawnOnce) {
+  Shoot();
+  auto draws = [] {
+    D3D9GlResetStats(D3DDevice);
+    Shoot();
+    return D3D9GlGetStats(D3DDevice)->draws;
+  };
+  const uint64_t with = draws();
+  ShaderTech* early = TheRenderer.techEarlyZ;
+  ASSERT_NE(early, nullptr);
+  TheRenderer.techEarlyZ = nullptr;
+  const uint64_t without = draws();
+  TheRenderer.techEarlyZ = early;
+  EXPECT_GT(without, 0u);
+  EXPECT_EQ(with, without);
 }
 
 // In the water mode the fixture lake's points show as markers over its water, whose middle is
