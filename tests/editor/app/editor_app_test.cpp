@@ -141,10 +141,11 @@ class EditorAppTest : public EditorDisplayTest {
     TheEditorStart = EditorStart();
     EditorDisplayTest::TearDown();
   }
-  // The fixture world copied into the test's folder: opening it makes its session there.
+  // The fixture world copied into the test's folder: opening it makes its session there. Only
+  // its "Edit" folder: a session an editor run over the fixture left would ask to be resumed.
   Str world() {
-    std::filesystem::create_directories(dir / "World");
-    std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna", dir / "World/Savanna",
+    std::filesystem::create_directories(dir / "World/Savanna");
+    std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna/Edit", dir / "World/Savanna/Edit",
                           std::filesystem::copy_options::recursive);
     return EngineName(dir / "World/Savanna");
   }

@@ -182,8 +182,10 @@ TEST_F(WorldViewsInput, ViewsFarApartLoadOnlyTheAreasAroundEach) {
 // below the menu, and the selection stays (the save's flush deselected every object).
 TEST_F(WorldViewsInput, SaveFromTheMenuKeepsTheSelection) {
   const std::filesystem::path world = dir / "World/Savanna";
-  std::filesystem::create_directories(world.parent_path());
-  std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna", world, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(world);
+  // Its "Edit" folder only: not a session an editor run over the fixture left.
+  std::filesystem::copy(std::string(OE_EDITOR_FIXTURES) + "/World/Savanna/Edit", world / "Edit",
+                        std::filesystem::copy_options::recursive);
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
   std::filesystem::last_write_time(world / "Edit/Settings", old);  // the save writes it again
   WorldEdit.openWorld(EngineName(world), EngineName(dir / "Session2"));
