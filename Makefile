@@ -2,7 +2,7 @@
 #   make test    install what is missing, build everything with the test programs, run every test
 #   make run     install, build the game and the data packs it reads (no test program), start it
 #   make editor  install, build the editor program, the data packs and the editors' sample world,
-#                start the editor suite over that world
+#                start the editor suite over a copy of that world (build/data/editor)
 #   make asan    the same tests built with AddressSanitizer + UBSan
 #   make tsan    the world editor's, the engine core's and the server's tests built with
 #                ThreadSanitizer (the brushes' parallel passes, the character tables' first use
@@ -78,9 +78,12 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target Savanora game_data
 	@cd $(BUILD) && ./Savanora
 
+# The sample world is copied once to $(BUILD)/data/editor, the user's to change: the tests read
+# the fixture folder it comes from.
 editor: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target oe_editor data_paks editor_fixture_files
-	@cd $(BUILD) && ./oe_editor --data data/editorfixtures data/editorfixtures/World/Savanna
+	@test -d $(BUILD)/data/editor || cp -r $(BUILD)/data/editorfixtures $(BUILD)/data/editor
+	@cd $(BUILD) && ./oe_editor --data data/editor data/editor/World/Savanna
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log $(TSAN_BUILD).configure.log $(FUZZ_BUILD).configure.log

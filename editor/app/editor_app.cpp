@@ -219,15 +219,15 @@ void EditorInitBeforeDisplay() {
 
   TheApp.name(u"Orvane Editor");
   TheApp.flags |= APP_RUN_WHEN_INACTIVE | APP_MINIMIZE_BOX;
+  // The window leaves room in the work area for a window manager's frame, whatever size was
+  // given or kept: a window as wide or as high as the desktop would be made full screen,
+  // without a frame (no title bar, no close button).
+  const App::Edges& a = TheApp.workArea;
+  const Int roomW = a.right - a.left - FRAME_ROOM_W, roomH = a.bottom - a.top - FRAME_ROOM_H;
+  const Bool known = roomW >= EDITOR_MIN_SIZE && roomH >= EDITOR_MIN_SIZE;
   Int w = s.width, h = s.height;
-  if (!w || !h) {
-    // The work area less room for a window manager's frame: a window as wide or as high as
-    // the desktop would be made full screen, without a frame (no title bar, no close button).
-    const App::Edges& a = TheApp.workArea;
-    w = a.right - a.left - FRAME_ROOM_W;
-    h = a.bottom - a.top - FRAME_ROOM_H;
-    if (w < EDITOR_MIN_SIZE || h < EDITOR_MIN_SIZE) w = 1280, h = 800;
-  }
+  if (!w || !h) w = known ? roomW : 1280, h = known ? roomH : 800;
+  if (known) w = Min(w, roomW), h = Min(h, roomH);
   D.resW = w;
   D.resH = h;
 }
