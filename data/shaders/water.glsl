@@ -85,6 +85,11 @@ vec4 WaterReflection(vec2 fragXY, vec3 p, vec3 n) {
   if (WaterClamp.z > WaterClamp.x) uv = clamp(uv, WaterClamp.xy, WaterClamp.zw);
   vec3 r = texture(Col1, uv).rgb * WaterRfl;
   vec3 dir = WaterCamDirToWorld(reflect(normalize(p), n));
+  // Seen from above, the surface mirrors only the sky: a ray its ripples turn below the horizon
+  // would meet the water again. The ray is kept a little above the horizon, where neither it
+  // nor the image's filtering reaches the fixed image's dark lower half. From under the surface
+  // the reflection stays below it.
+  if (WaterCamDirToWorld(p).y < 0.0) dir.y = max(abs(dir.y), 0.2 * length(dir.xz));
   return vec4((r + texture(Rfl, dir).rgb * WaterRflFake) / power, 1.0);
 }
 

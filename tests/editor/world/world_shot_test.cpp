@@ -124,6 +124,54 @@ TEST_F(WorldShot, WaterModeShowsTheLakePointsOverItsWater) {
   }
 }
 
+// The fixture lake seen low, from beyond its shore: its ripples turn many reflected rays below
+// the horizon, and the water, seen from above, still mirrors only the sky (it showed the fixed
+// reflection's dark lower half as dark blotches).
+TEST_F(WorldShot, TheLakeSeenLowShowsNoDarkBlotches) {
+  Edit::WorldEditor& w = Edit::WorldEdit;
+  ASSERT_EQ(w.lakeList.count, 1);
+  const Edit::Lake& lake = *static_cast<const Edit::Lake*>(w.lakeList[0]);
+  ASSERT_NE(lake.mesh, nullptr);
+  ASSERT_EQ(lake.outlines.count, 1);
+  const Vec middle = (lake.mesh->box.min + lake.mesh->box.max) / 2;
+  w.setEditMode(-1);  // no overlay, no object windows
+  w.views.views[0].camera.setSpherical(middle, 0.5f, -0.12f, 0, 18);
+  w.update();
+  const TestSupport::Picture p = Shoot();
+  ASSERT_EQ(p.w, 640);
+  // The lake's inner part on the screen: its outline drawn in towards its middle, clear of the
+  // shore where the water fades into the ground.
+  std::vector<Vec2> inner;
+  {
+    Edit::ViewScope scope(w.views.views[0]);
+    const _Memc<Vec>& outline = lake.outlines[0];
+    for (Int i = 0; i < outline.count; i++) {
+      const Vec2 s = PosToScreen(middle + (outline[i] - middle) * 0.6f);
+      inner.push_back(Vec2((s.x + D.w) / (2 * D.w) * float(p.w), (D.h - s.y) / (2 * D.h) * float(p.h)));
+    }
+  }
+  auto inside = [&](float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = inner.size() - 1; i < inner.size(); j = i++)
+      if ((inner[i].y > y) != (inner[j].y > y) &&
+          x < inner[j].x + (y - inner[j].y) * (inner[i].x - inner[j].x) / (inner[i].y - inner[j].y))
+        in = !in;
+    return in;
+  };
+  int water = 0, dark = 0, darkest = 255;
+  for (int y = 0; y < p.h; y++)
+    for (int x = 0; x < p.w; x++) {
+      if (!inside(float(x) + 0.5f, float(y) + 0.5f)) continue;
+      const uint8_t* c = p.at(x, y);
+      const int brightest = std::max({int(c[0]), int(c[1]), int(c[2])});
+      water++;
+      dark += brightest < 90;
+      darkest = std::min(darkest, brightest);
+    }
+  EXPECT_GT(water, 15000) << "the lake fills much of the view";
+  EXPECT_EQ(dark, 0) << "the darkest water pixel's brightest channel: " << darkest;
+}
+
 // The terrain shows under the grid overlay's cells: the object mode looks the same after the
 // model editor's views have drawn a frame into the renderer's images.
 TEST_F(WorldShot, TheObjectModeLooksTheSameAfterAModelEditorFrame) {
