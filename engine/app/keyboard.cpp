@@ -414,7 +414,9 @@ void Keyboard::update() {
   if (!ctrl) {
     Byte& leftAlt = states[OS::DIK_LMENU];
     Byte& f4 = states[OS::DIK_F4];
-    if ((leftAlt & KEY_ON) && (f4 & KEY_PUSHED)) {
+    // Left Alt on, or pushed in this frame: a quick Alt+F4 in a slow frame is let go before it.
+    auto altDown = [&leftAlt] { return (leftAlt & (KEY_ON | KEY_PUSHED)) != 0; };
+    if (altDown() && (f4 & KEY_PUSHED)) {
       TheApp.close();
       leftAlt &= Byte(~ON_BITS);
       f4 &= Byte(~ON_BITS);
@@ -422,7 +424,7 @@ void Keyboard::update() {
       key = 0;
     }
     Byte& enter = states[OS::DIK_RETURN];
-    if ((TheApp.flags & APP_ALT_ENTER_SWITCH) && (leftAlt & KEY_ON) && (enter & KEY_PUSHED)) {
+    if ((TheApp.flags & APP_ALT_ENTER_SWITCH) && altDown() && (enter & KEY_PUSHED)) {
       DisplayToggle(shift);
       leftAlt &= Byte(~ON_BITS);
       enter &= Byte(~ON_BITS);

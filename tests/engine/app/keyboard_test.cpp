@@ -192,6 +192,17 @@ TEST_F(KeyboardInput, AltF4ClosesUnlessCtrlIsHeldAndAltEnterSwitchesWithItsFlag)
   EndFrame();
   Release({DIK_F4, DIK_LMENU});
 
+  // Alt and F4 pressed and let go within one slow frame.
+  TheApp.closed = false;
+  Key(DIK_LMENU, true);
+  Key(DIK_F4, true);
+  Key(DIK_F4, false);
+  Key(DIK_LMENU, false);
+  Frame(now += 1);
+  EXPECT_TRUE(TheApp.closed) << "a quick Alt+F4";
+  EndFrame();
+  TheApp.closed = false;
+
   for (Int control : {DIK_LCONTROL, DIK_RCONTROL}) {
     TheApp.closed = false;
     Hold({control, DIK_LMENU});
