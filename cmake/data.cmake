@@ -311,13 +311,14 @@ foreach(species Monkey Giraffe Zebra Bird Hippo)
   endforeach()
 endforeach()
 # The ground's and the buildings' folders hold this step's files only: emptied first, so that
-# tiles and materials a new layout no longer makes do not stay behind in the pack.
+# tiles and materials a new layout no longer makes do not stay behind in the pack. The yards
+# are laid out for the animals' sizes: this step reads their meshes.
 add_custom_command(OUTPUT ${OE_PARK_OUTPUTS}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${OE_DESC_DIR}/Obj/Ground ${OE_DESC_DIR}/Material/Obj/Ground
           ${OE_DESC_DIR}/Material/Obj/Area ${OE_DESC_DIR}/Material/Obj/HarbourMain
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
           $<TARGET_FILE:model_gen> ${OE_DESC_DIR} park ${OE_MODELS_DIR}/Park.txt ${OE_MODELS_DIR}
-  DEPENDS model_gen ${OE_MODELS_DIR}/Park.txt ${OE_MODEL_RECIPES}
+  DEPENDS model_gen ${OE_MODELS_DIR}/Park.txt ${OE_MODEL_RECIPES} ${OE_MODEL_OUTPUTS}
   COMMENT "Laying out the park"
   VERBATIM)
 oe_pak_input(desc ${OE_MODEL_OUTPUTS} ${OE_PARK_OUTPUTS})

@@ -209,8 +209,7 @@ bool ReadLayout(const std::string& file, Layout& l) {
       if (!numeric || n.size() < 4 || n.size() % 2) return fail("path needs two or more x z pairs");
       l.paths.emplace_back();
       for (size_t i = 0; i < n.size(); i += 2) l.paths.back().push_back(Vec2(n[i], n[i + 1]));
-    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view" || op == "pool" ||
-               op == "walk") {
+    } else if (op == "animal" || op == "plant" || op == "roof" || op == "view" || op == "pool") {
       if (l.areas.empty()) return fail(op + " before the first area");
       LayoutArea& a = l.areas.back();
       if (op == "animal") {
@@ -224,9 +223,6 @@ bool ReadLayout(const std::string& file, Layout& l) {
         LayoutShape p;
         std::copy(n.begin(), n.end(), p.a);
         a.pools.push_back(p);
-      } else if (op == "walk") {
-        if (!need(1) || !(n[0] > 0)) return fail("walk needs a length");
-        a.walk = n[0];
       } else if (op == "view") {
         if (!need(2) || !(n[0] > 0)) return fail("view needs a height and a distance back");
         a.viewHeight = n[0], a.viewBack = n[1];
@@ -745,10 +741,264 @@ void AppendToSwatch(Geometry& to, const Geometry& from, Int swatch) {
   for (Int i = first; i < to.count(); i++) to.uv[size_t(i)] = ModelKit::AtlasUV(swatch, to.uv[size_t(i)]);
 }
 
+// ---- The animals' yards ----
+
+// An area's widest animal, from the models of its animals (made before the park): half its
+// width, its reach ahead of and behind the point it walks on, and its height.
+struct Body {
+  float halfWidth = 0, ahead = 0, behind = 0, height = 0;
+  // Its reach along its lane whichever way it faces (it turns about to walk back).
+  float reach() const { return std::fmax(ahead, behind); }
+};
+
+bool ReadBody(const LayoutArea& a, Body& body) {
+  for (const auto& animal : a.animals) {
+    Mesh m;
+    const std::string file = animal.first + ".mesh";
+    if (!m.load(Str(file.c_str()))) {
+      std::fprintf(stderr, "model_gen: can't read %s (the park is laid out after its animals)\n", file.c_str());
+      return false;
+    }
+    body.halfWidth = std::fmax(body.halfWidth, std::fmax(-m.box.min.x, m.box.max.x));
+    body.ahead = std::fmax(body.ahead, m.box.max.z);
+    body.behind = std::fmax(body.behind, -m.box.min.z);
+    body.height = std::fmax(body.height, m.box.max.y);
+  }
+  return body.halfWidth > 0 || ModelKit::Fail("area " + a.name + " (no animals)");
+}
+
+// A rectangle of a yard in x and z.
+struct Patch {
+  float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+
+  static Patch Around(const Vec2& c, float rx, float rz) { return {c.x - rx, c.y - rz, c.x + rx, c.y + rz}; }
+  bool meets(const Patch& o, float gap) const {
+    return x0 < o.x1 + gap && o.x0 < x1 + gap && z0 < o.z1 + gap && o.z0 < z1 + gap;
+  }
+  // Every corner within r of the yard's middle.
+  bool within(float r) const {
+    return std::hypot(std::fmax(-x0, x1), std::fmax(-z0, z1)) <= r;
+  }
+  Vec2 middle() const { return Vec2((x0 + x1) / 2, (z0 + z1) / 2); }
+};
+
+constexpr float LANE_CLEAR = 0.35f;   // between the bodies on neighbouring lanes, and from what stands in the yard
+constexpr float FENCE_CLEAR = 0.5f;   // from the fence's line to a body or to anything in the yard
+constexpr float LAND = 0.6f;          // the least ground height a route keeps to (pools are lower)
+constexpr float MIN_WALK = 2;         // the shortest walk a lane may have
+// The bodies at their spots keep to the yard's north, this share of the fence's radius south
+// of its middle at most: the area's view then shows them above the heads-up display's bottom
+// row with the beds beyond the fence (and a parrot perched on a plant) below its top row. A
+// lane that starts further south keeps a walk of SOUTH_WALK where the fence leaves room.
+constexpr float SOUTH_REACH = 0.45f, SOUTH_WALK = 2.5f;
+// A stall: its walls' depth, and how far its roof, frame and door reach past the walls in
+// front and behind and to the sides.
+constexpr float STALL_DEPTH = 2.2f, STALL_REACH = 0.47f, STALL_SIDE_REACH = 0.18f, STALL_EAVE = 0.12f;
+// The walls of neighbouring stalls keep this far apart (their roofs nearly touch).
+constexpr float STALL_GAP = 0.4f;
+// The water trough: its water's depth, its planks' thickness and the height of its sides.
+constexpr float TROUGH_DEPTH = 0.9f, TROUGH_PLANK = 0.14f, TROUGH_HEIGHT = 0.55f;
+
+// An area's yard, in the area's own frame: x east and z north of the enclosure's centre; the
+// camera looks from the south. Every route is a lane of its own: from the door of its stall,
+// one of a row along the north fence, straight south to its spot. Neighbouring lanes lie so
+// far apart that the bodies on them never meet, whichever way they face; the stalls, the
+// trough, the top level's rocks and pond and the ground's rock and tufts stand clear of every
+// lane, and nothing stands past the fence.
+struct Yard {
+  Body body;
+  float fence = 0, topFence = 0;  // the fences of the first level and of the top level
+  float spacing = 0;              // between the middles of neighbouring lanes
+  struct Lane {
+    float x = 0, start = 0, end = 0;  // the lane walks from (x, start) south to (x, end)
+    Patch stall;                      // its stall's walls
+  };
+  std::vector<Lane> lanes;      // west to east
+  std::vector<size_t> routes;   // the lane of each route: the first ones spread over the yard
+  float stallHeight = 0;        // the first level's; the later ones are taller
+  Patch trough;                 // the water's surface (empty: none); from the second level on
+  // The top level's things: the rocks (centre and size; 0 none) and the pond.
+  Vec2 rocks[2];
+  float rockSize[2] = {0, 0};
+  Vec2 pond;
+  float pondRadius = 0;  // 0: none (a yard with a pool of its own)
+  // A few tufts and a rock on the ground of the yard: where, and the scatter's kind.
+  std::vector<std::pair<Vec2, Int>> ground;
+
+  // The ground a lane's bodies cover, whichever way they face.
+  Patch swept(const Lane& l) const {
+    return {l.x - body.halfWidth, l.end - body.reach(), l.x + body.halfWidth, l.start + body.reach()};
+  }
+  static Patch StallReach(const Patch& s) {
+    return {s.x0 - STALL_SIDE_REACH, s.z0 - STALL_REACH, s.x1 + STALL_SIDE_REACH, s.z1 + STALL_REACH};
+  }
+  static Patch TroughReach(const Patch& t) {
+    const float p = TROUGH_PLANK / 2;
+    return {t.x0 - p, t.z0 - p, t.x1 + p, t.z1 + p};
+  }
+  // Clear of every lane's bodies by `gap` and of the stalls and the trough.
+  bool clearOfLanes(const Patch& p, float gap) const {
+    for (const Lane& l : lanes)
+      if (p.meets(swept(l), gap) || p.meets(StallReach(l.stall), 0)) return false;
+    return !(trough.x1 > trough.x0 && p.meets(TroughReach(trough), 0));
+  }
+};
+
+// The lanes of a yard `spacing` apart, their stalls and their walks; false when a lane has no
+// room at all.
+bool LayLanes(const Layout& l, const LayoutArea& a, Yard& y, float spacing) {
+  const Int n = a.routes;
+  const float r = a.fence1 - FENCE_CLEAR, hw = y.body.halfWidth, reach = y.body.reach();
+  y.spacing = spacing;
+  y.lanes.assign(size_t(n), Yard::Lane());
+  for (Int k = 0; k < n; k++) {
+    Yard::Lane& lane = y.lanes[size_t(k)];
+    lane.x = (float(k) - float(n - 1) / 2) * spacing;
+    // The stall's back as near the fence as its roof allows.
+    const float half = spacing / 2 - STALL_GAP / 2, side = std::fabs(lane.x) + half + STALL_SIDE_REACH;
+    if (side >= r) return false;
+    const float back = std::sqrt(r * r - side * side) - STALL_REACH;
+    lane.stall = {lane.x - half, back - STALL_DEPTH, lane.x + half, back};
+    lane.start = lane.stall.z0 - STALL_REACH - LANE_CLEAR - reach;
+    // South until the body's front corners meet the fence, or no farther than the yard's north.
+    const float across = std::fabs(lane.x) + hw;
+    if (across >= r) return false;
+    lane.end = -std::sqrt(r * r - across * across) + reach;
+    lane.end = std::fmax(lane.end, std::fmin(reach - SOUTH_REACH * a.fence1, lane.start - SOUTH_WALK));
+    // On land: a pool ends the lane at its bank.
+    for (float z = lane.start; z >= lane.end; z -= 0.25f)
+      if (l.height(a.centre.x + lane.x, a.centre.y + z) < LAND) {
+        lane.end = z + 0.25f;
+        break;
+      }
+    if (lane.start - lane.end <= 0 || l.height(a.centre.x + lane.x, a.centre.y + lane.start) < LAND) return false;
+  }
+  return true;
+}
+
+float ShortestWalk(const Yard& y) {
+  float w = 1e9f;
+  for (const Yard::Lane& lane : y.lanes) w = std::fmin(w, lane.start - lane.end);
+  return w;
+}
+
+// The nearest free place to `want` for a w x d thing (half sizes) inside a fence of radius
+// `fence`, on land, clear of the lanes and of what is placed already; false when there is none.
+bool PlaceThing(const Layout& l, const LayoutArea& a, const Yard& y, const std::vector<Patch>& placed, float fence,
+                const Vec2& want, float hw, float hd, Vec2& at) {
+  float best = 1e9f;
+  for (float z = -fence; z <= fence; z += 0.25f)
+    for (float x = -fence; x <= fence; x += 0.25f) {
+      const Patch p = Patch::Around(Vec2(x, z), hw, hd);
+      const float d = std::hypot(x - want.x, z - want.y);
+      if (d >= best || !p.within(fence - FENCE_CLEAR) || !y.clearOfLanes(p, LANE_CLEAR)) continue;
+      if (l.height(a.centre.x + x, a.centre.y + z) < LAND) continue;
+      bool clear = true;
+      for (const Patch& o : placed) clear = clear && !p.meets(o, LANE_CLEAR);
+      if (!clear) continue;
+      best = d;
+      at = Vec2(x, z);
+    }
+  return best < 1e9f;
+}
+
+bool PlanYard(const Layout& l, const LayoutArea& a, Yard& y) {
+  if (!ReadBody(a, y.body)) return false;
+  y.fence = a.fence1;
+  y.topFence = a.fence3;
+  y.stallHeight = std::fmax(2.2f, 0.55f * y.body.height);
+  // The widest spacing, up to half as wide again as the bodies need, that leaves every lane a
+  // walk; else the one with the longest shortest walk.
+  const float tightest = 2 * y.body.halfWidth + LANE_CLEAR;
+  float chosen = 0, chosenWalk = 0;
+  for (float s = tightest * 1.5f; s >= tightest - 1e-4f; s -= 0.05f) {
+    if (!LayLanes(l, a, y, s)) continue;
+    const float w = ShortestWalk(y);
+    if (w >= MIN_WALK) {
+      chosen = s, chosenWalk = w;
+      break;
+    }
+    if (w > chosenWalk) chosen = s, chosenWalk = w;
+  }
+  if (!(chosenWalk > 0) || !LayLanes(l, a, y, chosen)) {
+    std::fprintf(stderr, "model_gen: area %s: no room for %d lanes of its animals\n", a.name.c_str(), int(a.routes));
+    return false;
+  }
+  // The routes in the order the animals take them: the middle lane first, then every other
+  // lane outwards, then the ones between.
+  const Int n = a.routes, mid = (n - 1) / 2;
+  for (Int pass = 0; pass < 2; pass++)
+    for (Int off = pass; off <= n; off += 2)
+      for (Int k : {mid - off, mid + off})
+        if (k >= 0 && k < n && std::find(y.routes.begin(), y.routes.end(), size_t(k)) == y.routes.end())
+          y.routes.push_back(size_t(k));
+  // The trough (none where the yard has a pool of its own) as wide as the body, ahead of a
+  // spot, on land inside the fence, that lane ending short of it: the lane that keeps the
+  // longest walk so.
+  const float r = a.fence1 - FENCE_CLEAR, half = y.body.halfWidth - TROUGH_PLANK / 2;
+  const float gap = TROUGH_PLANK / 2 + LANE_CLEAR + y.body.reach();
+  size_t best = 0;
+  float bestWalk = -1e9f;
+  Patch bestTrough;
+  for (size_t k = 0; k < y.lanes.size() && a.pools.empty(); k++) {
+    const Yard::Lane& lane = y.lanes[k];
+    Patch trough;
+    for (float north = lane.end - gap; north <= lane.start; north += 0.25f) {
+      trough = {lane.x - half, north - TROUGH_DEPTH, lane.x + half, north};
+      const Patch t = Yard::TroughReach(trough);
+      bool land = true;
+      for (const Vec2& p : {Vec2(t.x0, t.z0), Vec2(t.x1, t.z0), Vec2(t.x0, t.z1), Vec2(t.x1, t.z1), t.middle()})
+        land = land && l.height(a.centre.x + p.x, a.centre.y + p.y) >= LAND;
+      if (land && t.within(r)) break;
+    }
+    const float walk = lane.start - std::fmax(lane.end, trough.z1 + gap);
+    // Ties to the lane nearer the middle.
+    if (walk > bestWalk + 0.01f) best = k, bestWalk = walk, bestTrough = trough;
+  }
+  Yard::Lane& first = y.lanes[best];
+  y.trough = bestTrough;
+  if (a.pools.empty()) first.end = std::fmax(first.end, y.trough.z1 + gap);
+  if (first.start - first.end < MIN_WALK) {
+    std::fprintf(stderr, "model_gen: area %s: no room for the trough\n", a.name.c_str());
+    return false;
+  }
+  // The top level's things in its wider yard, each as large as it has room for (none where
+  // there is none): the rocks to the east, the pond (where the yard has no pool) to the west.
+  std::vector<Patch> placed;
+  const float top = a.fence3;
+  const float rockRadius[2] = {1.6f, 1.0f};
+  const Vec2 rockWant[2] = {Vec2(top * 0.8f, -top * 0.35f), Vec2(top * 0.85f, 0)};
+  for (int k = 0; k < 2; k++)
+    for (float s = 1; s >= 0.45f && y.rockSize[k] == 0; s -= 0.05f) {
+      const float rx = rockRadius[k] * 1.3f * s, rz = rockRadius[k] * 1.2f * s;
+      Vec2 at;
+      if (PlaceThing(l, a, y, placed, top, rockWant[k], rx, rz, at))
+        y.rocks[k] = at, y.rockSize[k] = rockRadius[k] * s, placed.push_back(Patch::Around(at, rx, rz));
+    }
+  for (float s = 2.2f; s >= 1 && a.pools.empty() && y.pondRadius == 0; s -= 0.1f) {
+    Vec2 at;
+    if (PlaceThing(l, a, y, placed, top, Vec2(-top * 0.8f, -top * 0.3f), s, s, at))
+      y.pond = at, y.pondRadius = s, placed.push_back(Patch::Around(at, s, s));
+  }
+  // The ground's tufts and rock, in the smallest yard, where the lanes and the top level's
+  // things leave room.
+  std::vector<Patch> taken = placed;
+  const Vec2 wants[6] = {Vec2(-0.7f, -0.55f), Vec2(0.7f, -0.55f), Vec2(-0.8f, -0.1f),
+                         Vec2(0.8f, -0.1f),   Vec2(-0.75f, 0.3f), Vec2(0.75f, 0.3f)};
+  for (int k = 0; k < 6; k++) {
+    Vec2 at;
+    const float rx = k == 2 ? 0.8f * 1.3f : 0.55f, rz = k == 2 ? 0.8f : 0.55f;
+    if (!PlaceThing(l, a, y, taken, a.fence1, wants[k] * a.fence1, rx, rz, at)) continue;
+    taken.push_back(Patch::Around(at, rx, rz));
+    y.ground.push_back({at, k == 2 ? 2 : 3});
+  }
+  return true;
+}
+
 // The island's acacias, bushes, rocks and tufts, one mesh a ground tile: on land, off the
 // paths, the promenade and the beaches, around the enclosures rather than in them, and a few
-// tufts and rocks inside each fence, in the yard's front corners the routes leave free.
-bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
+// tufts and a rock inside each fence, where its animals' lanes leave room.
+bool WriteScatter(const Layout& l, const std::vector<Yard>& yards, std::vector<std::string>& tiles) {
   if (!ScatterMaterials()) return false;
   // Tiles of the scatter much smaller than the ground's, so that a view (and each shadow
   // cascade) draws only the few near it; each tile's things by kind, near and far.
@@ -810,11 +1060,10 @@ bool WriteScatter(const Layout& l, std::vector<std::string>& tiles) {
       byTile[tileOf(b.x, b.y)].near[SCATTER_SOIL].sphere(Vec(b.x, l.height(b.x, b.y) - 0.05f, b.y), 1.5f,
                                                              Vec(1, 0.14f, 0.8f));
     }
-    for (Int k = 0; k < 6; k++) {
-      const float side = k % 2 ? 1.0f : -1.0f, t = float(k / 2);
-      const float x = a.centre.x + side * a.fence1 * (0.62f + 0.08f * t), z = a.centre.y - a.fence1 * (0.45f + 0.1f * t);
-      if (l.height(x, z) < 0.5f) continue;  // not in a pool
-      put(byTile[tileOf(x, z)], k == 2 ? 2 : 3, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
+    const std::vector<std::pair<Vec2, Int>>& inside = yards[n].ground;
+    for (size_t k = 0; k < inside.size(); k++) {
+      const float x = a.centre.x + inside[k].first.x, z = a.centre.y + inside[k].first.y;
+      put(byTile[tileOf(x, z)], inside[k].second, Vec(x, l.height(x, z), z), 0.8f, 1.3f * float(k));
     }
     // Reeds and stones along a pool's shore, the reeds standing in the shallows.
     for (const LayoutShape& pool : a.pools) {
@@ -983,29 +1232,28 @@ void FrontOpenings(Geometry& dark, Geometry& wood, const Vec& at, float w, float
   }
 }
 
-// An area's shelter: plastered walls on a timber frame, a door opening to the front (-z) with
-// a window either side, under a gabled roof of the area's colour that overhangs the walls.
-void Hut(Geometry& walls, Geometry& roof, Geometry& wood, Geometry& dark, const Vec& at, float w, float d, float h) {
-  walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
-  Framing(wood, at, w, d, h);
-  FrontOpenings(dark, wood, at, w, d, h, std::fmin(1.4f, w * 0.3f), w > 3.6f ? 1 : 0);
-  GableRoof(walls, roof, wood, at, w, d, h, w * 0.4f, 0.45f);
-}
-
 bool AreaMaterials(const Layout&) { return WritePaintMaterial(PAINTED, WOOD_GRAIN, 0.1f); }
 
 // Half the gate's width: the animals stay inside, the keepers come and go.
 float GateGap(const LayoutArea&) { return 1.6f; }
 
-// The shelter's door, relative to the enclosure's centre: the animals come out there.
-Vec Shelter(const LayoutArea& a) { return Vec(0, 0, a.fence1 * 0.55f); }
+// A shed of the yard: plastered walls on a timber frame, a door opening to the front (-z), a
+// window either side when it is wide, under a gabled roof of the area's colour whose eaves reach
+// just past the frame.
+void Shed(Geometry& walls, Geometry& roof, Geometry& wood, Geometry& dark, const Vec& at, float w, float d, float h,
+          float doorW) {
+  walls.box(at + Vec(0, h * 0.5f - 0.2f, 0), Vec(w, h + 0.4f, d), Upright());
+  Framing(wood, at, w, d, h);
+  FrontOpenings(dark, wood, at, w, d, h, doorW, w > 3.6f ? 1 : 0);
+  GableRoof(walls, roof, wood, at, w, d, h, w * 0.4f, STALL_EAVE);
+}
 
-// The three buildings of an area: a fence with the animals' shelter at its back (north, where
-// the routes start); the fence with a trough and a bigger shelter; the larger fence with a
-// second hut, rocks and a drinking pond (none where the yard has a pool of its own).
-bool WriteAreaBuildings(const LayoutArea& a) {
-  const Vec2 g = a.gate, side(-g.y, g.x);
-  auto at = [&](float along, float across) { return Vec(g.x * along + side.x * across, 0, g.y * along + side.y * across); };
+// The three buildings of an area: a fence with a row of stalls along its north side, one for
+// each of the animals' lanes, the lanes starting at their doors; the fence with a water trough
+// beyond a lane's spot (none where the yard has a pool) and taller stalls; the larger fence with taller stalls again,
+// rocks and a drinking pond (none where the yard has a pool of its own), as large as the yard's
+// plan found room for them.
+bool WriteAreaBuildings(const LayoutArea& a, const Yard& y) {
   for (Int level = 1; level <= 3; level++) {
     std::vector<Coat> parts(6);
     parts[0].wood = true;
@@ -1016,28 +1264,29 @@ bool WriteAreaBuildings(const LayoutArea& a) {
     parts[5].colour = Vec(0.16f, 0.12f, 0.1f);
     Geometry &wood = parts[0].geometry, &walls = parts[1].geometry, &roof = parts[2].geometry, &rock = parts[3].geometry,
              &water = parts[4].geometry, &dark = parts[5].geometry;
-    const float r = level == 3 ? a.fence3 : a.fence1;
-    Fence(wood, r, g, GateGap(a));
-    const float s = level == 3 ? 1.2f : 1;
-    const Vec door = Shelter(a);
-    // The shelter stands with its front at the door, its back and roof well inside the fence.
-    Hut(walls, roof, wood, dark, door + Vec(0, 0, 1.1f * s), 4 * s, 2.2f * s, 2.4f * s);
-    if (level >= 2) {
-      // A water trough beside the shelter, inside the fence and off the animals' walk: plank
-      // sides round a water surface.
-      const float x0 = 2.0f * s + 1.0f, x1 = x0 + 2.4f, z = a.fence1 * 0.62f, y = 0.55f;
-      Beam(wood, Vec(x0, 0, z - 0.45f), Vec(x1, 0, z - 0.45f), 0.14f, 2 * y);
-      Beam(wood, Vec(x0, 0, z + 0.45f), Vec(x1, 0, z + 0.45f), 0.14f, 2 * y);
-      Beam(wood, Vec(x0, 0, z - 0.45f), Vec(x0, 0, z + 0.45f), 0.14f, 2 * y);
-      Beam(wood, Vec(x1, 0, z - 0.45f), Vec(x1, 0, z + 0.45f), 0.14f, 2 * y);
-      water.box(Vec((x0 + x1) * 0.5f, y - 0.12f, z), Vec(x1 - x0 - 0.14f, 0.04f, 0.76f), Upright());
+    Fence(wood, level == 3 ? a.fence3 : a.fence1, a.gate, GateGap(a));
+    const float h = y.stallHeight * (level == 1 ? 1.0f : level == 2 ? 1.1f : 1.2f);
+    for (const Yard::Lane& lane : y.lanes) {
+      const Patch& s = lane.stall;
+      const Vec2 m = s.middle();
+      Shed(walls, roof, wood, dark, Vec(m.x, 0, m.y), s.x1 - s.x0, s.z1 - s.z0, h, (s.x1 - s.x0) * 0.55f);
+    }
+    if (level >= 2 && y.trough.x1 > y.trough.x0) {
+      // The trough: plank sides round a water surface.
+      const Patch& t = y.trough;
+      const float ht = TROUGH_HEIGHT;
+      Beam(wood, Vec(t.x0, 0, t.z0), Vec(t.x1, 0, t.z0), TROUGH_PLANK, 2 * ht);
+      Beam(wood, Vec(t.x0, 0, t.z1), Vec(t.x1, 0, t.z1), TROUGH_PLANK, 2 * ht);
+      Beam(wood, Vec(t.x0, 0, t.z0), Vec(t.x0, 0, t.z1), TROUGH_PLANK, 2 * ht);
+      Beam(wood, Vec(t.x1, 0, t.z0), Vec(t.x1, 0, t.z1), TROUGH_PLANK, 2 * ht);
+      const Vec2 m = t.middle();
+      water.box(Vec(m.x, ht - 0.12f, m.y), Vec(t.x1 - t.x0 - TROUGH_PLANK, 0.04f, t.z1 - t.z0 - TROUGH_PLANK), Upright());
     }
     if (level == 3) {
-      Hut(walls, roof, wood, dark, at(-r * 0.35f, -r * 0.75f), 3.5f, 3.5f, 2.5f);
-      rock.sphere(Vec(r * 0.8f, 0.2f, r * 0.3f), 1.6f, Vec(1.3f, 0.8f, 1));
-      rock.sphere(Vec(r * 0.85f, 0.1f, r * 0.05f), 1.0f, Vec(1, 0.7f, 1.2f));
-      // A drinking pond, where the yard has no pool of its own.
-      if (a.pools.empty()) water.cylinder(Vec(-r * 0.78f, -0.1f, -r * 0.1f), Vec(-r * 0.78f, 0.08f, -r * 0.1f), 2.2f);
+      if (y.rockSize[0] > 0) rock.sphere(Vec(y.rocks[0].x, 0.2f, y.rocks[0].y), y.rockSize[0], Vec(1.3f, 0.8f, 1));
+      if (y.rockSize[1] > 0) rock.sphere(Vec(y.rocks[1].x, 0.1f, y.rocks[1].y), y.rockSize[1], Vec(1, 0.7f, 1.2f));
+      if (y.pondRadius > 0)
+        water.cylinder(Vec(y.pond.x, -0.1f, y.pond.y), Vec(y.pond.x, 0.08f, y.pond.y), y.pondRadius);
     }
     if (!SavePainted(parts, Building(a, level))) return false;
   }
@@ -1284,6 +1533,7 @@ float Heading(const Vec2& d) { return std::atan2(d.x, d.y); }
 struct AreaPlan {
   Vec2 shore;
   Vec stop;
+  Yard yard;
   std::vector<std::vector<Vec>> routes;
 };
 
@@ -1299,29 +1549,15 @@ bool PlanArea(const Layout& l, const LayoutArea& a, AreaPlan& plan) {
   }
   plan.shore = Vec2(c.x + g.x * t, c.y + g.y * t);
   plan.stop = Vec(plan.shore.x + g.x * 14, BOAT_Y, plan.shore.y + g.y * 14);
-  // The routes stay inside the smallest fence: from the shelter's door round the yard on an
-  // oval (westwards or eastwards) until the walk has its length, then to a spot of the route's
-  // own in the yard's middle. The walk's length sets how long an animal is out on its way,
-  // which the visitors' pay counts on.
-  const Vec2 door = c + Vec2(Shelter(a).x, Shelter(a).z);
-  const float rx = a.fence1 * 0.55f, rz = a.fence1 * 0.3f, cz = a.fence1 * 0.2f;
-  for (Int k = 0; k < a.routes; k++) {
-    const float u = a.routes > 1 ? float(k) / float(a.routes - 1) * 2 - 1 : 0;  // -1 .. 1, west to east
-    const float angle = u * 1.25f;
-    const Vec2 spot = c + Vec2(std::sin(angle), 0.85f - std::cos(angle) * 0.75f) * (a.fence1 * 0.5f);
-    const float way = (u > 0 || (u == 0 && k % 2)) ? -1.0f : 1.0f;
-    const float length = a.walk * (1 + 0.2f * std::fabs(u));
-    std::vector<Vec> route = {ground(door), ground(door)};
-    Vec2 last = door;
-    float walked = 0;
-    for (float t = 1.5707963f; walked + Dist(last, spot) < length && t < 100; t += way * 0.4f) {
-      const Vec2 p = c + Vec2(std::cos(t) * rx, cz + std::sin(t) * rz);
-      walked += Dist(last, p);
-      last = p;
-      route.push_back(ground(p));
-    }
-    route.push_back(ground(spot));
-    route.push_back(ground(spot));
+  if (!PlanYard(l, a, plan.yard)) return false;
+  // Each route its lane, in the order the animals take them: points about two units apart, so
+  // that the route follows the ground, the first and the last twice (the curve runs between).
+  for (size_t lane : plan.yard.routes) {
+    const Yard::Lane& y = plan.yard.lanes[lane];
+    const Int steps = std::max<Int>(1, Int(std::ceil((y.start - y.end) / 2)));
+    std::vector<Vec> route = {ground(c + Vec2(y.x, y.start))};
+    for (Int k = 0; k <= steps; k++) route.push_back(ground(c + Vec2(y.x, y.start + (y.end - y.start) * float(k) / float(steps))));
+    route.push_back(route.back());
     plan.routes.push_back(route);
   }
   return true;
@@ -1347,14 +1583,16 @@ std::string PointLine(const Vec& p) { return Num(p.x) + " " + Num(p.y) + " " + N
 }  // namespace
 
 bool WritePark(const Layout& l, const std::string& recipes) {
-  std::vector<std::string> tiles;
-  if (!WriteGround(l, tiles) || !WriteScatter(l, tiles) || !AreaMaterials(l) || !WriteMainHarbour(l)) return false;
-  for (const LayoutArea& a : l.areas)
-    if (!WriteAreaBuildings(a)) return false;
-
   std::vector<AreaPlan> plans(l.areas.size());
-  for (size_t i = 0; i < l.areas.size(); i++)
+  std::vector<Yard> yards;
+  for (size_t i = 0; i < l.areas.size(); i++) {
     if (!PlanArea(l, l.areas[i], plans[i])) return false;
+    yards.push_back(plans[i].yard);
+  }
+  std::vector<std::string> tiles;
+  if (!WriteGround(l, tiles) || !WriteScatter(l, yards, tiles) || !AreaMaterials(l) || !WriteMainHarbour(l)) return false;
+  for (size_t i = 0; i < l.areas.size(); i++)
+    if (!WriteAreaBuildings(l.areas[i], yards[i])) return false;
 
   // World.dat.
   std::string w = "<data>\n  <ground>\n";

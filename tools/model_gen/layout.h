@@ -26,8 +26,6 @@ struct LayoutArea {
   Vec roof{0.5f, 0.4f, 0.3f};
   // The view point: the camera's height above the enclosure and how far south of its centre.
   float viewHeight = 14, viewBack = 8;
-  // The length of the animals' walk from the shelter's door to their spot.
-  float walk = 20;
   // Pools sunk into the enclosure below the water's level (offset x z from the centre, radius).
   std::vector<LayoutShape> pools;
 };

@@ -5,11 +5,15 @@
 // places of the harbour's queue are fully on the screen, where the player boards the visitors,
 // and every visitor seen in the queue stands at least 5 % of the screen's height tall; a
 // visitor on the walkway stands upright on the screen out to its side edges, also on a 1280 x
-// 800 screen. In ten minutes of play no animal that is out steps past its fence.
+// 800 screen. In ten minutes of play no animal that is out steps past its fence, into another
+// or into its area's building.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "engine/math/matrix.h"
 #include "engine/math/random.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_base.h"
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/game_camera.h"
@@ -131,6 +136,85 @@ bool RanInSandbox() {
   EXPECT_TRUE(box.run()) << box.output;
   return true;
 }
+
+// A convex outline in x and z (world x, world z): an animal's box seen from above.
+struct Footprint {
+  Vec2 corners[4];
+
+  Footprint(const Mesh& m, const Matrix& world) {
+    for (int c = 0; c < 4; c++) {
+      const Vec p = Vec((c == 1 || c == 2) ? m.box.max.x : m.box.min.x, 0, c >= 2 ? m.box.max.z : m.box.min.z) * world;
+      corners[c] = Vec2(p.x, p.z);
+    }
+  }
+  // Whether the outline and the points (a triangle or an edge seen from above) overlap: no axis
+  // of either separates them.
+  static bool Separated(const Vec2* a, int na, const Vec2* b, int nb, const Vec2& axis) {
+    float a0 = 1e30f, a1 = -1e30f, b0 = 1e30f, b1 = -1e30f;
+    for (int i = 0; i < na; i++) a0 = std::min(a0, Dot(a[i], axis)), a1 = std::max(a1, Dot(a[i], axis));
+    for (int i = 0; i < nb; i++) b0 = std::min(b0, Dot(b[i], axis)), b1 = std::max(b1, Dot(b[i], axis));
+    return a1 <= b0 || b1 <= a0;
+  }
+  static bool Overlap(const Vec2* a, int na, const Vec2* b, int nb) {
+    for (const auto& [p, n] : {std::pair(a, na), std::pair(b, nb)})
+      for (int i = 0; i < n; i++) {
+        const Vec2 e = p[(i + 1) % n] - p[i];
+        const Vec2 axis(-e.y, e.x);
+        if (axis.x * axis.x + axis.y * axis.y < 1e-12f) continue;
+        if (Separated(a, na, b, nb, axis)) return false;
+      }
+    return true;
+  }
+  bool meets(const Footprint& o) const { return Overlap(corners, 4, o.corners, 4); }
+  bool meets(const Vec2* tri) const { return Overlap(corners, 4, tri, 3); }
+};
+
+// What of a level's building stands above its ground (its triangles reaching higher than 0.15
+// over the building's base), seen from above, in buckets of a unit.
+struct Standing {
+  std::vector<std::array<Vec2, 3>> tris;
+  std::map<std::pair<int, int>, std::vector<size_t>> buckets;
+
+  bool take(const SVGame::ObjStatic& building) {
+    const Mesh* m = building.mesh;
+    if (!m) return false;
+    const Matrix world = SVGame::ObjectMatrix(building.position, building.rotation, building.scale);
+    for (Int p = 0; p < m->parts.count; p++) {
+      MeshBase b;
+      b.create(m->parts[p].render);
+      for (Int t = 0; t < b.tris; t++) {
+        const VecI& i = b.triInd[t];
+        const Vec v[3] = {b.vtxPos[i.x], b.vtxPos[i.y], b.vtxPos[i.z]};
+        if (std::max(v[0].y, std::max(v[1].y, v[2].y)) < 0.15f) continue;
+        std::array<Vec2, 3> tri;
+        int x0 = 1 << 30, x1 = -(1 << 30), z0 = 1 << 30, z1 = -(1 << 30);
+        for (int k = 0; k < 3; k++) {
+          const Vec wv = v[k] * world;
+          tri[size_t(k)] = Vec2(wv.x, wv.z);
+          x0 = std::min(x0, int(std::floor(wv.x))), x1 = std::max(x1, int(std::floor(wv.x)));
+          z0 = std::min(z0, int(std::floor(wv.z))), z1 = std::max(z1, int(std::floor(wv.z)));
+        }
+        tris.push_back(tri);
+        for (int z = z0; z <= z1; z++)
+          for (int x = x0; x <= x1; x++) buckets[{x, z}].push_back(tris.size() - 1);
+      }
+    }
+    return !tris.empty();
+  }
+  bool meets(const Footprint& f) const {
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (const Vec2& c : f.corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), z0 = std::min(z0, c.y), z1 = std::max(z1, c.y);
+    std::set<size_t> seen;
+    for (int z = int(std::floor(z0)); z <= int(std::floor(z1)); z++)
+      for (int x = int(std::floor(x0)); x <= int(std::floor(x1)); x++) {
+        auto it = buckets.find({x, z});
+        if (it == buckets.end()) continue;
+        for (size_t t : it->second)
+          if (seen.insert(t).second && f.meets(tris[t].data())) return true;
+      }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -261,9 +345,12 @@ TEST(ParkView, VisitorsOnTheWalkwayStandUprightOutToTheScreenEdges) {
 }
 
 // Ten minutes of the park with every area bought (a third of it at each level): the animals
-// come out, get hungry, are not fed and walk back in, again and again; every frame each one that
-// is out keeps its whole footprint inside its area's fence.
-TEST(ParkView, AnimalsStayInsideTheirFenceForTenMinutes) {
+// come out, get hungry, are mostly not fed and walk back in, again and again; now and then one
+// on its way back is fed and turns about. Every frame each one that is out keeps its whole
+// footprint inside its area's fence, clear of every other animal out in its area and of its
+// area's buildings (the stalls, the trough, the rocks: whatever of the level's building stands
+// above the ground).
+TEST(ParkView, AnimalsKeepInsideTheirFenceApartAndOutOfTheirBuildingsForTenMinutes) {
   if (RanInSandbox()) return;
   using namespace SVGame::Gplay;
   GameHarness game;
@@ -272,16 +359,23 @@ TEST(ParkView, AnimalsStayInsideTheirFenceForTenMinutes) {
   ASSERT_TRUE(SVGame::LoadSave(Str(u"Fresh.sav"), true));
   World& w = SVGame::GameScreen.world;
   ASSERT_EQ(w.areas.count, 5);
+  SharedRandom.s0 = 0x9e3779b9u, SharedRandom.s1 = 0x7f4a7c15u, SharedRandom.s2 = 0x2545f491u;
   Level.AnimalNext = 2000;
   for (int i = 0; i < 3; i++) Level.AnimalOutsideTime[i] = 3000;
   for (int i = 0; i < 5; i++) Level.AnimalHungryTime[i] = 8000, Level.AnimalHungryTimeMax[i] = 20000;
 
   constexpr int FRAMES_PER_LEVEL = 2000;  // 200 s of 100 ms frames
   std::vector<int> outFrames(5, 0);
+  int turned = 0;
   for (int level = 0; level < 3; level++) {
     // Bought (a fresh game may own an area already), then upgraded to this level.
     for (Int a = 0; a < w.areas.count; a++)
       while (!w.areas[a].active || w.areas[a].currentLevel < level) ASSERT_TRUE(w.areas[a].upgrade());
+    std::vector<Standing> buildings;
+    for (Int a = 0; a < w.areas.count; a++) {
+      buildings.emplace_back();
+      ASSERT_TRUE(buildings.back().take(w.areas[a].levels[w.areas[a].currentLevel].building)) << "area " << a;
+    }
     for (int f = 0; f < FRAMES_PER_LEVEL; f++) {
       SVGame::FrameMs = 100;
       SVGame::FrameDelta = 0.1f;
@@ -291,6 +385,17 @@ TEST(ParkView, AnimalsStayInsideTheirFenceForTenMinutes) {
         AreaSector* beds = area.plantSector();
         if (!area.hasLivingPlant() && beds && beds->plants.count) beds->clickPlant(0, Vec(0, 0, 0));
       }
+      // Every 7 s the first animal of an area on its way back is fed.
+      if (f % 70 == 69)
+        for (Int a = 0; a < w.areas.count; a++) {
+          AreaSector* s = w.areas[a].animalSector();
+          for (Int u = 0; s && u < s->animals.count; u++)
+            if (s->animals[u].state == 3) {
+              s->animals[u].feed();
+              turned++;
+              break;
+            }
+        }
       w.update();
       for (Int a = 0; a < w.areas.count; a++) {
         const Area& area = w.areas[a];
@@ -299,26 +404,29 @@ TEST(ParkView, AnimalsStayInsideTheirFenceForTenMinutes) {
         const Vec centre = area.levels[area.currentLevel].building.position;
         const AreaSector* s = area.animalSector();
         ASSERT_NE(s, nullptr);
+        std::vector<Footprint> out;
         for (Int u = 0; u < s->animals.count; u++) {
           const Animal& animal = s->animals[u];
           if (animal.state == 0) continue;
           outFrames[size_t(a)]++;
           const Mesh* mesh = animal.body.mesh();
           ASSERT_NE(mesh, nullptr);
-          const Matrix m = SVGame::ObjectMatrix(animal.body.position, animal.body.rotation, animal.body.scale);
-          for (int c = 0; c < 4; c++) {
-            const Vec foot = Vec((c & 1) ? mesh->box.max.x : mesh->box.min.x, 0,
-                                 (c & 2) ? mesh->box.max.z : mesh->box.min.z) * m;
-            ASSERT_LT(std::hypot(foot.x - centre.x, foot.z - centre.z), fence)
-                << "area " << a << " level " << level + 1 << " animal " << u << " in state " << animal.state
-                << " at frame " << f;
-          }
+          const Footprint foot(*mesh, SVGame::ObjectMatrix(animal.body.position, animal.body.rotation, animal.body.scale));
+          const std::string who = "area " + std::to_string(a) + " level " + std::to_string(level + 1) + " animal " +
+                                  std::to_string(u) + " in state " + std::to_string(animal.state) + " at frame " +
+                                  std::to_string(f);
+          for (const Vec2& c : foot.corners) ASSERT_LT(std::hypot(c.x - centre.x, c.y - centre.z), fence) << who;
+          ASSERT_FALSE(buildings[size_t(a)].meets(foot)) << who << " stands in the building";
+          for (size_t o = 0; o < out.size(); o++)
+            ASSERT_FALSE(out[o].meets(foot)) << who << " stands in the animal out before it (" << o << ")";
+          out.push_back(foot);
         }
       }
     }
   }
   // Out for a good share of the run, in every area.
   for (int a = 0; a < 5; a++) EXPECT_GT(outFrames[size_t(a)], 3 * FRAMES_PER_LEVEL) << "area " << a;
+  EXPECT_GT(turned, 20);
   w.clear();
   (void)game.stop();
 }

@@ -181,7 +181,8 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
     EXPECT_NE(a.well.mesh, nullptr);
     EXPECT_NE(a.parrot.body.object, nullptr);
     EXPECT_NE(a.hyena.body.object, nullptr);
-    // Every level shares the routes: enough for the area's animals, each a real walk.
+    // Every level shares the routes: enough for the area's animals, each a walk of a couple of
+    // units at least (from its stall to its spot).
     const auto& paths = a.levels[0].sectors[0].outsidePaths;
     EXPECT_GE(paths.count, routes[i]);
     for (int p = 0; p < paths.count; p++) {
@@ -189,7 +190,7 @@ TEST(ShippedPark, LoadsWholeWithNoComplaint) {
       SVGame::Gplay::Path route;
       route.points = paths[p].points;
       route.buildSamples();
-      EXPECT_GE(route.length, 15.0f) << "route " << p;
+      EXPECT_GE(route.length, 2.0f) << "route " << p;
     }
   }
   for (OE::Int i = 0; i < SVGame::HumanModels.count; i++) EXPECT_EQ(SVGame::HumanModels[i].clips.count, 8);

@@ -90,8 +90,8 @@ std::vector<std::vector<Vec>> ReadRoutes(const char* file, bool boat) {
   return routes;
 }
 
-// Points along the spline every few units of its length.
-std::vector<Vec> Samples(const std::vector<Vec>& points) {
+// Points along the spline every `step` of its length.
+std::vector<Vec> Samples(const std::vector<Vec>& points, float step = 1) {
   SVGame::Gplay::Path path;
   for (const Vec& p : points) path.points.add(p);
   path.buildSamples();
@@ -100,7 +100,7 @@ std::vector<Vec> Samples(const std::vector<Vec>& points) {
   for (Int i = 0; i < path.samples.count; i++)
     if (path.samples[i].distance >= next) {
       out.push_back(path.evaluate(path.samples[i].parameter));
-      next += 1.0f;
+      next += step;
     }
   return out;
 }
@@ -157,8 +157,8 @@ TEST_F(WalkCheck, AnimalsWalkOnLandInsideTheirEnclosure) {
     ASSERT_FALSE(routes.empty()) << files[a];
     for (size_t r = 0; r < routes.size(); r++) {
       SCOPED_TRACE(std::string(files[a]) + " route " + std::to_string(r));
-      const std::vector<Vec> samples = Samples(routes[r]);
-      ASSERT_GT(samples.size(), 10u);
+      const std::vector<Vec> samples = Samples(routes[r], 0.25f);
+      ASSERT_GT(samples.size(), 8u);
       for (const Vec& s : samples) {
         float h = 0;
         ASSERT_TRUE(ground->at(s.x, s.z, h)) << s.x << " " << s.z;

@@ -137,9 +137,18 @@ TEST(TutorialRun, ParkPageThenBarAndVetPages) {
   EXPECT_EQ(player.chases, 1);
 
   // Back at the overview, the map screen's purchases of the bar, then the vet (as one visit
-  // does, a new task then starting at the overview): each builds and queues its page.
+  // does, a new task then starting at the overview, the boat at its dock and empty): each builds
+  // and queues its page.
   ASSERT_TRUE(player.overview());
   ASSERT_EQ(GameScreen.player.selectedArea, 5);
+  ASSERT_TRUE(in.until([] {
+    const SVGame::Gplay::World& w = GameScreen.world;
+    if (!w.boat.atStart || w.boat.moving) return false;
+    for (OE::Int i = 0; i < w.tourists.count; i++)
+      if (w.tourists[i].state >= 2 && w.tourists[i].state <= 9 && w.tourists[i].state != 3 && w.tourists[i].state != 4)
+        return false;
+    return true;
+  }, 3000));
   GameScreen.world.bar.built = 1;
   GameScreen.world.vet.bought = 1;
   for (OE::Int page : {2, 3}) {
