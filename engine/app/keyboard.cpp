@@ -1,6 +1,7 @@
 #include "engine/app/keyboard.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/app/app.h"
 #include "engine/app/app_steps.h"
@@ -444,7 +445,18 @@ void Keyboard::update() {
   if (!character && keyCtrl && key >= 'A' && key <= 'Z' && charCount < 255) {
     const Bool keyShift = key == keyTaken ? (keyMods & 2) != 0 : shift;
     queueChar(Char(keyShift ? key : key + 32), Byte((key == keyTaken ? keyMods : 0) | 1));
-    charOrders[Byte(charHead + charCount - 1)] = keyOrder + 1;  // right behind its key
+    // Right behind its key: in the ring before the characters typed after the key (Ctrl+A
+    // and then a number in one slow frame selected all after typing the number).
+    const UInt order = keyOrder + 1;
+    Byte at = Byte(charCount - 1);
+    while (at > 0 && charOrders[Byte(charHead + at - 1)] > order) {
+      const Byte to = Byte(charHead + at), from = Byte(charHead + at - 1);
+      std::swap(charRing[to], charRing[from]);
+      std::swap(charModRing[to], charModRing[from]);
+      charOrders[to] = charOrders[from];
+      at--;
+    }
+    charOrders[Byte(charHead + at)] = order;
   }
   nextChar();
 }

@@ -322,3 +322,18 @@ TEST_F(TextEditing, ModifiersOfOneFrameGoWithTheirKeys) {
   EXPECT_TRUE(EditFrame());
   Expect(u"xyz", 3, 0);
 }
+
+// Ctrl+A and then a number typed over the selection, all in one slow frame: the number
+// replaces the whole text.
+TEST_F(TextEditing, NumberTypedAfterSelectAllInOneFrame) {
+  Set(u"35.000", 6);
+  Key(DIK_LCONTROL, true);
+  Press(DIK_A);
+  Key(DIK_LCONTROL, false);
+  Press(DIK_2, "2");
+  Press(DIK_4, "4");
+  Press(DIK_PERIOD, ".");
+  Press(DIK_5, "5");
+  EXPECT_TRUE(EditFrame());
+  Expect(u"24.5", 4);
+}
