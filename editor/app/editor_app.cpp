@@ -85,27 +85,6 @@ void EditorNotice(const Str& text) {
   if (TheGui.msgBoxes()) FitTitleBar(*TheGui.msgBoxAt(TheGui.msgBoxes() - 1));
 }
 
-void LookAtWorld() {
-  WorldEditor& w = WorldEdit;
-  _Memc<VecI2> list;
-  w.listAreas(list);
-  if (!list.count) return;
-  VecI2 lo = list[0], hi = list[0];
-  for (Int i = 1; i < list.count; i++) {
-    lo.x = Min(lo.x, list[i].x), lo.y = Min(lo.y, list[i].y);
-    hi.x = Max(hi.x, list[i].x), hi.y = Max(hi.y, list[i].y);
-  }
-  const float s = w.settings.areaSize;
-  const Vec2 centre(float(lo.x + hi.x + 1) * s / 2, float(lo.y + hi.y + 1) * s / 2);
-  const float extent = float(Max(hi.x - lo.x, hi.y - lo.y) + 1) * s;
-  const float dist = Min(Max(extent * 1.2f, 20.0f), 400.0f);
-  for (Viewport4::View& v : w.views.views) {
-    v.camera.at = Vec(centre.x, 0, centre.y);
-    v.camera.dist = dist;
-    v.camera.setSpherical();
-  }
-}
-
 Bool ParseEditorCommandLine(int argc, const char* const* argv, EditorStart& out, Str& error) {
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -149,7 +128,7 @@ void OpenGiven(const Str& path) {
     if (TypeOf(folder + u"/Edit") == FSTAT_FOLDER || Equal(ExtensionPart(folder).data, u"world")) {
       OpenWorld(folder);
       SetMode(2);
-      LookAtWorld();
+      WorldEdit.lookAtWorld();
       return;
     }
     SetMode(0);

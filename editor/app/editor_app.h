@@ -41,9 +41,6 @@ void OpenGiven(const Str& path);
 // A start-up message: on standard error, and in a message box when the GUI is up.
 void EditorNotice(const Str& text);
 
-// The world views' cameras over the middle of the open world's areas, far enough to see them.
-void LookAtWorld();
-
 // The settings into the suite's widgets (the synchronisation window's lines) and back; the
 // data folder is the current one.
 void SettingsToSuite(const EditorSettings& s);

@@ -189,6 +189,9 @@ struct WorldEditor {
   void flush();
   void flushAndUnload();
   void listAreas(_Memc<VecI2>& list) const;
+  // The views' cameras over the middle of the world's areas, far enough to see them all (a
+  // world without areas leaves them as they are).
+  void lookAtWorld();
   // Sets the render globals from the environment window (environment_window.cpp).
   void applyEnvironment(EnvironmentWindow& window);
   void deleteEnvironmentWindow();

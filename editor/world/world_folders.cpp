@@ -12,6 +12,7 @@
 #include "engine/core/pak.h"
 #include "engine/core/path_part.h"
 #include "engine/gui/gui.h"
+#include "engine/math/scalar.h"
 
 namespace OE {
 namespace Edit {
@@ -303,6 +304,26 @@ void WorldEditor::listAreas(_Memc<VecI2>& list) const {
       }
       if (ok && !*t) list.include(VecI2(v[0], v[1]));
     }
+  }
+}
+
+void WorldEditor::lookAtWorld() {
+  _Memc<VecI2> list;
+  listAreas(list);
+  if (!list.count) return;
+  VecI2 lo = list[0], hi = list[0];
+  for (Int i = 1; i < list.count; i++) {
+    lo.x = Min(lo.x, list[i].x), lo.y = Min(lo.y, list[i].y);
+    hi.x = Max(hi.x, list[i].x), hi.y = Max(hi.y, list[i].y);
+  }
+  const float s = settings.areaSize;
+  const Vec2 centre(float(lo.x + hi.x + 1) * s / 2, float(lo.y + hi.y + 1) * s / 2);
+  const float extent = float(Max(hi.x - lo.x, hi.y - lo.y) + 1) * s;
+  const float dist = Min(Max(extent * 1.2f, 20.0f), 400.0f);
+  for (Viewport4::View& v : views.views) {
+    v.camera.at = Vec(centre.x, 0, centre.y);
+    v.camera.dist = dist;
+    v.camera.setSpherical();
   }
 }
 

@@ -40,6 +40,7 @@ void RemoveChosen(void* row) { WorldEdit.sessions.remove(*static_cast<WorldEditS
 void NewSessionChosen(void*) {
   WorldEditSessions& s = WorldEdit.sessions;
   WorldEdit.openWorld(s.world, Str());
+  WorldEdit.lookAtWorld();
   s.hide();
 }
 void CloseChosen(void*) { WorldEdit.sessions.hide(); }
@@ -115,6 +116,7 @@ void WorldEditSessions::open(Str w) {
 void WorldEditSessions::resume(Session& r) {
   Str folder = folderOf(r);
   WorldEdit.openWorld(world, folder);
+  WorldEdit.lookAtWorld();
   hide();
 }
 

@@ -223,6 +223,42 @@ TEST_F(SmallWindowsTest, SessionsAreListedResumedAndRemoved) {
   for (const std::string& n : RowNames()) EXPECT_NE(world + "/" + n, resumed);
 }
 
+// Either choice of the sessions window opens the world with the views over all its areas, as
+// the editor's start does, not at the corner where the views were made.
+TEST_F(SmallWindowsTest, SessionChoicesShowTheWholeWorld) {
+  const std::string world = dir / "World";
+  FolderCreateTree(EngineName(world + "/Edit/Area"));
+  Game::WorldSettings settings;
+  settings.areaSize = 64;
+  ASSERT_TRUE(settings.save(EngineName(world + "/Edit/Settings")));
+  WriteBytes(world + "/Edit/Area/2, 3", {});
+  WriteBytes(world + "/Edit/Area/5, 3", {});
+  for (const char* n : {"Temp 2024-01-02 03,04,05", "Temp 2024-02-03 04,05,06"})
+    FolderCreate(EngineName(world + "/" + n));
+  const std::pair<const char*, Button* (*)()> choices[] = {
+      {"resume", [] { return &WorldEdit.sessions.row(0).resume; }},
+      {"new session", [] { return &WorldEdit.sessions.buttons[0]; }},
+  };
+  for (const auto& [name, button] : choices) {
+    SCOPED_TRACE(name);
+    for (Int i = 0; i < 4; i++)
+      WorldEdit.views.views[i].camera.setSpherical(Vec(0, 0, 0), 0.6f * float(i), -0.6f, 0, 60);
+    OpenWorld(EngineName(world));
+    ASSERT_GT(WorldEdit.sessions.rows.count(), 0);
+    Button& b = *button();
+    b.func(b.user);
+    ASSERT_EQ(Utf8(WorldEdit.worldFolder), world);
+    // Areas 2..5 by 3 of 64 units: x from 128 to 384, z from 192 to 256.
+    for (const Viewport4::View& v : WorldEdit.views.views) {
+      const Camera& c = v.camera;
+      EXPECT_FLOAT_EQ(c.at.x, 256);
+      EXPECT_FLOAT_EQ(c.at.z, 224);
+      EXPECT_GE(c.dist, 256) << "far enough for the world's width";
+      EXPECT_NEAR(Dist(c.matrix.pos, c.at), c.dist, 0.01f) << "the eye moved with the target";
+    }
+  }
+}
+
 TEST_F(SmallWindowsTest, AWorldWithoutSessionsOpensAtOnce) {
   const std::string world = dir / "World";
   FolderCreateTree(EngineName(world + "/Edit"));
