@@ -5,8 +5,9 @@
 // places of the harbour's queue are fully on the screen, where the player boards the visitors,
 // and every visitor seen in the queue stands at least 5 % of the screen's height tall; a
 // visitor on the walkway stands upright on the screen out to its side edges, also on a 1280 x
-// 800 screen. In ten minutes of play no animal that is out steps past its fence, into another
-// or into its area's building.
+// 800 screen, and one walking anywhere on the promenade keeps its legs under it. In ten
+// minutes of play no animal that is out steps past its fence, into another or into its area's
+// building.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +22,10 @@
 #include "engine/math/box.h"
 #include "engine/math/matrix.h"
 #include "engine/math/random.h"
+#include "engine/mesh/animated_skeleton.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_base.h"
+#include "engine/mesh/skeleton.h"
 #include "engine/render/camera.h"
 #include "game/frame/frame_time.h"
 #include "game/frame/game_camera.h"
@@ -35,6 +38,7 @@
 #include "game/park/path.h"
 #include "game/park/player.h"
 #include "game/park/world.h"
+#include "game/park/world_object.h"
 #include "tests/support/game_files.h"
 #include "tests/support/game_harness.h"
 
@@ -341,6 +345,82 @@ TEST(ParkView, VisitorsOnTheWalkwayStandUprightOutToTheScreenEdges) {
   }
   D.viewRect(nullptr);
   w.clear();
+  (void)game.stop();
+}
+
+// A visitor walking anywhere on the promenade that a 1280 x 1024 or a 1280 x 800 screen shows
+// from the overview, in any direction, keeps its legs under it: through the whole walk each
+// foot (where its leg's bone meets the floor) lies on the screen less far out from the upright
+// through its hip than that upright is long, so the legs never spread past a right angle. The
+// steep view shortens the upright and keeps a stride's length across it: a wide stride laid the
+// legs flat, out to the screen's sides.
+TEST(ParkView, WalkingVisitorsKeepTheirLegsUnderThemOutToTheScreenEdges) {
+  if (RanInSandbox()) return;
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  ASSERT_TRUE(SVGame::GameLoader::load(SVGame::GameScreen));
+  ASSERT_GE(SVGame::HumanModels.count, 1);
+  constexpr float MOST_OUT = 1;
+  constexpr int PHASES = 16, HEADINGS = 8;
+  constexpr Int CLIP_WALK = 0;
+  constexpr float WALK_CLIP_SPEED = 1.5f;
+  const float saveDelta = SVGame::FrameDelta;
+  for (Int h = 0; h < SVGame::HumanModels.count; h++) {
+    SCOPED_TRACE("visitor look " + std::to_string(h));
+    SVGame::ObjAnim body = SVGame::HumanModels[h];
+    ASSERT_NE(body.skeleton, nullptr);
+    ASSERT_GT(body.clips.count, CLIP_WALK);
+    const SVGame::AnimClip walk = body.clips[CLIP_WALK];
+    ASSERT_GT(walk.end, walk.start);
+    const Skeleton& bind = *body.skeleton->skeleton;
+    const Int legs[2] = {bind.findBoneI("LegL"), bind.findBoneI("LegR")};
+    ASSERT_GE(legs[0], 0);
+    ASSERT_GE(legs[1], 0);
+    float worst = 0;
+    std::string worstAt;
+    for (const float aspect : {1280.0f / 1024.0f, 1280.0f / 800.0f}) {
+      ViewAsScreen(aspect);
+      SVGame::GameScreen.camera.reset();
+      ViewFrom(Vec(SVGame::OVERVIEW_X, SVGame::OVERVIEW_Y, SVGame::OVERVIEW_Z), SVGame::OVERVIEW_YAW,
+               SVGame::OVERVIEW_PITCH);
+      const Rect r = DisplayView.screenRect;
+      // The promenade, where the visitors walk from the gate to the queue, the boat, the shop
+      // and out.
+      for (float z = -372; z <= -296; z += 4)
+        for (float x = -170; x <= 125; x += 4) {
+          const Vec at(x, 0.4f, z);
+          Vec2 s;
+          if (!PosToScreen(at, s) || s.x < r.min.x || s.x > r.max.x || s.y < r.min.y || s.y > r.max.y) continue;
+          for (int k = 0; k < HEADINGS; k++) {
+            body.setPosition(at);
+            body.setRotation(Vec(0, 6.2831853f * float(k) / HEADINGS, 0));
+            body.play(CLIP_WALK, WALK_CLIP_SPEED);
+            SVGame::FrameDelta = (walk.end - walk.start) / PHASES / WALK_CLIP_SPEED;
+            for (int p = 0; p < PHASES; p++) {
+              body.update();
+              for (const Int leg : legs) {
+                const SkelBone& b = bind.bones[leg];
+                const float reach = b.pos.y / -b.dir.y;
+                const Matrix& m = body.skeleton->bone(leg).matrix;
+                const Vec hip = b.pos * m, foot = (b.pos + b.dir * reach) * m;
+                Vec2 sh, sf, su;
+                ASSERT_TRUE(PosToScreen(hip, sh) && PosToScreen(foot, sf) && PosToScreen(hip - Vec(0, reach, 0), su));
+                const Vec2 l = sf - sh, u = su - sh;
+                const float out = std::fabs(l.x * u.y - l.y * u.x) / (u.x * u.x + u.y * u.y);
+                if (out > worst)
+                  worst = out, worstAt = "at x " + std::to_string(x) + " z " + std::to_string(z) + ", heading " +
+                                             std::to_string(k) + "/8, phase " + std::to_string(p) + "/16, aspect " +
+                                             std::to_string(aspect);
+              }
+            }
+          }
+        }
+    }
+    EXPECT_LE(worst, MOST_OUT) << "a foot out from the upright " << worstAt;
+  }
+  SVGame::FrameDelta = saveDelta;
+  D.viewRect(nullptr);
+  SVGame::GameScreen.world.clear();
   (void)game.stop();
 }
 
