@@ -473,9 +473,19 @@ void ListsOverLongHistories(const std::string& root, std::vector<Row>& rows) {
     }
   const double every = Seconds(p0);
 
+  // The first plain list the store ever answers reads every file's folder and writes the list
+  // index; the server is then started again and the lists below are timed.
   Server server;
   Client client;
-  const bool up = server.start(store, std::vector<std::string>{}) && client.open(server) && client.settled();
+  bool up = server.start(store, std::vector<std::string>{}) && client.open(server) && client.settled();
+  double firstEver = 0;
+  {
+    const auto t0 = Clock::now();
+    up = up && SyncRequestList(client.c, u"W\\Area") && client.reply(SYNC_LIST);
+    firstEver = Seconds(t0) * 1000;
+  }
+  server.stop();
+  up = up && server.start(store, std::vector<std::string>{}) && client.open(server) && client.settled();
   for (bool history : {false, true}) {
     Row row;
     row.work = Format("sync server, %s of a folder of 1,000 files of 200 versions", history ? "the history" : "a plain list");
@@ -496,12 +506,15 @@ void ListsOverLongHistories(const std::string& root, std::vector<Row>& rows) {
     const double first = times.empty() ? 0 : times[0];
     std::sort(times.begin(), times.end());
     const double median = times.empty() ? 0 : times[times.size() / 2];
-    row.project = Format("median %.1f ms (the first after the start %.1f ms) for a %.2f MB reply", median, first,
-                         double(bytes) / 1e6);
+    row.project = history ? Format("median %.1f ms (the first after the start %.1f ms) for a %.2f MB reply", median,
+                                   first, double(bytes) / 1e6)
+                          : Format("median %.1f ms (the first after a restart %.1f ms, the store's very first %.1f ms) "
+                                   "for a %.2f MB reply",
+                                   median, first, firstEver, double(bytes) / 1e6);
     row.peer = Format("every version head read %.0f ms (%ld heads)", every * 1000, heads);
     row.ratio = Format("%.1f", median > 0 ? every * 1000 / median : 0);
     row.goal = history ? "none set" : "<= 50 ms";
-    row.met = ok && (history || median <= 50);
+    row.met = ok && (history || (median <= 50 && first <= 50));
     row.output = ok;
     row.outputText = ok ? Format("%d entries", entries.count) : "wrong list";
     rows.push_back(row);

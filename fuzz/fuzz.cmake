@@ -24,9 +24,11 @@ if(TARGET PkgConfig::VORBISENC)
 endif()
 target_compile_definitions(fuzz_seeds PRIVATE OE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" OE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
-# The server's request handler lives in the server's library.
+# The server's request handler and list index live in the server's library.
 if(TARGET fuzz_sync_server AND TARGET oe_server_core)
   target_link_libraries(fuzz_sync_server PRIVATE oe_server_core)
+  target_link_libraries(fuzz_sync_list_index PRIVATE oe_server_core)
+  target_link_libraries(fuzz_seeds PRIVATE oe_server_core)
 endif()
 
 # The data pack gives real fonts, shaders and images as seeds.

@@ -170,9 +170,9 @@ ULong VarUIntBytes(UInt v) {
 
 // Reply 3 to a list request, announced whole and sent as it is read: a plain list reads at most
 // one version head per file (its newest whole one, none for a file unchanged since the last
-// list), and the history reads every version twice,
-// once to count and once to send, so that neither holds more than one chunk and the folder's
-// names. Refused before anything is sent when the whole reply would exceed maxReply.
+// list, of this server or, through the list index, of one before it), and the history reads
+// every version twice, once to count and once to send, so that neither holds more than one
+// chunk and the folder's names. Refused before anything is sent when the whole reply would exceed maxReply.
 Bool SendList(Connection& c, SyncStore& store, const Str& asked, const PathParts& parts, Bool history, ULong maxReply,
               std::string& why, Bool& tell) {
   std::vector<SyncStore::FolderItem> items;
@@ -212,6 +212,7 @@ Bool SendList(Connection& c, SyncStore& store, const Str& asked, const PathParts
     count++;
     bytes += entry;
   }
+  if (!history) store.saveListIndex();
   const ULong total = 1 + StrBytes(asked) + 1 + (present ? VarUIntBytes(count) + bytes : 0);
   if (total > maxReply)
     return Refuse(why, "list \"" + LogText(asked) + "\": a reply of " + std::to_string(total) +

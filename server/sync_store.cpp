@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +106,9 @@ Bool ReadHeaderAt(int dir, const char* name, SyncVersion& v) {
   v.versionTime = GetDate(h + 8);
   v.modified = GetDate(h + 17);
   std::memcpy(&v.size, h + 26, 8);
+  v.inode = ULong(st.st_ino);
+  v.changedSeconds = Long(st.st_ctim.tv_sec);
+  v.changedNanoseconds = Long(st.st_ctim.tv_nsec);
   return v.size == ULong(st.st_size) - SYNC_VERSION_HEADER;
 }
 
@@ -188,6 +192,7 @@ Bool SyncStore::open(const std::string& folder, std::string& error) {
     error = "the store " + root + " is no folder";
     return false;
   }
+  loadListIndex();
   return true;
 }
 
@@ -271,24 +276,218 @@ void SyncStore::NewestFirst(const std::string& fileFolder, ULong most,
   closedir(d);
 }
 
+namespace {
+
+const char LIST_INDEX[] = "/.list-index";
+const Byte INDEX_MAGIC[4] = {'O', 'E', 'S', 'I'};
+constexpr size_t INDEX_MAX_BYTES = size_t(1) << 28;
+
+// Whether a record still tells what the folder (stat st) holds.
+Bool StillHolds(const SyncNewest& n, const struct stat& st, const std::string& folder) {
+  if (n.inode != ULong(st.st_ino) || n.changedSeconds != Long(st.st_ctim.tv_sec) ||
+      n.changedNanoseconds != Long(st.st_ctim.tv_nsec))
+    return false;
+  // A new version is numbered right after the highest: one there means a change within the
+  // change time's resolution.
+  char name[32];
+  struct stat v;
+  std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(n.highest + 1));
+  if (lstat((folder + name).c_str(), &v) == 0 || errno != ENOENT) return false;
+  if (!n.whole) return true;
+  std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(n.version.number));
+  return lstat((folder + name).c_str(), &v) == 0 && S_ISREG(v.st_mode) && ULong(v.st_ino) == n.version.inode &&
+         Long(v.st_ctim.tv_sec) == n.version.changedSeconds && Long(v.st_ctim.tv_nsec) == n.version.changedNanoseconds &&
+         ULong(v.st_size) == n.version.size + SYNC_VERSION_HEADER;
+}
+
+struct IndexOut {
+  std::vector<Byte> bytes;
+  void put(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const Byte*>(p), static_cast<const Byte*>(p) + n); }
+  void u64(ULong v) {
+    Byte b[8];
+    for (Int i = 0; i < 8; i++) b[i] = Byte(v >> (8 * i));
+    put(b, 8);
+  }
+  void date(const DateTime& d) {
+    Byte b[9];
+    PutDate(b, d);
+    put(b, 9);
+  }
+};
+
+struct IndexIn {
+  const Byte* at;
+  const Byte* end;
+  Bool ok = true;
+  Bool take(void* p, size_t n) {
+    if (!ok || size_t(end - at) < n) return ok = false;
+    std::memcpy(p, at, n);
+    at += n;
+    return true;
+  }
+  ULong u64() {
+    Byte b[8] = {};
+    take(b, 8);
+    ULong v = 0;
+    for (Int i = 7; i >= 0; i--) v = v << 8 | b[i];
+    return v;
+  }
+  DateTime date() {
+    Byte b[9] = {};
+    take(b, 9);
+    return GetDate(b);
+  }
+};
+
+}  // namespace
+
+std::vector<Byte> SyncWriteListIndex(const std::vector<std::pair<std::string, SyncNewest>>& records) {
+  IndexOut o;
+  o.put(INDEX_MAGIC, 4);
+  const Byte format[4] = {1, 0, 0, 0};
+  o.put(format, 4);
+  Byte count[4];
+  for (Int i = 0; i < 4; i++) count[i] = Byte(records.size() >> (8 * i));
+  o.put(count, 4);
+  for (const auto& [path, n] : records) {
+    const Byte length[2] = {Byte(path.size()), Byte(path.size() >> 8)};
+    o.put(length, 2);
+    o.put(path.data(), path.size());
+    o.u64(n.inode);
+    o.u64(ULong(n.changedSeconds));
+    o.u64(ULong(n.changedNanoseconds));
+    o.u64(n.highest);
+    const Byte whole = n.whole ? 1 : 0;
+    o.put(&whole, 1);
+    if (!n.whole) continue;
+    o.u64(n.version.number);
+    o.put(&n.version.packed, 1);
+    o.date(n.version.versionTime);
+    o.date(n.version.modified);
+    o.u64(n.version.size);
+    o.u64(n.version.inode);
+    o.u64(ULong(n.version.changedSeconds));
+    o.u64(ULong(n.version.changedNanoseconds));
+  }
+  const UInt crc = UInt(crc32(0, o.bytes.data(), uInt(o.bytes.size())));
+  const Byte c[4] = {Byte(crc), Byte(crc >> 8), Byte(crc >> 16), Byte(crc >> 24)};
+  o.put(c, 4);
+  return o.bytes;
+}
+
+Bool SyncReadListIndex(const Byte* data, size_t size, size_t most, std::vector<std::pair<std::string, SyncNewest>>& records) {
+  records.clear();
+  if (size < 16 || size > INDEX_MAX_BYTES || std::memcmp(data, INDEX_MAGIC, 4) != 0 || data[4] != 1 || data[5] ||
+      data[6] || data[7])
+    return false;
+  const UInt crc = UInt(data[size - 4]) | UInt(data[size - 3]) << 8 | UInt(data[size - 2]) << 16 | UInt(data[size - 1]) << 24;
+  if (UInt(crc32(0, data, uInt(size - 4))) != crc) return false;
+  const UInt count = UInt(data[8]) | UInt(data[9]) << 8 | UInt(data[10]) << 16 | UInt(data[11]) << 24;
+  // Each record takes at least 43 bytes: a count beyond what the bytes can hold is damage.
+  if (count > most || count > (size - 16) / 43) return false;
+  IndexIn in{data + 12, data + size - 4};
+  records.reserve(count);
+  for (UInt i = 0; i < count && in.ok; i++) {
+    Byte length[2] = {};
+    in.take(length, 2);
+    std::string path(size_t(length[0] | length[1] << 8), '\0');
+    in.take(path.data(), path.size());
+    SyncNewest n;
+    n.inode = in.u64();
+    n.changedSeconds = Long(in.u64());
+    n.changedNanoseconds = Long(in.u64());
+    n.highest = in.u64();
+    Byte whole = 0;
+    in.take(&whole, 1);
+    if (whole > 1) in.ok = false;
+    n.whole = whole == 1;
+    if (n.whole) {
+      n.version.number = in.u64();
+      in.take(&n.version.packed, 1);
+      n.version.versionTime = in.date();
+      n.version.modified = in.date();
+      n.version.size = in.u64();
+      n.version.inode = in.u64();
+      n.version.changedSeconds = Long(in.u64());
+      n.version.changedNanoseconds = Long(in.u64());
+      // The newest whole version is the highest: a record of any other is never kept.
+      if (n.version.number != n.highest || n.version.size > ULong(LLONG_MAX) - SYNC_VERSION_HEADER) in.ok = false;
+    } else if (n.highest) {
+      in.ok = false;
+    }
+    if (path.empty() || path.find('\0') != std::string::npos) in.ok = false;
+    if (in.ok) records.emplace_back(std::move(path), n);
+  }
+  if (!in.ok || in.at != in.end) {
+    records.clear();
+    return false;
+  }
+  return true;
+}
+
+void SyncStore::loadListIndex() {
+  const std::string file = root + LIST_INDEX;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  std::vector<Byte> bytes;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ULong(st.st_size) <= INDEX_MAX_BYTES) {
+    bytes.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += size_t(r);
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  std::vector<std::pair<std::string, SyncNewest>> records;
+  if (!SyncReadListIndex(bytes.data(), bytes.size(), NEWEST_KEPT, records)) return;
+  std::lock_guard<std::mutex> l(newestLock);
+  for (auto& [path, n] : records) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%010llu.ver", static_cast<unsigned long long>(n.version.number));
+    if (n.whole) n.version.file = root + "/" + path + name;
+    newestSeen[root + "/" + path] = n;
+  }
+}
+
+void SyncStore::saveListIndex() {
+  std::lock_guard<std::mutex> saving(indexLock);
+  std::vector<std::pair<std::string, SyncNewest>> records;
+  {
+    std::lock_guard<std::mutex> l(newestLock);
+    if (!newestChanged) return;
+    newestChanged = false;
+    records.reserve(newestSeen.size());
+    for (const auto& [folder, n] : newestSeen)
+      if (folder.size() > root.size() + 1 && folder.size() - root.size() - 1 <= 0xFFFF)
+        records.emplace_back(folder.substr(root.size() + 1), n);
+  }
+  const std::vector<Byte> bytes = SyncWriteListIndex(records);
+  const std::string temporary = root + "/.tmp-index-" + std::to_string(getpid()) + "-" + std::to_string(++TemporaryCounter);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const Bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), (root + LIST_INDEX).c_str()) != 0) ::unlink(temporary.c_str());
+}
+
 Bool SyncStore::newest(const std::string& fileFolder, SyncVersion& version) {
   struct stat st;
   if (lstat(fileFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   {
     std::lock_guard<std::mutex> l(newestLock);
     auto at = newestSeen.find(fileFolder);
-    if (at != newestSeen.end() && at->second.changedSeconds == Long(st.st_ctim.tv_sec) &&
-        at->second.changedNanoseconds == Long(st.st_ctim.tv_nsec)) {
-      char next[40];
-      std::snprintf(next, sizeof next, "/%010llu.ver", static_cast<unsigned long long>(at->second.highest + 1));
-      struct stat none;
-      if (lstat((fileFolder + next).c_str(), &none) != 0 && errno == ENOENT) {
-        if (at->second.whole) version = at->second.version;
-        return at->second.whole;
-      }
+    if (at != newestSeen.end() && StillHolds(at->second, st, fileFolder)) {
+      if (at->second.whole) version = at->second.version;
+      return at->second.whole;
     }
   }
-  Newest found;
+  foldersRead++;
+  SyncNewest found;
+  found.inode = ULong(st.st_ino);
   found.changedSeconds = Long(st.st_ctim.tv_sec);
   found.changedNanoseconds = Long(st.st_ctim.tv_nsec);
   NewestFirst(
@@ -301,10 +500,14 @@ Bool SyncStore::newest(const std::string& fileFolder, SyncVersion& version) {
   if (found.whole) version = found.version;
   // Kept only when the highest numbered version was whole (or there is none): one that could
   // not be read is tried again at the next list.
-  if (found.whole ? found.version.number != found.highest : found.highest != 0) return found.whole;
   std::lock_guard<std::mutex> l(newestLock);
+  if (found.whole ? found.version.number != found.highest : found.highest != 0) {
+    newestChanged = newestSeen.erase(fileFolder) > 0 || newestChanged;
+    return found.whole;
+  }
   if (newestSeen.size() >= NEWEST_KEPT) newestSeen.clear();
   newestSeen[fileFolder] = found;
+  newestChanged = true;
   return found.whole;
 }
 

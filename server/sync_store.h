@@ -7,10 +7,12 @@
 //   <root>/.../f_<file>/             a client file: one folder holding its versions
 //   <root>/.../f_<file>/0000000001.ver, 0000000002.ver, ...   one version each, oldest first
 //   <root>/.../s_<set>               a merged global pack (a pak file)
+//   <root>/.list-index               the list index (below), derived from the versions
 // A version file: "OESV", u8 format 1, u8 packed, 2 zero bytes, DateTime version time,
 // DateTime modification time (9 bytes each), u64 data size, then the data as the client sent
 // it. Every file is written under a temporary name starting with ".", written through to
 // the disk and renamed; names starting with "." are never read as versions.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,7 +37,32 @@ struct SyncVersion {
   DateTime modified;
   ULong size = 0;
   std::string file;  // the version file
+  // The version file's inode and change time when its head was read.
+  ULong inode = 0;
+  Long changedSeconds = 0, changedNanoseconds = 0;
 };
+
+// What a file folder was found to hold: its newest whole version and highest number, with the
+// folder's inode and change time when it was read.
+struct SyncNewest {
+  ULong inode = 0;
+  Long changedSeconds = 0, changedNanoseconds = 0;
+  ULong highest = 0;
+  Bool whole = false;  // version holds the newest whole one
+  SyncVersion version;
+};
+
+// The list index, "<root>/.list-index": what file folders were last found to hold, so that a
+// list after a start reads only the folders that changed since. Derived from the versions and
+// never trusted beyond them: a record is used only while its folder and version file keep their
+// inodes, change times and size. "OESI", u8 format 1, 3 zero bytes, u32 count, then per folder
+// u16 path length, its path under the root (UTF-8), u64 inode, i64 change seconds and
+// nanoseconds, u64 highest number, u8 whole, and when whole u64 number, u8 packed, DateTime
+// version time and modification time (9 bytes each), u64 data size, u64 inode, i64 change
+// seconds and nanoseconds of the version file; then the CRC-32 of all the bytes before it.
+std::vector<Byte> SyncWriteListIndex(const std::vector<std::pair<std::string, SyncNewest>>& records);
+// False, with records empty, for an index that is damaged, truncated or holds more than most.
+Bool SyncReadListIndex(const Byte* data, size_t size, size_t most, std::vector<std::pair<std::string, SyncNewest>>& records);
 
 // A file-set record that can be merged: present, named by 32 hexadecimal digits (their value
 // in high and low). Its item lies in the message: the name's characters at nameAt (two bytes
@@ -114,18 +141,22 @@ struct SyncStore {
   // does not exist (a new version is always numbered right after the highest), so that a list
   // reads no folder and no head of a file that did not change (a folder whose highest numbered
   // version is damaged is read each time).
+  // What the folders were found to hold is read from the list index when the store is opened
+  // and written to it by saveListIndex when a list found something new.
   Bool newest(const std::string& fileFolder, SyncVersion& version);
+  // Writes the list index when newest found something since the last write (not through to the
+  // disk: a damaged or missing index is only read again from the folders).
+  void saveListIndex();
+  // File folders whose version names newest read (it reads none for a folder it knows).
+  std::atomic<ULong> foldersRead{0};
 
  private:
-  struct Newest {
-    Long changedSeconds = 0, changedNanoseconds = 0;  // the folder's change time
-    ULong highest = 0;
-    Bool whole = false;  // version holds the newest whole one
-    SyncVersion version;
-  };
   static constexpr size_t NEWEST_KEPT = 200000;  // folders remembered; beyond it they are forgotten
   std::mutex newestLock;
-  std::unordered_map<std::string, Newest> newestSeen;
+  std::unordered_map<std::string, SyncNewest> newestSeen;
+  Bool newestChanged = false;  // under newestLock
+  std::mutex indexLock;        // one index write at a time
+  void loadListIndex();
 
   struct Lock {
     std::mutex m;

@@ -63,6 +63,7 @@
 #include "game/frame/profiles.h"
 #include "game/park/game_loader.h"
 #include "game/frame/settings.h"
+#include "server/sync_store.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -921,6 +922,21 @@ void SyncMessages() {
   Seed("sync_reply", "set_info", infoReply);
   Seed("sync_reply", "file_set", setReply);
   Seed("sync_reply", "file", fileReply);
+
+  // The server's list index: a folder with a whole newest version and one with none.
+  {
+    std::vector<std::pair<std::string, SyncNewest>> records(2);
+    records[0].first = "d_W/d_Area/f_0,0";
+    records[0].second.inode = 12;
+    records[0].second.highest = 3;
+    records[0].second.whole = true;
+    records[0].second.version.number = 3;
+    records[0].second.version.size = 8;
+    records[0].second.version.versionTime.fromUnixTime(1766000000);
+    records[1].first = "d_W/d_Area/f_1,0";
+    const std::vector<Byte> index = SyncWriteListIndex(records);
+    Seed("sync_list_index", "two", Blob(index.begin(), index.end()));
+  }
 
   // The client's checks: a packed file, an area name (UTF-16), a list reply.
   File plain;

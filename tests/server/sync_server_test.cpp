@@ -14,6 +14,7 @@
 
 #include "engine/core/compress.h"
 #include "server/sync_session.h"
+#include "server/sync_store.h"
 #include "server_process.h"
 #include "tests/support/cpu_time.h"
 
@@ -548,6 +549,124 @@ TEST_F(Server, APlainListReadsOnlyTheNewestVersionOfEachFile) {
   ASSERT_TRUE(d.open(small));
   ASSERT_TRUE(SyncRequestList(d.c, u"W\\Area"));
   EXPECT_EQ(d.reply(), SYNC_LIST);
+}
+
+// A plain list after a restart reads no version of a file unchanged since the last list, and
+// lists what changed while the server was down; a damaged list index is read from the folders.
+TEST_F(Server, APlainListAfterARestartReadsOnlyTheFilesThatChanged) {
+  const int VERSIONS = 20;
+  int FILES = 60;
+  const std::string area = store + "/d_W/d_Area";
+  auto folderOf = [&](int f) { return area + "/f_" + std::to_string(f) + ",0"; };
+  auto versionOf = [&](int f, int v) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%010d.ver", v);
+    return folderOf(f) + name;
+  };
+  auto modifiedOf = [](int f, int v) { return Date(2025, 1, Byte(1 + f % 28), 0, 0, Byte(v % 60)); };
+  std::map<int, DateTime> newest;  // the modification time each file's list entry must have
+  for (int f = 0; f < FILES; f++) {
+    std::filesystem::create_directories(folderOf(f));
+    for (int v = 1; v <= VERSIONS; v++) PutVersion(versionOf(f, v), Date(2026, 1, 1, 0, 0, Byte(v)), modifiedOf(f, v), "v" + std::to_string(v));
+    newest[f] = modifiedOf(f, VERSIONS);
+  }
+  // One list after a start; the read calls it made.
+  auto restartAndList = [&](long& reads) {
+    if (server.pid > 0) {
+      EXPECT_EQ(server.kill(SIGKILL), -SIGKILL);
+    }
+    start();
+    _Memc<SyncListEntry> entries;
+    ASSERT_EQ(check(u"W\\Area"), 1);
+    const long before = ReadCalls(server);
+    ASSERT_EQ(list(u"W\\Area", entries), 1);
+    reads = ReadCalls(server) - before;
+    ASSERT_EQ(entries.count, FILES);
+    for (Int i = 0; i < entries.count; i++) {
+      const int f = std::stoi(std::string(NarrowStr(entries[i].name).data));
+      EXPECT_EQ(Compare(entries[i].version.modified, newest[f]), 0) << f;
+    }
+  };
+  long reads = 0;
+  restartAndList(reads);
+  EXPECT_GE(reads, FILES) << "the first list of a store reads each file's newest head";
+  restartAndList(reads);
+  EXPECT_LT(reads, 5) << "read calls of the first list after a restart";
+
+  // Changed while the server was down: a version added, the newest rewritten in place (same
+  // size), the newest removed, a file added.
+  PutVersion(versionOf(1, VERSIONS + 1), Date(2026, 1, 1, 0, 1, 0), modifiedOf(1, VERSIONS + 1), "added");
+  newest[1] = modifiedOf(1, VERSIONS + 1);
+  PutVersion(versionOf(2, VERSIONS), Date(2026, 1, 1, 0, 0, VERSIONS), Date(2024, 3, 3, 3, 3, 3), "w" + std::to_string(VERSIONS));
+  newest[2] = Date(2024, 3, 3, 3, 3, 3);
+  std::filesystem::remove(versionOf(3, VERSIONS));
+  newest[3] = modifiedOf(3, VERSIONS - 1);
+  std::filesystem::create_directories(folderOf(FILES));
+  PutVersion(versionOf(FILES, 1), Date(2026, 1, 1, 0, 0, 1), modifiedOf(FILES, 1), "new");
+  newest[FILES] = modifiedOf(FILES, 1);
+  FILES++;
+  restartAndList(reads);
+  EXPECT_LT(reads, 15) << "read calls of a list after four files changed";
+
+  // A damaged index is not trusted: every file is read again, and the index written anew.
+  for (const char* damage : {"byte", "truncated", "empty"}) {
+    SCOPED_TRACE(damage);
+    const std::string index = store + "/.list-index";
+    ASSERT_TRUE(std::filesystem::exists(index));
+    if (std::string(damage) == "byte") {
+      std::fstream f(index, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(40);
+      const char was = char(f.get());
+      f.seekp(40);
+      f.put(char(was ^ 0x5A));
+    } else {
+      std::filesystem::resize_file(index, std::string(damage) == "empty" ? 0 : std::filesystem::file_size(index) / 2);
+    }
+    restartAndList(reads);
+    EXPECT_GE(reads, FILES);
+  }
+  restartAndList(reads);
+  EXPECT_LT(reads, 5);
+}
+
+// The list index reads back what was written; any cut or changed byte refuses it whole.
+TEST(ListIndex, ReadsWhatWasWrittenAndRefusesDamage) {
+  std::vector<std::pair<std::string, SyncNewest>> records(2), read;
+  records[0].first = "d_W/d_Area/f_0,0";
+  records[0].second.inode = 77;
+  records[0].second.changedSeconds = 1766000000;
+  records[0].second.changedNanoseconds = 123456789;
+  records[0].second.highest = 200;
+  records[0].second.whole = true;
+  records[0].second.version.number = 200;
+  records[0].second.version.packed = 1;
+  records[0].second.version.versionTime = Date(2026, 12, 18, 10, 0, 0);
+  records[0].second.version.modified = Date(2026, 12, 17, 9, 0, 0);
+  records[0].second.version.size = 5000;
+  records[0].second.version.inode = 78;
+  records[0].second.version.changedSeconds = 1766000001;
+  records[1].first = "d_W/d_Area/f_1,0";  // a folder with no version
+  const std::vector<Byte> bytes = SyncWriteListIndex(records);
+  ASSERT_TRUE(SyncReadListIndex(bytes.data(), bytes.size(), 10, read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].first, records[0].first);
+  const SyncNewest& n = read[0].second;
+  EXPECT_EQ(n.inode, 77u);
+  EXPECT_EQ(n.changedNanoseconds, 123456789);
+  EXPECT_TRUE(n.whole);
+  EXPECT_EQ(n.version.packed, 1);
+  EXPECT_EQ(Compare(n.version.modified, Date(2026, 12, 17, 9, 0, 0)), 0);
+  EXPECT_EQ(n.version.size, 5000u);
+  EXPECT_EQ(n.version.changedSeconds, 1766000001);
+  EXPECT_FALSE(read[1].second.whole);
+  EXPECT_FALSE(SyncReadListIndex(bytes.data(), bytes.size(), 1, read)) << "more records than kept";
+  EXPECT_TRUE(read.empty());
+  for (size_t cut = 0; cut < bytes.size(); cut++) EXPECT_FALSE(SyncReadListIndex(bytes.data(), cut, 10, read)) << cut;
+  for (size_t at = 0; at < bytes.size(); at++) {
+    std::vector<Byte> changed = bytes;
+    changed[at] ^= 0x10;
+    EXPECT_FALSE(SyncReadListIndex(changed.data(), changed.size(), 10, read)) << at;
+  }
 }
 
 TEST_F(Server, KilledServerLosesNothingItAcknowledged) {
