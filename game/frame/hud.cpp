@@ -325,36 +325,14 @@ void Hud::updateInfoPanel() {
 
 // ---------------------------------------------------------------- drawing
 
-namespace {
-
-// A sprite's height on the screen at scale 1, whatever its scale now.
-float FullHeight(Sprite& s) {
-  const float kept = s.scaleY;
-  s.scaleY = 1;
-  const float h = s.screenHeight();
-  s.scaleY = kept;
-  return h;
-}
-
-// The same for the width.
-float FullWidth(Sprite& s) {
-  const float kept = s.scaleX;
-  s.scaleX = 1;
-  const float w = s.screenWidth();
-  s.scaleX = kept;
-  return w;
-}
-
-}  // namespace
-
 float Hud::noteRestY() {
   Sprite& mood = moodIcon();
-  return mood.y - 0.5f * FullHeight(mood) - 0.6f * FullHeight(gfx(HUD_GFX_NOTE));
+  return mood.y - 0.5f * mood.fullHeight() - 0.6f * gfx(HUD_GFX_NOTE).fullHeight();
 }
 
 float Hud::noteDropY() {
   Sprite& bar = gps.sprite(0);
-  const float below = bar.y - 0.5f * FullHeight(bar) - 0.5f * FullHeight(gfx(HUD_GFX_NOTE));
+  const float below = bar.y - 0.5f * bar.fullHeight() - 0.5f * gfx(HUD_GFX_NOTE).fullHeight();
   return Max(below, noteRestY());
 }
 
@@ -405,12 +383,12 @@ Vec2 Hud::touristIconPos(Int i) {
   // button; a place under a button (at its full size) or under its status icons (left of it)
   // is left out.
   _Memc<Rect> keep;
-  const float iconHalf = 0.5f * FullWidth(gfx(HUD_GFX_BUSY)), iconHalfH = 0.5f * FullHeight(gfx(HUD_GFX_BUSY));
+  const float iconHalf = 0.5f * gfx(HUD_GFX_BUSY).fullWidth(), iconHalfH = 0.5f * gfx(HUD_GFX_BUSY).fullHeight();
   float end = D.w - 0.5f * w;
   for (Int a = 0; a < gps.entries.count; a++) {
     if (a >= gps.entryActive.count || !gps.entryActive[a]) continue;
     Sprite& b = gps.entries[a];
-    const float bw = FullWidth(b), bh = FullHeight(b);
+    const float bw = b.fullWidth(), bh = b.fullHeight();
     keep.add(Rect(b.x - 0.5f * bw, b.y - 0.5f * bh, b.x + 0.5f * bw, b.y + 0.5f * bh));
     const float sx = b.x - 0.8f * bw, sy = b.y + 0.3f * bh;
     keep.add(Rect(sx - iconHalf, sy - iconHalfH, sx + iconHalf, sy + iconHalfH));

@@ -14,15 +14,6 @@ using namespace OE;
 namespace {
 constexpr float COUNT_SIZE = 0.06f;  // the animals-out count beside an area button
 constexpr float ICON_GAP = 0.005f;   // between a status icon and its button
-
-// A sprite's width on the screen at scale 1, whatever its scale now.
-float FullWidth(Sprite& s) {
-  const float kept = s.scaleX;
-  s.scaleX = 1;
-  const float w = s.screenWidth();
-  s.scaleX = kept;
-  return w;
-}
 }  // namespace
 
 void FadeTowards(Sprite& s, float speed, float to) {
@@ -216,7 +207,7 @@ void HudGps::update() {
       if (i >= list.count) continue;
       Sprite& icon = list[i];
       icon.update();
-      icon.x = b.x - 0.5f * b.screenWidth() - 0.5f * FullWidth(icon) - ICON_GAP;
+      icon.x = b.x - 0.5f * b.screenWidth() - 0.5f * icon.fullWidth() - ICON_GAP;
       icon.y = y;
     }
   }

@@ -46,6 +46,19 @@ float Sprite::screenWidth() const {
   return float(ScreenScale() * (tw / float(D.resW) * D.w) * 2 * scaleX);
 }
 
+float Sprite::fullWidth() const {
+  if (!image || !D.resW) return 0;
+  const float tw = (right - left) * float(image->w);
+  return float(ScreenScale() * (tw / float(D.resW) * D.w) * 2);
+}
+
+float Sprite::fullHeight() const {
+  if (!image || !D.resH) return 0;
+  const float th = (bottom - top) * float(image->h);
+  if (fullScreen) return th ? float(D.resH) / th : 0;
+  return float(ScreenScale() * (th / float(D.resH)) * 2);
+}
+
 float Sprite::screenHeight() const {
   if (!image || !D.resH) return 0;
   const float th = (bottom - top) * float(image->h);

@@ -65,6 +65,9 @@ class Sprite {
   // Size and corners in screen units; 0 without an image.
   float screenWidth() const;
   float screenHeight() const;
+  // The same at scale 1, whatever the scale now.
+  float fullWidth() const;
+  float fullHeight() const;
   OE::Vec2 screenTopLeft() const;
   OE::Vec2 screenBottomRight() const;
 
