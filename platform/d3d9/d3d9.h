@@ -705,6 +705,7 @@ struct D3D9GlStats {
   uint64_t vertexShaderSets, pixelShaderSets;  // SetVertexShader / SetPixelShader calls
   uint64_t programBinds;  // GL programs made current at a draw
   uint64_t programLinks;  // (vertex, pixel) pairs linked
+  uint64_t shaderCompiles;  // vertex and pixel shaders compiled (at the first draw with each)
   uint64_t vertexConstantCalls, pixelConstantCalls;  // Set*ShaderConstantF calls
   uint64_t declarationSets, streamSourceSets, indexSets;
   uint64_t renderTargetSets, depthStencilSets, viewportSets, scissorSets, clipPlaneSets;

@@ -497,6 +497,7 @@ bool Device::compile(ShaderObject* s) {
   if (s->gl) return true;
   if (s->failed || !glReady()) return false;
   GLuint sh = glCreateShader(s->vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  stats.shaderCompiles++;
   const char* text = s->source.c_str();
   glShaderSource(sh, 1, &text, nullptr);
   glCompileShader(sh);
@@ -529,8 +530,8 @@ HRESULT Device::createShader(const char* text, size_t length, bool vertex, Shade
   if (vertex) src += kVertexEpilogue;
   out->source = std::move(src);
   out->vertex = vertex;
-  // Compiled now on the device's thread, else at the first draw that uses it.
-  if (onOwner() && !compile(out)) return D3DERR_INVALIDCALL;
+  // Compiled at the first draw that uses it: a program loads far more shaders than its first
+  // frames draw with, and each compile is costly where the driver's shader cache is cold.
   return D3D_OK;
 }
 

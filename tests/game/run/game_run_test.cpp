@@ -195,6 +195,28 @@ TEST(GameStart, WindowAndDeviceAreMadeInTheSavedMode) {
   EXPECT_TRUE(game.stop());
 }
 
+// The start loads every technique of the main shader, but the device compiles a shader only
+// for a draw that uses it: the intro's first frames compile the few pairs they draw with
+// (where the driver's shader cache is cold each compile is costly, and the first splash waited
+// for all of them).
+TEST(GameStart, ShadersCompileOnlyForTheFirstFramesDraws) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    EXPECT_TRUE(box.run({}));
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(game.start());
+  const D3D9GlStats* stats = D3D9GlGetStats(OE::D3DDevice);
+  ASSERT_NE(stats, nullptr);
+  ASSERT_GT(OE::MainShader.shader.techs.count, 40);
+  ASSERT_TRUE(game.step(3));
+  EXPECT_GT(stats->programLinks, 0u) << "the intro drew nothing";
+  EXPECT_LE(stats->shaderCompiles, 2 * stats->programLinks)
+      << stats->shaderCompiles << " shaders compiled for " << stats->programLinks << " pairs drawn with";
+  EXPECT_TRUE(game.stop());
+}
+
 // Escape, Enter and a click with the first button during the first fade-in: the menu.
 TEST(Intro, KeyOrClickDuringTheFirstFadeInReachesTheMenu) {
   if (!InGameChild()) {

@@ -228,15 +228,30 @@ TEST_F(Draw, ClearIsLimitedToViewportAndIgnoresWriteMasks) {
   EXPECT_EQ(at(px, 4, 11), kBlue);
 }
 
-TEST_F(Draw, ShaderErrorsCarryTheGlslLog) {
+// A shader compiles at the first draw that uses it, not when it is made: a program makes far
+// more shaders than its first frames draw with. A shader that does not compile fails that draw.
+TEST_F(Draw, ShadersCompileAtTheirFirstDrawAndErrorsCarryTheGlslLog) {
+  colorPipeline();
   IDirect3DPixelShader9* p = nullptr;
   const char* bad = "void main() { undefined_thing = 1; }\n";
-  EXPECT_EQ(dev->CreatePixelShader((const DWORD*)bad, &p), D3DERR_INVALIDCALL);
-  EXPECT_EQ(p, nullptr);
+  D3D9GlResetStats(dev);
+  ASSERT_EQ(dev->CreatePixelShader((const DWORD*)bad, &p), D3D_OK);
+  EXPECT_EQ(D3D9GlGetStats(dev)->shaderCompiles, 0u);
+  dev->SetPixelShader(p);
+  EXPECT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3D9GlGetStats(dev)->draws, 0u);
   EXPECT_NE(std::string(D3D9GlLastShaderLog(dev)).find("undefined_thing"), std::string::npos);
+  p->Release();
+
   // Text of a known length may stop early at a 0 byte.
   const char ok[] = "layout(location = 0) out vec4 oC0;\nvoid main() { oC0 = PC[0]; }\n\0garbage";
   ASSERT_EQ(D3D9GlCreatePixelShader(dev, ok, sizeof(ok), &p), D3D_OK);
+  dev->SetPixelShader(p);
+  const uint64_t before = D3D9GlGetStats(dev)->shaderCompiles;
+  EXPECT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3D_OK);
+  EXPECT_EQ(D3D9GlGetStats(dev)->shaderCompiles, before + 1) << "the new pixel shader, once";
+  EXPECT_EQ(drawQuad(-1, 1, 1, -1, 0.5f, kRed), D3D_OK);
+  EXPECT_EQ(D3D9GlGetStats(dev)->shaderCompiles, before + 1);
   p->Release();
 }
 
