@@ -51,6 +51,9 @@ Device::~Device() {
   if (context_ && glReady()) {
     for (auto& p : programs_) glDeleteProgram(p.second.gl);
     if (nullPixel_) glDeleteShader(nullPixel_);
+    if (presentProgram_) glDeleteProgram(presentProgram_);
+    if (presentSampler_) glDeleteSamplers(1, &presentSampler_);
+    if (presentVao_) glDeleteVertexArrays(1, &presentVao_);
     GLuint fbos[3] = {fbo_, blitFbo_, readFbo_};
     glDeleteFramebuffers(3, fbos);
     glDeleteVertexArrays(1, &vao_);
@@ -328,25 +331,105 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   st->ensureGL();
   st->syncGpu(0);
   const GLuint from = st->readable();  // a multisampled back buffer is resolved first
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDrawBuffer(GL_BACK);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window, &dw, &dh);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDrawBuffer(GL_BACK);
   glDisable(GL_SCISSOR_TEST);
   dirty_ |= kDirtyScissor;
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   dirty_ |= kDirtyColorMask;
-  GLenum filter = (UINT)dw == st->w && (UINT)dh == st->h ? GL_NEAREST : GL_LINEAR;
-  // Rows of the back buffer run downwards; the window's run upwards.
-  glBlitFramebuffer(0, 0, (GLint)st->w, (GLint)st->h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, filter);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  if (!drawToWindow(from, st->w, st->h, dw, dh)) {
+    GLenum filter = (UINT)dw == st->w && (UINT)dh == st->h ? GL_NEAREST : GL_LINEAR;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Rows of the back buffer run downwards; the window's run upwards.
+    glBlitFramebuffer(0, 0, (GLint)st->w, (GLint)st->h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, filter);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  }
   SDL_GL_SwapWindow(window);
   fboBound_ = false;
   stats.presents++;
   return D3D_OK;
+}
+
+// The back buffer reaches the window through a draw with a program of our own, not a
+// framebuffer blit: a flipped blit runs on the driver's internal shaders, which a software
+// driver compiles anew in every process (some 70 ms of processor time before the first
+// frame), while the driver's shader cache keeps a program's compiled code between runs.
+// Everything it sets is marked for the next draw. False when the program cannot be made.
+bool Device::drawToWindow(GLuint texture, UINT w, UINT h, int windowW, int windowH) {
+  if (presentFailed_ || windowW <= 0 || windowH <= 0) return false;
+  if (!presentProgram_) {
+    static const char* const vsText =
+        "#version 330 core\n"
+        "void main() {\n"
+        "  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);\n"
+        "}\n";
+    // Rows of the back buffer run downwards; the window's run upwards.
+    static const char* const fsText =
+        "#version 330 core\n"
+        "uniform sampler2D Picture;\n"
+        "uniform vec2 Scale;\n"
+        "layout(location = 0) out vec4 oC0;\n"
+        "void main() {\n"
+        "  vec2 uv = gl_FragCoord.xy * Scale;\n"
+        "  oC0 = texture(Picture, vec2(uv.x, 1.0 - uv.y));\n"
+        "}\n";
+    GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+    glShaderSource(shaders[0], 1, &vsText, nullptr);
+    glShaderSource(shaders[1], 1, &fsText, nullptr);
+    GLuint prog = glCreateProgram();
+    for (GLuint sh : shaders) {
+      glCompileShader(sh);
+      glAttachShader(prog, sh);
+    }
+    glLinkProgram(prog);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    for (GLuint sh : shaders) {
+      glDetachShader(prog, sh);
+      glDeleteShader(sh);
+    }
+    if (!ok) {
+      glDeleteProgram(prog);
+      presentFailed_ = true;
+      return false;
+    }
+    presentProgram_ = prog;
+    glUseProgram(prog);
+    glUniform1i(glGetUniformLocation(prog, "Picture"), (GLint)kScratchUnit);
+    presentScale_ = glGetUniformLocation(prog, "Scale");
+    glGenSamplers(1, &presentSampler_);
+    glGenVertexArrays(1, &presentVao_);  // no arrays: the corners come from the vertex index
+    glSamplerParameteri(presentSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(presentSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  // Pixel for pixel when the sizes agree, else filtered as the blit would.
+  const GLint filter = (UINT)windowW == w && (UINT)windowH == h ? GL_NEAREST : GL_LINEAR;
+  glSamplerParameteri(presentSampler_, GL_TEXTURE_MIN_FILTER, filter);
+  glSamplerParameteri(presentSampler_, GL_TEXTURE_MAG_FILTER, filter);
+  glUseProgram(presentProgram_);
+  current_ = nullptr;
+  glUniform2f(presentScale_, 1.0f / (float)windowW, 1.0f / (float)windowH);
+  glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindSampler(kScratchUnit, presentSampler_);
+  glViewport(0, 0, windowW, windowH);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  for (UINT i = 0; i < 6; i++) glDisable(GL_CLIP_DISTANCE0 + i);
+  glBindVertexArray(presentVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(vao_);
+  glBindSampler(kScratchUnit, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyStencil | kDirtyRaster | kDirtyClip | kDirtyViewport;
+  return true;
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, DWORD, IDirect3DSurface9** surface) {

@@ -394,6 +394,7 @@ class Device : public IDirect3DDevice9 {
   void forgetDecl(VertexDecl* d);
   GLuint blitFbo();
   GLuint readFbo();
+  bool drawToWindow(GLuint texture, UINT w, UINT h, int windowW, int windowH);
   void scissorChanged() { dirty_ |= kDirtyScissor; }
   // A clear outside the device's own calls changed the scissor test and the write masks.
   void clearStateChanged() { dirty_ |= kDirtyScissor | kDirtyColorMask | kDirtyDepth | kDirtyStencil; }
@@ -471,6 +472,9 @@ class Device : public IDirect3DDevice9 {
   GLuint samplers_[kSamplers] = {};
   GLuint upVbo_ = 0, upIbo_ = 0;
   GLuint nullPixel_ = 0;
+  GLuint presentProgram_ = 0, presentSampler_ = 0, presentVao_ = 0;
+  GLint presentScale_ = -1;
+  bool presentFailed_ = false;
   bool fboBound_ = false;
   Program* current_ = nullptr;
   std::map<std::pair<void*, void*>, Program> programs_;

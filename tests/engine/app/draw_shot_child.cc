@@ -1,6 +1,7 @@
 // A small program for the drawing screenshot test: the display in a window, a scene of
 // rectangles, a gradient, images fitted, tiled and as a nine-slice frame, and shape outlines,
-// presented, and what the X server shows of the window written as a PNG.
+// presented with states that would hide the picture if the present drew with them, and what
+// the X server shows of the window written as a PNG.
 //   oe_draw_shot_child ENGINE.pak OUT.png
 #include "engine/app/draw_batch.h"
 #include "engine/app/draw_immediate.h"
@@ -48,7 +49,66 @@ Bool MakeImages() {
          make(Wide, 16, 8, [](int x, int) { return Color(Byte(x * 16), 120, Byte(255 - x * 16), 255); });
 }
 
+// States a frame may end with (a wireframe view, a clip plane, a scissored and masked pass):
+// the present shows the whole back buffer whatever they are. Set on the device behind the
+// engine's back at a frame's end and put back at the next frame's start.
+struct RawState {
+  D3DRENDERSTATETYPE state;
+  DWORD value, saved;
+};
+RawState FrameEnd[] = {
+    {D3DRS_FILLMODE, D3DFILL_WIREFRAME, 0},   {D3DRS_CULLMODE, D3DCULL_CW, 0},
+    {D3DRS_CLIPPLANEENABLE, 1, 0},            {D3DRS_SCISSORTESTENABLE, TRUE, 0},
+    {D3DRS_COLORWRITEENABLE, 0, 0},           {D3DRS_ALPHABLENDENABLE, TRUE, 0},
+    {D3DRS_SRCBLEND, D3DBLEND_ZERO, 0},       {D3DRS_DESTBLEND, D3DBLEND_ZERO, 0},
+    {D3DRS_ZENABLE, TRUE, 0},                 {D3DRS_ZFUNC, D3DCMP_NEVER, 0},
+    {D3DRS_STENCILENABLE, TRUE, 0},           {D3DRS_STENCILFUNC, D3DCMP_NEVER, 0},
+};
+bool FrameEndSet = false;
+D3DVIEWPORT9 SavedViewport;
+RECT SavedScissor;
+IDirect3DVertexDeclaration9* Positions = nullptr;
+
+void SetFrameEndStates() {
+  const float plane[4] = {0, 0, 0, -1};  // keeps nothing
+  D3DDevice->SetClipPlane(0, plane);
+  D3DDevice->GetScissorRect(&SavedScissor);
+  const RECT corner{0, 0, 4, 4};
+  D3DDevice->SetScissorRect(&corner);
+  D3DDevice->GetViewport(&SavedViewport);
+  const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1};
+  D3DDevice->SetViewport(&small);
+  for (RawState& r : FrameEnd) {
+    D3DDevice->GetRenderState(r.state, &r.saved);
+    D3DDevice->SetRenderState(r.state, r.value);
+  }
+  // A draw applies them, as the frame's last draw would have.
+  if (!Positions) {
+    const D3DVERTEXELEMENT9 e[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    D3DDevice->CreateVertexDeclaration(e, &Positions);
+  }
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  D3DDevice->GetVertexDeclaration(&decl);
+  D3DDevice->SetVertexDeclaration(Positions);
+  const float tri[9] = {-1, -1, 0.5f, 1, -1, 0.5f, 0, 1, 0.5f};
+  D3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, 12);
+  D3DDevice->SetVertexDeclaration(decl);
+  if (decl) decl->Release();
+  FrameEndSet = true;
+}
+
+void PutBackFrameEndStates() {
+  if (!FrameEndSet) return;
+  for (const RawState& r : FrameEnd) D3DDevice->SetRenderState(r.state, r.saved);
+  const float none[4] = {0, 0, 0, 0};
+  D3DDevice->SetClipPlane(0, none);
+  D3DDevice->SetScissorRect(&SavedScissor);
+  D3DDevice->SetViewport(&SavedViewport);
+  FrameEndSet = false;
+}
+
 void DrawScene() {
+  PutBackFrameEndStates();
   D.viewRect(nullptr);
   D.clear(Color(30, 30, 40, 255));
   D.alpha(ALPHA_BLEND);
@@ -78,6 +138,7 @@ void DrawScene() {
   Ball(0.15f, Vec(0.53125f, -0.6667f, 0.5f)).draw(Color(0, 255, 200, 255), false, VecI2(12, 7));
   D.depth(false);
   Vec2(X(300), Y(220)).draw(Color(255, 0, 255, 255), Size(4));
+  SetFrameEndStates();
 }
 
 }  // namespace
@@ -88,5 +149,6 @@ int main(int argc, char** argv) {
                                        Checker.del();
                                        Nine.del();
                                        Wide.del();
+                                       if (Positions) Positions->Release();
                                      }});
 }
