@@ -282,7 +282,7 @@ TEST(Intro, CrossFadeMatchesItsReference) {
   if (!InGameChild()) return RunInSandbox();
   GameHarness game;
   ASSERT_TRUE(game.start());
-  ASSERT_TRUE(game.step(50));
+  ASSERT_TRUE(game.step(29));
   ASSERT_EQ(SVGame::Intro.showing, 1);
   ASSERT_TRUE(SVGame::Intro.hideRunning);
   EXPECT_TRUE(MatchesReference(game.shot(), OE_TEST_DIR "/intro_cross_fade.png"));
