@@ -63,14 +63,15 @@ struct ShaderReader {
     }
     if (!n) return;
     s.reserve(Int(n) + 1);
-    for (UInt i = 0; i < n; i++) {
-      if (wide) {
+    if (wide) {
+      for (UInt i = 0; i < n; i++) {
         Char c = 0;
         f >> c;
         s.data[i] = WideToNarrowChar(c);
-      } else {
-        f >> s.data[i];
       }
+    } else if (f.getUpTo(s.data, Int(n)) != Int(n)) {  // a file holds thousands of names: one read each
+      ok = false;
+      return;
     }
     s.data[n] = 0;
     s.length = Int(n);
