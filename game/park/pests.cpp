@@ -406,6 +406,9 @@ void Hyena::leave() {
   body.setPosition(at);
   body.setRotation(OE::Vec(0, rot.y + 3.14f, 0));
   if (!path.atEnd) return;
+  // Home: parked above the park, as after a reset (the route's start lies open in the yard,
+  // in front of a stall's door, in the way of the next animal out).
+  body.setPosition(OE::Vec(0, HYENA_PARK_Y, 0));
   chased = 0;
   targetAnimal = -1;
   state = 0;

@@ -1,5 +1,6 @@
 // Parrot and hyena: the two-busy-areas rule, the parrot eating or chased off and its waits, the
-// hyena that never starts in the focused area, ends its visit when the animal walks back, scares
+// hyena that never starts in the focused area, ends its visit when the animal walks back (and is
+// parked above the park once home), scares
 // it in at the end of a visit and runs home when chased.
 #include <gtest/gtest.h>
 
@@ -245,6 +246,8 @@ TEST_F(Pests, TheHyenaWaitsWhileItsAreaIsFocusedAndEndsItsVisitWhenTheAnimalWalk
   EXPECT_EQ(h.state, 0);
   EXPECT_EQ(h.active, 0);
   EXPECT_EQ(h.targetAnimal, -1);
+  // Home it leaves the route's start, where the next animal comes out, for its place above the park.
+  EXPECT_EQ(h.body.position.y, HYENA_PARK_Y);
 }
 
 TEST_F(Pests, AFullHyenaVisitScaresTheAnimalInAndFiveClicksChaseItOff) {
