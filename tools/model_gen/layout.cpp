@@ -1322,10 +1322,13 @@ void Bench(Geometry& wood, const Vec& at, float turn) {
 void Post(Geometry& g, const Vec& a, const Vec& b, float r) { g.cone(a, b, r, r, 8, 1); }
 
 // A parasol: a pole and a canvas of eight panels, red and white in turn, with a hem below.
+// The rim stands above a standing visitor's head (6.6), so the pole's shadow shows between
+// the canopy and the canopy's shadow; the pole is wide enough (about two texels of the sun's
+// shadow map over the square) to cast that shadow as an unbroken line.
 void Parasol(Geometry& pole, Geometry& red, Geometry& white, const Vec& at) {
   constexpr Int PANELS = 8;
-  constexpr float RADIUS = 3.2f, RIM = 4.6f, TOP = 5.7f;
-  Post(pole, at - Vec(0, 0.3f, 0), at + Vec(0, TOP + 0.3f, 0), 0.12f);
+  constexpr float RADIUS = 3.2f, RIM = 7.2f, TOP = 8.3f;
+  Post(pole, at - Vec(0, 0.3f, 0), at + Vec(0, TOP + 0.3f, 0), 0.22f);
   pole.cone(at + Vec(0, RIM - 0.15f, 0), at + Vec(0, RIM, 0), RADIUS + 0.05f, RADIUS - 0.2f, PANELS, 1);
   const Vec apex = at + Vec(0, TOP, 0);
   for (Int k = 0; k < PANELS; k++) {
