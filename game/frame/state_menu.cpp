@@ -230,7 +230,8 @@ Str StateMenu::welcomeText() const {
 
 void StateMenu::updateButtons() {
   const Vec2 mouse = TheMouse.pos;
-  const Bool released = (TheMouse.buttons[0] & KEY_RELEASED) != 0;
+  // A message box over the menu takes the click meant for it: nothing under it answers.
+  const Bool released = (TheMouse.buttons[0] & KEY_RELEASED) != 0 && TheGui.msgBoxes() == 0;
   const Bool anyOpen = windowOpen();
   struct Caption {
     TextStyle& style;

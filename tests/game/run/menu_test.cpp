@@ -430,7 +430,7 @@ TEST(Menu, QuitEndsTheLoopUnlessALoadIsPending) {
   EXPECT_TRUE(game.stop());
 }
 
-// A failing stage 5 shows the message and keeps the menu; play again reaches the next screen
+// A failing stage 5 shows the message and keeps the menu (its OK clicks nothing under it); play again reaches the next screen
 // with the active profile's save; a restart uses the copy, draws black and counts the attempt;
 // a completed game goes to the second scene.
 TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
@@ -461,7 +461,12 @@ TEST(Menu, PlayRunsStageFiveAndLeavesForTheNextScreen) {
   EXPECT_EQ(stage5Paths.size(), 1u) << "no second load without a second click";
 
   failStage5 = false;
-  OE::TheGui.removeMsgBox(OE::TheGui.msgBoxAt(0));
+  // Its OK closes it and does nothing else: the caption under the button takes no click.
+  ASSERT_TRUE(QuickClick(game, OE::TheGui.msgBoxAt(0)->ok));
+  EXPECT_EQ(OE::TheGui.msgBoxes(), 0);
+  EXPECT_FALSE(Menu.optionsWindow.visible);
+  EXPECT_FALSE(Menu.creditsWindow.visible);
+  EXPECT_EQ(stage5Paths.size(), 1u);
   ASSERT_TRUE(ClickAt(game, Menu.playPos));
   ASSERT_TRUE(game.step(2));
   ASSERT_EQ(stage5Paths.size(), 2u);
