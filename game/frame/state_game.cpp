@@ -187,8 +187,8 @@ Bool StateGame::update() {
     if (player.currentTask == player.tasks.count - 1) gameCompleted = 1;
     Cursor.hideAll();
     board.show(BOARD_TASK_DONE);
-    GameLoader::createSaveData(Profiles.saveFileCopy());
-    GameLoader::createSaveData(Profiles.saveFile());
+    writeSave(true);
+    writeSave(false);
     InputDropWaiting();
     PlaySound(SOUND_TASK_DONE);
     FadeMusicOut();
@@ -448,9 +448,9 @@ void StateGame::startLevel() {
   // be locked, so the player could not go there).
   if (const Int a = g.tutorial.stepArea(); a != 5) g.focusArea(a);
 
-  GameLoader::createSaveData(Profiles.saveFile());
+  g.writeSave(false);
   if (g.writeSaveCopy)
-    GameLoader::createSaveData(Profiles.saveFileCopy());
+    g.writeSave(true);
   else
     g.writeSaveCopy = 1;
   // The level's load and saves held the main thread: what was clicked meanwhile must not
@@ -501,8 +501,16 @@ void StateGame::clear() {
   gameCompleted = 0;
 }
 
+void StateGame::writeSave(Bool copy) {
+  const Byte bit = copy ? SAVE_FAILED_COPY : SAVE_FAILED_FILE;
+  if (GameLoader::createSaveData(copy ? Profiles.saveFileCopy() : Profiles.saveFile()))
+    saveFailed &= Byte(~bit);
+  else
+    saveFailed |= bit;
+}
+
 void StateGame::shut() {
-  if (saveOnLeave) GameLoader::createSaveData(Profiles.saveFile());
+  if (saveOnLeave) writeSave(false);
   if (clearOnLeave) clear();
   hud.shut();
 }

@@ -58,6 +58,10 @@ class StateGame {
   OE::Byte goalReached = 0;
   // Set by updateLevelEnd in the frame it starts the ending cut-scene.
   OE::Byte endingStarted = 0;
+  // Writes that failed and were not yet told to the player (SAVE_FAILED_*); a later successful
+  // write of the same file clears its bit. The menu tells the player when it is entered.
+  OE::Byte saveFailed = 0;
+  static constexpr OE::Byte SAVE_FAILED_FILE = 1, SAVE_FAILED_COPY = 2;
 
   StateGame();
   virtual ~StateGame();
@@ -84,6 +88,9 @@ class StateGame {
   void updateHudButtons();
   OE::Bool updateLevelEnd();
   static void onHudEvent(Gplay::HudEvent* event);
+
+  // Writes the active profile's save file, or its copy; a failure is noted in saveFailed.
+  void writeSave(OE::Bool copy);
 
   // The boat's playing sound (when it has one) at the volume, and the sound manager stepped.
   void boatSoundVolume(float volume);

@@ -35,6 +35,7 @@ const Color Shade(0, 0, 0, 150);
 const Color CaptionPlate(20, 12, 4, 170);
 constexpr Int CLICK_SOUND = 10;
 constexpr Int TEXT_LOAD_FAILED = 113;
+constexpr Int TEXT_SAVE_FAILED = 115;
 constexpr float WELCOME_Y = 0.95f;
 
 const Char* OrEmpty(const Char* t) { return t ? t : u""; }
@@ -188,6 +189,13 @@ Bool StateMenu::init() {
   if (guiStyle.font) playStyle.font = guiStyle.font;
   optionsStyle = creditsStyle = quitStyle = playStyle;
   reset();
+  // A save the game screen could not write is told here, where the player would otherwise
+  // take it for saved; a restart goes straight back into the game and tells it next time.
+  if (GameScreen.saveFailed && !restartFromCopy) {
+    GameScreen.saveFailed = 0;
+    TheMouse.visible(true);
+    TheGui.msgBox(Str(), Localization::text(TEXT_SAVE_FAILED));
+  }
   return true;
 }
 

@@ -74,7 +74,7 @@ const Row ROWS[] = {
     {PROFILES, "Desc/GfxProfiles.dat", 3},
     // Localization::load: texts 0 to 114 (113 the message of a save that does not load, 114 the
     // note shown while a level loads).
-    {STRINGS, "Desc/Strings EN.dat", 115},
+    {STRINGS, "Desc/Strings EN.dat", 116},
     // Localization::load, MouseCursor::load and the menu's GUI settings: the main font.
     {FONT, "Fonts/Aklatanic.font", 1},
     // The heads-up values and the boards: the brush font.

@@ -1,10 +1,12 @@
 // The game screen on the headless game with the shipped level: play from the menu loads the
 // level and its save and starts the task with its board; the save written at the level start
 // reads back into the same bytes; after minutes of play the first round trip changes only the
-// fields that the creatures' re-entry derives anew, and the second changes nothing.
+// fields that the creatures' re-entry derives anew, and the second changes nothing; a save that
+// cannot be written is told to the player.
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/mouse.h"
+#include "engine/gui/gui.h"
 #include "game/frame/messages.h"
 #include "game/frame/profiles.h"
 #include "game/frame/save_file.h"
@@ -33,6 +36,8 @@ using SVGame::Profiles;
 namespace {
 
 bool InGame() { return OE::CurrentState == &GameScreen.state; }
+
+std::string U8(const OE::Str& s) { return OS::Utf16ToUtf8(s.data ? s.data : u""); }
 
 std::string SaveNow(const char* name) {
   return ReadFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora/" + name);
@@ -354,5 +359,43 @@ TEST(GameScreen, PlayStartsTheTaskAndItsSaveReadsBackTheSame) {
   EXPECT_EQ(ReloadAndSave(game, "again.sav", "start.sav"), start) << "save, clear, stage 5, save";
   // The loaded level stays in the game screen's globals until the program's exit, so the
   // live-block count of the delete is not compared here.
+  game.stop();
+}
+
+// The user folder removed while the level runs: "save and leave" cannot write the save, and the
+// menu it leaves for says so instead of passing the game off as saved.
+TEST(GameScreen, SaveAndLeaveThatCannotWriteIsToldOverTheMenu) {
+  if (!InGameChild()) {
+    GameSandbox box;
+    box.write("home/Savanora/Config.dat", Config(ConfigValues()));
+    box.write("home/Savanora/Profiles.dat", ProfilesFile(0, {"Ann"}));
+    ASSERT_TRUE(box.run());
+    return;
+  }
+  GameHarness game;
+  ASSERT_TRUE(StartInGame(game));
+  EXPECT_EQ(GameScreen.saveFailed, 0) << "the level start's saves were written";
+  ASSERT_TRUE(game.runUntil([] { return GameScreen.board.idle(); }, 60));
+  game.click(0, 0);
+  ASSERT_TRUE(game.step(3));
+  // The tutorial's first step refuses the pop-up: its hint ends the tutorial.
+  ReplayInput in(game);
+  const SVGame::Gplay::Tutorial& tutorial = GameScreen.tutorial;
+  ASSERT_TRUE(in.frames(30));
+  ASSERT_TRUE(in.clickAt(tutorial.hintPos));
+  ASSERT_TRUE(in.until([&] { return !tutorial.enabled; }, 300));
+
+  const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/Savanora";
+  std::filesystem::remove_all(folder);
+  in.tapKey(OS::DIK_ESCAPE);
+  const SVGame::MessagePopup& popup = GameScreen.popup;
+  ASSERT_TRUE(in.until([&] { return popup.visible && !popup.opening && !popup.closing; }, 120));
+  ASSERT_TRUE(in.clickAt(popup.savePos));
+  ASSERT_TRUE(in.until([] { return OE::CurrentState == &Menu.state; }, 60));
+  ASSERT_TRUE(in.frames(3));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Ann.sav"));
+  ASSERT_EQ(OE::TheGui.msgBoxes(), 1);
+  EXPECT_EQ(U8(OE::TheGui.msgBoxAt(0)->message.text), "The game could not be saved.");
+  EXPECT_EQ(GameScreen.saveFailed, 0) << "told once";
   game.stop();
 }
