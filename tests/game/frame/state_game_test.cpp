@@ -3,6 +3,7 @@
 // world, the finished-game board of a save past the last task, and the HUD events.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -148,6 +149,47 @@ TEST_F(GameFlow, RetriedTaskIsChargedPerAttemptAndGetsMoreTime) {
     EXPECT_TRUE(g.clearOnLeave && g.saveOnLeave);
     EXPECT_EQ(g.focusedArea, 5);
   }
+}
+
+// A write that fails is kept until a later write of the same file succeeds: a save file or copy
+// that cannot be replaced (a folder stands in its place) at the level start and on leaving.
+TEST_F(GameFlow, FailedSaveWritesAreKeptUntilTheSameFileIsWritten) {
+  addTask({1000}, 100000);
+  const std::string save = file("Ann.sav"), copy = file("Ann_copy.sav");
+  struct Case {
+    const char* what;
+    const std::string* blocked;  // null: nothing in the way
+    bool leave;                  // the state's shut instead of a level start
+    Byte failedAfter;
+  };
+  const Case cases[] = {
+      {"level start, copy blocked", &copy, false, StateGame::SAVE_FAILED_COPY},
+      {"level start, both written", nullptr, false, 0},
+      {"leaving, save blocked", &save, true, StateGame::SAVE_FAILED_FILE},
+      {"level start, copy blocked: the save's failure goes, the copy's comes", &copy, false, StateGame::SAVE_FAILED_COPY},
+      {"leaving, save blocked again: both kept", &save, true, StateGame::SAVE_FAILED_FILE | StateGame::SAVE_FAILED_COPY},
+  };
+  g.saveFailed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.blocked) {
+      unlink(c.blocked->c_str());  // the file an earlier case wrote
+      ASSERT_EQ(mkdir(c.blocked->c_str(), 0755), 0);
+    }
+    if (c.leave) {
+      g.saveOnLeave = 1;
+      g.clearOnLeave = 0;
+      g.shut();
+    } else {
+      g.writeSaveCopy = 1;
+      StateGame::startLevel();
+    }
+    EXPECT_EQ(g.saveFailed, c.failedAfter);
+    if (c.blocked) {
+      ASSERT_EQ(rmdir(c.blocked->c_str()), 0);
+    }
+  }
+  g.saveFailed = 0;
 }
 
 // A first attempt done in time: each bonus line after the rating's says which bonus it is.
