@@ -40,31 +40,27 @@ Bool Tween::stepEaseIn(float dt) {
   return EndTest(*this);
 }
 
-float Sprite::screenWidth() const {
+// Width and height on the screen at scale 1; a full-screen sprite's height ignores its scale.
+double Sprite::widthAtOne() const {
   if (!image || !D.resW) return 0;
   const float tw = (right - left) * float(image->w);
-  return float(ScreenScale() * (tw / float(D.resW) * D.w) * 2 * scaleX);
+  return ScreenScale() * (tw / float(D.resW) * D.w) * 2;
 }
 
-float Sprite::fullWidth() const {
-  if (!image || !D.resW) return 0;
-  const float tw = (right - left) * float(image->w);
-  return float(ScreenScale() * (tw / float(D.resW) * D.w) * 2);
-}
-
-float Sprite::fullHeight() const {
+double Sprite::heightAtOne() const {
   if (!image || !D.resH) return 0;
   const float th = (bottom - top) * float(image->h);
   if (fullScreen) return th ? float(D.resH) / th : 0;
-  return float(ScreenScale() * (th / float(D.resH)) * 2);
+  return ScreenScale() * (th / float(D.resH)) * 2;
 }
 
-float Sprite::screenHeight() const {
-  if (!image || !D.resH) return 0;
-  const float th = (bottom - top) * float(image->h);
-  if (fullScreen) return th ? float(D.resH) / th : 0;
-  return float(ScreenScale() * (th / float(D.resH)) * 2 * scaleY);
-}
+float Sprite::screenWidth() const { return float(widthAtOne() * scaleX); }
+
+float Sprite::fullWidth() const { return float(widthAtOne()); }
+
+float Sprite::fullHeight() const { return float(heightAtOne()); }
+
+float Sprite::screenHeight() const { return float(fullScreen ? heightAtOne() : heightAtOne() * scaleY); }
 
 Vec2 Sprite::screenTopLeft() const { return Vec2(x - screenWidth() / 2, y + screenHeight() / 2); }
 

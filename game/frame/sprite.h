@@ -72,6 +72,8 @@ class Sprite {
   OE::Vec2 screenBottomRight() const;
 
  private:
+  double widthAtOne() const;
+  double heightAtOne() const;
   void startFade(float speed, float from, float to, OE::Bool in);
   void startScale(float from, float to, float durationMs, OE::Bool up);
 };
